@@ -1,0 +1,42 @@
+# Purrlot: every developer and CI command. Each target installs what is missing first.
+#   make run            build and start the program
+#   make test           build and run every test (X tests under Xvfb)
+#   make test SANITIZE=1  the same with AddressSanitizer and UBSan, in build-asan/
+#   make bench          build and run the benchmarks (release build, build-bench/)
+
+SANITIZE ?= 0
+JOBS ?= $(shell nproc)
+
+ifeq ($(SANITIZE),1)
+BUILD_DIR := build-asan
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=Debug -DPURRLOT_SANITIZE=ON
+else
+BUILD_DIR := build
+CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
+endif
+
+.PHONY: deps configure build run test bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) > /dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh $(BUILD_DIR)
+
+test: build
+	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
+
+bench: deps
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPURRLOT_BUILD_TESTS=OFF \
+	       -DPURRLOT_BUILD_BENCH=ON > /dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@bash scripts/run-bench.sh build-bench
+
+clean:
+	rm -rf build build-asan build-bench

@@ -1,0 +1,21 @@
+# purrlot_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [X11])
+#
+# One GoogleTest executable, registered with CTest as one test. Tests that need an X server
+# are labelled x11 and run under the Xvfb that `make test` starts; every other test runs with
+# DISPLAY removed, so a core test that reaches for a display fails loudly.
+function(purrlot_add_test)
+  cmake_parse_arguments(ARG "X11" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_link_libraries(${ARG_NAME} PRIVATE purrlot_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  purrlot_target_defaults(${ARG_NAME})
+  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
+  set(env "HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used"
+          "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.config"
+          "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.local/share")
+  if(ARG_X11)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}")
+  else()
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS core ENVIRONMENT "${env};QT_QPA_PLATFORM=offscreen"
+                                                ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
+  endif()
+endfunction()

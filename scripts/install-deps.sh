@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what building, testing and running Purrlot needs on Debian 12, and only what is
+# missing: dpkg is asked first, so a machine that has everything never touches apt.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake make ninja-build pkg-config
+  # runtime libraries
+  qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # X tests: a real server, a window manager and a tray host
+  xvfb xauth openbox trayer x11-utils imagemagick
+  # test-only references for the Claude app readers
+  libsnappy-dev libleveldb-dev
+  # sanitizer and fuzzer builds
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
+sudo_cmd=()
+if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
