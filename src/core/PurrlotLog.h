@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The program's debug log: lines of "<time of day>  <message>" appended to /tmp/purrlot.log
+// while, and only while, the marker file /tmp/purrlot.debug exists. Safe from any thread;
+// each line is appended with one write, so concurrent lines never split each other.
+namespace purrlot::PurrlotLog {
+
+inline constexpr const char* path = "/tmp/purrlot.log";
+inline constexpr const char* markerPath = "/tmp/purrlot.debug";
+
+void note(const QString& message);
+
+namespace testing {
+// Moves the marker and the log into another folder (an empty string restores /tmp). Tests
+// only: the program always uses the paths above.
+void setFolder(const QString& folder);
+} // namespace testing
+
+} // namespace purrlot::PurrlotLog

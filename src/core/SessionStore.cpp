@@ -1,0 +1,49 @@
+#include "SessionStore.h"
+
+#include "StoreFile.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace purrlot::SessionStore {
+
+QString file(const AppPaths& paths) { return paths.storeFile(QStringLiteral("sessions.json")); }
+
+SessionMemoryMap load(const AppPaths& paths)
+{
+    const std::optional<QByteArray> bytes = StoreFile::read(file(paths));
+    if (!bytes)
+        return {};
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {};
+    const QJsonObject object = document.object();
+    SessionMemoryMap memory;
+    memory.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isObject())
+            return {};
+        const QJsonObject entry = it.value().toObject();
+        const QJsonValue status = entry.value(QStringLiteral("lastStatus"));
+        const std::optional<SessionStatus> lastStatus =
+            status.isString() ? fromString<SessionStatus>(status.toString()) : std::nullopt;
+        const std::optional<Date> ackedAt = StoreFile::date(entry.value(QStringLiteral("ackedAt")));
+        if (!lastStatus || !ackedAt)
+            return {};
+        memory.insert(it.key(), SessionMemory{*lastStatus, *ackedAt});
+    }
+    return memory;
+}
+
+bool save(const SessionMemoryMap& memory, const AppPaths& paths)
+{
+    QJsonObject object;
+    for (auto it = memory.begin(); it != memory.end(); ++it) {
+        object.insert(it.key(), QJsonObject{{QStringLiteral("lastStatus"), toString(it->lastStatus)},
+                                            {QStringLiteral("ackedAt"), StoreFile::toJson(it->ackedAt)}});
+    }
+    return StoreFile::writeAtomically(file(paths), StoreFile::encode(QJsonDocument(object)));
+}
+
+} // namespace purrlot::SessionStore
