@@ -1,12 +1,6 @@
 #include "Hidden.h"
 
 #include "StoreFile.h"
-#include "TextOrder.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QStringList>
-#include <algorithm>
 
 namespace purrlot {
 
@@ -18,7 +12,7 @@ const QString fileName = QStringLiteral("hidden.json");
 
 QString Hidden::key(const Session& session)
 {
-    return session.providerID + u':' + session.id;
+    return session.key();
 }
 
 std::optional<QString> Hidden::projectKey(const Session& session)
@@ -28,27 +22,12 @@ std::optional<QString> Hidden::projectKey(const Session& session)
 
 Hidden Hidden::load(const AppPaths& paths)
 {
-    const std::optional<QByteArray> bytes = StoreFile::read(paths.storeFile(fileName));
-    if (!bytes)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isArray())
-        return {};
-    Hidden hidden;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isString())
-            return {};
-        hidden.keys.insert(value.toString());
-    }
-    return hidden;
+    return Hidden{StoreFile::readStringSet(paths.storeFile(fileName)).value_or(QSet<QString>())};
 }
 
 bool Hidden::save(const AppPaths& paths) const
 {
-    QStringList sorted(keys.begin(), keys.end());
-    std::sort(sorted.begin(), sorted.end(), CodePointLess{});
-    const QByteArray bytes = StoreFile::encode(QJsonDocument(QJsonArray::fromStringList(sorted)));
-    return StoreFile::writeAtomically(paths.storeFile(fileName), bytes);
+    return StoreFile::writeStringSet(paths.storeFile(fileName), keys);
 }
 
 void Hidden::hide(const Session& session)

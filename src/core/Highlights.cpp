@@ -1,12 +1,6 @@
 #include "Highlights.h"
 
 #include "StoreFile.h"
-#include "TextOrder.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QStringList>
-#include <algorithm>
 
 namespace purrlot {
 
@@ -14,51 +8,32 @@ namespace {
 
 const QString fileName = QStringLiteral("highlights.json");
 
-QString keyOf(const Session& session)
-{
-    return session.providerID + u':' + session.id;
-}
-
 } // namespace
 
 Highlights Highlights::load(const AppPaths& paths)
 {
-    const std::optional<QByteArray> bytes = StoreFile::read(paths.storeFile(fileName));
-    if (!bytes)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isArray())
-        return {};
-    Highlights highlights;
-    for (const QJsonValue& value : document.array()) {
-        if (!value.isString())
-            return {};
-        highlights.keys.insert(value.toString());
-    }
-    return highlights;
+    return Highlights{
+        StoreFile::readStringSet(paths.storeFile(fileName)).value_or(QSet<QString>())};
 }
 
 bool Highlights::save(const AppPaths& paths) const
 {
-    QStringList sorted(keys.begin(), keys.end());
-    std::sort(sorted.begin(), sorted.end(), CodePointLess{});
-    const QByteArray bytes = StoreFile::encode(QJsonDocument(QJsonArray::fromStringList(sorted)));
-    return StoreFile::writeAtomically(paths.storeFile(fileName), bytes);
+    return StoreFile::writeStringSet(paths.storeFile(fileName), keys);
 }
 
 void Highlights::highlight(const Session& session)
 {
-    keys.insert(keyOf(session));
+    keys.insert(session.key());
 }
 
 void Highlights::remove(const Session& session)
 {
-    keys.remove(keyOf(session));
+    keys.remove(session.key());
 }
 
 bool Highlights::contains(const Session& session) const
 {
-    return keys.contains(keyOf(session));
+    return keys.contains(session.key());
 }
 
 } // namespace purrlot

@@ -22,7 +22,7 @@ constexpr qint64 pinnablePlaces = 500;
 
 QString Pins::key(const Session& session)
 {
-    return session.providerID + u':' + session.id;
+    return session.key();
 }
 
 Pins Pins::load(const AppPaths& paths)

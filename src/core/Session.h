@@ -45,6 +45,9 @@ struct Session {
 
     bool operator==(const Session&) const = default;
 
+    // The session key: provider id, ":" and session id. Hidden, highlights and pins use it.
+    QString key() const { return providerID + u':' + id; }
+
     // The moment the session last did something: the later of its last activity and its last
     // status change (or its start, when the source gives no status time).
     Date finishedAt() const;

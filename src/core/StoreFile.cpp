@@ -1,10 +1,13 @@
 #include "StoreFile.h"
 
+#include "TextOrder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QSaveFile>
-
+#include <algorithm>
 #include <cmath>
 
 namespace purrlot::StoreFile {
@@ -46,6 +49,30 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
         return false;
     }
     return file.commit();
+}
+
+std::optional<QSet<QString>> readStringSet(const QString& path)
+{
+    const std::optional<QByteArray> bytes = read(path);
+    if (!bytes)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
+    if (!document.isArray())
+        return std::nullopt;
+    QSet<QString> strings;
+    for (const QJsonValue& value : document.array()) {
+        if (!value.isString())
+            return std::nullopt;
+        strings.insert(value.toString());
+    }
+    return strings;
+}
+
+bool writeStringSet(const QString& path, const QSet<QString>& strings)
+{
+    QStringList sorted(strings.begin(), strings.end());
+    std::sort(sorted.begin(), sorted.end(), CodePointLess{});
+    return writeAtomically(path, encode(QJsonDocument(QJsonArray::fromStringList(sorted))));
 }
 
 QByteArray encode(const QJsonDocument& document)

@@ -5,8 +5,8 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
-
 #include <optional>
 
 // Reading and writing the program's own small JSON files.
@@ -23,6 +23,11 @@ std::optional<QByteArray> read(const QString& path);
 // leaves any old file as it was, when anything fails.
 bool writeAtomically(const QString& path, const QByteArray& bytes);
 
+// A JSON array of strings as a set; nothing when the file is missing or is anything else.
+std::optional<QSet<QString>> readStringSet(const QString& path);
+// Writes the set as a compact JSON array sorted by code point, so the file is stable.
+bool writeStringSet(const QString& path, const QSet<QString>& strings);
+
 // Compact JSON as our stores write it; "/" inside strings is written as "\/".
 QByteArray encode(const QJsonDocument& document);
 
@@ -31,6 +36,9 @@ std::optional<qint64> integer(const QJsonValue& value);
 
 // Dates are JSON numbers of seconds since 2001-01-01.
 std::optional<Date> date(const QJsonValue& value);
-inline QJsonValue toJson(Date date) { return QJsonValue(date.seconds); }
+inline QJsonValue toJson(Date date)
+{
+    return QJsonValue(date.seconds);
+}
 
 } // namespace purrlot::StoreFile
