@@ -1,5 +1,6 @@
 #include "HistoricSession.h"
 #include "ResumeCommand.h"
+#include "SearchSnapshot.h" // compiled here until search takes snapshots
 #include "SessionBuilder.h"
 #include "SessionProvider.h"
 
@@ -112,3 +113,4 @@ TEST(ResumeCommand, IsUUIDAcceptsOnlyLowerCaseUUIDs)
     for (const Row& row : rows)
         EXPECT_EQ(ResumeCommand::isUUID(QString::fromUtf8(row.text)), row.ok) << row.text;
 }
+
