@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Clock.h"
+#include "FileStream.h"
+#include "SystemServices.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace purrlot::test {
+
+// A clock and scheduler that move only when told: advance() runs every task that falls due,
+// in time order, with the clock set to each task's moment.
+class FakeTime final : public Clock, public Scheduler {
+public:
+    explicit FakeTime(Date start = Date{700'000'000}) : m_now(start) {}
+
+    Date now() const override { return m_now; }
+    std::unique_ptr<ScheduledTask> after(double seconds, std::function<void()> work) override;
+    std::unique_ptr<ScheduledTask> every(double seconds, std::function<void()> work) override;
+
+    // Moves the clock forward, running what falls due on the way.
+    void advance(double seconds);
+    // Moves the clock without running anything (a busy main thread, a jump of the clock).
+    void jump(double seconds) { m_now = m_now + seconds; }
+    // Tasks not yet run nor cancelled.
+    int pending() const;
+
+private:
+    struct Entry {
+        std::function<void()> work;
+        double interval = 0; // 0: once
+        bool cancelled = false;
+    };
+    class Task;
+
+    Date m_now;
+    std::multimap<double, std::shared_ptr<Entry>> m_queue; // by due time in seconds
+};
+
+class FakeIdleTime final : public IdleTime {
+public:
+    double idle = 0;
+    double secondsSinceLastInput() const override { return idle; }
+};
+
+class FakePowerState final : public PowerState {
+public:
+    bool lowPower = false;
+    bool isLowPowerMode() const override { return lowPower; }
+};
+
+class FakeWakeMonitor final : public WakeMonitor {
+public:
+    void setHandler(std::function<void()> onWake) override { m_handler = std::move(onWake); }
+    bool hasHandler() const { return bool(m_handler); }
+    void wake() const
+    {
+        if (m_handler)
+            m_handler();
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+class FakeActivity final : public SystemActivity {
+public:
+    int held = 0;
+    QStringList reasons;
+    std::unique_ptr<Token> begin(const QString& reason) override;
+};
+
+// A stream that delivers only what a test hands it.
+class FakeFileStream final : public FileStream {
+public:
+    FakeFileStream(const Options& options, Handler handler)
+        : FileStream(options.interesting, std::move(handler)), options(options)
+    {
+    }
+    Options options;
+};
+
+// Makes FakeFileStreams (or none, to test the fallback) and remembers the last one.
+struct FakeFileStreams {
+    bool available = true;
+    FakeFileStream* last = nullptr;
+    int made = 0;
+    FileStreamFactory factory();
+};
+
+// Path watches that a test fires by hand; paths listed in `missing` cannot be watched.
+struct FakePathWatches {
+    QStringList missing;
+    std::map<QString, std::function<void()>> live;
+    PathWatchFactory factory();
+    void fire(const QString& path) const;
+};
+
+} // namespace purrlot::test
