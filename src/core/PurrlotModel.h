@@ -1,20 +1,208 @@
 #pragma once
 
+#include "AppPaths.h"
+#include "Clock.h"
+#include "Date.h"
+#include "EmptyBoard.h"
+#include "FileStream.h"
+#include "Hidden.h"
+#include "Highlights.h"
 #include "Nicknames.h"
+#include "Pins.h"
+#include "ProviderNews.h"
+#include "PurrlotState.h"
+#include "SessionProvider.h"
+#include "SystemServices.h"
 #include "TrackedSession.h"
+#include "Triage.h"
 
+#include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace purrlot {
 
-class PurrlotModel {
+class Settings;
+
+// The one picture of the user's sessions that every view reads: the triaged board, the user's
+// edits of it, the triage memory, and the loop that keeps it current (full reads of the
+// sources, a one-second settle, file watching, provider news, wake). Main thread only.
+//
+// Each observed field has a change signal, emitted only when an assignment changes its value;
+// an edit in place of part of a field always emits.
+class PurrlotModel : public QObject {
+    Q_OBJECT
+
 public:
+    // What the model needs of the program and the platform; main() passes the real ones,
+    // tests pass fakes. Pointers must outlive the model.
+    struct Services {
+        AppPaths paths;
+        Settings* settings = nullptr;
+        const Clock* clock = nullptr;
+        Scheduler* scheduler = nullptr;
+        const IdleTime* idle = nullptr;
+        const PowerState* power = nullptr;
+        WakeMonitor* wake = nullptr;
+        SystemActivity* activity = nullptr;
+        FileStreamFactory makeStream;
+        PathWatchFactory makeWatch;
+    };
+
+    // How the model watches files, over the whole life of the process.
+    struct WatchStats {
+        bool streaming = false;     // the file-event stream runs
+        qint64 keptEvents = 0;      // changed paths the stream delivered
+        qint64 rescans = 0;         // deliveries that asked for a rescan
+        qint64 reads = 0;           // full reads
+        qint64 readsFromChanges = 0; // full reads that a read request caused
+        Date since;                 // the model's creation
+        bool operator==(const WatchStats&) const = default;
+    };
+
+    using Providers = std::vector<std::shared_ptr<SessionProvider>>;
+
+    // Loads the stores (a missing or bad file gives an empty value) and reads no source.
+    PurrlotModel(Providers providers, Services services, QObject* parent = nullptr);
+    ~PurrlotModel() override;
+
+    // Observed state.
+    const std::vector<TrackedSession>& sessions() const { return m_sessions; }
+    const QSet<QString>& needsAttention() const { return m_needsAttention; }
+    const Nicknames& nicknames() const { return m_nicknames; }
+    const Pins& pins() const { return m_pins; }
+    const Hidden& hidden() const { return m_hidden; }
+    int arrangementEdits() const { return m_arrangementEdits; }
+    const Highlights& highlights() const { return m_highlights; }
+    const QSet<QString>& collidingTitles() const { return m_collidingTitles; }
+    const std::vector<Session>& gathered() const { return m_gathered; }
+    const EmptyBoard& emptyBoard() const { return m_emptyBoard; }
+    const WatchStats& watching() const { return m_watching; }
+
+    // Whether the user can see the board now; the board window installs its own test.
+    bool isBeingWatched() const { return m_isBeingWatched(); }
+    void setIsBeingWatched(std::function<bool()> test);
+
+    const Providers& providers() const { return m_providers; }
+    const PurrlotState& state() const { return m_state; }
+    Date lastRead() const { return m_lastRead; }
+    int refreshCount() const { return m_refreshCount; }
+    const QHash<QString, double>& seenFor() const { return m_seenFor; }
+    int paradeTurned() const { return m_paradeTurned; }
+    bool isRunning() const { return m_timer != nullptr; }
+    // The running stream's own counts; nothing when no stream runs.
+    std::optional<FileStream::Stats> streamStats() const;
+
+    // One full read of every enabled source, then a settle.
+    void refresh();
+    // One step of the one-second clock: a full read when the last one has grown old, else a
+    // settle alone.
+    void tick();
+    // A coalesced read request: replaces any pending one, and never runs sooner than 2 s
+    // after the last full read.
+    void refreshSoon(double after);
+    // The sources' switches or the source window changed.
+    void sourceSettingsChanged();
+
+    // Starts the loop: a full read, file watching, provider news, the activity, the timer and
+    // wake. A second start first stops the first.
+    void start();
+    // Ends the loop; stopping twice is harmless.
+    void stop();
+
+    // The cat parade's tiles at this moment, without the hidden ones.
+    std::vector<TrackedSession> paradeNow();
+
+    // The sources' switches in the settings.
+    static inline const QString markReadKey = QStringLiteral("markReadAfterMinutes");
+    static QString enabledKey(const QString& providerID);
+    static bool isEnabled(const Settings& settings, const QString& providerID);
+    static void setEnabled(Settings& settings, bool enabled, const QString& providerID);
+
     // The display titles that two or more of the given sessions share, compared exactly, so
     // that tiles and cats can tell such sessions apart.
     static QSet<QString> collisions(const std::vector<TrackedSession>& sessions,
                                     const Nicknames& names);
+
+    // Timing of the loop.
+    static constexpr double readAgeStreaming = 30;
+    static constexpr double readAgeStreamingLowPower = 60;
+    static constexpr double readAgePolling = 5;
+    static constexpr double readAgePollingLowPower = 15;
+    static constexpr double requestSpacing = 2;
+    static constexpr double streamLatency = 0.2;
+    static constexpr double changeDelay = 0.25;
+    static constexpr double defaultSeenAfter = 300;
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void needsAttentionChanged();
+    void nicknamesChanged();
+    void pinsChanged();
+    void hiddenChanged();
+    void arrangementEditsChanged();
+    void highlightsChanged();
+    void collidingTitlesChanged();
+    void isBeingWatchedChanged();
+    void gatheredChanged();
+    void emptyBoardChanged();
+    void watchingChanged();
+
+private:
+    template <typename T> void assign(T& field, T value, void (PurrlotModel::*changed)())
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        Q_EMIT(this->*changed)();
+    }
+
+    Date now() const { return m_services.clock->now(); }
+    void settle();
+    void acknowledgeWhatYouHaveSeen();
+    double seenAfter() const;
+    void startWatching();
+    void startTimer();
+    void onStreamChange(const FileStream::Change& change);
+    void onWake();
+    void logSettle() const;
+
+    Services m_services;
+
+    std::vector<TrackedSession> m_sessions;
+    QSet<QString> m_needsAttention;
+    Nicknames m_nicknames;
+    Pins m_pins;
+    Hidden m_hidden;
+    int m_arrangementEdits = 0;
+    Highlights m_highlights;
+    QSet<QString> m_collidingTitles;
+    std::function<bool()> m_isBeingWatched = [] { return true; };
+    QHash<QString, double> m_seenFor;
+    Date m_lastSeenCheck;
+    std::vector<std::unique_ptr<PathWatch>> m_watchers;
+    std::unique_ptr<ScheduledTask> m_timer;
+    std::unique_ptr<SystemActivity::Token> m_activity;
+    AttentionMemory m_previouslyNeedy;
+    int m_refreshCount = 0;
+    std::unique_ptr<ScheduledTask> m_pendingRefresh;
+    std::vector<Session> m_gathered;
+    EmptyBoard m_emptyBoard = EmptyBoard::quiet(SourceWindow::day);
+    Date m_lastRead = Date::distantPast();
+    std::optional<Date> m_paradeStarted;
+    int m_paradeTurned = -1;
+    std::unique_ptr<FileStream> m_stream;
+    WatchStats m_watching;
+    Providers m_providers;
+    PurrlotState m_state;
+    // Last, so that it goes first: no news arrives for a model being torn down.
+    std::unique_ptr<ProviderNews::Subscription> m_newsObserver;
 };
 
 } // namespace purrlot

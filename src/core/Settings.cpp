@@ -129,3 +129,26 @@ std::optional<QString> Settings::string(const QString& key) const
 }
 
 } // namespace purrlot
+
+namespace purrlot {
+
+bool Settings::platformBool(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (stored.metaType().id() == QMetaType::Bool)
+        return stored.toBool();
+    if (isNumber(stored))
+        return stored.toDouble() != 0;
+    if (stored.metaType().id() == QMetaType::QString) {
+        const QString text = stored.toString().trimmed();
+        if (text.compare(u"true", Qt::CaseInsensitive) == 0 ||
+            text.compare(u"yes", Qt::CaseInsensitive) == 0)
+            return true;
+        bool ok = false;
+        const qlonglong number = text.toLongLong(&ok);
+        return ok && number != 0;
+    }
+    return false;
+}
+
+} // namespace purrlot

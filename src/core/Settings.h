@@ -44,6 +44,10 @@ public:
     std::optional<double> number(const QString& key) const;
     std::optional<bool> boolean(const QString& key) const;
     std::optional<QString> string(const QString& key) const;
+    // The lenient Boolean reading of a value (a switch written by hand): true for the Boolean
+    // true, a non-zero number, or the text "true"/"yes" (any case) or a non-zero integer;
+    // false for anything else, a missing key included.
+    bool platformBool(const QString& key) const;
 
     template <typename T> T get(const Setting<T>& setting) const
     {
