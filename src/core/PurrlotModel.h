@@ -119,6 +119,28 @@ public:
     // The cat parade's tiles at this moment, without the hidden ones.
     std::vector<TrackedSession> paradeNow();
 
+    // Board edits (PurrlotModelEdits.cpp). Each saves its store at once; hiding and showing
+    // read the sources again so that the next board already shows the change.
+    void hide(const Session& session);
+    void hideProject(const Session& session);
+    void show(const std::vector<Session>& sessions);
+    void show(const Session& session) { show(std::vector<Session>{session}); }
+    void showEverything();
+    void highlight(const Session& session);
+    void removeHighlight(const Session& session);
+    void pin(const Session& session, qint64 slot);
+    void unpin(const Session& session);
+    void unpinAll();
+    void rename(const Session& session, const std::optional<CustomName>& name);
+
+    CustomName displayName(const Session& session) const;
+    // The board's slots: pinned tiles held in place, holes where a pin leaves a slot free.
+    std::vector<std::optional<TrackedSession>> board() const { return arrange(m_sessions, m_pins); }
+    // The gathered sessions that are hidden, grouped by name key, latest first.
+    std::vector<std::vector<Session>> hiddenTiles() const;
+    // How many hidden keys hide none of the gathered sessions.
+    int dormantHiddenCount() const;
+
     // The sources' switches in the settings.
     static inline const QString markReadKey = QStringLiteral("markReadAfterMinutes");
     static QString enabledKey(const QString& providerID);
@@ -172,6 +194,8 @@ private:
     void onStreamChange(const FileStream::Change& change);
     void onWake();
     void logSettle() const;
+    void saveHiddenAndReadAgain();
+    void bumpArrangement();
 
     Services m_services;
 
