@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace purrlot {
+
+// Read-only access to a file another tool owns. It is opened without blocking (a FIFO or a
+// device named like the file is refused, not waited on), never locked or written, and every
+// read is bounded by its caller. Bytes read are added to an optional counter, so callers can
+// tell how much a scan cost.
+class ForeignFile {
+public:
+    struct Stamp {
+        std::uint64_t size = 0;
+        double modified = 0; // seconds since 1970, with the file system's fraction
+
+        bool operator==(const Stamp&) const = default;
+    };
+
+    // Size and modification time of a regular file (links followed); nothing for anything
+    // else or when the file system does not answer.
+    static std::optional<Stamp> stamp(const QString& path);
+
+    // Opens the file when it is a regular file; isOpen() says whether that worked.
+    explicit ForeignFile(const QString& path, std::atomic<std::uint64_t>* counter = nullptr);
+    ~ForeignFile();
+    ForeignFile(const ForeignFile&) = delete;
+    ForeignFile& operator=(const ForeignFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The size when the file was opened.
+    std::uint64_t size() const { return m_size; }
+
+    // Up to `maxBytes` bytes from `offset`: fewer at the end of the file, empty past it,
+    // nothing when the read fails.
+    std::optional<QByteArray> readAt(std::uint64_t offset, std::uint64_t maxBytes);
+
+private:
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::atomic<std::uint64_t>* m_counter = nullptr;
+};
+
+} // namespace purrlot

@@ -1,0 +1,337 @@
+#include "TranscriptLines.h"
+
+#include "IsoTimestamp.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QTextBoundaryFinder>
+
+namespace purrlot::TranscriptLines {
+
+namespace {
+
+bool isSpace(QChar c)
+{
+    return c.isSpace();
+}
+
+QStringView trimmed(QStringView text)
+{
+    return text.trimmed();
+}
+
+// Where the grapheme that starts at `from` ends.
+qsizetype nextGrapheme(QTextBoundaryFinder& finder, qsizetype from)
+{
+    finder.setPosition(from);
+    const qsizetype next = finder.toNextBoundary();
+    return next < 0 ? from : next;
+}
+
+// The first `limit` user-perceived characters.
+QStringView firstGraphemes(QStringView text, int limit)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype end = 0;
+    for (int i = 0; i < limit && end < text.size(); ++i) {
+        const qsizetype next = nextGrapheme(finder, end);
+        if (next <= end)
+            break;
+        end = next;
+    }
+    return text.first(end);
+}
+
+bool isAsciiNameChar(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_' || c == u'-';
+}
+
+// The run of tag-name characters (letters, numbers, "_", "-") from `from`.
+qsizetype tagNameEnd(QStringView text, qsizetype from)
+{
+    // A grapheme boundary always precedes an ASCII character that cannot be in a name (only
+    // a non-letter prepend mark could join it), so the run never crosses one: look only up
+    // to it instead of segmenting the whole text.
+    qsizetype cut = from;
+    while (cut < text.size() &&
+           (text[cut].unicode() >= 0x80 || isAsciiNameChar(text[cut].unicode())))
+        ++cut;
+    const QStringView candidate = text.first(cut);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, candidate.data(), candidate.size());
+    qsizetype end = from;
+    while (end < candidate.size()) {
+        const qsizetype next = nextGrapheme(finder, end);
+        if (next <= end)
+            break;
+        const QStringView grapheme = candidate.sliced(end, next - end);
+        const bool nameChar = grapheme == u"_" || grapheme == u"-" || isLetterOrNumber(grapheme);
+        if (!nameChar)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+constexpr QStringView rejectingPrefixes[] = {
+    u"system-reminder",         u"ide_", u"command-", u"local-command-",
+    u"user-prompt-submit-hook", u"bash-"};
+
+} // namespace
+
+bool isLetterOrNumber(QStringView grapheme)
+{
+    if (grapheme.isEmpty())
+        return false;
+    const char32_t first = grapheme.toUcs4().value(0);
+    return QChar::isLetter(first) || QChar::isNumber(first);
+}
+
+std::optional<QString> quickType(QByteArrayView line)
+{
+    static constexpr QByteArrayView key = "\"type\":\"";
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '{':
+        case '[':
+            ++depth;
+            break;
+        case '}':
+        case ']':
+            --depth;
+            break;
+        case '"':
+            if (depth == 1 && line.sliced(i).startsWith(key)) {
+                const qsizetype start = i + key.size();
+                const qsizetype end = line.indexOf('"', start);
+                if (end < 0)
+                    return std::nullopt;
+                return QString::fromUtf8(line.sliced(start, end - start));
+            }
+            inString = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QJsonObject> parse(QByteArrayView line)
+{
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(line.data(), line.size()), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+void note(const QJsonObject& line, QStringList& folders, std::optional<QString>& branch,
+          std::optional<QString>& entrypoint)
+{
+    const QJsonValue cwd = line.value(QLatin1String("cwd"));
+    if (cwd.isString()) {
+        const QString folder = cwd.toString();
+        if (!trimmed(folder).isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    const auto setOnce = [&line](const char* key, std::optional<QString>& target) {
+        if (target)
+            return;
+        const QJsonValue value = line.value(QLatin1String(key));
+        if (value.isString() && !trimmed(value.toString()).isEmpty())
+            target = value.toString();
+    };
+    setOnce("gitBranch", branch);
+    setOnce("entrypoint", entrypoint);
+}
+
+OptionalDate timestamp(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return IsoTimestamp::parse(value.toString());
+}
+
+std::optional<StringValue> firstStringValue(const QStringList& patterns, QStringView text,
+                                            qsizetype from)
+{
+    qsizetype best = -1;
+    qsizetype bestLength = 0;
+    for (const QString& pattern : patterns) {
+        const qsizetype at = text.indexOf(pattern, from);
+        if (at >= 0 && (best < 0 || at < best)) {
+            best = at;
+            bestLength = pattern.size();
+        }
+    }
+    if (best < 0)
+        return std::nullopt;
+    const qsizetype start = best + bestLength;
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'"')
+            return StringValue{text.sliced(start, i - start), i + 1};
+    }
+    return StringValue{text.sliced(start), text.size()};
+}
+
+std::optional<QString> value(QStringView key, QStringView text)
+{
+    const QString pattern = u'"' + key.toString() + QStringLiteral("\":\"");
+    const std::optional<StringValue> found = firstStringValue({pattern}, text, 0);
+    if (!found)
+        return std::nullopt;
+    QString result = unescape(found->value);
+    if (result.isEmpty())
+        return std::nullopt;
+    return result;
+}
+
+QString unescape(QStringView slice)
+{
+    QString out;
+    out.reserve(slice.size());
+    for (qsizetype i = 0; i < slice.size(); ++i) {
+        const QChar c = slice[i];
+        if (c != u'\\') {
+            out.append(c);
+            continue;
+        }
+        if (++i >= slice.size())
+            break; // a backslash at the very end
+        const char16_t e = slice[i].unicode();
+        switch (e) {
+        case u'n':
+            out.append(u'\n');
+            break;
+        case u't':
+            out.append(u'\t');
+            break;
+        case u'r':
+            out.append(u'\r');
+            break;
+        case u'b':
+        case u'f':
+            out.append(u' ');
+            break;
+        case u'u': {
+            if (slice.size() - (i + 1) < 4)
+                return out;
+            bool ok = false;
+            const uint code = slice.sliced(i + 1, 4).toUInt(&ok, 16);
+            // toUInt accepts signs and spaces; four hex digits are required here.
+            for (qsizetype k = i + 1; k < i + 5 && ok; ++k)
+                ok = QStringView(u"0123456789abcdefABCDEF").contains(slice[k]);
+            if (!ok)
+                return out;
+            if (code < 0xD800 || code > 0xDFFF)
+                out.append(QChar(char16_t(code)));
+            i += 4;
+            break;
+        }
+        default:
+            out.append(QChar(e));
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<QString> prompt(const QJsonValue& message)
+{
+    QJsonValue content = message;
+    if (message.isObject() && message.toObject().contains(QLatin1String("content")))
+        content = message.toObject().value(QLatin1String("content"));
+    if (content.isString())
+        return cleanPrompt(content.toString());
+    if (!content.isArray())
+        return std::nullopt;
+    for (const QJsonValue& part : content.toArray()) {
+        if (!part.isObject())
+            continue;
+        const QJsonObject object = part.toObject();
+        const QJsonValue text = object.value(QLatin1String("text"));
+        if (object.value(QLatin1String("type")) != QJsonValue(QStringLiteral("text")) ||
+            !text.isString())
+            continue;
+        if (std::optional<QString> cleaned = cleanPrompt(text.toString()))
+            return cleaned;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> cleanPrompt(QStringView input)
+{
+    QString owned; // holds the text once a scheduled-task block has been unwrapped
+    QStringView text = input;
+    for (;;) {
+        qsizetype start = 0;
+        while (start < text.size() && isSpace(text[start]))
+            ++start;
+        text = text.sliced(start);
+        if (text.isEmpty() || text[0] != u'<')
+            break;
+        const qsizetype nameEnd = tagNameEnd(text, 1);
+        if (nameEnd == 1 || nameEnd >= text.size())
+            break;
+        const QStringView name = text.sliced(1, nameEnd - 1);
+        const QString closing = QStringLiteral("</") + name.toString() + u'>';
+        const qsizetype close = text.indexOf(closing);
+
+        if (name == u"scheduled-task") {
+            const qsizetype open = text.indexOf(u'>', nameEnd);
+            if (open >= 0) {
+                QString next;
+                if (close < 0) {
+                    next = text.sliced(open + 1).toString();
+                } else {
+                    // An opening tag without its own ">" borrows the closing tag's; the
+                    // block then holds nothing.
+                    if (close > open)
+                        next = text.sliced(open + 1, close - open - 1).toString();
+                    next += text.sliced(close + closing.size());
+                }
+                owned = std::move(next);
+                text = owned;
+                continue;
+            }
+        }
+        if (close >= 0) {
+            text = text.sliced(close + closing.size());
+            continue;
+        }
+        for (QStringView prefix : rejectingPrefixes) {
+            if (name.startsWith(prefix))
+                return std::nullopt;
+        }
+        break;
+    }
+    const QStringView result = trimmed(text);
+    if (result.isEmpty())
+        return std::nullopt;
+    return firstGraphemes(result, promptLimit).toString();
+}
+
+bool isScheduledTrigger(const QJsonObject& line)
+{
+    const QJsonValue origin = line.value(QLatin1String("origin"));
+    return origin.isObject() && origin.toObject().value(QLatin1String("subkind")) ==
+                                    QJsonValue(QStringLiteral("scheduled-trigger"));
+}
+
+} // namespace purrlot::TranscriptLines

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Date.h"
+
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <utility>
+
+// Taking fields out of Claude Code transcript lines (one JSON object per line), and cleaning
+// the tag blocks Claude Code wraps around a prompt. Stateless; safe on any thread.
+namespace purrlot::TranscriptLines {
+
+// Bytes that mark a turn a scheduled task started, for a line too cut to parse.
+inline constexpr QByteArrayView scheduledMarker = "\"subkind\":\"scheduled-trigger\"";
+
+// A prompt keeps at most this many user-perceived characters.
+inline constexpr int promptLimit = 300;
+
+// The value of the top-level "type" member in its compact form ("type":"...), found by one
+// pass over the bytes without parsing; nothing when it is not written that way.
+std::optional<QString> quickType(QByteArrayView line);
+
+// The line's top-level JSON object.
+std::optional<QJsonObject> parse(QByteArrayView line);
+
+// Adds the line's "cwd" to the folders when new; sets branch and entry point while absent.
+void note(const QJsonObject& line, QStringList& folders, std::optional<QString>& branch,
+          std::optional<QString>& entrypoint);
+
+// A timestamp string as a date; any other value gives nothing.
+OptionalDate timestamp(const QJsonValue& value);
+
+struct StringValue {
+    QStringView value;
+    qsizetype end = 0; // just after the closing quote, or the end of the text
+};
+// The string value after the earliest occurrence of any pattern (each ending with the value's
+// opening quote) from `from` on; a value without its closing quote runs to the end.
+std::optional<StringValue> firstStringValue(const QStringList& patterns, QStringView text,
+                                            qsizetype from);
+
+// The unescaped string value of `"key":"` in a text; an empty value counts as none.
+std::optional<QString> value(QStringView key, QStringView text);
+
+// Decodes JSON backslash sequences leniently: what cannot be decoded ends the text.
+QString unescape(QStringView slice);
+
+// The cleaned prompt of a user line's "message" member.
+std::optional<QString> prompt(const QJsonValue& message);
+
+// What the user typed, without the tag blocks in front of it; nothing when only tags remain
+// or the text is a block the tool added itself.
+std::optional<QString> cleanPrompt(QStringView text);
+
+bool isScheduledTrigger(const QJsonObject& line);
+
+// True for a user-perceived character that counts as a letter or a number.
+bool isLetterOrNumber(QStringView grapheme);
+
+} // namespace purrlot::TranscriptLines

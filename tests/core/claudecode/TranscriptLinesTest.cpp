@@ -1,0 +1,185 @@
+#include "claudecode/TranscriptLines.h"
+
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+using namespace purrlot::TranscriptLines;
+
+namespace {
+
+std::string show(const std::optional<QString>& s)
+{
+    return s ? "\"" + s->toStdString() + "\"" : std::string("nothing");
+}
+
+} // namespace
+
+TEST(TranscriptLines, QuickTypeReadsOnlyTheCompactTopLevelMember)
+{
+    const struct {
+        const char* line;
+        std::optional<QString> type;
+    } cases[] = {
+        {R"({"type":"user","x":1})", QStringLiteral("user")},
+        {R"({"message":{"type":"text"},"type":"assistant"})", QStringLiteral("assistant")},
+        {R"({"a":[{"type":"inner"}],"type":"ai-title"})", QStringLiteral("ai-title")},
+        {R"({"a":"say \"type\":\"fake\"","type":"system"})", QStringLiteral("system")},
+        {R"({"a":"x\\","type":"summary"})", QStringLiteral("summary")},
+        {R"({"type" : "user"})", std::nullopt},
+        {R"({"type":"us)", std::nullopt},
+        {R"({"message":{"type":"text"}})", std::nullopt},
+        {R"({"type":5})", std::nullopt},
+        {R"({"type":"caf\u00e9"})", QStringLiteral("caf\\u00e9")}, // not unescaped
+        {"", std::nullopt},
+        {"}}}\"type\":\"x\"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quickType(c.line), c.type) << c.line;
+}
+
+TEST(TranscriptLines, ParseNoteAndTimestamp)
+{
+    EXPECT_FALSE(parse(R"([1,2])").has_value());
+    EXPECT_FALSE(parse(R"({"a":1)").has_value());
+    EXPECT_TRUE(parse(R"( {"a" : 1} )").has_value());
+
+    QStringList folders{QStringLiteral("/a")};
+    std::optional<QString> branch, entrypoint;
+    note(*parse(R"({"cwd":"  ","gitBranch":" ","entrypoint":"cli"})"), folders, branch, entrypoint);
+    EXPECT_EQ(folders, QStringList{QStringLiteral("/a")});
+    EXPECT_EQ(branch, std::nullopt);
+    EXPECT_EQ(entrypoint, QStringLiteral("cli"));
+    note(*parse(R"({"cwd":"/b ","gitBranch":" main","entrypoint":"x"})"), folders, branch,
+         entrypoint);
+    note(*parse(R"({"cwd":"/a","gitBranch":"dev"})"), folders, branch, entrypoint);
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("/a"), QStringLiteral("/b ")}));
+    EXPECT_EQ(branch, QStringLiteral(" main"));
+    EXPECT_EQ(entrypoint, QStringLiteral("cli"));
+
+    EXPECT_TRUE(timestamp(QJsonValue(QStringLiteral("2025-10-09T08:00:00Z"))).has_value());
+    EXPECT_TRUE(timestamp(QJsonValue(QStringLiteral("2025-10-09T08:00:00.1+0200"))).has_value());
+    EXPECT_FALSE(timestamp(QJsonValue(1760000000.0)).has_value());
+    EXPECT_FALSE(timestamp(QJsonValue(QJsonValue::Undefined)).has_value());
+}
+
+TEST(TranscriptLines, StringValueScan)
+{
+    const QStringList patterns{QStringLiteral("\"text\":\""), QStringLiteral("\"content\":\"")};
+    const QString text = QStringLiteral(R"({"content":"first \"q\"","text":"second"})");
+    const auto found = firstStringValue(patterns, text, 0);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->value, QStringLiteral(R"(first \"q\")"));
+    const auto next = firstStringValue(patterns, text, found->end);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->value, u"second");
+    EXPECT_FALSE(firstStringValue(patterns, text, next->end));
+
+    // An escaped backslash escapes nothing further; a cut value runs to the end.
+    const QString cut = QStringLiteral(R"("text":"a\\"b "text":"unfinished \")");
+    const auto a = firstStringValue(patterns, cut, 0);
+    EXPECT_EQ(a->value, QStringLiteral(R"(a\\)"));
+    const auto b = firstStringValue(patterns, cut, a->end);
+    EXPECT_EQ(b->value, QStringLiteral(R"(unfinished \")"));
+    EXPECT_EQ(b->end, cut.size());
+
+    EXPECT_EQ(value(u"cwd", QStringLiteral(R"({"cwd":"/home/u/my \"app","x)")),
+              QStringLiteral("/home/u/my \"app"));
+    EXPECT_EQ(value(u"cwd", QStringLiteral(R"({"cwd":"/home/u/cut-of)")),
+              QStringLiteral("/home/u/cut-of"));
+    EXPECT_EQ(value(u"cwd", QStringLiteral(R"({"cwd":"","x":1})")), std::nullopt);
+    EXPECT_EQ(value(u"cwd", QStringLiteral(R"({"cwd" : "/a"})")), std::nullopt);
+}
+
+TEST(TranscriptLines, Unescape)
+{
+    const struct {
+        const char16_t* in;
+        QString out;
+    } cases[] = {
+        {uR"(a\nb\tc\rd)", QStringLiteral("a\nb\tc\rd")},
+        {uR"(\b\f)", QStringLiteral("  ")},
+        {uR"(\"\\\/\q)", QStringLiteral("\"\\/q")},
+        {uR"(caf\u00e9)", QStringLiteral("café")},
+        {uR"(x\u00E9y)", QStringLiteral("xéy")},
+        {uR"(ab\u12)", QStringLiteral("ab")},
+        {uR"(ab\u12zz rest)", QStringLiteral("ab")},
+        {uR"(ab\u+123rest)", QStringLiteral("ab")},
+        {uR"(a\ud83d\ude00b)", QStringLiteral("ab")},
+        {uR"(end\)", QStringLiteral("end")},
+        {u"", QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(unescape(c.in), c.out) << QString::fromUtf16(c.in).toStdString();
+}
+
+TEST(TranscriptLines, CleanPrompt)
+{
+    const QString long400 = QString(400, u'x');
+    const QString emoji = QStringLiteral("👍🏽"); // one grapheme
+    QString manyEmoji;
+    for (int i = 0; i < 301; ++i)
+        manyEmoji += emoji;
+    QString expectedEmoji;
+    for (int i = 0; i < 300; ++i)
+        expectedEmoji += emoji;
+
+    const struct {
+        QString in;
+        std::optional<QString> out;
+    } cases[] = {
+        {QStringLiteral("  Fix the bug \n"), QStringLiteral("Fix the bug")},
+        {QStringLiteral(" \n\t "), std::nullopt},
+        {QString(), std::nullopt},
+        {long400, QString(300, u'x')},
+        {manyEmoji, expectedEmoji},
+        {QStringLiteral("<command-name>/clear</command-name>"), std::nullopt},
+        {QStringLiteral("<command-name>/clear</command-name>\n<command-message>clear</"
+                        "command-message>  "),
+         std::nullopt},
+        {QStringLiteral("<local-command-stdout>output"), std::nullopt},
+        {QStringLiteral("<system-reminder>Files changed"), std::nullopt},
+        {QStringLiteral("<ide_selection>x"), std::nullopt},
+        {QStringLiteral("<bash-input>ls"), std::nullopt},
+        {QStringLiteral("<user-prompt-submit-hook>x"), std::nullopt},
+        {QStringLiteral("  <note>keep all of this "), QStringLiteral("<note>keep all of this")},
+        {QStringLiteral("<a>x</a><b>y</b> words <c>z</c>"), QStringLiteral("words <c>z</c>")},
+        {QStringLiteral("<system-reminder>r</system-reminder>Real prompt"),
+         QStringLiteral("Real prompt")},
+        {QStringLiteral("<scheduled-task name=\"n\">Run checks</scheduled-task> then <x>y</x>"),
+         QStringLiteral("Run checks then <x>y</x>")},
+        {QStringLiteral("<scheduled-task>\n<command-name>c</command-name>Body</scheduled-task>"),
+         QStringLiteral("Body")},
+        {QStringLiteral("<scheduled-task>unclosed body"), QStringLiteral("unclosed body")},
+        {QStringLiteral("<scheduled-task</scheduled-task> after"), QStringLiteral("after")},
+        {QStringLiteral("<scheduled-task"), QStringLiteral("<scheduled-task")},
+        {QStringLiteral("<>x"), QStringLiteral("<>x")},
+        {QStringLiteral("<ünïcode>a</ünïcode>b"), QStringLiteral("b")},
+        {QStringLiteral("< x>"), QStringLiteral("< x>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cleanPrompt(c.in), c.out)
+            << c.in.left(60).toStdString() << " -> " << show(cleanPrompt(c.in));
+}
+
+TEST(TranscriptLines, PromptOfAMessageAndScheduledTrigger)
+{
+    const auto message = [](const char* json) {
+        return parse(QByteArray(R"({"m":)") + json + "}")->value(QLatin1String("m"));
+    };
+    EXPECT_EQ(prompt(message(R"({"role":"user","content":" Hi "})")), QStringLiteral("Hi"));
+    EXPECT_EQ(prompt(message(R"("Direct")")), QStringLiteral("Direct"));
+    EXPECT_EQ(
+        prompt(message(
+            R"({"content":[{"type":"tool_result","text":"no"},{"type":"text","text":"<command-name>x</command-name>"},{"type":"text","text":"Second part"}]})")),
+        QStringLiteral("Second part"));
+    EXPECT_EQ(prompt(message(R"([{"type":"text","text":"Array"}])")), QStringLiteral("Array"));
+    EXPECT_EQ(prompt(message(R"({"content":5})")), std::nullopt);
+    EXPECT_EQ(prompt(message(R"({"role":"user"})")), std::nullopt);
+    EXPECT_EQ(prompt(message(R"(7)")), std::nullopt);
+
+    EXPECT_TRUE(isScheduledTrigger(*parse(R"({"origin":{"subkind":"scheduled-trigger"}})")));
+    EXPECT_FALSE(isScheduledTrigger(*parse(R"({"origin":{"subkind":"manual"}})")));
+    EXPECT_FALSE(isScheduledTrigger(*parse(R"({"origin":"scheduled-trigger"})")));
+    EXPECT_FALSE(isScheduledTrigger(*parse(R"({"subkind":"scheduled-trigger"})")));
+}
