@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Date.h"
+#include "claudecode/TranscriptTitles.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace purrlot {
+
+struct ClaudeCodeRecord;
+class TranscriptActivity;
+
+// Where Claude Code keeps a session's transcript, and what a registry record's transcript
+// says about it: ~/.claude/projects/<project slug of its cwd>/<session id>.jsonl.
+namespace ClaudeCodeTranscript {
+
+// The working directory with every user-perceived character that is neither a letter nor a
+// number replaced by "-": /Users/a/my_app.beta gives -Users-a-my-app-beta.
+QString projectSlug(QStringView cwd);
+
+QString projectsFolder(const QString& home);
+
+// A session id may name a file only when it cannot leave its folder.
+bool isSafeFileStem(QStringView sessionID);
+
+// The transcript of a record; nothing without a cwd or with an unsafe session id.
+std::optional<QString> transcriptPath(const QString& home, const ClaudeCodeRecord& record);
+
+// The last conversation time of the record's transcript, through the given cache.
+OptionalDate lastActivity(const QString& home, const ClaudeCodeRecord& record,
+                          TranscriptActivity& cache);
+
+// The titles of the record's transcript, through the given title reader.
+std::optional<TranscriptTitles::Found>
+transcriptTitle(const QString& home, const ClaudeCodeRecord& record, TranscriptTitles& titles);
+
+} // namespace ClaudeCodeTranscript
+
+} // namespace purrlot

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace purrlot {
+
+// Finds the newest "ai-title" and "custom-title" lines of Claude Code transcripts while
+// reading as little as it can: the end of a file on first sight, and afterwards only what was
+// appended after the last complete line it scanned. Safe from any thread; the lock is never
+// held while a file is read.
+class TranscriptTitles {
+public:
+    struct Found {
+        std::optional<QString> ai;
+        std::optional<QString> custom;
+
+        bool operator==(const Found&) const = default;
+    };
+
+    // The shared reader of the live board: a 4 MiB first look, growth read whole.
+    static constexpr std::uint64_t sharedFirstLook = 4 * 1024 * 1024;
+    // The reader each past-transcript catalogue makes: 1 MiB, growth bounded too.
+    static constexpr std::uint64_t catalogueFirstLook = 1024 * 1024;
+
+    TranscriptTitles(std::uint64_t firstLook, bool boundsGrowth);
+    TranscriptTitles(const TranscriptTitles&) = delete;
+    TranscriptTitles& operator=(const TranscriptTitles&) = delete;
+
+    static TranscriptTitles& shared();
+
+    // The titles of a transcript as far as the lines scanned so far show; nothing when
+    // neither kind was found or the file cannot be read.
+    std::optional<Found> titles(const QString& path);
+
+    // Keeps only the states of these paths; an empty set drops every state.
+    void forget(const QSet<QString>& except);
+
+    std::uint64_t firstLook() const { return m_firstLook; }
+    bool boundsGrowth() const { return m_boundsGrowth; }
+
+    // Bytes this reader has read from transcripts, for tests and benchmarks.
+    std::uint64_t bytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+
+    // Applies the title lines of a block of complete lines, in file order.
+    static void scan(QByteArrayView block, Found& found);
+
+private:
+    struct State {
+        std::uint64_t scannedTo = 0;
+        Found found;
+    };
+
+    const std::uint64_t m_firstLook;
+    const bool m_boundsGrowth;
+    std::mutex m_lock;
+    QHash<QString, State> m_states;
+    std::atomic<std::uint64_t> m_bytesRead{0};
+};
+
+} // namespace purrlot

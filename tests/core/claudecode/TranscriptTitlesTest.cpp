@@ -1,0 +1,179 @@
+#include "claudecode/TranscriptTitles.h"
+
+#include "TempHome.h"
+#include "TranscriptFiles.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace purrlot;
+using namespace purrlot::test;
+
+namespace {
+
+QByteArray ai(const QString& t)
+{
+    return titleLine("ai-title", "aiTitle", t);
+}
+QByteArray custom(const QString& t)
+{
+    return titleLine("custom-title", "customTitle", t);
+}
+
+using Found = TranscriptTitles::Found;
+
+Found found(std::optional<QString> aiTitle, std::optional<QString> customTitle)
+{
+    return Found{std::move(aiTitle), std::move(customTitle)};
+}
+
+} // namespace
+
+TEST(TranscriptTitles, FindsTrailingTitlesInFixtures)
+{
+    TranscriptTitles reader(TranscriptTitles::sharedFirstLook, false);
+    EXPECT_EQ(reader.titles(fixture(QStringLiteral("transcripts/trailing-titles.jsonl"))),
+              found(QStringLiteral("Login bug"), std::nullopt));
+    EXPECT_EQ(reader.titles(fixture(QStringLiteral("transcripts/bridged.jsonl"))),
+              found(QStringLiteral("Planning a release"), QStringLiteral("Release plan")));
+    EXPECT_EQ(reader.titles(fixture(QStringLiteral("transcripts/offsets.jsonl"))), std::nullopt);
+    EXPECT_EQ(reader.titles(fixture(QStringLiteral("transcripts/missing.jsonl"))), std::nullopt);
+}
+
+TEST(TranscriptTitles, ReadsOnlyWhatWasAppended)
+{
+    TempHome home;
+    const QString path =
+        home.write(QStringLiteral("t.jsonl"),
+                   userLine(QStringLiteral("hi"), QStringLiteral("2025-10-09T08:00:00Z")) +
+                       ai(QStringLiteral("First")));
+    TranscriptTitles reader(TranscriptTitles::sharedFirstLook, false);
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("First"), std::nullopt));
+    const std::uint64_t afterFirst = reader.bytesRead();
+    EXPECT_EQ(afterFirst, std::uint64_t(QFileInfo(path).size()));
+
+    // Unchanged: nothing is read.
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("First"), std::nullopt));
+    EXPECT_EQ(reader.bytesRead(), afterFirst);
+
+    // An appended custom title is found by reading only the new bytes.
+    const QByteArray added = custom(QStringLiteral("Mine"));
+    appendFile(path, added);
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("First"), QStringLiteral("Mine")));
+    EXPECT_EQ(reader.bytesRead(), afterFirst + std::uint64_t(added.size()));
+
+    // A line without its line feed waits for it.
+    const QByteArray pending = custom(QStringLiteral("Later"));
+    appendFile(path, pending.chopped(1));
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("First"), QStringLiteral("Mine")));
+    appendFile(path, "\n");
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("First"), QStringLiteral("Later")));
+
+    // An empty or non-string title keeps the earlier one; the last non-empty one wins.
+    appendFile(path, ai(QString()) +
+                         R"({"type":"ai-title","aiTitle":5})"
+                         "\n" +
+                         ai(QStringLiteral("Second")) + ai(QStringLiteral("Third")) +
+                         ai(QString()));
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("Third"), QStringLiteral("Later")));
+
+    // Rewritten shorter: the earlier titles are dropped and the new end is scanned afresh.
+    writeFile(path, ai(QStringLiteral("New")));
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("New"), std::nullopt));
+    writeFile(path, "{}\n");
+    EXPECT_EQ(reader.titles(path), std::nullopt);
+}
+
+TEST(TranscriptTitles, FirstLookAndBoundedGrowth)
+{
+    TempHome home;
+    const QByteArray early = ai(QStringLiteral("Early")) + custom(QStringLiteral("Early custom"));
+    const QString path = home.write(QStringLiteral("t.jsonl"), early + fillerLine(3000));
+
+    // Titles before the last firstLook bytes are never found; the cut line is ignored.
+    TranscriptTitles bounded(1000, true);
+    EXPECT_EQ(bounded.titles(path), std::nullopt);
+    EXPECT_EQ(bounded.bytesRead(), 1000u);
+
+    TranscriptTitles unbounded(1000, false);
+    EXPECT_EQ(unbounded.titles(path), std::nullopt);
+
+    // More than firstLook appended: the bounded reader scans only the newest bytes.
+    appendFile(path, ai(QStringLiteral("Skipped")) + fillerLine(2000) + ai(QStringLiteral("Seen")) +
+                         fillerLine(100));
+    EXPECT_EQ(bounded.titles(path), found(QStringLiteral("Seen"), std::nullopt));
+    EXPECT_EQ(bounded.bytesRead(), 2000u);
+    // The unbounded reader scans all of the growth.
+    EXPECT_EQ(unbounded.titles(path), found(QStringLiteral("Seen"), std::nullopt));
+
+    // Forgetting everything makes the next call a first look again.
+    bounded.forget({});
+    EXPECT_EQ(bounded.titles(path), found(QStringLiteral("Seen"), std::nullopt));
+    EXPECT_EQ(bounded.bytesRead(), 3000u);
+
+    // forget(except:) keeps only the listed paths.
+    const QString other = home.write(QStringLiteral("o.jsonl"), ai(QStringLiteral("Other")));
+    EXPECT_TRUE(bounded.titles(other));
+    bounded.forget({other});
+    const std::uint64_t before = bounded.bytesRead();
+    EXPECT_TRUE(bounded.titles(other));
+    EXPECT_EQ(bounded.bytesRead(), before); // still known: nothing read
+    EXPECT_TRUE(bounded.titles(path));
+    EXPECT_EQ(bounded.bytesRead(), before + 1000u); // forgotten: a first look again
+}
+
+TEST(TranscriptTitles, NoLineFeedAtAllMovesNothing)
+{
+    TempHome home;
+    const QString path = home.write(QStringLiteral("t.jsonl"), ai(QStringLiteral("A")).chopped(1));
+    TranscriptTitles reader(TranscriptTitles::sharedFirstLook, false);
+    EXPECT_EQ(reader.titles(path), std::nullopt);
+    appendFile(path, "\n");
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("A"), std::nullopt));
+}
+
+TEST(TranscriptTitles, VeryLongLinesArePassedOverUpToTheirLineFeed)
+{
+    TempHome home;
+    const QString path = home.write(QStringLiteral("t.jsonl"), ai(QStringLiteral("A")));
+    TranscriptTitles reader(1000, false);
+    EXPECT_TRUE(reader.titles(path));
+
+    // A line of 3 MiB still being written: its start is where the next call goes on.
+    appendFile(path, fillerLine(3 * 1024 * 1024).chopped(1));
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("A"), std::nullopt));
+    appendFile(path, "\n" + custom(QStringLiteral("After")) + fillerLine(3 * 1024 * 1024) +
+                         ai(QStringLiteral("Last")));
+    EXPECT_EQ(reader.titles(path), found(QStringLiteral("Last"), QStringLiteral("After")));
+}
+
+TEST(TranscriptTitles, NotARegularFile)
+{
+    TempHome home;
+    const QString fifo = home.path() + QStringLiteral("/f.jsonl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TranscriptTitles reader(TranscriptTitles::sharedFirstLook, false);
+    EXPECT_EQ(reader.titles(fifo), std::nullopt);
+    EXPECT_EQ(reader.titles(home.path()), std::nullopt);
+}
+
+TEST(TranscriptTitles, ScanHandlesEachLineOnce)
+{
+    Found f;
+    // Both markers on one line: an ai-title line.
+    TranscriptTitles::scan(
+        R"({"type":"ai-title","aiTitle":"A","x":{"type":"custom-title"},"customTitle":"C"})"
+        "\n",
+        f);
+    EXPECT_EQ(f, found(QStringLiteral("A"), std::nullopt));
+    // A cut first line and a broken line are ignored.
+    TranscriptTitles::scan(R"(-title","customTitle":"cut"})"
+                           "\n"
+                           R"({"type":"custom-title","customTitle":"C")"
+                           "\n"
+                           R"({"type":"custom-title","customTitle":"Good"})"
+                           "\n",
+                           f);
+    EXPECT_EQ(f, found(QStringLiteral("A"), QStringLiteral("Good")));
+}
