@@ -4,10 +4,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+#include <initializer_list>
 #include <stdexcept>
+#include <utility>
 
 namespace purrlot::test {
 
@@ -24,35 +27,40 @@ inline QByteArray fixtureBytes(const QString& relative)
     return file.readAll();
 }
 
-// One compact line with its line feed.
-inline QByteArray line(const QJsonObject& object)
+// One compact line with its line feed, members in the order given (as Claude Code writes
+// them: "type" comes before "message", so a window that cuts a message still shows the type).
+inline QByteArray line(std::initializer_list<std::pair<const char*, QJsonValue>> members)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    QByteArray out = "{";
+    for (const auto& [key, value] : members) {
+        if (out.size() > 1)
+            out += ',';
+        const QByteArray encoded = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        out += '"' + QByteArray(key) + "\":" + encoded.sliced(1, encoded.size() - 2);
+    }
+    return out + "}\n";
 }
 
 inline QByteArray userLine(const QString& text, const QString& timestamp,
                            const QString& cwd = QStringLiteral("/home/u/app"))
 {
-    return line(QJsonObject{
-        {QStringLiteral("type"), QStringLiteral("user")},
-        {QStringLiteral("timestamp"), timestamp},
-        {QStringLiteral("cwd"), cwd},
-        {QStringLiteral("message"), QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                                {QStringLiteral("content"), text}}}});
+    return line({{"type", QStringLiteral("user")},
+                 {"timestamp", timestamp},
+                 {"cwd", cwd},
+                 {"message", QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                         {QStringLiteral("content"), text}}}});
 }
 
 inline QByteArray assistantLine(const QString& timestamp)
 {
-    return line(QJsonObject{{QStringLiteral("type"), QStringLiteral("assistant")},
-                            {QStringLiteral("timestamp"), timestamp},
-                            {QStringLiteral("message"),
-                             QJsonObject{{QStringLiteral("content"), QStringLiteral("ok")}}}});
+    return line({{"type", QStringLiteral("assistant")},
+                 {"timestamp", timestamp},
+                 {"message", QJsonObject{{QStringLiteral("content"), QStringLiteral("ok")}}}});
 }
 
 inline QByteArray titleLine(const char* type, const char* key, const QString& title)
 {
-    return line(QJsonObject{{QStringLiteral("type"), QString::fromLatin1(type)},
-                            {QString::fromLatin1(key), title}});
+    return line({{"type", QString::fromLatin1(type)}, {key, title}});
 }
 
 // A line of another type, padded to about `size` bytes.

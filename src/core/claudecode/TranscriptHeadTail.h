@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Date.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace purrlot {
+
+// One listed transcript: what the listing saw of it.
+struct TranscriptFile {
+    QString url; // the file's path
+    QString sessionID;
+    QString slug; // the name of the project folder that holds it
+    std::uint64_t size = 0;
+    Date modified = Date::distantPast();
+
+    bool operator==(const TranscriptFile&) const = default;
+};
+
+// What the start of a transcript says: where and when the session started and its first
+// prompt.
+struct TranscriptHead {
+    QStringList folders;
+    std::optional<QString> branch;
+    std::optional<QString> entrypoint;
+    OptionalDate startedAt;
+    OptionalDate lastActive;
+    std::optional<QString> firstPrompt;
+    std::optional<QString> bridgeID;
+    bool hasConversation = false;
+    bool isScheduled = false;
+    bool firstPromptCut = false; // looked for in a line the window cut off
+
+    bool operator==(const TranscriptHead&) const = default;
+};
+
+// What the end of a transcript says: its last prompt, last activity, titles and latest folder.
+struct TranscriptTail {
+    std::optional<QString> lastPrompt;
+    std::optional<QString> bridgeID;
+    OptionalDate lastActive;
+    std::optional<QString> customTitle;
+    std::optional<QString> aiTitle;
+    QStringList folders; // at most one: the folder of the line that gave lastActive
+    std::optional<QString> branch;
+    std::optional<QString> entrypoint;
+    bool hasConversation = false;
+
+    bool operator==(const TranscriptTail&) const = default;
+};
+
+// Reads a window at each end of a transcript (never the whole file) and condenses it. The
+// parsers are pure; the two reads report each window's byte count to their caller.
+namespace TranscriptHeadTail {
+
+inline constexpr std::array<std::uint64_t, 2> headWindows = {16384, 65536};
+inline constexpr std::array<std::uint64_t, 2> tailWindows = {16384, 65536};
+
+// Called once per window read with the number of bytes it returned.
+using WindowCounter = std::function<void(std::uint64_t bytes)>;
+
+// The head and the window size it was read with; nothing when the file cannot be read.
+// Offsets and the end-of-file test use the size recorded in `file`.
+std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFile& file,
+                                                              const WindowCounter& counted);
+// The tail; an empty one when the file cannot be read.
+TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& counted);
+
+// `reachesEnd`: the window holds the whole file, so its last line is not cut.
+TranscriptHead parseHead(QByteArrayView window, bool reachesEnd);
+// `fromStart`: the window begins at offset 0, so its first line is not cut.
+TranscriptTail parseTail(QByteArrayView window, bool fromStart);
+// Reads what it can, as text, from the cut last line of a head window.
+void tolerantScan(QByteArrayView piece, TranscriptHead& head);
+
+} // namespace TranscriptHeadTail
+
+} // namespace purrlot

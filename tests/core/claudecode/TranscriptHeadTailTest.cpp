@@ -1,0 +1,340 @@
+#include "claudecode/TranscriptHeadTail.h"
+
+#include "IsoTimestamp.h"
+#include "TempHome.h"
+#include "TranscriptFiles.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+using namespace purrlot::test;
+using namespace purrlot::TranscriptHeadTail;
+
+namespace {
+
+OptionalDate at(const char16_t* text)
+{
+    return IsoTimestamp::parse(text);
+}
+
+struct Reads {
+    int windows = 0;
+    std::uint64_t bytes = 0;
+    WindowCounter counter()
+    {
+        return [this](std::uint64_t n) {
+            ++windows;
+            bytes += n;
+        };
+    }
+};
+
+TranscriptFile listed(const QString& path)
+{
+    const QFileInfo info(path);
+    return TranscriptFile{path, info.completeBaseName(), info.dir().dirName(),
+                          std::uint64_t(info.size()), Date{}};
+}
+
+TranscriptHead headOf(const QString& fixtureName)
+{
+    return parseHead(fixtureBytes(QStringLiteral("transcripts/") + fixtureName), true);
+}
+
+TranscriptTail tailOf(const QString& fixtureName)
+{
+    return parseTail(fixtureBytes(QStringLiteral("transcripts/") + fixtureName), true);
+}
+
+} // namespace
+
+TEST(TranscriptHeadTail, HeadsOfFixtures)
+{
+    const TranscriptHead spaced = headOf(QStringLiteral("spaced.jsonl"));
+    EXPECT_EQ(spaced.folders, QStringList{QStringLiteral("/home/u/spaced")});
+    EXPECT_EQ(spaced.branch, QStringLiteral("dev"));
+    EXPECT_EQ(spaced.entrypoint, QStringLiteral("cli"));
+    EXPECT_EQ(spaced.startedAt, at(u"2025-10-09T08:00:00Z"));
+    EXPECT_EQ(spaced.firstPrompt, QStringLiteral("Spaced out"));
+    EXPECT_TRUE(spaced.hasConversation);
+
+    const TranscriptHead offsets = headOf(QStringLiteral("offsets.jsonl"));
+    EXPECT_EQ(offsets.startedAt, at(u"2025-10-09T08:00:00Z"));
+    EXPECT_EQ(offsets.lastActive, at(u"2025-10-09T08:45:00Z"));
+
+    const TranscriptHead scheduled = headOf(QStringLiteral("scheduled.jsonl"));
+    EXPECT_EQ(scheduled.firstPrompt, QStringLiteral("Run the nightly checks"));
+    EXPECT_TRUE(scheduled.isScheduled);
+
+    // Command and reminder blocks are passed over to the first real prompt.
+    const TranscriptHead commands = headOf(QStringLiteral("command-blocks.jsonl"));
+    EXPECT_EQ(commands.firstPrompt, QStringLiteral("Explain a.c"));
+    EXPECT_FALSE(commands.isScheduled);
+
+    // Side conversations and meta lines count for nothing in the head.
+    const TranscriptHead side = headOf(QStringLiteral("sidechain.jsonl"));
+    EXPECT_EQ(side.firstPrompt, QStringLiteral("Main question"));
+    EXPECT_EQ(side.folders, QStringList{QStringLiteral("/home/u/app")});
+    EXPECT_EQ(side.startedAt, at(u"2025-10-09T08:00:00Z"));
+    EXPECT_EQ(side.lastActive, at(u"2025-10-09T08:00:00Z"));
+
+    const TranscriptHead bridged = headOf(QStringLiteral("bridged.jsonl"));
+    EXPECT_EQ(bridged.bridgeID, QStringLiteral("cse_abc123"));
+    EXPECT_EQ(bridged.startedAt, at(u"2025-10-09T08:00:00Z"));
+
+    const TranscriptHead none = headOf(QStringLiteral("no-conversation.jsonl"));
+    EXPECT_FALSE(none.hasConversation);
+    EXPECT_EQ(none.lastActive, at(u"2025-10-09T08:00:00Z")); // system lines are activity
+    EXPECT_EQ(none.firstPrompt, std::nullopt);
+}
+
+TEST(TranscriptHeadTail, HeadPassesOverOtherTypesAndFollowsTheUsablePrompt)
+{
+    const TranscriptHead head = parseHead(
+        R"({"type":"summary","cwd":"/skipped","timestamp":"2025-10-09T07:00:00Z"})"
+        "\n"
+        R"({"type":"file-history-snapshot","cwd":"/skipped"})"
+        "\n"
+        R"({"type":"attachment","cwd":"/first","timestamp":"2025-10-09T07:30:00Z"})"
+        "\n"
+        R"({"type":"user","cwd":"/first","origin":{"subkind":"scheduled-trigger"},"message":{"content":"<command-name>x</command-name>"}})"
+        "\n"
+        R"({"type":"user","cwd":"/second","gitBranch":"b","message":{"content":"Real"}})"
+        "\n"
+        R"({"type":"user","message":{"content":"Later"}})"
+        "\n"
+        R"({"isSidechain":"true","type":"user"})"
+        "\n",
+        true);
+    EXPECT_EQ(head.folders, (QStringList{QStringLiteral("/first"), QStringLiteral("/second")}));
+    EXPECT_EQ(head.startedAt, at(u"2025-10-09T07:30:00Z"));
+    EXPECT_EQ(head.lastActive, std::nullopt); // an attachment is no conversation
+    EXPECT_EQ(head.firstPrompt, QStringLiteral("Real"));
+    EXPECT_FALSE(head.isScheduled); // follows the line the prompt came from
+    EXPECT_EQ(head.branch, QStringLiteral("b"));
+
+    // A window that ends just after a line feed has no cut line to scan.
+    const TranscriptHead whole = parseHead(R"({"type":"user","message":{"content":"Hi"}})"
+                                           "\n",
+                                           false);
+    EXPECT_EQ(whole.firstPrompt, QStringLiteral("Hi"));
+    EXPECT_FALSE(whole.firstPromptCut);
+}
+
+TEST(TranscriptHeadTail, CutLineScan)
+{
+    TranscriptHead head;
+    tolerantScan(R"({"type":"user","isSidechain":true,"message":{"content":"side)", head);
+    EXPECT_EQ(head, TranscriptHead{});
+    tolerantScan(R"({"type":"assistant","cwd":"/a","message":{"content":"x)", head);
+    EXPECT_EQ(head, TranscriptHead{});
+
+    tolerantScan(R"({"type":"user","cwd":"/w\"q","gitBranch":"main","entrypoint":"cli",)"
+                 R"("timestamp":"2025-10-09T08:00:00.5Z","origin":{"subkind":"scheduled-trigger"},)"
+                 R"("message":{"content":[{"type":"text","text":"<command-name>c</command-name>"},)"
+                 R"({"type":"text","text":"Tab\there caf\u00e9 and more that is cu)",
+                 head);
+    EXPECT_TRUE(head.hasConversation);
+    EXPECT_EQ(head.folders, QStringList{QStringLiteral("/w\"q")});
+    EXPECT_EQ(head.branch, QStringLiteral("main"));
+    EXPECT_EQ(head.entrypoint, QStringLiteral("cli"));
+    EXPECT_EQ(head.startedAt, at(u"2025-10-09T08:00:00.5Z"));
+    EXPECT_TRUE(head.firstPromptCut);
+    EXPECT_TRUE(head.isScheduled);
+    EXPECT_EQ(head.firstPrompt, QStringLiteral("Tab\there café and more that is cu"));
+    EXPECT_EQ(head.lastActive, std::nullopt);
+
+    // A later cut line leaves what is known in place.
+    tolerantScan(R"({"type":"user","cwd":"/other","gitBranch":"dev","message":{"content":"New)",
+                 head);
+    EXPECT_EQ(head.folders, (QStringList{QStringLiteral("/w\"q"), QStringLiteral("/other")}));
+    EXPECT_EQ(head.branch, QStringLiteral("main"));
+    EXPECT_EQ(head.firstPrompt, QStringLiteral("Tab\there café and more that is cu"));
+}
+
+TEST(TranscriptHeadTail, TailsOfFixtures)
+{
+    const TranscriptTail titles = tailOf(QStringLiteral("trailing-titles.jsonl"));
+    EXPECT_EQ(titles.lastPrompt, QStringLiteral("Fix the login bug"));
+    EXPECT_EQ(titles.aiTitle, QStringLiteral("Login bug"));
+    EXPECT_EQ(titles.lastActive, at(u"2025-10-09T08:00:05.250Z"));
+    EXPECT_EQ(titles.folders, QStringList{QStringLiteral("/home/u/app")});
+    EXPECT_TRUE(titles.hasConversation);
+
+    const TranscriptTail cut = tailOf(QStringLiteral("cut-last-line.jsonl"));
+    EXPECT_EQ(cut.lastActive, at(u"2025-10-09T08:01:00Z"));
+
+    // A side conversation gives the last activity, but not the folder.
+    const TranscriptTail side = tailOf(QStringLiteral("sidechain.jsonl"));
+    EXPECT_TRUE(side.hasConversation);
+    EXPECT_EQ(side.lastActive, at(u"2025-10-09T08:00:01Z"));
+    EXPECT_TRUE(side.folders.isEmpty());
+
+    const TranscriptTail bridged = tailOf(QStringLiteral("bridged.jsonl"));
+    EXPECT_EQ(bridged.bridgeID, QStringLiteral("cse_abc123"));
+    EXPECT_EQ(bridged.customTitle, QStringLiteral("Release plan"));
+    EXPECT_EQ(bridged.aiTitle, QStringLiteral("Planning a release"));
+    EXPECT_EQ(bridged.entrypoint, std::nullopt); // the assistant line carries none
+
+    const TranscriptTail none = tailOf(QStringLiteral("no-conversation.jsonl"));
+    EXPECT_FALSE(none.hasConversation);
+    EXPECT_EQ(none.lastActive, at(u"2025-10-09T08:00:00Z"));
+}
+
+TEST(TranscriptHeadTail, TailKeepsTheLastUsableValues)
+{
+    const QByteArray window =
+        R"(cut first line","type":"custom-title","customTitle":"Cut"})"
+        "\n"
+        R"({"type":"custom-title","customTitle":"First"})"
+        "\n"
+        R"({"type":"custom-title","customTitle":"Second"})"
+        "\n"
+        R"({"type":"custom-title","customTitle":"   "})"
+        "\n"
+        R"({"type":"last-prompt","lastPrompt":"Do it"})"
+        "\n"
+        R"({"type":"last-prompt","lastPrompt":"<command-name>/clear</command-name>"})"
+        "\n"
+        R"({"type":"ai-title","aiTitle":"Side","isSidechain":true})"
+        "\n"
+        R"({"type" : "user", "timestamp":"2025-10-09T08:00:00Z", "cwd":"/main"})"
+        "\n"
+        R"({"type":"assistant","timestamp":"2025-10-09T08:05:00Z","isMeta":true,"cwd":"/meta"})"
+        "\n"
+        R"({"type":"user","timestamp":"not a time","cwd":"/broken"})"
+        "\n"
+        R"({"type":"summary","timestamp":"2025-10-09T09:00:00Z"})"
+        "\n";
+    const TranscriptTail tail = parseTail(window, false);
+    EXPECT_EQ(tail.customTitle, QStringLiteral("Second"));
+    EXPECT_EQ(tail.lastPrompt, QStringLiteral("Do it"));
+    EXPECT_EQ(tail.aiTitle, std::nullopt);
+    EXPECT_EQ(tail.lastActive, at(u"2025-10-09T08:05:00Z"));
+    EXPECT_TRUE(tail.folders.isEmpty()); // the meta line gave the time, not the folder
+    EXPECT_TRUE(tail.hasConversation);
+
+    // From the start of the file the first line counts.
+    EXPECT_EQ(parseTail(R"({"type":"custom-title","customTitle":"Only"})", true).customTitle,
+              QStringLiteral("Only"));
+    EXPECT_EQ(parseTail(R"({"type":"custom-title","customTitle":"Only"})", false).customTitle,
+              std::nullopt);
+}
+
+TEST(TranscriptHeadTail, SmallFilesAreReadOnceAtEachEnd)
+{
+    TempHome home;
+    QByteArray bytes =
+        userLine(QStringLiteral("Start here"), QStringLiteral("2025-10-09T08:00:00Z"));
+    while (bytes.size() < 10000)
+        bytes += fillerLine(500);
+    const QString path = home.write(QStringLiteral("p/t.jsonl"), bytes.left(10000));
+    const TranscriptFile file = listed(path);
+    ASSERT_EQ(file.size, 10000u);
+
+    Reads headReads, tailReads;
+    const auto head = readHeadUntimed(file, headReads.counter());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->second, 16384);
+    EXPECT_EQ(head->first.firstPrompt, QStringLiteral("Start here"));
+    EXPECT_EQ(headReads.windows, 1);
+    EXPECT_EQ(headReads.bytes, 10000u);
+
+    const TranscriptTail tail = readTailUntimed(file, tailReads.counter());
+    EXPECT_EQ(tailReads.windows, 1); // starts at offset 0: no second window
+    EXPECT_EQ(tail.folders, QStringList{QStringLiteral("/home/u/app")}); // the first line counts
+    EXPECT_EQ(tail.lastActive, at(u"2025-10-09T08:00:00Z"));
+
+    // Empty and unreadable files: no head, an empty tail.
+    const TranscriptFile empty = listed(home.write(QStringLiteral("p/e.jsonl"), QByteArray()));
+    EXPECT_FALSE(readHeadUntimed(empty, {}));
+    EXPECT_EQ(readTailUntimed(empty, {}), TranscriptTail{});
+    TranscriptFile missing = file;
+    missing.url += QStringLiteral(".gone");
+    EXPECT_FALSE(readHeadUntimed(missing, {}));
+    EXPECT_EQ(readTailUntimed(missing, {}), TranscriptTail{});
+}
+
+TEST(TranscriptHeadTail, AFirstPromptCutAt16KiBIsReadAgainWhole)
+{
+    TempHome home;
+    QByteArray bytes = line({{"type", QStringLiteral("attachment")},
+                             {"cwd", QStringLiteral("/home/u/app")},
+                             {"timestamp", QStringLiteral("2025-10-09T07:59:00Z")},
+                             {"data", QString(16000, u'a')}});
+    const QString prompt = QStringLiteral("word ").repeated(59) + QStringLiteral("last!");
+    bytes += userLine(prompt, QStringLiteral("2025-10-09T08:00:00Z"));
+    ASSERT_LT(bytes.indexOf("word"), 16384);
+    ASSERT_GT(bytes.indexOf("last!"), 16384); // the window cuts the prompt itself
+    while (bytes.size() < 30000)
+        bytes += fillerLine(1000);
+    const TranscriptFile file = listed(home.write(QStringLiteral("p/t.jsonl"), bytes));
+
+    // The first window alone: a cut prompt, marked as such.
+    const TranscriptHead first = parseHead(QByteArrayView(bytes).first(16384), false);
+    EXPECT_TRUE(first.firstPromptCut);
+    ASSERT_TRUE(first.firstPrompt);
+    EXPECT_TRUE(prompt.startsWith(*first.firstPrompt));
+    EXPECT_LT(first.firstPrompt->size(), prompt.size());
+
+    Reads reads;
+    const auto head = readHeadUntimed(file, reads.counter());
+    ASSERT_TRUE(head);
+    EXPECT_EQ(reads.windows, 2);
+    EXPECT_EQ(reads.bytes, 16384u + std::uint64_t(bytes.size()));
+    EXPECT_EQ(head->second, 65536);
+    EXPECT_EQ(head->first.firstPrompt, prompt);
+    EXPECT_FALSE(head->first.firstPromptCut);
+    EXPECT_EQ(head->first.startedAt, at(u"2025-10-09T07:59:00Z"));
+}
+
+TEST(TranscriptHeadTail, TailReadsASecondWindowOnlyForAMissingLastPrompt)
+{
+    TempHome home;
+    QByteArray bytes = titleLine("last-prompt", "lastPrompt", QStringLiteral("Earlier prompt"));
+    while (bytes.size() < 40000)
+        bytes += fillerLine(1000);
+    bytes += assistantLine(QStringLiteral("2025-10-09T08:00:00Z"));
+    const TranscriptFile file = listed(home.write(QStringLiteral("p/t.jsonl"), bytes));
+
+    Reads reads;
+    const TranscriptTail tail = readTailUntimed(file, reads.counter());
+    EXPECT_EQ(reads.windows, 2);
+    EXPECT_EQ(reads.bytes, 16384u + std::uint64_t(bytes.size()));
+    EXPECT_EQ(tail.lastPrompt, QStringLiteral("Earlier prompt"));
+    EXPECT_EQ(tail.lastActive, at(u"2025-10-09T08:00:00Z"));
+
+    // With both in the first window, one read is enough.
+    appendFile(file.url, titleLine("last-prompt", "lastPrompt", QStringLiteral("Now")));
+    Reads again;
+    const TranscriptTail fresh = readTailUntimed(listed(file.url), again.counter());
+    EXPECT_EQ(again.windows, 1);
+    EXPECT_EQ(fresh.lastPrompt, QStringLiteral("Now"));
+}
+
+TEST(TranscriptHeadTail, WindowsFollowTheRecordedSize)
+{
+    TempHome home;
+    QByteArray bytes;
+    while (bytes.size() < 20000)
+        bytes += fillerLine(1000);
+    bytes += assistantLine(QStringLiteral("2025-10-09T08:00:00Z")) +
+             titleLine("last-prompt", "lastPrompt", QStringLiteral("Listed"));
+    const QString path = home.write(QStringLiteral("p/t.jsonl"), bytes);
+    const TranscriptFile file = listed(path);
+    // Lines appended after the listing lie beyond a window that ends at the recorded size.
+    appendFile(path, assistantLine(QStringLiteral("2025-10-09T09:00:00Z")) +
+                         titleLine("last-prompt", "lastPrompt", QStringLiteral("Appended")));
+    const TranscriptTail tail = readTailUntimed(file, {});
+    EXPECT_EQ(tail.lastPrompt, QStringLiteral("Listed"));
+    EXPECT_EQ(tail.lastActive, at(u"2025-10-09T08:00:00Z"));
+
+    // A window from offset 0 reads up to its own size, appended bytes included.
+    const QString small = home.write(QStringLiteral("p/s.jsonl"),
+                                     assistantLine(QStringLiteral("2025-10-09T08:00:00Z")));
+    const TranscriptFile smallFile = listed(small);
+    appendFile(small, titleLine("last-prompt", "lastPrompt", QStringLiteral("Appended")));
+    EXPECT_EQ(readTailUntimed(smallFile, {}).lastPrompt, QStringLiteral("Appended"));
+}
