@@ -1,0 +1,306 @@
+#include "ClaudeCodeHistory.h"
+
+#include "ResumeCommand.h"
+#include "claudecode/ClaudeCodeTranscript.h"
+#include "claudecode/T3Code.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+
+namespace purrlot {
+
+namespace {
+
+double elapsedMilliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1'000'000.0;
+}
+
+SessionHost hostOf(const std::optional<QString>& entrypoint)
+{
+    if (!entrypoint)
+        return SessionHost::terminal;
+    if (*entrypoint == u"claude-vscode")
+        return SessionHost::vsCode;
+    if (*entrypoint == u"claude-desktop")
+        return SessionHost::desktop;
+    if (*entrypoint == u"t3-code")
+        return SessionHost::t3Code;
+    return SessionHost::terminal;
+}
+
+} // namespace
+
+ClaudeCodeHistory::ClaudeCodeHistory(const QString& home)
+    : ClaudeCodeHistory(
+          home, std::make_shared<TranscriptTitles>(TranscriptTitles::catalogueFirstLook, true))
+{
+}
+
+ClaudeCodeHistory::ClaudeCodeHistory(const QString& home, std::shared_ptr<TranscriptTitles> titles)
+    : m_home(home), m_projects(ClaudeCodeTranscript::projectsFolder(home)),
+      m_titles(std::move(titles))
+{
+}
+
+ClaudeCodeHistory::Stats ClaudeCodeHistory::stats() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counters;
+}
+
+std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing() const
+{
+    const QDir projects(m_projects);
+    if (!projects.exists() || !projects.isReadable())
+        return std::nullopt;
+    // Hidden entries are left out; links are not followed, and QDir leaves FIFOs, sockets and
+    // devices out of a listing of files.
+    const QFileInfoList folders = projects.entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    std::vector<File> files;
+    for (const QFileInfo& folderInfo : folders) {
+        if (!folderInfo.isDir())
+            continue;
+        const QDir folder(folderInfo.filePath());
+        const QString slug = folderInfo.fileName();
+        const QFileInfoList entries =
+            folder.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
+        for (const QFileInfo& info : entries) {
+            const QString name = info.fileName();
+            if (!name.endsWith(u".jsonl"))
+                continue;
+            const QString sessionID = name.chopped(6);
+            if (!ResumeCommand::isUUID(sessionID) || !info.isFile())
+                continue;
+            const QDateTime modified = info.lastModified();
+            files.push_back(File{info.filePath(), sessionID, slug, std::uint64_t(info.size()),
+                                 modified.isValid()
+                                     ? Date::fromUnixMillis(double(modified.toMSecsSinceEpoch()))
+                                     : Date::distantPast()});
+        }
+    }
+    sortNewestFirst(files);
+    return files;
+}
+
+std::vector<ClaudeCodeHistory::File> ClaudeCodeHistory::files() const
+{
+    return listing().value_or(std::vector<File>{});
+}
+
+void ClaudeCodeHistory::sortNewestFirst(std::vector<File>& files)
+{
+    std::stable_sort(files.begin(), files.end(),
+                     [](const File& a, const File& b) { return a.modified > b.modified; });
+}
+
+bool ClaudeCodeHistory::isFolder(const QString& path)
+{
+    return QFileInfo(path).isDir();
+}
+
+TranscriptHeadTail::WindowCounter ClaudeCodeHistory::counter(qint64 Stats::*reads)
+{
+    return [this, reads](std::uint64_t bytes) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++(m_counters.*reads);
+        m_counters.bytesRead += qint64(bytes);
+    };
+}
+
+void ClaudeCodeHistory::addTime(double Stats::*field, double milliseconds)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counters.*field += milliseconds;
+}
+
+std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const auto head = TranscriptHeadTail::readHeadUntimed(file, counter(&Stats::headReads));
+    addTime(&Stats::headTime, elapsedMilliseconds(timer));
+    if (!head)
+        return std::nullopt;
+
+    timer.restart();
+    Tail tail = TranscriptHeadTail::readTailUntimed(file, counter(&Stats::tailReads));
+    addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+
+    Known known{file.size,       file.modified, head->first, head->second,
+                std::move(tail), false,         std::nullopt};
+    return withTitles(std::move(known), file, std::nullopt);
+}
+
+ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& file,
+                                                       std::optional<std::uint64_t> grownFrom)
+{
+    if (known.tail.customTitle) {
+        std::optional<QString> ai = known.tail.aiTitle;
+        if (!ai && known.title)
+            ai = known.title->ai;
+        known.title = TranscriptTitles::Found{std::move(ai), known.tail.customTitle};
+        return known;
+    }
+    if (known.title && known.title->custom && !known.usedTitleReader) {
+        if (known.tail.aiTitle)
+            known.title->ai = known.tail.aiTitle;
+        return known;
+    }
+    const std::uint64_t counted = known.usedTitleReader && grownFrom && file.size >= *grownFrom
+                                      ? file.size - *grownFrom
+                                      : file.size;
+    known.usedTitleReader = true;
+    QElapsedTimer timer;
+    timer.start();
+    known.title = m_titles->titles(file.url);
+    const double milliseconds = elapsedMilliseconds(timer);
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_counters.titleTime += milliseconds;
+    m_counters.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
+    return known;
+}
+
+std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const QString& slug)
+{
+    if (among.isEmpty())
+        return std::nullopt;
+    for (const QString& candidate : among) {
+        if (ClaudeCodeTranscript::projectSlug(candidate) == slug)
+            return candidate;
+    }
+    return among.first();
+}
+
+std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, const Lookup& hostID,
+                                                          const Lookup& appID,
+                                                          const Lookup& threadID,
+                                                          const FolderTest& folderExists)
+{
+    std::optional<Known> cached;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto it = m_known.constFind(file.url);
+        if (it != m_known.cend())
+            cached = *it;
+    }
+
+    Known current;
+    if (cached && cached->size == file.size && cached->modified == file.modified) {
+        current = std::move(*cached);
+    } else if (cached && file.size > cached->size &&
+               (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
+        // Only grown, and the head cannot change: read the new end alone.
+        const std::uint64_t grownFrom = cached->size;
+        current = std::move(*cached);
+        current.size = file.size;
+        current.modified = file.modified;
+        QElapsedTimer timer;
+        timer.start();
+        current.tail = TranscriptHeadTail::readTailUntimed(file, counter(&Stats::tailReads));
+        addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+        current = withTitles(std::move(current), file, grownFrom);
+    } else {
+        std::optional<Known> fresh = read(file);
+        if (!fresh)
+            return std::nullopt;
+        current = std::move(*fresh);
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_known.insert(file.url, current);
+    }
+
+    const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
+    const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
+    const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
+
+    const Head& head = current.head;
+    const Tail& tail = current.tail;
+    if (!head.hasConversation && !tail.hasConversation)
+        return std::nullopt;
+
+    const QStringList folders = !head.folders.isEmpty() ? head.folders : tail.folders;
+    const std::optional<QString> chosenFolder = folder(folders, file.slug);
+    const std::optional<QString> entrypoint = head.entrypoint ? head.entrypoint : tail.entrypoint;
+    if (chosenFolder && T3Code::isOwnRun(entrypoint, std::nullopt, chosenFolder, m_home))
+        return std::nullopt;
+
+    const Date lastActive = tail.lastActive   ? *tail.lastActive
+                            : head.lastActive ? *head.lastActive
+                                              : file.modified;
+    std::optional<QString> title;
+    if (current.title)
+        title = current.title->custom ? current.title->custom : current.title->ai;
+    std::optional<QString> bridge = tail.bridgeID ? tail.bridgeID : head.bridgeID;
+    if (bridge && bridge->startsWith(u"cse_"))
+        bridge = QStringLiteral("session_") + bridge->mid(4);
+
+    Session session;
+    session.providerID = QStringLiteral("claude-code");
+    session.id = file.sessionID;
+    session.title = title;
+    session.workingDirectory = chosenFolder;
+    session.host = hostOf(entrypoint);
+    session.status = SessionStatus::idle;
+    session.startedAt = head.startedAt.value_or(lastActive);
+    session.statusUpdatedAt = lastActive;
+    session.hostSessionID = bridge ? bridge : hostAnswer;
+    session.titleIsDerived = !title;
+    session.branch = head.branch ? head.branch : tail.branch;
+    session.lastActivityAt = lastActive;
+    const Date startedAt = session.startedAt;
+
+    const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
+    return HistoricSession::make(HistoricSession::Init{
+        .session = std::move(session),
+        .isRunning = false,
+        .isArchived = false,
+        .firstPrompt = head.firstPrompt,
+        .lastPrompt = tail.lastPrompt,
+        .folder = chosenFolder,
+        .folderExists = chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
+        .candidateFolders = folders,
+        .entrypoint = entrypoint,
+        .transcript = file.url,
+        .transcriptModified = file.modified,
+        .lastActive = lastActive,
+        .titleIsReal = title.has_value(),
+        .isScheduled = head.isScheduled,
+        .claudeAppID = appAnswer,
+        .startedAt = startedAt,
+        .t3ThreadID = isT3 ? threadAnswer : std::nullopt,
+    });
+}
+
+void ClaudeCodeHistory::forget()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_known.clear();
+    }
+    m_titles->forget({});
+}
+
+void ClaudeCodeHistory::forget(const std::vector<File>& except)
+{
+    QSet<QString> keep;
+    for (const File& file : except)
+        keep.insert(file.url);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (auto it = m_known.begin(); it != m_known.end();) {
+            if (keep.contains(it.key()))
+                ++it;
+            else
+                it = m_known.erase(it);
+        }
+    }
+    m_titles->forget(keep);
+}
+
+} // namespace purrlot

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "HistoricSession.h"
+#include "claudecode/TranscriptHeadTail.h"
+#include "claudecode/TranscriptTitles.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace purrlot {
+
+// The catalogue of past Claude Code transcripts (~/.claude/projects/<slug>/<uuid>.jsonl) that
+// search covers. Each transcript becomes one search record from a window at each end and its
+// title lines; a summary per transcript is kept so that a later scan reads only what changed.
+// Every operation may be called from any thread; the lock is never held across a file read.
+class ClaudeCodeHistory {
+public:
+    using File = TranscriptFile;
+    using Head = TranscriptHead;
+    using Tail = TranscriptTail;
+
+    // How much the catalogue has read; the counters only grow.
+    struct Stats {
+        qint64 headReads = 0;
+        qint64 tailReads = 0;
+        qint64 bytesRead = 0; // window bytes, plus an estimate of what the title reader read
+        double headTime = 0;  // milliseconds
+        double tailTime = 0;
+        double titleTime = 0;
+
+        bool operator==(const Stats&) const = default;
+    };
+
+    using Lookup = std::function<std::optional<QString>(const QString& sessionID)>;
+    using FolderTest = std::function<bool(const QString& path)>;
+
+    // A catalogue with a title reader of its own (1 MiB first look, bounded growth).
+    explicit ClaudeCodeHistory(const QString& home);
+    ClaudeCodeHistory(const QString& home, std::shared_ptr<TranscriptTitles> titles);
+    ClaudeCodeHistory(const ClaudeCodeHistory&) = delete;
+    ClaudeCodeHistory& operator=(const ClaudeCodeHistory&) = delete;
+
+    const QString& home() const { return m_home; }
+    const QString& projects() const { return m_projects; }
+    TranscriptTitles& titles() const { return *m_titles; }
+
+    Stats stats() const;
+
+    // Every transcript, newest modification first; nothing when the projects folder cannot
+    // be listed.
+    std::optional<std::vector<File>> listing() const;
+    std::vector<File> files() const;
+
+    static bool isFolder(const QString& path);
+
+    // The search record of one listed transcript; nothing when it cannot be read from the
+    // start, holds no conversation, or is one of T3 Code's own runs.
+    std::optional<HistoricSession> session(const File& file, const Lookup& hostID,
+                                           const Lookup& appID, const Lookup& threadID,
+                                           const FolderTest& folderExists);
+
+    // Drops every summary and every title state.
+    void forget();
+    // Keeps only the summaries and title states of these files.
+    void forget(const std::vector<File>& except);
+
+    // Newest first; files with equal dates keep their order.
+    static void sortNewestFirst(std::vector<File>& files);
+
+private:
+    struct Known {
+        std::uint64_t size = 0;
+        Date modified;
+        Head head;
+        int headWindow = 0;
+        Tail tail;
+        bool usedTitleReader = false;
+        std::optional<TranscriptTitles::Found> title;
+    };
+
+    std::optional<Known> read(const File& file);
+    Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom);
+    static std::optional<QString> folder(const QStringList& among, const QString& slug);
+    TranscriptHeadTail::WindowCounter counter(qint64 Stats::*reads);
+    void addTime(double Stats::*field, double milliseconds);
+
+    const QString m_home;
+    const QString m_projects;
+    const std::shared_ptr<TranscriptTitles> m_titles;
+    mutable std::mutex m_lock;
+    QHash<QString, Known> m_known;
+    Stats m_counters;
+};
+
+} // namespace purrlot

@@ -1,0 +1,380 @@
+#include "claudecode/ClaudeCodeHistory.h"
+
+#include "IsoTimestamp.h"
+#include "TempHome.h"
+#include "TranscriptFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace purrlot;
+using namespace purrlot::test;
+
+namespace {
+
+constexpr const char* idA = "0a1b2c3d-0000-4000-8000-00000000000a";
+constexpr const char* idB = "0a1b2c3d-0000-4000-8000-00000000000b";
+constexpr const char* idC = "0a1b2c3d-0000-4000-8000-00000000000c";
+
+OptionalDate at(const char16_t* text)
+{
+    return IsoTimestamp::parse(text);
+}
+
+QString transcript(const char* slug, const char* id)
+{
+    return QStringLiteral(".claude/projects/%1/%2.jsonl")
+        .arg(QLatin1String(slug), QLatin1String(id));
+}
+
+// The catalogue driven the way search drives it: no remembered ids, folders never exist.
+struct Catalogue {
+    explicit Catalogue(const TempHome& home) : history(home.path()) {}
+
+    std::optional<HistoricSession> session(const ClaudeCodeHistory::File& file)
+    {
+        return history.session(file, hostID, appID, threadID, [](const QString&) { return false; });
+    }
+    std::optional<HistoricSession> session(const QString& path)
+    {
+        for (const ClaudeCodeHistory::File& file : history.files()) {
+            if (file.url == path)
+                return session(file);
+        }
+        ADD_FAILURE() << "not listed: " << path.toStdString();
+        return std::nullopt;
+    }
+    std::vector<std::optional<HistoricSession>> scan()
+    {
+        std::vector<std::optional<HistoricSession>> all;
+        for (const ClaudeCodeHistory::File& file : history.files())
+            all.push_back(session(file));
+        return all;
+    }
+    // Everything the catalogue and its title reader have read.
+    std::uint64_t bytes() const
+    {
+        return std::uint64_t(history.stats().bytesRead) + history.titles().bytesRead();
+    }
+
+    ClaudeCodeHistory history;
+    ClaudeCodeHistory::Lookup hostID = [](const QString&) { return std::optional<QString>(); };
+    ClaudeCodeHistory::Lookup appID = hostID;
+    ClaudeCodeHistory::Lookup threadID = hostID;
+};
+
+QByteArray conversation(const char* prompt = "Hello")
+{
+    return userLine(QString::fromUtf8(prompt), QStringLiteral("2025-10-09T08:00:00Z")) +
+           assistantLine(QStringLiteral("2025-10-09T08:01:00Z"));
+}
+
+} // namespace
+
+TEST(ClaudeCodeHistory, ListsOnlyLowerCaseUuidTranscriptsNewestFirst)
+{
+    TempHome home;
+    const QString a = home.write(transcript("-p1", idA), conversation());
+    const QString b = home.write(transcript("-p2", idB), conversation());
+    const QString c = home.write(transcript("-p1", idC), conversation());
+    setModified(a, 1700000100);
+    setModified(b, 1700000300);
+    setModified(c, 1700000200);
+    home.write(transcript("-p1", "0A1B2C3D-0000-4000-8000-00000000000A"), conversation());
+    home.write(transcript("-p1", "0a1b2c3d-0000-4000-8000-00000000000a.old"), conversation());
+    home.write(QStringLiteral(".claude/projects/-p1/%1.json").arg(QLatin1String(idB)),
+               conversation());
+    home.write(transcript("-p1", "notes"), conversation());
+    home.write(transcript(".hidden-project", idA), conversation());
+    home.write(QStringLiteral(".claude/projects/-p1/.%1.jsonl").arg(QLatin1String(idB)),
+               conversation());
+    home.write(QStringLiteral(".claude/projects/loose.jsonl"), conversation());
+    QDir().mkpath(home.path() + u'/' + transcript("-p3", idA)); // a folder named like one
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(home.path() + u'/' + transcript("-p2", idA)).constData(), 0600),
+        0);
+
+    ClaudeCodeHistory history(home.path());
+    const std::optional<std::vector<ClaudeCodeHistory::File>> listed = history.listing();
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 3u);
+    EXPECT_EQ((*listed)[0].url, b);
+    EXPECT_EQ((*listed)[1].url, c);
+    EXPECT_EQ((*listed)[2].url, a);
+    EXPECT_EQ((*listed)[0].sessionID, QLatin1String(idB));
+    EXPECT_EQ((*listed)[0].slug, QStringLiteral("-p2"));
+    EXPECT_EQ((*listed)[0].size, std::uint64_t(conversation().size()));
+    EXPECT_EQ((*listed)[0].modified, Date::fromUnix(1700000300));
+
+    TempHome empty;
+    EXPECT_FALSE(ClaudeCodeHistory(empty.path()).listing());
+    EXPECT_TRUE(ClaudeCodeHistory(empty.path()).files().empty());
+}
+
+TEST(ClaudeCodeHistory, EqualDatesKeepTheirOrder)
+{
+    std::vector<ClaudeCodeHistory::File> files;
+    for (int i = 0; i < 6; ++i)
+        files.push_back({QString::number(i), {}, {}, 0, Date{double(i % 2)}});
+    ClaudeCodeHistory::sortNewestFirst(files);
+    QStringList order;
+    for (const auto& f : files)
+        order << f.url;
+    EXPECT_EQ(order, (QStringList{u"1"_qs, u"3"_qs, u"5"_qs, u"0"_qs, u"2"_qs, u"4"_qs}));
+}
+
+TEST(ClaudeCodeHistory, RecordOfABridgedTranscript)
+{
+    TempHome home;
+    const QString path = home.write(transcript("-home-u-app", idA),
+                                    fixtureBytes(QStringLiteral("transcripts/bridged.jsonl")));
+    setModified(path, 1760000000);
+    Catalogue catalogue(home);
+    catalogue.hostID = [](const QString&) { return std::optional<QString>(u"local_host"_qs); };
+    catalogue.appID = [](const QString& id) {
+        return id == QLatin1String(idA) ? std::optional<QString>(u"local_app"_qs) : std::nullopt;
+    };
+    catalogue.threadID = [](const QString&) {
+        return std::optional<QString>(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"_qs);
+    };
+    const std::optional<HistoricSession> h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    const Session& s = h->session;
+    EXPECT_EQ(s.providerID, u"claude-code");
+    EXPECT_EQ(s.id, QLatin1String(idA));
+    EXPECT_EQ(s.title, u"Release plan"_qs); // the custom title wins
+    EXPECT_FALSE(s.titleIsDerived);
+    EXPECT_EQ(s.workingDirectory, u"/home/u/app"_qs);
+    EXPECT_EQ(s.host, SessionHost::desktop);
+    EXPECT_EQ(s.status, SessionStatus::idle);
+    EXPECT_EQ(s.hostSessionID, u"session_abc123"_qs); // the bridge id beats hostID
+    EXPECT_EQ(s.startedAt, *at(u"2025-10-09T08:00:00Z"));
+    EXPECT_EQ(s.lastActivityAt, at(u"2025-10-09T08:00:02Z"));
+    EXPECT_EQ(s.statusUpdatedAt, at(u"2025-10-09T08:00:02Z"));
+    EXPECT_EQ(s.branch, u"main"_qs);
+    EXPECT_EQ(s.processID, std::nullopt);
+    EXPECT_FALSE(h->isRunning);
+    EXPECT_EQ(h->firstPrompt, u"Plan the release"_qs);
+    EXPECT_EQ(h->lastPrompt, std::nullopt);
+    EXPECT_EQ(h->folder, u"/home/u/app"_qs);
+    EXPECT_FALSE(h->folderExists);
+    EXPECT_EQ(h->candidateFolders, QStringList{u"/home/u/app"_qs});
+    EXPECT_EQ(h->entrypoint, u"claude-desktop"_qs);
+    EXPECT_EQ(h->transcript, path);
+    EXPECT_EQ(h->transcriptModified, Date::fromUnix(1760000000));
+    EXPECT_TRUE(h->titleIsReal);
+    EXPECT_EQ(h->claudeAppID, u"local_app"_qs);
+    EXPECT_EQ(h->t3ThreadID, std::nullopt); // not a T3 Code session
+    EXPECT_EQ(h->startedAt, s.startedAt);
+}
+
+TEST(ClaudeCodeHistory, RecordsFromLessCompleteTranscripts)
+{
+    TempHome home;
+    Catalogue catalogue(home);
+    catalogue.hostID = [](const QString&) { return std::optional<QString>(u"local_host"_qs); };
+    catalogue.appID = [](const QString&) { return std::optional<QString>(u"app_1"_qs); };
+    catalogue.threadID = [](const QString&) {
+        return std::optional<QString>(u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"_qs);
+    };
+
+    // No cwd anywhere, a T3 Code entry point, no titles.
+    const QString bare = home.write(
+        transcript("-x", idA),
+        R"({"type":"user","entrypoint":"t3-code","timestamp":"2025-10-09T08:00:00Z","message":{"content":"Hi"}})"
+        "\n");
+    const std::optional<HistoricSession> h = catalogue.session(bare);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->folder, std::nullopt);
+    EXPECT_FALSE(h->folderExists);
+    EXPECT_TRUE(h->candidateFolders.isEmpty());
+    EXPECT_EQ(h->session.title, std::nullopt);
+    EXPECT_TRUE(h->session.titleIsDerived);
+    EXPECT_FALSE(h->titleIsReal);
+    EXPECT_EQ(h->session.host, SessionHost::t3Code);
+    EXPECT_EQ(h->session.hostSessionID, u"local_host"_qs); // no bridge id: from hostID
+    EXPECT_EQ(h->claudeAppID, std::nullopt);               // not "local_"
+    EXPECT_EQ(h->t3ThreadID, u"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0"_qs);
+    EXPECT_EQ(h->lastActive, *at(u"2025-10-09T08:00:00Z"));
+
+    // Several folders: the one whose project name is the folder's slug wins; unknown entry
+    // points are terminal sessions; the transcript's date stands in for missing times.
+    const QString many = home.write(
+        transcript("-home-u-b", idB),
+        R"({"type":"user","cwd":"/home/u/a","entrypoint":"sdk-py","message":{"content":"x"}})"
+        "\n"
+        R"({"type":"assistant","cwd":"/home/u/b"})"
+        "\n");
+    setModified(many, 1760000000);
+    const std::optional<HistoricSession> m = catalogue.session(many);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->folder, u"/home/u/b"_qs);
+    EXPECT_EQ(m->candidateFolders, (QStringList{u"/home/u/a"_qs, u"/home/u/b"_qs}));
+    EXPECT_EQ(m->session.host, SessionHost::terminal);
+    EXPECT_EQ(m->lastActive, Date::fromUnix(1760000000));
+    EXPECT_EQ(m->session.startedAt, Date::fromUnix(1760000000));
+    EXPECT_EQ(m->t3ThreadID, std::nullopt);
+}
+
+TEST(ClaudeCodeHistory, NoRecordWithoutConversationOrForT3CodesOwnRuns)
+{
+    TempHome home;
+    const QString quiet =
+        home.write(transcript("-home-u-app", idA),
+                   fixtureBytes(QStringLiteral("transcripts/no-conversation.jsonl")));
+    const QString titleRun = home.write(
+        transcript("-tmp-t3code-claude-title-1", idB),
+        R"({"type":"user","cwd":"/tmp/t3code-claude-title-1","message":{"content":"Name this"}})"
+        "\n");
+    const QString ownFolder = home.write(
+        transcript("-home-u--t3-w", idC),
+        QStringLiteral(
+            R"({"type":"user","entrypoint":"t3-code","cwd":"%1/.t3/w","message":{"content":"x"}})"
+            "\n")
+            .arg(home.path())
+            .toUtf8());
+    Catalogue catalogue(home);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_FALSE(catalogue.session(quiet)) << pass;
+        EXPECT_FALSE(catalogue.session(titleRun)) << pass;
+        EXPECT_FALSE(catalogue.session(ownFolder)) << pass;
+    }
+    // They are cached like any other: the second pass read nothing.
+    EXPECT_EQ(catalogue.history.stats().headReads, 3);
+}
+
+TEST(ClaudeCodeHistory, AWarmRescanReadsNothing)
+{
+    TempHome home;
+    for (int i = 0; i < 5; ++i) {
+        const QString id = QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+        home.write(QStringLiteral(".claude/projects/-p/%1.jsonl").arg(id),
+                   conversation() + titleLine("ai-title", "aiTitle", QStringLiteral("T%1").arg(i)));
+    }
+    Catalogue catalogue(home);
+    const auto cold = catalogue.scan();
+    ASSERT_EQ(cold.size(), 5u);
+    const std::uint64_t coldBytes = catalogue.bytes();
+    const ClaudeCodeHistory::Stats coldStats = catalogue.history.stats();
+    EXPECT_GT(coldBytes, 0u);
+    EXPECT_EQ(coldStats.headReads, 5);
+    EXPECT_EQ(coldStats.tailReads, 5);
+
+    EXPECT_EQ(catalogue.scan(), cold);
+    EXPECT_EQ(catalogue.bytes(), coldBytes);
+    const ClaudeCodeHistory::Stats warm = catalogue.history.stats();
+    EXPECT_EQ(warm.headReads, coldStats.headReads);
+    EXPECT_EQ(warm.tailReads, coldStats.tailReads);
+    EXPECT_EQ(warm.bytesRead, coldStats.bytesRead);
+}
+
+TEST(ClaudeCodeHistory, AGrownFileRereadsOnlyItsTailAndTitleBytes)
+{
+    TempHome home;
+    const QString path = home.write(transcript("-home-u-app", idA), conversation("First prompt"));
+    setModified(path, 1760000000);
+    Catalogue catalogue(home);
+    ASSERT_TRUE(catalogue.session(path));
+    const ClaudeCodeHistory::Stats before = catalogue.history.stats();
+    const std::uint64_t titleBytesBefore = catalogue.history.titles().bytesRead();
+
+    const QByteArray added =
+        userLine(QStringLiteral("Second prompt"), QStringLiteral("2025-10-09T09:00:00Z")) +
+        titleLine("ai-title", "aiTitle", QStringLiteral("Grown")) +
+        titleLine("last-prompt", "lastPrompt", QStringLiteral("Second prompt"));
+    appendFile(path, added);
+    setModified(path, 1760000100);
+    const std::optional<HistoricSession> h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    const ClaudeCodeHistory::Stats after = catalogue.history.stats();
+    EXPECT_EQ(after.headReads, before.headReads); // the head is kept
+    EXPECT_EQ(after.tailReads, before.tailReads + 1);
+    // The title reader was asked on the first read (no custom title), so it is asked again
+    // and reads only the appended bytes.
+    EXPECT_EQ(catalogue.history.titles().bytesRead() - titleBytesBefore,
+              std::uint64_t(added.size()));
+    const std::uint64_t size = std::uint64_t(QFileInfo(path).size());
+    EXPECT_EQ(after.bytesRead - before.bytesRead, qint64(size + std::uint64_t(added.size())));
+    EXPECT_EQ(h->firstPrompt, u"First prompt"_qs);
+    EXPECT_EQ(h->lastPrompt, u"Second prompt"_qs);
+    EXPECT_EQ(h->session.title, u"Grown"_qs);
+    EXPECT_EQ(h->lastActive, *at(u"2025-10-09T09:00:00Z"));
+
+    // A custom title appended later is taken from the tail.
+    appendFile(path, titleLine("custom-title", "customTitle", QStringLiteral("Mine")));
+    setModified(path, 1760000200);
+    EXPECT_EQ(catalogue.session(path)->session.title, u"Mine"_qs);
+}
+
+TEST(ClaudeCodeHistory, IncompleteHeadsTruncationAndRewritesStartOver)
+{
+    TempHome home;
+    // No first prompt yet and the head window not full: a later prompt must be found.
+    const QString path = home.write(
+        transcript("-home-u-app", idA),
+        R"({"type":"user","cwd":"/home/u/app","message":{"content":"<command-name>/init</command-name>"}})"
+        "\n");
+    setModified(path, 1760000000);
+    Catalogue catalogue(home);
+    EXPECT_EQ(catalogue.session(path)->firstPrompt, std::nullopt);
+    appendFile(path,
+               userLine(QStringLiteral("Now a prompt"), QStringLiteral("2025-10-09T08:00:00Z")));
+    setModified(path, 1760000100);
+    EXPECT_EQ(catalogue.session(path)->firstPrompt, u"Now a prompt"_qs);
+    EXPECT_EQ(catalogue.history.stats().headReads, 2);
+
+    // Truncated: from scratch.
+    writeFile(path, conversation("Rewritten A"));
+    setModified(path, 1760000200);
+    EXPECT_EQ(catalogue.session(path)->firstPrompt, u"Rewritten A"_qs);
+    EXPECT_EQ(catalogue.history.stats().headReads, 3);
+
+    // Same size, new date: from scratch.
+    writeFile(path, conversation("Rewritten B"));
+    setModified(path, 1760000300);
+    EXPECT_EQ(catalogue.session(path)->firstPrompt, u"Rewritten B"_qs);
+    EXPECT_EQ(catalogue.history.stats().headReads, 4);
+}
+
+TEST(ClaudeCodeHistory, AVanishedFileKeepsItsSummaryAndForgetDropsThem)
+{
+    TempHome home;
+    const QString a = home.write(transcript("-p", idA), conversation());
+    const QString b = home.write(transcript("-p", idB), conversation());
+    Catalogue catalogue(home);
+    const std::vector<ClaudeCodeHistory::File> files = catalogue.history.files();
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(catalogue.session(files[0]));
+    ASSERT_TRUE(catalogue.session(files[1]));
+
+    // Gone after it was listed with a new date: no record, the cached summary stays.
+    QFile::remove(a);
+    ClaudeCodeHistory::File stale = files[0].url == a ? files[0] : files[1];
+    stale.modified = stale.modified + 5;
+    EXPECT_FALSE(catalogue.session(stale));
+    ClaudeCodeHistory::File original = files[0].url == a ? files[0] : files[1];
+    const qint64 reads = catalogue.history.stats().headReads;
+    EXPECT_TRUE(catalogue.session(original));
+    EXPECT_EQ(catalogue.history.stats().headReads, reads);
+
+    // forget(except:) drops the others; forget() drops everything.
+    catalogue.history.forget(
+        std::vector<ClaudeCodeHistory::File>{files[0].url == b ? files[0] : files[1]});
+    EXPECT_FALSE(catalogue.session(original)); // forgotten, and the file is gone
+    const ClaudeCodeHistory::File bFile = files[0].url == b ? files[0] : files[1];
+    EXPECT_TRUE(catalogue.session(bFile));
+    EXPECT_EQ(catalogue.history.stats().headReads, reads);
+    catalogue.history.forget();
+    EXPECT_TRUE(catalogue.session(bFile));
+    EXPECT_EQ(catalogue.history.stats().headReads, reads + 1);
+}
+
+TEST(ClaudeCodeHistory, IsFolder)
+{
+    TempHome home;
+    EXPECT_TRUE(ClaudeCodeHistory::isFolder(home.path()));
+    EXPECT_FALSE(ClaudeCodeHistory::isFolder(home.write(QStringLiteral("f"), "x")));
+    EXPECT_FALSE(ClaudeCodeHistory::isFolder(home.path() + QStringLiteral("/missing")));
+}
