@@ -53,7 +53,7 @@ struct Catalogue {
             all.push_back(session(file));
         return all;
     }
-    // Everything the catalogue and its title reader have read.
+    // The catalogue's count and the title reader's own: a scan that reads nothing moves neither.
     std::uint64_t bytes() const
     {
         return std::uint64_t(history.stats().bytesRead) + history.titles().bytesRead();

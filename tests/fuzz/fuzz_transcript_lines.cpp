@@ -1,0 +1,61 @@
+// libFuzzer target for the readers of Claude Code's transcript and registry bytes: the line
+// scanners, the head and tail parsers, the cut-line scan, the title scan, the activity walk
+// and the timestamp parser. None may crash, hang or read outside the bytes given.
+#include "IsoTimestamp.h"
+#include "claudecode/ClaudeCodeRecord.h"
+#include "claudecode/ClaudeCodeTranscript.h"
+#include "claudecode/TranscriptActivity.h"
+#include "claudecode/TranscriptHeadTail.h"
+#include "claudecode/TranscriptLines.h"
+#include "claudecode/TranscriptTitles.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+using namespace purrlot;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    // A copy of exactly the input, so that reading one byte past it is caught.
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QByteArrayView view(bytes);
+
+    TranscriptLines::quickType(view);
+    if (const std::optional<QJsonObject> line = TranscriptLines::parse(view)) {
+        QStringList folders;
+        std::optional<QString> branch, entrypoint;
+        TranscriptLines::note(*line, folders, branch, entrypoint);
+        TranscriptLines::prompt(line->value(QLatin1String("message")));
+        TranscriptLines::isScheduledTrigger(*line);
+    }
+
+    for (const bool edge : {false, true}) {
+        TranscriptHeadTail::parseHead(view, edge);
+        TranscriptHeadTail::parseTail(view, edge);
+    }
+    TranscriptHead head;
+    TranscriptHeadTail::tolerantScan(view, head);
+
+    TranscriptActivity::lastTimestamp(view);
+    TranscriptTitles::Found found;
+    TranscriptTitles::scan(view, found);
+    ClaudeCodeRecord::decode(bytes);
+
+    const QString text = QString::fromUtf8(bytes);
+    TranscriptLines::cleanPrompt(text);
+    TranscriptLines::unescape(text);
+    TranscriptLines::value(u"cwd", text);
+    const QStringList patterns{QStringLiteral("\"text\":\""), QStringLiteral("\"content\":\"")};
+    for (qsizetype from = 0;;) {
+        const auto value = TranscriptLines::firstStringValue(patterns, text, from);
+        if (!value || value->end <= from)
+            break;
+        from = value->end;
+    }
+    IsoTimestamp::parse(text);
+    ClaudeCodeTranscript::projectSlug(text);
+    ClaudeCodeRecord::isRegistryFileName(text);
+    return 0;
+}
