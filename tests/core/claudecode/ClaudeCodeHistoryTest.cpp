@@ -378,3 +378,40 @@ TEST(ClaudeCodeHistory, IsFolder)
     EXPECT_FALSE(ClaudeCodeHistory::isFolder(home.write(QStringLiteral("f"), "x")));
     EXPECT_FALSE(ClaudeCodeHistory::isFolder(home.path() + QStringLiteral("/missing")));
 }
+
+TEST(ClaudeCodeHistory, ACustomTitleInTheTailSparesTheTitleReader)
+{
+    TempHome home;
+    const QString path = home.write(
+        transcript("-home-u-app", idA),
+        conversation() + titleLine("custom-title", "customTitle", QStringLiteral("Named")) +
+            titleLine("ai-title", "aiTitle", QStringLiteral("Guessed")));
+    setModified(path, 1760000000);
+    Catalogue catalogue(home);
+    EXPECT_EQ(catalogue.session(path)->session.title, u"Named"_qs);
+    EXPECT_EQ(catalogue.history.titles().bytesRead(), 0u);
+
+    // The custom title scrolls out of the tail window: it is remembered, a newer AI title is
+    // taken from the tail, and the title reader is still not asked.
+    QByteArray more;
+    while (more.size() < 70000)
+        more += fillerLine(1000);
+    more += assistantLine(QStringLiteral("2025-10-09T09:00:00Z")) +
+            titleLine("ai-title", "aiTitle", QStringLiteral("Newer guess")) +
+            titleLine("last-prompt", "lastPrompt", QStringLiteral("Go on"));
+    appendFile(path, more);
+    setModified(path, 1760000100);
+    const std::optional<HistoricSession> h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->session.title, u"Named"_qs);
+    EXPECT_TRUE(h->titleIsReal);
+    EXPECT_EQ(h->lastPrompt, u"Go on"_qs);
+    EXPECT_EQ(catalogue.history.titles().bytesRead(), 0u);
+
+    // Once rewritten from scratch without the title in the tail, the reader is asked.
+    const QByteArray rewritten = more + conversation();
+    writeFile(path, rewritten);
+    setModified(path, 1760000200);
+    EXPECT_EQ(catalogue.session(path)->session.title, u"Newer guess"_qs);
+    EXPECT_EQ(catalogue.history.titles().bytesRead(), std::uint64_t(rewritten.size()));
+}
