@@ -8,6 +8,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace purrlot;
 using namespace purrlot::test;
@@ -414,4 +415,33 @@ TEST(ClaudeCodeHistory, ACustomTitleInTheTailSparesTheTitleReader)
     setModified(path, 1760000200);
     EXPECT_EQ(catalogue.session(path)->session.title, u"Newer guess"_qs);
     EXPECT_EQ(catalogue.history.titles().bytesRead(), std::uint64_t(rewritten.size()));
+}
+
+TEST(ClaudeCodeHistory, ConcurrentScansAgreeWithASingleOne)
+{
+    TempHome home;
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+        home.write(QStringLiteral(".claude/projects/-p/%1.jsonl").arg(id),
+                   conversation() + titleLine("ai-title", "aiTitle", QStringLiteral("T%1").arg(i)));
+    }
+    Catalogue reference(home);
+    const auto expected = reference.scan();
+
+    Catalogue shared(home);
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::optional<HistoricSession>>> results(4);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&shared, &results, t] {
+            for (int round = 0; round < 5; ++round) {
+                results[t] = shared.scan();
+                if (t == 0 && round == 2)
+                    shared.history.forget();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& result : results)
+        EXPECT_EQ(result, expected);
 }
