@@ -2,10 +2,12 @@
 #   make run            build and start the program
 #   make test           build and run every test (X tests under Xvfb)
 #   make test SANITIZE=1  the same with AddressSanitizer and UBSan, in build-asan/
+#   make fuzz           build the fuzz targets (clang, build-fuzz/) and run each for FUZZ_SECONDS
 #   make bench          build and run the benchmarks (release build, build-bench/)
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 15
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR := build-asan
@@ -15,7 +17,7 @@ BUILD_DIR := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test fuzz bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -31,6 +33,13 @@ run: build
 
 test: build
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
+	@$(MAKE) --no-print-directory fuzz
+
+fuzz: deps
+	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	       -DPURRLOT_BUILD_TESTS=OFF -DPURRLOT_FUZZ=ON > /dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@bash scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPURRLOT_BUILD_TESTS=OFF \
@@ -39,4 +48,4 @@ bench: deps
 	@bash scripts/run-bench.sh build-bench
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-fuzz

@@ -1,0 +1,197 @@
+#include "Snappy.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace purrlot::Snappy {
+
+namespace {
+
+// Room after the end of the output buffer, so that short literals and copies can be written
+// with whole 16-byte moves and trimmed afterwards.
+constexpr qsizetype slop = 64;
+
+// A copy element of 3 bytes yields at most 64 bytes, the best ratio any element has, so no
+// block expands its input by more than this factor.
+constexpr std::uint64_t maxExpansion = 22;
+
+Failure truncated()
+{
+    return Failure{Failure::Kind::truncated, 0, 0};
+}
+Failure badOffset()
+{
+    return Failure{Failure::Kind::badOffset, 0, 0};
+}
+Failure mismatch(std::uint64_t expected, std::uint64_t got)
+{
+    return Failure{Failure::Kind::lengthMismatch, expected, got};
+}
+
+inline std::uint32_t loadLE(const unsigned char* p, int n)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i) {
+        v |= std::uint32_t(p[i]) << (8 * i);
+    }
+    return v;
+}
+
+// Appends `length` bytes that start `offset` bytes back. Where the ranges overlap the result
+// repeats the last `offset` bytes, exactly as a byte-by-byte copy would.
+inline void copyBack(char* op, std::size_t offset, std::size_t length)
+{
+    const char* src = op - offset;
+    if (offset >= 16) {
+        // Whole 16-byte moves; each reads only bytes already written. The buffer's slop
+        // absorbs the overshoot past `length`.
+        for (std::size_t i = 0; i < length; i += 16) {
+            std::memcpy(op + i, src + i, 16);
+        }
+        return;
+    }
+    if (offset >= 8) {
+        for (std::size_t i = 0; i < length; i += 8) {
+            std::memcpy(op + i, src + i, 8);
+        }
+        return;
+    }
+    // Short offsets: each 8-byte move through a register keeps as many bytes as the distance
+    // between source and destination, which doubles every round until it reaches 8.
+    char* dst = op;
+    std::size_t remaining = length;
+    while (std::size_t(dst - src) < 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, src, 8);
+        std::memcpy(dst, &chunk, 8);
+        const std::size_t kept = std::size_t(dst - src);
+        if (remaining <= kept) {
+            return;
+        }
+        remaining -= kept;
+        dst += kept;
+    }
+    for (std::size_t i = 0; i < remaining; i += 8) {
+        std::memcpy(dst + i, src + i, 8);
+    }
+}
+
+} // namespace
+
+Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed)
+{
+    const auto* ip = reinterpret_cast<const unsigned char*>(input.data());
+    const auto* const ipEnd = ip + input.size();
+
+    // Preamble: at most five bytes of a little-endian base-128 number.
+    std::uint64_t declared = 0;
+    for (int shift = 0;; shift += 7) {
+        if (ip == ipEnd || shift > 28) {
+            return fail(truncated());
+        }
+        const unsigned char b = *ip++;
+        declared |= std::uint64_t(b & 0x7f) << shift;
+        if (!(b & 0x80)) {
+            break;
+        }
+    }
+    if (declared > maxLength) {
+        return fail(truncated());
+    }
+
+    // Never reserve more than the remaining input could possibly expand to.
+    const std::uint64_t possible = std::uint64_t(ipEnd - ip) * maxExpansion;
+    std::uint64_t capacity = declared < possible ? declared : possible;
+    QByteArray out;
+    out.resize(qsizetype(capacity) + slop);
+    char* base = out.data();
+    std::uint64_t produced = 0;
+
+    // Makes room for `n` more bytes; only needed if the expansion bound were ever wrong.
+    auto ensure = [&](std::uint64_t n) {
+        if (produced + n > capacity) {
+            capacity = std::min<std::uint64_t>(declared, std::max(capacity * 2, produced + n));
+            out.resize(qsizetype(capacity) + slop);
+            base = out.data();
+        }
+    };
+
+    while (ip < ipEnd && produced < declared) {
+        const unsigned char tag = *ip++;
+        if ((tag & 3) == 0) {
+            std::uint64_t length = (tag >> 2) + 1;
+            if (length > 60) {
+                const int extra = int(length) - 60;
+                if (ipEnd - ip < extra) {
+                    return fail(truncated());
+                }
+                length = std::uint64_t(loadLE(ip, extra)) + 1;
+                ip += extra;
+            }
+            if (std::uint64_t(ipEnd - ip) < length) {
+                return fail(truncated());
+            }
+            if (length > declared - produced) {
+                return fail(mismatch(declared, produced + length));
+            }
+            ensure(length);
+            char* op = base + produced;
+            if (length <= 16 && ipEnd - ip >= 16) {
+                std::memcpy(op, ip, 16);
+            } else {
+                std::memcpy(op, ip, std::size_t(length));
+            }
+            ip += length;
+            produced += length;
+            continue;
+        }
+
+        std::size_t length;
+        std::size_t offset;
+        switch (tag & 3) {
+        case 1:
+            if (ip == ipEnd) {
+                return fail(truncated());
+            }
+            length = 4 + ((tag >> 2) & 7);
+            offset = (std::size_t(tag >> 5) << 8) | *ip++;
+            break;
+        case 2:
+            if (ipEnd - ip < 2) {
+                return fail(truncated());
+            }
+            length = (tag >> 2) + 1;
+            offset = loadLE(ip, 2);
+            ip += 2;
+            break;
+        default:
+            if (ipEnd - ip < 4) {
+                return fail(truncated());
+            }
+            length = (tag >> 2) + 1;
+            offset = loadLE(ip, 4);
+            ip += 4;
+            break;
+        }
+        if (offset == 0 || offset > produced) {
+            return fail(badOffset());
+        }
+        if (length > declared - produced) {
+            return fail(mismatch(declared, produced + length));
+        }
+        ensure(length);
+        copyBack(base + produced, offset, length);
+        produced += length;
+    }
+
+    if (produced != declared) {
+        return fail(mismatch(declared, produced));
+    }
+    out.truncate(qsizetype(produced));
+    if (consumed) {
+        *consumed = qsizetype(ip - reinterpret_cast<const unsigned char*>(input.data()));
+    }
+    return out;
+}
+
+} // namespace purrlot::Snappy

@@ -1,0 +1,38 @@
+#include "claudeapp/Snappy.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <snappy.h>
+#include <string>
+
+// Our decoder against the reference: whatever libsnappy accepts as one whole block we must
+// decode to the same bytes, and nothing we accept may break our own promises.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char*>(data), qsizetype(size));
+    qsizetype consumed = -1;
+    const auto result = purrlot::Snappy::decompress(input, &consumed);
+    if (result.ok()) {
+        if (consumed <= 0 || consumed > input.size()) {
+            std::abort();
+        }
+        if (std::uint64_t(result.value().size()) > purrlot::Snappy::maxLength) {
+            std::abort();
+        }
+    }
+    std::size_t declared = 0;
+    if (snappy::GetUncompressedLength(input.data(), size, &declared) &&
+        declared <= purrlot::Snappy::maxLength) {
+        std::string expected;
+        if (snappy::Uncompress(input.data(), size, &expected)) {
+            if (!result.ok() || consumed != input.size() ||
+                std::size_t(result.value().size()) != expected.size() ||
+                std::memcmp(result.value().constData(), expected.data(), expected.size()) != 0) {
+                std::abort();
+            }
+        }
+    }
+    return 0;
+}
