@@ -1,0 +1,121 @@
+#include "LevelDBLog.h"
+
+#include <cstdint>
+
+namespace purrlot::LevelDBLog {
+
+namespace {
+
+enum RecordType : unsigned char { zero = 0, full = 1, first = 2, middle = 3, last = 4 };
+
+// A little-endian base-128 number of at most ten bytes that must end before `end`.
+bool varint(const unsigned char* bytes, qsizetype end, qsizetype* at, std::uint64_t* value)
+{
+    std::uint64_t result = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (*at >= end) {
+            return false;
+        }
+        const unsigned char b = bytes[(*at)++];
+        result |= std::uint64_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) {
+            *value = result;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<QByteArray> records(QByteArrayView log)
+{
+    std::vector<QByteArray> result;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(log.data());
+    const qsizetype size = log.size();
+    QByteArray fragments;
+    qsizetype at = 0;
+    while (size - at >= headerSize) {
+        const qsizetype inBlock = at % blockSize;
+        if (inBlock > blockSize - headerSize) {
+            at += blockSize - inBlock; // the block's trailer
+            continue;
+        }
+        const qsizetype length = bytes[at + 4] | (qsizetype(bytes[at + 5]) << 8);
+        const unsigned char type = bytes[at + 6];
+        if (type == zero) {
+            break;
+        }
+        const qsizetype payload = at + headerSize;
+        if (length > size - payload) {
+            break;
+        }
+        const QByteArrayView data = log.sliced(payload, length);
+        switch (type) {
+        case full:
+            result.emplace_back(data.data(), data.size());
+            break;
+        case first:
+            fragments = data.toByteArray();
+            break;
+        case middle:
+            fragments.append(data);
+            break;
+        case last:
+            fragments.append(data);
+            result.push_back(std::move(fragments));
+            fragments = QByteArray();
+            break;
+        default:
+            break;
+        }
+        at = payload + length;
+    }
+    return result;
+}
+
+std::vector<QByteArray> putValues(QByteArrayView batch)
+{
+    std::vector<QByteArray> result;
+    constexpr qsizetype batchHeader = 12; // sequence number and entry count
+    const qsizetype end = batch.size();
+    if (end <= batchHeader) {
+        return result;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(batch.data());
+    qsizetype at = batchHeader;
+    while (end - at >= 2) {
+        const unsigned char tag = bytes[at++];
+        std::uint64_t keyLength;
+        if (!varint(bytes, end, &at, &keyLength) || keyLength > std::uint64_t(end - at)) {
+            break;
+        }
+        at += qsizetype(keyLength);
+        if (tag != 1) {
+            continue; // a deletion: the key alone
+        }
+        if (at >= end) {
+            break;
+        }
+        std::uint64_t valueLength;
+        if (!varint(bytes, end, &at, &valueLength) || valueLength > std::uint64_t(end - at)) {
+            break;
+        }
+        result.emplace_back(batch.data() + at, qsizetype(valueLength));
+        at += qsizetype(valueLength);
+    }
+    return result;
+}
+
+std::vector<QByteArray> values(QByteArrayView log)
+{
+    std::vector<QByteArray> result;
+    for (const QByteArray& record : records(log)) {
+        for (QByteArray& value : putValues(record)) {
+            result.push_back(std::move(value));
+        }
+    }
+    return result;
+}
+
+} // namespace purrlot::LevelDBLog

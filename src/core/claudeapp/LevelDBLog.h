@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <vector>
+
+// LevelDB's write-ahead log: 32 KiB blocks of records (split into fragments across blocks),
+// each record one write batch. Checksums are not verified; damage ends the reading early and
+// keeps what came before it.
+namespace purrlot::LevelDBLog {
+
+inline constexpr qsizetype blockSize = 32768;
+inline constexpr qsizetype headerSize = 7;
+
+// The records of the log, fragments joined, in file order. A record whose last fragment
+// never came is dropped.
+std::vector<QByteArray> records(QByteArrayView log);
+
+// The values of the put entries of one write batch, in order, as stored (not unpacked).
+std::vector<QByteArray> putValues(QByteArrayView batch);
+
+// The values of every put in the log, in file order, as stored.
+std::vector<QByteArray> values(QByteArrayView log);
+
+} // namespace purrlot::LevelDBLog
