@@ -22,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    // libsnappy adds one to a four-byte literal length in 32 bits, so FF FF FF FF wraps to an
+    // empty literal there; we read it as the 4 GiB it says. Leave such inputs out of the
+    // comparison.
+    static constexpr char wrapping[] = {char(0xFC), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
+    if (input.indexOf(QByteArrayView(wrapping, 5)) >= 0) {
+        return 0;
+    }
     std::size_t declared = 0;
     if (snappy::GetUncompressedLength(input.data(), size, &declared) &&
         declared <= purrlot::Snappy::maxLength) {

@@ -1,0 +1,467 @@
+#include "ClaudeAppCache.h"
+
+#include "LevelDBLog.h"
+#include "Snappy.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace purrlot {
+
+namespace {
+
+constexpr int probeOffsets = 9;
+constexpr qsizetype tableFooterSize = 48;
+constexpr qsizetype blockTrailerSize = 5; // compression type and checksum
+
+bool startsWithAt(QByteArrayView data, qsizetype at, const char (&marker)[4])
+{
+    return at + 3 <= data.size() && data.sliced(at, 3) == QByteArrayView(marker, 3);
+}
+
+// Snappy that must use exactly the given bytes.
+std::optional<QByteArray> wholeSnappy(QByteArrayView block)
+{
+    qsizetype consumed = 0;
+    auto result = Snappy::decompress(block, &consumed);
+    if (!result.ok() || consumed != block.size()) {
+        return std::nullopt;
+    }
+    return std::move(result).value();
+}
+
+bool varint(QByteArrayView data, qsizetype* at, qsizetype limit, quint64* value)
+{
+    quint64 result = 0;
+    for (int i = 0; i < 10; ++i) {
+        if (*at >= limit) {
+            return false;
+        }
+        const auto b = static_cast<unsigned char>(data[(*at)++]);
+        result |= quint64(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) {
+            *value = result;
+            return true;
+        }
+    }
+    return false;
+}
+
+// One block of a table file by its compression type: 0 stored, 1 Snappy. Others are skipped.
+std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint64 size)
+{
+    const auto fileSize = quint64(file.size());
+    if (offset > fileSize || size > fileSize - offset ||
+        quint64(blockTrailerSize) > fileSize - offset - size) {
+        return std::nullopt;
+    }
+    const QByteArrayView contents = file.sliced(qsizetype(offset), qsizetype(size));
+    switch (file[qsizetype(offset + size)]) {
+    case 0:
+        return contents.toByteArray();
+    case 1:
+        return wholeSnappy(contents);
+    default:
+        return std::nullopt;
+    }
+}
+
+// A table's data blocks, found through its index block; nothing when the footer or the index
+// cannot be read.
+std::optional<QByteArray> tableContents(QByteArrayView file)
+{
+    if (file.size() < tableFooterSize) {
+        return std::nullopt;
+    }
+    quint64 magic = 0;
+    for (int i = 0; i < 8; ++i) {
+        magic |= quint64(static_cast<unsigned char>(file[file.size() - 8 + i])) << (8 * i);
+    }
+    if (magic != ClaudeAppCache::tableMagic) {
+        return std::nullopt;
+    }
+    qsizetype at = file.size() - tableFooterSize;
+    const qsizetype footerEnd = file.size() - 8;
+    quint64 metaOffset, metaSize, indexOffset, indexSize;
+    if (!varint(file, &at, footerEnd, &metaOffset) || !varint(file, &at, footerEnd, &metaSize) ||
+        !varint(file, &at, footerEnd, &indexOffset) || !varint(file, &at, footerEnd, &indexSize)) {
+        return std::nullopt;
+    }
+    const auto index = tableBlock(file, indexOffset, indexSize);
+    if (!index || index->size() < 4) {
+        return std::nullopt;
+    }
+    // Index entries: shared and unshared key lengths, value length, key bytes, then the
+    // value, a block handle. The restart array at the end is not needed to walk them.
+    quint32 restarts = 0;
+    for (int i = 0; i < 4; ++i) {
+        restarts |= quint32(static_cast<unsigned char>((*index)[index->size() - 4 + i])) << (8 * i);
+    }
+    if (quint64(restarts) > quint64(index->size() - 4) / 4) {
+        return std::nullopt;
+    }
+    const qsizetype entriesEnd = index->size() - 4 - qsizetype(restarts) * 4;
+    QByteArray out;
+    qsizetype pos = 0;
+    while (pos < entriesEnd) {
+        quint64 shared, unshared, valueLength;
+        if (!varint(*index, &pos, entriesEnd, &shared) ||
+            !varint(*index, &pos, entriesEnd, &unshared) ||
+            !varint(*index, &pos, entriesEnd, &valueLength) ||
+            unshared > quint64(entriesEnd - pos) ||
+            valueLength > quint64(entriesEnd - pos) - unshared) {
+            break;
+        }
+        pos += qsizetype(unshared);
+        qsizetype handle = pos;
+        const qsizetype handleEnd = pos + qsizetype(valueLength);
+        pos = handleEnd;
+        quint64 blockOffset, blockSize;
+        if (!varint(*index, &handle, handleEnd, &blockOffset) ||
+            !varint(*index, &handle, handleEnd, &blockSize)) {
+            continue;
+        }
+        if (const auto block = tableBlock(file, blockOffset, blockSize)) {
+            if (qint64(out.size()) + block->size() > ClaudeAppCache::maxFileSize) {
+                break;
+            }
+            out.append(*block);
+        }
+    }
+    return out;
+}
+
+QString stampSeconds(qint64 millis)
+{
+    const double seconds = double(millis) / 1000.0;
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (!text.contains(u'.')) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+} // namespace
+
+ClaudeAppCache::Decompressed& ClaudeAppCache::decompressed()
+{
+    static Decompressed shared;
+    return shared;
+}
+
+QString ClaudeAppCache::webHost()
+{
+    return QStringLiteral("claude.ai");
+}
+
+QString ClaudeAppCache::indexedDBRoot(const AppPaths& paths)
+{
+    return paths.configHome + QStringLiteral("/Claude/IndexedDB");
+}
+
+std::array<QString, 2> ClaudeAppCache::searchDirectories(const QString& root)
+{
+    const QString prefix = root + QStringLiteral("/https_") + webHost();
+    return {prefix + QStringLiteral("_0.indexeddb.blob"),
+            prefix + QStringLiteral("_0.indexeddb.leveldb")};
+}
+
+QStringList ClaudeAppCache::candidates(const QString& folder)
+{
+    struct Found {
+        QString path;
+        QDateTime modified;
+    };
+    std::vector<Found> found;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        QFileInfo info = it.fileInfo();
+        info.refresh();
+        if (!info.isFile() || info.isSymLink()) {
+            continue;
+        }
+        const QDateTime modified = info.lastModified();
+        if (!modified.isValid()) {
+            continue;
+        }
+        found.push_back({info.filePath(), modified});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.modified > b.modified; });
+    QStringList result;
+    for (std::size_t i = 0; i < found.size() && i < std::size_t(maxCandidates); ++i) {
+        result.append(found[i].path);
+    }
+    return result;
+}
+
+namespace {
+
+// A Snappy block at the first of the first nine offsets that yields any bytes. An empty block
+// (a single 0x00, common in V8 padding) says nothing about the data, so the probe goes on.
+std::optional<QByteArray> probe(QByteArrayView data)
+{
+    for (qsizetype offset = 0; offset < probeOffsets && offset < data.size(); ++offset) {
+        auto result = Snappy::decompress(data.sliced(offset));
+        if (result.ok() && !result.value().isEmpty()) {
+            return std::move(result).value();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QByteArray ClaudeAppCache::decompress(QByteArrayView data)
+{
+    if (auto block = probe(data)) {
+        return *block;
+    }
+    return data.toByteArray();
+}
+
+QByteArray ClaudeAppCache::unpackValue(QByteArrayView value)
+{
+    // Stored values may begin with a varint version before Blink's wrapper marker.
+    qsizetype wrapperAt = -1;
+    if (startsWithAt(value, 0, "\xFF\x11\x02") || startsWithAt(value, 0, "\xFF\x11\x01")) {
+        wrapperAt = 0;
+    } else {
+        qsizetype at = 0;
+        quint64 version;
+        if (varint(value, &at, std::min<qsizetype>(value.size(), 10), &version)) {
+            wrapperAt = at;
+        }
+    }
+    if (wrapperAt >= 0) {
+        if (startsWithAt(value, wrapperAt, "\xFF\x11\x01")) {
+            return {};
+        }
+        if (startsWithAt(value, wrapperAt, "\xFF\x11\x02")) {
+            if (auto whole = wholeSnappy(value.sliced(wrapperAt + 3))) {
+                return *whole;
+            }
+        }
+    }
+    return decompress(value);
+}
+
+ClaudeAppCache::Unpacked ClaudeAppCache::unpack(const QString& file, const QByteArray& bytes)
+{
+    if (startsWithAt(bytes, 0, "\xFF\x11\x02")) {
+        if (auto whole = wholeSnappy(QByteArrayView(bytes).sliced(3))) {
+            return {*whole, {}, Format::snappyBlob};
+        }
+        return {bytes, {}, Format::raw}; // a blob cut short or damaged
+    }
+    if (startsWithAt(bytes, 0, "\xFF\x11\x01")) {
+        return {{}, {}, Format::blobReference};
+    }
+    if (file.endsWith(QStringLiteral(".log"))) {
+        QByteArray out;
+        for (const QByteArray& value : LevelDBLog::values(bytes)) {
+            out.append(unpackValue(value));
+        }
+        return {out, {}, Format::log};
+    }
+    if (auto table = tableContents(bytes)) {
+        return {*table, {}, Format::table};
+    }
+    if (auto block = probe(bytes)) {
+        return {*block, {}, Format::snappy};
+    }
+    return {bytes, {}, Format::raw};
+}
+
+std::optional<QByteArray> ClaudeAppCache::readFile(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > maxFileSize) {
+        return std::nullopt;
+    }
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray bytes = f.read(maxFileSize + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > maxFileSize) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)
+{
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return std::nullopt;
+    }
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid()) {
+        return std::nullopt;
+    }
+    const qint64 size = info.size();
+    const qint64 millis = modified.toMSecsSinceEpoch();
+    const QString stamp =
+        info.filePath() + u'|' + QString::number(size) + u'|' + stampSeconds(millis);
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = m_entries.constFind(file);
+        if (found != m_entries.constEnd() && found->size == size &&
+            found->modifiedMillis == millis) {
+            return Unpacked{found->data, stamp, found->format};
+        }
+    }
+    const auto bytes = readFile(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    ++m_reads;
+    Unpacked unpacked = unpack(file, *bytes);
+    unpacked.stamp = stamp;
+    std::lock_guard lock(m_lock);
+    m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format});
+    return unpacked;
+}
+
+void ClaudeAppCache::Decompressed::retain(const QStringList& files)
+{
+    std::lock_guard lock(m_lock);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        it = files.contains(it.key()) ? std::next(it) : m_entries.erase(it);
+    }
+}
+
+std::optional<QByteArray> ClaudeAppCache::decompressedContents(const QString& file)
+{
+    if (auto unpacked = decompressed().stamped(file)) {
+        return unpacked->data;
+    }
+    return std::nullopt;
+}
+
+std::vector<ClaudeAppCache::Unpacked> ClaudeAppCache::allUnpackedStamped(const QString& marker,
+                                                                         const QString& root)
+{
+    return allUnpackedStamped(marker, root, decompressed());
+}
+
+std::vector<ClaudeAppCache::Unpacked>
+ClaudeAppCache::allUnpackedStamped(const QString& marker, const QString& root, Decompressed& cache)
+{
+    QStringList files;
+    for (const QString& folder : searchDirectories(root)) {
+        files += candidates(folder);
+    }
+    cache.retain(files);
+    const QByteArray needle = marker.toUtf8();
+    std::vector<Unpacked> results;
+    for (const QString& file : files) {
+        if (results.size() >= std::size_t(maxResults)) {
+            break;
+        }
+        auto unpacked = cache.stamped(file);
+        if (unpacked && unpacked->data.contains(needle)) {
+            results.push_back(std::move(*unpacked));
+        }
+    }
+    return results;
+}
+
+std::optional<QString> ClaudeAppCache::appVersion()
+{
+    return appVersion(QStringLiteral("/Applications/Claude.app/Contents/Info.plist"));
+}
+
+std::optional<QString> ClaudeAppCache::appVersion(const QString& infoPlist)
+{
+    const QFileInfo info(infoPlist);
+    if (!info.isFile() || info.size() > 1024 * 1024) {
+        return std::nullopt;
+    }
+    const auto bytes = readFile(infoPlist);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    // An XML property list whose top level is a dictionary; binary lists give nothing.
+    QXmlStreamReader xml(*bytes);
+    if (!xml.readNextStartElement() || xml.name() != u"plist" || !xml.readNextStartElement() ||
+        xml.name() != u"dict") {
+        return std::nullopt;
+    }
+    bool wanted = false;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"key") {
+            wanted = xml.readElementText() == u"CFBundleShortVersionString";
+            continue;
+        }
+        if (wanted) {
+            if (xml.name() != u"string") {
+                return std::nullopt;
+            }
+            const QString text = xml.readElementText();
+            if (xml.hasError()) {
+                return std::nullopt;
+            }
+            return text;
+        }
+        xml.skipCurrentElement();
+    }
+    return std::nullopt;
+}
+
+std::vector<QByteArray> ClaudeAppCache::logValues(const QString& file)
+{
+    std::vector<QByteArray> result;
+    const auto bytes = readFile(file);
+    if (!bytes) {
+        return result;
+    }
+    for (const QByteArray& value : LevelDBLog::values(*bytes)) {
+        result.push_back(unpackValue(value));
+    }
+    return result;
+}
+
+QString toString(ClaudeAppCache::Format format)
+{
+    switch (format) {
+    case ClaudeAppCache::Format::snappyBlob:
+        return QStringLiteral("snappyBlob");
+    case ClaudeAppCache::Format::blobReference:
+        return QStringLiteral("blobReference");
+    case ClaudeAppCache::Format::log:
+        return QStringLiteral("log");
+    case ClaudeAppCache::Format::table:
+        return QStringLiteral("table");
+    case ClaudeAppCache::Format::snappy:
+        return QStringLiteral("snappy");
+    case ClaudeAppCache::Format::raw:
+        break;
+    }
+    return QStringLiteral("raw");
+}
+
+template <> std::optional<ClaudeAppCache::Format> fromString(QStringView text)
+{
+    for (auto format : {ClaudeAppCache::Format::snappyBlob, ClaudeAppCache::Format::blobReference,
+                        ClaudeAppCache::Format::log, ClaudeAppCache::Format::table,
+                        ClaudeAppCache::Format::snappy, ClaudeAppCache::Format::raw}) {
+        if (toString(format) == text) {
+            return format;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace purrlot

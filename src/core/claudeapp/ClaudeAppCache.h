@@ -1,0 +1,116 @@
+#pragma once
+
+#include "AppPaths.h"
+#include "EnumStrings.h"
+#include "ParseMemo.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace purrlot {
+
+// The shared layer under the Claude desktop app readers: finds the newest files of the app's
+// IndexedDB folders, unpacks each by its format, keeps the result for as long as the file's
+// size and modification date stay the same, and says which files contain a marker text.
+// Nothing here writes to the app's files, logs, or fails: a file that cannot be used simply
+// gives no data.
+class ClaudeAppCache {
+public:
+    // How a file's bytes were turned into usable data.
+    enum class Format {
+        snappyBlob,    // FF 11 02 and one Snappy block that is the rest of the file
+        blobReference, // FF 11 01: the value lives in a blob file; no data here
+        log,           // a LevelDB log: the unpacked values of its puts, one after another
+        table,         // a LevelDB table: its data blocks, each unpacked by its own type
+        snappy,        // a Snappy block found by probing the first offsets
+        raw,           // none of the above: the bytes as they are
+    };
+
+    struct Unpacked {
+        QByteArray data;
+        QString stamp; // path|size|seconds since 1970: the file version readers memoise by
+        Format format = Format::raw;
+        bool operator==(const Unpacked&) const = default;
+    };
+
+    template <typename T> using ParseMemo = purrlot::ParseMemo<T>;
+
+    // The cache of unpacked files. One shared instance serves the program; tests make their own.
+    class Decompressed {
+    public:
+        std::optional<Unpacked> stamped(const QString& file);
+        // Drops every entry whose file is not in `files`.
+        void retain(const QStringList& files);
+        // How many times a file's bytes were read (not served from the cache).
+        int reads() const { return m_reads.load(); }
+
+    private:
+        struct Entry {
+            qint64 size = 0;
+            qint64 modifiedMillis = 0;
+            QByteArray data;
+            Format format = Format::raw;
+        };
+        std::mutex m_lock;
+        QHash<QString, Entry> m_entries;
+        std::atomic<int> m_reads{0};
+    };
+
+    static constexpr int maxCandidates = 8;
+    static constexpr int maxResults = 6;
+    // Larger files are not read: a Snappy block cannot declare more than 64 MiB.
+    static constexpr qint64 maxFileSize = 128 * 1024 * 1024;
+    // Table footers end with this number.
+    static constexpr quint64 tableMagic = 0xdb4775248b80fb57ull;
+
+    static Decompressed& decompressed();
+
+    // The host of the Claude web origin, which names the IndexedDB folders.
+    static QString webHost();
+    // The Claude app's IndexedDB folder: $XDG_CONFIG_HOME/Claude/IndexedDB.
+    static QString indexedDBRoot(const AppPaths& paths);
+    // The blob folder, then the LevelDB folder, of the web origin below `root`.
+    static std::array<QString, 2> searchDirectories(const QString& root);
+    // The 8 newest regular files below `folder` (subfolders included), newest first.
+    static QStringList candidates(const QString& folder);
+
+    // A Snappy block at the first of offsets 0 to 8 that yields any bytes, else the input.
+    static QByteArray decompress(QByteArrayView data);
+    // One stored value: the blob wrappers by their marker, else `decompress`.
+    static QByteArray unpackValue(QByteArrayView value);
+    // A whole file's bytes, by the file's format.
+    static Unpacked unpack(const QString& file, const QByteArray& bytes);
+
+    static std::optional<QByteArray> decompressedContents(const QString& file);
+
+    // The unpacked candidates of both folders (blob folder first) whose data contain the
+    // marker's UTF-8 bytes; at most 6, in candidate order. Prunes the cache to the candidates.
+    static std::vector<Unpacked> allUnpackedStamped(const QString& marker, const QString& root);
+    static std::vector<Unpacked> allUnpackedStamped(const QString& marker, const QString& root,
+                                                    Decompressed& cache);
+
+    // The app's version from its Info.plist (macOS only; there is none on Linux).
+    static std::optional<QString> appVersion();
+    static std::optional<QString> appVersion(const QString& infoPlist);
+
+    // The unpacked values of every put in a LevelDB log file.
+    static std::vector<QByteArray> logValues(const QString& file);
+
+    // The file's bytes in a buffer of our own (never mapped: a file cut short while mapped
+    // would end the process), or nothing when it is no regular file, too large or unreadable.
+    static std::optional<QByteArray> readFile(const QString& file);
+};
+
+template <> std::optional<ClaudeAppCache::Format> fromString(QStringView text);
+QString toString(ClaudeAppCache::Format format);
+
+} // namespace purrlot

@@ -1,0 +1,163 @@
+#include "ClaudeAppSessions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace purrlot {
+
+namespace {
+
+constexpr qint64 firstRead = 256;
+constexpr qint64 fullRead = 4096;
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Eight, four, four, four and twelve lower-case hexadecimal digits joined by hyphens.
+bool isLowerCaseUUID(const QString& text)
+{
+    if (text.size() != 36) {
+        return false;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-') {
+                return false;
+            }
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+ClaudeAppSessions::ClaudeAppSessions(QString root) : m_root(std::move(root)) {}
+
+QString ClaudeAppSessions::folder(const AppPaths& paths)
+{
+    return paths.configHome + QStringLiteral("/Claude/claude-code-sessions");
+}
+
+std::optional<QString> ClaudeAppSessions::cliSessionID(QByteArrayView data)
+{
+    static constexpr QByteArrayView key("\"cliSessionId\"");
+    qsizetype at = data.indexOf(key);
+    if (at < 0) {
+        return std::nullopt;
+    }
+    at += key.size();
+    while (at < data.size() && isSpace(data[at])) {
+        ++at;
+    }
+    if (at >= data.size() || data[at] != ':') {
+        return std::nullopt;
+    }
+    ++at;
+    while (at < data.size() && isSpace(data[at])) {
+        ++at;
+    }
+    if (at >= data.size() || data[at] != '"') {
+        return std::nullopt;
+    }
+    ++at;
+    const qsizetype close = data.indexOf('"', at);
+    if (close < 0) {
+        return std::nullopt;
+    }
+    const QString value = QString::fromUtf8(data.sliced(at, close - at));
+    if (!isLowerCaseUUID(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<QString> ClaudeAppSessions::readCLISessionID(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    ++m_reads;
+    const QByteArray head = f.read(firstRead);
+    if (f.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    if (auto id = cliSessionID(head)) {
+        return id;
+    }
+    if (head.size() == firstRead && head.contains("\"sessionId\"")) {
+        f.seek(0);
+        return cliSessionID(f.read(fullRead));
+    }
+    return std::nullopt;
+}
+
+std::optional<QHash<QString, QString>> ClaudeAppSessions::ids()
+{
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QFileInfo rootInfo(m_root);
+    if (!rootInfo.isDir() || !rootInfo.isReadable()) {
+        return std::nullopt;
+    }
+    QStringList records;
+    for (const QFileInfo& first : QDir(m_root).entryInfoList(all, QDir::Name)) {
+        if (!first.isDir()) {
+            continue;
+        }
+        for (const QFileInfo& second : QDir(first.filePath()).entryInfoList(all, QDir::Name)) {
+            if (!second.isDir()) {
+                continue;
+            }
+            for (const QFileInfo& file : QDir(second.filePath()).entryInfoList(all, QDir::Name)) {
+                if (file.suffix() == u"json" && file.fileName().startsWith(u"local_")) {
+                    records.append(file.filePath());
+                }
+            }
+        }
+    }
+
+    QHash<QString, QString> result;
+    QSet<QString> seen;
+    for (const QString& path : records) {
+        const QFileInfo info(path);
+        if (!info.isFile() || info.isSymLink()) {
+            continue;
+        }
+        const qint64 size = info.size();
+        const QDateTime modified = info.lastModified();
+        const qint64 millis = modified.isValid() ? modified.toMSecsSinceEpoch()
+                                                 : qint64(Date::distantPast().toUnix() * 1000);
+        seen.insert(path);
+        std::optional<std::optional<QString>> remembered;
+        {
+            std::lock_guard lock(m_lock);
+            const auto found = m_known.constFind(path);
+            if (found != m_known.constEnd() && found->size == size &&
+                found->modifiedMillis == millis) {
+                remembered = found->cliSessionID;
+            }
+        }
+        if (!remembered) {
+            remembered = readCLISessionID(path);
+            std::lock_guard lock(m_lock);
+            m_known.insert(path, Known{size, millis, *remembered});
+        }
+        if (*remembered) {
+            result.insert(**remembered, info.completeBaseName());
+        }
+    }
+    std::lock_guard lock(m_lock);
+    for (auto it = m_known.begin(); it != m_known.end();) {
+        it = seen.contains(it.key()) ? std::next(it) : m_known.erase(it);
+    }
+    return result;
+}
+
+} // namespace purrlot

@@ -1,0 +1,277 @@
+#include "claudeapp/ClaudeAppCache.h"
+
+#include "TempHome.h"
+#include "claudeapp/V8Reader.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <snappy.h>
+
+using namespace purrlot;
+using Format = ClaudeAppCache::Format;
+
+namespace {
+
+const QString fixtures = QStringLiteral(PURRLOT_FIXTURES "/claudeapp/Claude");
+
+QByteArray packed(const QByteArray& plain)
+{
+    std::string out;
+    snappy::Compress(plain.constData(), std::size_t(plain.size()), &out);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+void setModified(const QString& file, qint64 unixSeconds)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC),
+                              QFileDevice::FileModificationTime));
+}
+
+// The fixture folder, copied below the temporary home's config folder.
+QString copyFixtures(const test::TempHome& home)
+{
+    QDirIterator it(fixtures, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile in(file);
+        EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+        home.write(QStringLiteral(".config/Claude/") + QDir(fixtures).relativeFilePath(file),
+                   in.readAll());
+    }
+    return ClaudeAppCache::indexedDBRoot(home.paths());
+}
+
+std::optional<V8Value> firstValue(const QByteArray& data)
+{
+    auto value = V8Reader::document(data);
+    if (!value.ok()) {
+        return std::nullopt;
+    }
+    return value.value();
+}
+
+} // namespace
+
+TEST(ClaudeAppCache, Folders)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    EXPECT_EQ(root, home.path() + "/.config/Claude/IndexedDB");
+    const auto folders = ClaudeAppCache::searchDirectories(root);
+    EXPECT_EQ(folders[0], root + "/https_claude.ai_0.indexeddb.blob");
+    EXPECT_EQ(folders[1], root + "/https_claude.ai_0.indexeddb.leveldb");
+}
+
+TEST(ClaudeAppCache, CandidatesAreTheEightNewestFiles)
+{
+    const test::TempHome home;
+    QStringList files;
+    for (int i = 0; i < 10; ++i) {
+        const QString relative =
+            (i % 3 == 0 ? QStringLiteral("f/sub/") : QStringLiteral("f/")) + QString::number(i);
+        files.append(home.write(relative, "x"));
+        setModified(files.last(), 1'700'000'000 + i * 10);
+    }
+    QDir().mkpath(home.path() + "/f/emptyfolder");
+    const QStringList expected = {files[9], files[8], files[7], files[6],
+                                  files[5], files[4], files[3], files[2]};
+    EXPECT_EQ(ClaudeAppCache::candidates(home.path() + "/f"), expected);
+    EXPECT_TRUE(ClaudeAppCache::candidates(home.path() + "/missing").isEmpty());
+    ClaudeAppCache::Decompressed cache;
+    EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("x", home.path() + "/missing", cache).empty());
+}
+
+TEST(ClaudeAppCache, ProbeForASnappyBlock)
+{
+    const QByteArray block = packed("hello hello hello hello");
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QByteArray expected;
+    };
+    const std::vector<Case> cases = {
+        {"block after three bytes that fail", QByteArray("\xff\xff\xff", 3) + block,
+         "hello hello hello hello"},
+        {"no block anywhere", QByteArray("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10),
+         QByteArray("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 10)},
+        {"an empty block is no answer", QByteArray(1, '\0') + block, "hello hello hello hello"},
+        {"zeros stay as they are", QByteArray(12, '\0'), QByteArray(12, '\0')},
+        {"a block beyond offset 8 is not looked for", QByteArray(9, '\xff') + block,
+         QByteArray(9, '\xff') + block},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ClaudeAppCache::decompress(c.data), c.expected) << c.name;
+    }
+}
+
+TEST(ClaudeAppCache, UnpacksEachFileByItsFormat)
+{
+    const test::TempHome home;
+    const QString root = copyFixtures(home);
+    const auto [blobs, leveldb] = ClaudeAppCache::searchDirectories(root);
+    ClaudeAppCache::Decompressed cache;
+
+    const auto blob = cache.stamped(blobs + "/1/00/2");
+    ASSERT_TRUE(blob);
+    EXPECT_EQ(blob->format, Format::snappyBlob);
+    const auto blobValue = firstValue(blob->data);
+    ASSERT_TRUE(blobValue);
+    EXPECT_EQ(blobValue->field(u"name")->text(), QString::fromUtf8("Café plans"));
+
+    const auto log = cache.stamped(leveldb + "/000004.log");
+    ASSERT_TRUE(log);
+    EXPECT_EQ(log->format, Format::log);
+    for (const char* uuid : {"log-1", "log-2", "log-3"}) {
+        EXPECT_TRUE(log->data.contains(uuid)) << uuid;
+    }
+
+    // Every data block of the table, not only the first.
+    const auto table = cache.stamped(leveldb + "/000005.ldb");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->format, Format::table);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_TRUE(table->data.contains("table-" + QByteArray::number(i))) << i;
+    }
+
+    const auto current = cache.stamped(leveldb + "/CURRENT");
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->format, Format::raw);
+    EXPECT_EQ(current->data, "MANIFEST-000002\n");
+
+    const QString reference = home.write("refs/a", QByteArray("\xff\x11\x01\x90\x4e", 5));
+    EXPECT_EQ(cache.stamped(reference)->format, Format::blobReference);
+    EXPECT_TRUE(cache.stamped(reference)->data.isEmpty());
+
+    // A blob whose block does not end with the file is damaged: its bytes stay as they are.
+    const QByteArray longer = QByteArray("\xff\x11\x02", 3) + packed("abc") + "!";
+    const QString damaged = home.write("refs/b", longer);
+    EXPECT_EQ(cache.stamped(damaged)->format, Format::raw);
+    EXPECT_EQ(cache.stamped(damaged)->data, longer);
+
+    // An uncompressed value in a blob wrapper with nothing else is found by the probe only
+    // when it is a block; plain V8 bytes come back whole.
+    const QByteArray plain = QByteArray("\xff\x15\xfe", 3) + QByteArray(12, '\0') +
+                             QByteArray("\xff\x0f\x6f\x22\x01k\x22\x01v\x7b\x01", 12);
+    const QString plainFile = home.write("refs/c", plain);
+    EXPECT_EQ(cache.stamped(plainFile)->format, Format::raw);
+    EXPECT_EQ(cache.stamped(plainFile)->data, plain);
+}
+
+TEST(ClaudeAppCache, UnchangedFilesAreNotReadAgain)
+{
+    const test::TempHome home;
+    const QString file = home.write("a/file", QByteArray("\xff\x11\x02", 3) + packed("first"));
+    setModified(file, 1'700'000'000);
+    ClaudeAppCache::Decompressed cache;
+    const auto first = cache.stamped(file);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->data, "first");
+    EXPECT_EQ(first->stamp, file + "|" + QString::number(QFileInfo(file).size()) + "|1700000000.0");
+    EXPECT_EQ(cache.stamped(file), first);
+    EXPECT_EQ(cache.reads(), 1);
+
+    // Same size, new date: read again.
+    home.write("a/file", QByteArray("\xff\x11\x02", 3) + packed("other"));
+    setModified(file, 1'700'000'001);
+    const auto second = cache.stamped(file);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->data, "other");
+    EXPECT_EQ(cache.reads(), 2);
+    EXPECT_FALSE(cache.stamped(home.path() + "/a/missing"));
+}
+
+TEST(ClaudeAppCache, MarkerSearch)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    const auto [blobs, leveldb] = ClaudeAppCache::searchDirectories(root);
+    QStringList files;
+    for (int i = 0; i < 7; ++i) {
+        files.append(
+            home.write(QDir(home.path()).relativeFilePath(blobs) + "/f" + QString::number(i),
+                       "has the marker " + QByteArray::number(i)));
+        setModified(files.last(), 1'700'000'100 - i);
+    }
+    const QString other =
+        home.write(QDir(home.path()).relativeFilePath(leveldb) + "/000001.log", "");
+    ClaudeAppCache::Decompressed cache;
+    const auto found = ClaudeAppCache::allUnpackedStamped("marker", root, cache);
+    ASSERT_EQ(found.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(found[std::size_t(i)].stamp.startsWith(files[i] + "|")) << i;
+    }
+    EXPECT_EQ(cache.reads(), 6); // the sixth result ends the walk
+    EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("absent", root, cache).empty());
+    EXPECT_EQ(cache.reads(), 8); // only the seventh file and the log were new
+    Q_UNUSED(other);
+
+    // A file that left the candidates leaves the cache; so does everything when none remain.
+    QFile::remove(files[0]);
+    ClaudeAppCache::allUnpackedStamped("marker", root, cache);
+    EXPECT_EQ(cache.reads(), 8);
+    QDir(root).removeRecursively();
+    cache.stamped(files[1]); // gone too: nothing to read
+    EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("marker", root, cache).empty());
+}
+
+TEST(ClaudeAppCache, DroppedFilesAreReadAgainWhenTheyReturn)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    const QString blobs = ClaudeAppCache::searchDirectories(root)[0];
+    const QString file = home.write(QDir(home.path()).relativeFilePath(blobs) + "/a", "marker");
+    const QString outside = home.write("elsewhere/b", "marker");
+    ClaudeAppCache::Decompressed cache;
+    cache.stamped(outside);
+    ClaudeAppCache::allUnpackedStamped("marker", root, cache);
+    EXPECT_EQ(cache.reads(), 2);
+    cache.stamped(outside); // pruned by the search: read again
+    EXPECT_EQ(cache.reads(), 3);
+    cache.stamped(file);
+    EXPECT_EQ(cache.reads(), 3);
+}
+
+TEST(ClaudeAppCache, LogValues)
+{
+    const auto values = ClaudeAppCache::logValues(
+        fixtures + "/IndexedDB/https_claude.ai_0.indexeddb.leveldb/000004.log");
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(firstValue(values[0])->field(u"uuid")->text(), QStringLiteral("log-1"));
+    EXPECT_EQ(firstValue(values[2])->field(u"uuid")->text(), QStringLiteral("log-3"));
+    EXPECT_TRUE(values[3].isEmpty());
+    EXPECT_TRUE(ClaudeAppCache::logValues(fixtures + "/missing.log").empty());
+}
+
+TEST(ClaudeAppCache, ParseMemo)
+{
+    ClaudeAppCache::ParseMemo<int> memo;
+    int runs = 0;
+    auto make = [&] { return ++runs; };
+    EXPECT_EQ(memo.value("a", make), 1);
+    EXPECT_EQ(memo.value("a", make), 1);
+    EXPECT_EQ(memo.value("b", make), 2);
+    memo.retain({"b"});
+    EXPECT_EQ(memo.value("b", make), 2);
+    EXPECT_EQ(memo.value("a", make), 3);
+}
+
+TEST(ClaudeAppCache, AppVersion)
+{
+    const test::TempHome home;
+    EXPECT_EQ(ClaudeAppCache::appVersion(home.path() + "/none/Info.plist"), std::nullopt);
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">"
+                            "<dict><key>CFBundleName</key><string>Claude</string>"
+                            "<key>CFBundleShortVersionString</key>";
+    const QString good = home.write("good.plist", head + "<string>0.9.3</string></dict></plist>");
+    const QString number = home.write("number.plist", head + "<real>0.9</real></dict></plist>");
+    const QString array = home.write("array.plist", "<plist><array/></plist>");
+    const QString binary = home.write("binary.plist", "bplist00\x01\x02");
+    EXPECT_EQ(ClaudeAppCache::appVersion(good), QStringLiteral("0.9.3"));
+    EXPECT_EQ(ClaudeAppCache::appVersion(number), std::nullopt);
+    EXPECT_EQ(ClaudeAppCache::appVersion(array), std::nullopt);
+    EXPECT_EQ(ClaudeAppCache::appVersion(binary), std::nullopt);
+}
