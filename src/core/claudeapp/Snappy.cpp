@@ -99,24 +99,18 @@ Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed
         return fail(truncated());
     }
 
-    // Never reserve more than the remaining input could possibly expand to.
+    // Never reserve more than the remaining input could possibly expand to. No element
+    // produces more than 22 bytes per input byte, so the elements can never run past this
+    // room unless they also run past the declared length.
     const std::uint64_t possible = std::uint64_t(ipEnd - ip) * maxExpansion;
-    std::uint64_t capacity = declared < possible ? declared : possible;
+    const std::uint64_t capacity = declared < possible ? declared : possible;
     QByteArray out;
     out.resize(qsizetype(capacity) + slop);
-    char* base = out.data();
-    std::uint64_t produced = 0;
+    char* const base = out.data();
+    char* op = base;
+    char* const opLimit = base + capacity;
 
-    // Makes room for `n` more bytes; only needed if the expansion bound were ever wrong.
-    auto ensure = [&](std::uint64_t n) {
-        if (produced + n > capacity) {
-            capacity = std::min<std::uint64_t>(declared, std::max(capacity * 2, produced + n));
-            out.resize(qsizetype(capacity) + slop);
-            base = out.data();
-        }
-    };
-
-    while (ip < ipEnd && produced < declared) {
+    while (ip < ipEnd && op - base < qsizetype(declared)) {
         const unsigned char tag = *ip++;
         if ((tag & 3) == 0) {
             std::uint64_t length = (tag >> 2) + 1;
@@ -131,18 +125,19 @@ Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed
             if (std::uint64_t(ipEnd - ip) < length) {
                 return fail(truncated());
             }
-            if (length > declared - produced) {
-                return fail(mismatch(declared, produced + length));
+            if (length > std::uint64_t(opLimit - op)) {
+                return fail(mismatch(declared, std::uint64_t(op - base) + length));
             }
-            ensure(length);
-            char* op = base + produced;
-            if (length <= 16 && ipEnd - ip >= 16) {
-                std::memcpy(op, ip, 16);
+            if (length <= 64 && ipEnd - ip >= 64) {
+                // Whole 16-byte moves; the overshoot lands in the slop or is overwritten.
+                for (std::uint64_t i = 0; i < length; i += 16) {
+                    std::memcpy(op + i, ip + i, 16);
+                }
             } else {
                 std::memcpy(op, ip, std::size_t(length));
             }
             ip += length;
-            produced += length;
+            op += length;
             continue;
         }
 
@@ -173,17 +168,17 @@ Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed
             ip += 4;
             break;
         }
-        if (offset == 0 || offset > produced) {
+        if (offset == 0 || offset > std::size_t(op - base)) {
             return fail(badOffset());
         }
-        if (length > declared - produced) {
-            return fail(mismatch(declared, produced + length));
+        if (length > std::size_t(opLimit - op)) {
+            return fail(mismatch(declared, std::uint64_t(op - base) + length));
         }
-        ensure(length);
-        copyBack(base + produced, offset, length);
-        produced += length;
+        copyBack(op, offset, length);
+        op += length;
     }
 
+    const auto produced = std::uint64_t(op - base);
     if (produced != declared) {
         return fail(mismatch(declared, produced));
     }

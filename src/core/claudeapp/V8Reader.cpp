@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t linearKeyLimit = 16;
 // Containers reserve at most this many elements ahead of reading them.
 constexpr std::uint64_t reserveLimit = 1024;
+// Keys up to this length are shared between the objects of one value.
+constexpr std::uint64_t maxSharedKeyLength = 64;
 
 bool isSurrogate(char16_t c)
 {
@@ -250,9 +252,51 @@ V8Value V8Reader::value(int depth)
     }
 }
 
+std::optional<QString> V8Reader::readKey(int depth)
+{
+    // One-byte keys are by far the most common and repeat from object to object: they are
+    // decoded once per reader and shared afterwards.
+    if (m_bytes[m_index] == '"' && depth + 1 <= maxDepth) {
+        ++m_index;
+        const std::uint64_t length = varint();
+        const char* bytes = take(length);
+        if (length <= maxSharedKeyLength) {
+            // The view points into m_data, which lives as long as the reader.
+            const std::string_view raw(bytes, std::size_t(length));
+            const auto found = m_keys.find(raw);
+            if (found != m_keys.end()) {
+                return found->second;
+            }
+            QString key = QString::fromLatin1(bytes, qsizetype(length));
+            m_keys.emplace(raw, key);
+            return key;
+        }
+        return QString::fromLatin1(bytes, qsizetype(length));
+    }
+    V8Value key = value(depth + 1);
+    switch (key.kind()) {
+    case V8Value::Kind::string:
+        return std::move(key).takeText();
+    case V8Value::Kind::integer:
+        return QString::number(*key.integerValue());
+    case V8Value::Kind::number: {
+        // Keys that are not finite or do not fit 64 bits are dropped like other odd keys.
+        const double number = std::trunc(*key.numberValue());
+        if (!std::isfinite(number) || number < -9.2233720368547758e18 ||
+            number >= 9.2233720368547758e18) {
+            return std::nullopt;
+        }
+        return QString::number(std::int64_t(number));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 V8Value V8Reader::readObject(int depth)
 {
     V8Value::Object members;
+    members.reserve(8);
     QSet<QString> keys;
     for (;;) {
         skipPadding();
@@ -261,34 +305,16 @@ V8Value V8Reader::readObject(int depth)
             varint();
             return V8Value::object(std::move(members));
         }
-        const V8Value key = value(depth + 1);
+        std::optional<QString> name = readKey(depth);
         V8Value member = value(depth + 1);
-        QString name;
-        switch (key.kind()) {
-        case V8Value::Kind::string:
-            name = *key.text();
-            break;
-        case V8Value::Kind::integer:
-            name = QString::number(*key.integerValue());
-            break;
-        case V8Value::Kind::number: {
-            // Keys that are not finite or do not fit 64 bits are dropped like other odd keys.
-            const double number = std::trunc(*key.numberValue());
-            if (!std::isfinite(number) || number < -9.2233720368547758e18 ||
-                number >= 9.2233720368547758e18) {
-                continue;
-            }
-            name = QString::number(std::int64_t(number));
-            break;
-        }
-        default:
+        if (!name) {
             continue;
         }
         bool seen;
         if (members.size() < linearKeyLimit) {
             seen = false;
             for (const V8Value::Member& m : members) {
-                if (m.key == name) {
+                if (m.key == *name) {
                     seen = true;
                     break;
                 }
@@ -299,13 +325,13 @@ V8Value V8Reader::readObject(int depth)
                     keys.insert(m.key);
                 }
             }
-            seen = keys.contains(name);
+            seen = keys.contains(*name);
             if (!seen) {
-                keys.insert(name);
+                keys.insert(*name);
             }
         }
         if (!seen) {
-            members.push_back(V8Value::Member{std::move(name), std::move(member)});
+            members.push_back(V8Value::Member{std::move(*name), std::move(member)});
         }
     }
 }

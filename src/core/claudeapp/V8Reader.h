@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 
 namespace purrlot {
 
@@ -56,6 +58,7 @@ private:
     const char* take(std::uint64_t count);
     void skipPadding();
     QString twoByteString(const char* bytes, qsizetype length);
+    std::optional<QString> readKey(int depth);
     V8Value readObject(int depth);
     V8Value readDenseArray(int depth);
     V8Value readSparseArray(int depth);
@@ -69,6 +72,7 @@ private:
     const unsigned char* m_bytes = nullptr;
     qsizetype m_size = 0;
     qsizetype m_index = 0;
+    std::unordered_map<std::string_view, QString> m_keys;
 };
 
 } // namespace purrlot

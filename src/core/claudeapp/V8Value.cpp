@@ -85,6 +85,14 @@ std::optional<QString> V8Value::text() const
     return std::nullopt;
 }
 
+QString V8Value::takeText() &&
+{
+    if (QString* s = std::get_if<QString>(&m_value)) {
+        return std::move(*s);
+    }
+    return {};
+}
+
 OptionalDate V8Value::moment() const
 {
     if (const QString* s = std::get_if<QString>(&m_value)) {

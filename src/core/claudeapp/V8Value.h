@@ -53,6 +53,8 @@ public:
 
     // The string of a string value.
     std::optional<QString> text() const;
+    // The string of a string value, moved out (the value is left empty).
+    QString takeText() &&;
     // A string as a Claude app timestamp, a number as milliseconds since 1970, or a date.
     OptionalDate moment() const;
     // The value of a boolean; false for everything else.

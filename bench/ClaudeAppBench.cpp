@@ -1,0 +1,216 @@
+// The Claude app readers on a transcript-sized value, made here: a V8-serialised object of
+// about 5 MB (messages of prose, a few with non-Latin-1 text, dates, numbers, nested
+// content), compressed by libsnappy to about 2.4 MB. Our Snappy decoder runs against
+// libsnappy on the same block; the V8 reader and the string scanner on the unpacked value.
+#include "claudeapp/Snappy.h"
+#include "claudeapp/V8Reader.h"
+#include "claudeapp/V8Strings.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <random>
+#include <snappy.h>
+#include <string>
+
+using namespace purrlot;
+
+namespace {
+
+class Writer {
+public:
+    QByteArray bytes;
+
+    void tag(char t) { bytes.append(t); }
+    void varint(quint64 v)
+    {
+        while (v >= 0x80) {
+            bytes.append(char(0x80 | (v & 0x7f)));
+            v >>= 7;
+        }
+        bytes.append(char(v));
+    }
+    void string(const QString& text)
+    {
+        bool latin1 = true;
+        for (QChar c : text) {
+            latin1 = latin1 && c.unicode() < 0x100;
+        }
+        if (latin1) {
+            tag('"');
+            const QByteArray l = text.toLatin1();
+            varint(quint64(l.size()));
+            bytes.append(l);
+            return;
+        }
+        if ((bytes.size() + 1 + 2) % 2) { // V8 aligns two-byte text with a padding byte
+            bytes.append('\0');
+        }
+        tag('c');
+        varint(quint64(text.size()) * 2);
+        bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    void integer(qint64 v)
+    {
+        tag('I');
+        varint(quint64((v << 1) ^ (v >> 63)));
+    }
+    void number(char t, double v)
+    {
+        tag(t);
+        char raw[8];
+        std::memcpy(raw, &v, 8);
+        bytes.append(raw, 8);
+    }
+};
+
+struct Data {
+    QByteArray plain;
+    QByteArray packed;
+};
+
+const Data& data()
+{
+    static const Data made = [] {
+        std::mt19937 rng(7);
+        std::vector<QString> words;
+        for (int i = 0; i < 1500; ++i) {
+            QString w;
+            const int n = 2 + int(rng() % 9);
+            for (int k = 0; k < n; ++k) {
+                w.append(QChar(char16_t(u'a' + rng() % 26)));
+            }
+            words.push_back(w);
+        }
+        auto prose = [&](int count) {
+            QString text;
+            for (int i = 0; i < count; ++i) {
+                text += words[rng() % (1 + rng() % words.size())]; // common words more often
+                text += (rng() % 12 == 0) ? QStringLiteral(". ") : QStringLiteral(" ");
+            }
+            if (rng() % 20 == 0) {
+                text += QString::fromUtf8(" — 日本語のテキスト ☺");
+            }
+            return text;
+        };
+        Writer w;
+        w.bytes.append("\xff\x0f", 2);
+        w.tag('o');
+        w.string("uuid");
+        w.string("5d4e6f70-1a2b-4c3d-8e9f-001122334455");
+        w.string("chat_messages");
+        const int messages = 2600;
+        w.tag('A');
+        w.varint(messages);
+        for (int m = 0; m < messages; ++m) {
+            w.tag('o');
+            w.string("uuid");
+            w.string(QStringLiteral("msg-%1-%2").arg(m).arg(rng()));
+            w.string("sender");
+            w.string(m % 2 ? "assistant" : "human");
+            w.string("index");
+            w.integer(m);
+            w.string("created_at");
+            w.string(QStringLiteral("2025-03-01T12:%1:%2.123Z")
+                         .arg(m % 60, 2, 10, QChar(u'0'))
+                         .arg(m % 60, 2, 10, QChar(u'0')));
+            w.string("updated");
+            w.number('D', 1.7e12 + m * 1000.0);
+            w.string("text");
+            w.string(prose(40 + int(rng() % 260)));
+            w.string("content");
+            w.tag('A');
+            w.varint(1);
+            w.tag('o');
+            w.string("type");
+            w.string("text");
+            w.string("text");
+            w.string(prose(20 + int(rng() % 80)));
+            w.tag('{');
+            w.varint(2);
+            w.tag('$');
+            w.varint(0);
+            w.varint(1);
+            w.tag('{');
+            w.varint(7);
+        }
+        w.tag('$');
+        w.varint(0);
+        w.varint(messages);
+        w.tag('{');
+        w.varint(2);
+        std::string packed;
+        snappy::Compress(w.bytes.constData(), std::size_t(w.bytes.size()), &packed);
+        return Data{w.bytes, QByteArray(packed.data(), qsizetype(packed.size()))};
+    }();
+    return made;
+}
+
+void sizes(benchmark::State& state)
+{
+    state.counters["compressed_MB"] = double(data().packed.size()) / 1e6;
+    state.counters["value_MB"] = double(data().plain.size()) / 1e6;
+}
+
+void BM_SnappyOurs(benchmark::State& state)
+{
+    const QByteArray& packed = data().packed;
+    for (auto _ : state) {
+        auto result = Snappy::decompress(packed);
+        if (!result.ok() || result.value().size() != data().plain.size()) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(result.value().constData());
+    }
+    state.SetBytesProcessed(state.iterations() * data().plain.size());
+    sizes(state);
+}
+
+void BM_SnappyLibsnappy(benchmark::State& state)
+{
+    const QByteArray& packed = data().packed;
+    for (auto _ : state) {
+        std::string out;
+        if (!snappy::Uncompress(packed.constData(), std::size_t(packed.size()), &out)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * data().plain.size());
+    sizes(state);
+}
+
+void BM_V8Reader(benchmark::State& state)
+{
+    const QByteArray& plain = data().plain;
+    for (auto _ : state) {
+        auto value = V8Reader::document(plain);
+        if (!value.ok()) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(value.value().kind());
+    }
+    state.SetBytesProcessed(state.iterations() * plain.size());
+    sizes(state);
+}
+
+void BM_V8StringsScan(benchmark::State& state)
+{
+    const QByteArray& plain = data().plain;
+    for (auto _ : state) {
+        auto tokens = V8Strings::scan(plain);
+        benchmark::DoNotOptimize(tokens.data());
+    }
+    state.SetBytesProcessed(state.iterations() * plain.size());
+    sizes(state);
+}
+
+} // namespace
+
+BENCHMARK(BM_SnappyOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnappyLibsnappy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_V8Reader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_V8StringsScan)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
