@@ -12,7 +12,12 @@ for program in "$build"/tests/fuzz/fuzz_*; do
   name=$(basename "$program")
   corpus="$build/fuzz-runs/$name"
   mkdir -p "$corpus"
-  "$program" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+  seeds=()
+  case "$name" in
+    fuzz_LevelDBLog | fuzz_ClaudeAppUnpack)
+      seeds=("tests/fixtures/claudeapp/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb") ;;
+  esac
+  "$program" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$build/fuzz-runs/$name-" > "$build/fuzz-runs/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")

@@ -22,6 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    // Valid blocks of every shape: the input compressed by libsnappy must come back whole.
+    {
+        std::string packed;
+        snappy::Compress(input.data(), size, &packed);
+        const auto back =
+            purrlot::Snappy::decompress(QByteArrayView(packed.data(), qsizetype(packed.size())));
+        if (!back.ok() || back.value() != QByteArrayView(input)) {
+            std::abort();
+        }
+    }
+
     // libsnappy adds one to a four-byte literal length in 32 bits, so FF FF FF FF wraps to an
     // empty literal there; we read it as the 4 GiB it says. Leave such inputs out of the
     // comparison.

@@ -94,6 +94,28 @@ TEST(V8Strings, ValueAfterKey)
     }
 }
 
+TEST(V8Strings, ValuesInV8sOwnBytes)
+{
+    // v8.serialize({emoji: "cat 🐈 and ünïcödé", a: "x", t: "Ελληνικά"}): V8 pads the last
+    // value with 0x00 so that its two-byte text starts at an even position.
+    const QByteArray data =
+        QByteArray::fromHex("ff0f6f2205656d6f6a69632463006100740020003dd808dc200061006e006400200"
+                            "0fc006e00ef006300f6006400e90022016122017822017400631095"
+                            "03bb03bb03b703bd03b903ba03ac037b03");
+    const auto tokens = V8Strings::scan(data);
+    auto valueOf = [&](QByteArrayView key) -> std::optional<QString> {
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i].is(data, key)) {
+                return V8Strings::value(tokens[i], tokens, i, data);
+            }
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(valueOf("emoji"), QString::fromUtf8("cat 🐈 and ünïcödé"));
+    EXPECT_EQ(valueOf("a"), QStringLiteral("x"));
+    EXPECT_EQ(valueOf("t"), QString::fromUtf8("Ελληνικά"));
+}
+
 TEST(V8Strings, IsComparesWithoutDecoding)
 {
     const QByteArray data = bytes({0x63, 0x04, 'i', 0, 'd', 0, 0x22, 0x02, 'i', 'd'});
