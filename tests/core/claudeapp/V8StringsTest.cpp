@@ -161,3 +161,15 @@ TEST(V8Strings, HostileBytesStayCheap)
     EXPECT_EQ(tokens[0].end - tokens[0].start(), 0x20u + 1280u);
     EXPECT_LT(took, std::chrono::seconds(2));
 }
+
+TEST(V8Strings, TokenCountIsCapped)
+{
+    QByteArray many;
+    many.reserve(3 * qsizetype(V8Strings::maxTokens) + 300);
+    for (std::size_t i = 0; i < V8Strings::maxTokens + 100; ++i) {
+        many.append("\x22\x01\x41", 3);
+    }
+    const auto tokens = V8Strings::scan(many);
+    ASSERT_EQ(tokens.size(), V8Strings::maxTokens);
+    EXPECT_EQ(tokens.back().tagStart, 3 * (V8Strings::maxTokens - 1));
+}
