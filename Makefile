@@ -31,9 +31,10 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)
 
+# The fuzzers run first so that ctest's summary closes the output.
 test: build
-	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 	@$(MAKE) --no-print-directory fuzz
+	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
