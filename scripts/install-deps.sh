@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # D-Bus tests: a private bus that plays logind and power-profiles-daemon
+  dbus-daemon
   # X tests: a real server, a window manager and a tray host
   xvfb xauth openbox trayer x11-utils imagemagick
   # test-only references for the Claude app readers
