@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -115,7 +116,7 @@ std::uint32_t InotifyFileStream::flagsFor(std::uint32_t inotifyMask, bool onRoot
 bool InotifyFileStream::armRoots(bool report)
 {
     bool allWatched = true;
-    QStringList ancestors;
+    std::vector<int> ancestors;
     for (Root& root : m_roots) {
         for (int tries = 0; !root.present && tries < ancestorTries; ++tries) {
             const QFileInfo info(root.given);
@@ -145,14 +146,14 @@ bool InotifyFileStream::armRoots(bool report)
             m_watches[wd].ancestor = true;
             // The ancestor may have gained the next folder down before its watch was in place.
             if (nearestExisting(root.given) == above) {
-                ancestors << aboveResolved;
+                ancestors.push_back(wd);
                 break;
             }
         }
     }
     std::vector<int> unneeded;
     for (auto& [wd, watch] : m_watches) {
-        if (!watch.ancestor || ancestors.contains(watch.path))
+        if (!watch.ancestor || std::find(ancestors.begin(), ancestors.end(), wd) != ancestors.end())
             continue;
         watch.ancestor = false;
         if (!watch.content)
@@ -220,9 +221,17 @@ void InotifyFileStream::addTree(const QString& folder, bool isRoot)
     }
 }
 
+// Drops the watches of a folder and everything below it; a root among them is reported as
+// changed and waited for again.
 void InotifyFileStream::dropTree(const QString& folder)
 {
     const QString inside = folder + u'/';
+    for (Root& root : m_roots) {
+        if (root.present && (root.watched == folder || root.watched.startsWith(inside))) {
+            root.present = false;
+            add(root.watched, rootChanged);
+        }
+    }
     std::vector<int> gone;
     for (const auto& [wd, watch] : m_watches) {
         if (watch.path == folder || watch.path.startsWith(inside))
@@ -314,10 +323,6 @@ void InotifyFileStream::handleEvent(int wd, std::uint32_t mask, const QString& n
     if (mask & selfGone) {
         if (watch.root) {
             // Whatever is below a root that went away no longer lies where its watches say.
-            for (Root& root : m_roots) {
-                if (root.present && root.watched == watch.path)
-                    root.present = false;
-            }
             add(watch.path, flagsFor(mask, true));
             dropTree(watch.path);
             armRoots(true);

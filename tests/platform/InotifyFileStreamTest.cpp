@@ -370,3 +370,31 @@ TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)
     writer.join();
     EXPECT_EQ(lateCalls, 0);
 }
+
+TEST(InotifyFileStream, NestedAndRepeatedRoots)
+{
+    test::TempHome home;
+    const QString outer = home.path() + QStringLiteral("/outer");
+    const QString inner = outer + QStringLiteral("/inner");
+    QDir().mkpath(inner);
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({outer, inner, outer + QStringLiteral("/"), inner}),
+                                           collector.handler());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->watchCount(), 2);
+
+    // The inner root moved aside within the outer one is lost as a root, then found again.
+    ASSERT_TRUE(QDir().rename(inner, outer + QStringLiteral("/aside")));
+    ASSERT_TRUE(collector.waitFor(resolved(outer) + QStringLiteral("/inner"), true));
+    collector.clear();
+    ASSERT_TRUE(QDir().mkpath(inner));
+    ASSERT_TRUE(collector.waitFor(resolved(inner), true));
+    const QString file = inner + QStringLiteral("/x.json");
+    writeFile(file);
+    ASSERT_TRUE(collector.waitFor(resolved(file)));
+    // Found again, it is a root again: deleting it asks for a rescan.
+    const QString innerPath = resolved(inner);
+    collector.clear();
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+    EXPECT_TRUE(collector.waitFor(innerPath, true));
+}
