@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -397,4 +398,25 @@ TEST(InotifyFileStream, NestedAndRepeatedRoots)
     collector.clear();
     ASSERT_TRUE(QDir(inner).removeRecursively());
     EXPECT_TRUE(collector.waitFor(innerPath, true));
+}
+
+TEST(InotifyFileStream, NoStreamWhenInotifyCannotStart)
+{
+    test::TempHome home;
+    QDir().mkpath(home.path() + QStringLiteral("/watched"));
+    const FileStream::Options options = over({home.path() + QStringLiteral("/watched")});
+    Collector collector;
+
+    // With no descriptor left to open, inotify cannot start.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto stream = inotifyFileStreamFactory()(options, collector.handler());
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(stream);
 }
