@@ -1,0 +1,82 @@
+#include "board/Presence.h"
+
+namespace purrlot {
+
+QString toString(Presence presence)
+{
+    switch (presence) {
+    case Presence::window:
+        return QStringLiteral("window");
+    case Presence::menuBar:
+        return QStringLiteral("menuBar");
+    case Presence::both:
+        break;
+    }
+    return QStringLiteral("both");
+}
+
+template <> std::optional<Presence> fromString<Presence>(QStringView text)
+{
+    for (Presence presence : Presences::allCases) {
+        if (text == toString(presence))
+            return presence;
+    }
+    return std::nullopt;
+}
+
+namespace Presences {
+
+namespace {
+
+std::optional<Presence> readPresence(const QVariant& stored)
+{
+    if (stored.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return fromString<Presence>(stored.toString());
+}
+
+} // namespace
+
+const Setting<Presence> setting{"presence", Presence::both, readPresence};
+
+Presence current(const Settings& settings)
+{
+    return settings.get(setting);
+}
+
+void set(Presence presence, Settings& settings)
+{
+    settings.setValue(QString::fromLatin1(setting.key), toString(presence));
+}
+
+QString title(Presence presence)
+{
+    switch (presence) {
+    case Presence::window:
+        return QStringLiteral("Board only");
+    case Presence::menuBar:
+        return QStringLiteral("Menu bar only");
+    case Presence::both:
+        break;
+    }
+    return QStringLiteral("Board and menu bar");
+}
+
+QString caption(Presence presence)
+{
+    switch (presence) {
+    case Presence::window:
+        return QStringLiteral("The board on screen, and nothing in the menu bar.");
+    case Presence::menuBar:
+        return QStringLiteral("No board and no Dock icon \u2014 just a row of squares in the menu "
+                              "bar, and your sessions in a list when you click it.");
+    case Presence::both:
+        break;
+    }
+    return QStringLiteral("The board on screen, and the same first six squares in the menu bar "
+                          "for when the board is behind something.");
+}
+
+} // namespace Presences
+
+} // namespace purrlot
