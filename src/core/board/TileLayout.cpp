@@ -1,5 +1,6 @@
 #include "board/TileLayout.h"
 
+#include "board/PulsingDots.h"
 #include "board/StatePalette.h"
 
 namespace purrlot {
@@ -27,6 +28,8 @@ TileLayout tileLayout(const TileInputs& tile, const TileEnvironment& environment
         colours.stripe.opacity(breathing && !environment.reduceMotion ? 0.45 : 1);
     layout.stripe.breathes = breathing && !environment.reduceMotion &&
                              environment.motion == BoardMotion::live && !environment.lowPower;
+
+    layout.dotsPulse = PulsingDots::pulses(environment.reduceMotion, environment.motion);
 
     layout.sidePadding = 9 * s;
     layout.bottomPadding = 7 * s;

@@ -58,6 +58,7 @@ struct TileLayout {
     double contentOpacity = 1;
     Rgb background; // the fill behind everything, at the backdrop's opacity
     Stripe stripe;
+    bool dotsPulse = true; // the working mark's dots pulse, else they stand still
 
     // The full layout, top to bottom, inside the side and bottom padding.
     double sidePadding = 0;

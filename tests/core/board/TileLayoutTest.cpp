@@ -80,7 +80,8 @@ TEST(TileLayout, TransparencyThinsTheBackgroundTwiceAsFastAsTheContent)
 }
 
 // The working stripe breathes only when nothing asks for stillness; held still it rests at
-// its low point, except under Reduce Motion, where it stands at full strength.
+// its low point, except under Reduce Motion, where it stands at full strength. Low Power
+// Mode stills the stripe but not the dots.
 TEST(TileLayout, WhenTheStripeBreathes)
 {
     struct Row {
@@ -88,18 +89,19 @@ TEST(TileLayout, WhenTheStripeBreathes)
         TileEnvironment environment;
         bool breathes;
         double stillOpacity;
+        bool dotsPulse;
     };
     const TileEnvironment live{};
     const Row rows[] = {
-        {TriageState::working, live, true, 0.45},
-        {TriageState::working, {true, BoardMotion::live, false}, false, 1},
-        {TriageState::working, {false, BoardMotion::live, true}, false, 0.45},
-        {TriageState::working, {false, BoardMotion::still, false}, false, 0.45},
-        {TriageState::working, {true, BoardMotion::still, true}, false, 1},
-        {TriageState::blocked, live, false, 1},
-        {TriageState::done, live, false, 1},
-        {TriageState::recent, live, false, 1},
-        {TriageState::stale, live, false, 1},
+        {TriageState::working, live, true, 0.45, true},
+        {TriageState::working, {true, BoardMotion::live, false}, false, 1, false},
+        {TriageState::working, {false, BoardMotion::live, true}, false, 0.45, true},
+        {TriageState::working, {false, BoardMotion::still, false}, false, 0.45, false},
+        {TriageState::working, {true, BoardMotion::still, true}, false, 1, false},
+        {TriageState::blocked, live, false, 1, true},
+        {TriageState::done, live, false, 1, true},
+        {TriageState::recent, live, false, 1, true},
+        {TriageState::stale, live, false, 1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << toString(row.state).toStdString() << " reduce "
@@ -108,6 +110,7 @@ TEST(TileLayout, WhenTheStripeBreathes)
                                         << " low power " << row.environment.lowPower);
         const TileLayout layout = tileLayout(tileOf(row.state), row.environment);
         EXPECT_EQ(layout.stripe.breathes, row.breathes);
+        EXPECT_EQ(layout.dotsPulse, row.dotsPulse);
         EXPECT_DOUBLE_EQ(layout.stripe.colour.alpha, row.stillOpacity);
         EXPECT_EQ(layout.stripe.low, 0.45);
         EXPECT_EQ(layout.stripe.period, 1.6);
