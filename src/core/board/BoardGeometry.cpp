@@ -43,6 +43,14 @@ void BoardGeometry::setSingleRow(bool on)
     applyColumns();
 }
 
+void BoardGeometry::adoptSettings(double scale, qint64 storedColumns, bool singleRow)
+{
+    setScale(scale);
+    m_preferredColumns = std::max<qint64>(storedColumns, 1);
+    setSingleRow(singleRow);
+    applyColumns();
+}
+
 void BoardGeometry::applyColumns()
 {
     if (m_tileCount < 1)

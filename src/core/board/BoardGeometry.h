@@ -36,6 +36,10 @@ public:
     void setSingleRow(bool on);
     void setPreferredColumns(qint64 columns) { m_preferredColumns = columns; }
 
+    // The stored scale, columns and single-row mode, as the board takes them when it first
+    // shows: a stored column count below 1 counts as 1.
+    void adoptSettings(double scale, qint64 storedColumns, bool singleRow);
+
     // The grid's columns from the slots, the preferred columns and single-row mode; nothing
     // changes while there are no slots.
     void applyColumns();

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace purrlot {
 
@@ -129,6 +130,14 @@ Placement placement(const QString& id, const QHash<QString, qint64>& displayInde
         return {dragging->origin, -1};
     const qint64 slot = displayIndex.value(id, 0);
     return {slot, slot};
+}
+
+Spring glide()
+{
+    constexpr double response = 0.32;
+    constexpr double dampingFraction = 0.78;
+    const double angular = 2 * std::numbers::pi / response;
+    return Spring{1, angular * angular, 2 * dampingFraction * angular, 0};
 }
 
 } // namespace BoardOrder

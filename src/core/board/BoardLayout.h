@@ -1,5 +1,7 @@
 #pragma once
 
+#include "board/Spring.h"
+
 #include <QHash>
 #include <QPointF>
 #include <QSizeF>
@@ -54,6 +56,9 @@ private:
 
 // The tile the user drags: where it was drawn when the drag began and where it would land.
 struct TileDrag {
+    // A press must move this far (points) before it drags the tile rather than clicks it.
+    static constexpr double minimumDistance = 6;
+
     QString id;
     QSizeF offset{0, 0};
     qint64 origin = 0;
@@ -80,6 +85,10 @@ struct Placement {
 };
 Placement placement(const QString& id, const QHash<QString, qint64>& displayIndex,
                     const std::optional<TileDrag>& dragging);
+
+// How a tile glides to a new slot: a spring that settles in about a third of a second with
+// a slight overshoot (a response of 0.32 s at a damping fraction of 0.78).
+Spring glide();
 
 } // namespace BoardOrder
 

@@ -13,6 +13,11 @@ QString countText(qint64 overflow, qint64 waiting)
     return u'+' + QString::number(waiting >= 1 ? waiting : overflow);
 }
 
+double textTop(double scale, double ascent, double descent)
+{
+    return (height * scale - (ascent + descent)) / 2;
+}
+
 Layout layout(const SlotStates& states, qint64 overflow, qint64 waiting, int cells, double scale,
               double textWidth)
 {

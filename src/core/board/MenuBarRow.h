@@ -38,6 +38,10 @@ struct Layout {
     bool textInDoneAccent = false; // else the secondary text colour
 };
 
+// The top of the count's line box, so that the line (ascent plus descent, both positive, as
+// the painter's font metrics give them) sits centred in the row.
+double textTop(double scale, double ascent, double descent);
+
 // `textWidth` is the width of countText() in the row's font, as the painter measures it.
 // At least one square is drawn.
 Layout layout(const SlotStates& states, qint64 overflow, qint64 waiting, int cells, double scale,

@@ -137,3 +137,17 @@ TEST(BoardGeometry, DraggingTheCornerScalesByTheMainDirection)
     geometry.dragHandle(BoardGeometry::Handle::scale, {3000, 3000});
     EXPECT_EQ(geometry.scale(), 2.2);
 }
+
+TEST(BoardGeometry, StoredSettingsAreAdoptedWithAtLeastOneColumn)
+{
+    BoardGeometry geometry = with(4);
+    geometry.adoptSettings(1.5, 0, false);
+    EXPECT_EQ(geometry.scale(), 1.5);
+    EXPECT_EQ(geometry.preferredColumns(), 1);
+    EXPECT_EQ(geometry.columns(), 1);
+    EXPECT_EQ(geometry.rows(), 4);
+    geometry.adoptSettings(1.0, 3, true);
+    EXPECT_TRUE(geometry.singleRow());
+    EXPECT_EQ(geometry.preferredColumns(), 3);
+    EXPECT_EQ(geometry.columns(), 4);
+}

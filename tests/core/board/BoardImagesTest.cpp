@@ -135,4 +135,7 @@ TEST(MenuBarRow, SquaresThenTheCount)
     EXPECT_EQ(counted.textX, 132);
     EXPECT_FALSE(counted.textInDoneAccent);
     EXPECT_TRUE(MenuBarRow::layout(states, 5, 2, 6, 1, 10).textInDoneAccent);
+    // A line 13 high (10 up, 3 down) in an 18-point row starts 2.5 from the top.
+    EXPECT_EQ(MenuBarRow::textTop(1, 10, 3), 2.5);
+    EXPECT_EQ(MenuBarRow::textTop(2, 20, 6), 5);
 }

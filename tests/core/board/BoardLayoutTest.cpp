@@ -155,3 +155,15 @@ TEST(BoardOrder, TheDraggedTileStaysAtItsOriginWithoutGliding)
     EXPECT_EQ(BoardOrder::placement(QStringLiteral("Z"), index, std::nullopt),
               (BoardOrder::Placement{0, 0}));
 }
+
+TEST(BoardOrder, TilesGlideWithASlightOvershoot)
+{
+    const Spring glide = BoardOrder::glide();
+    double furthest = 0;
+    for (int i = 1; i <= 100; ++i)
+        furthest = std::max(furthest, glide.position(0, 100, i / 100.0));
+    EXPECT_GT(furthest, 100);
+    EXPECT_LT(furthest, 105);
+    EXPECT_NEAR(glide.position(0, 100, 0.32), 100, 5);
+    EXPECT_NEAR(glide.position(0, 100, 1.0), 100, 0.1);
+}
