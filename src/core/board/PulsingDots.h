@@ -22,6 +22,7 @@ inline constexpr TimingCurve curve = TimingCurve::easeInEaseOut();
 // The dots' diameter and centres in a frame of the given size: as wide as a third of the
 // frame allows with half-dot gaps, never taller than the frame, from the leading edge and
 // vertically centred. The row is 4 diameters wide and may run past a narrow frame's end.
+// Still dots stand in the same places.
 struct Geometry {
     double diameter = 0;
     std::array<QPointF, 3> centres;

@@ -76,6 +76,7 @@ struct TileLayout {
     Rgb subtitleColour;
     TileFont ageFont;
     Rgb ageColour;
+    // The rename fields, coloured like the title and subtitle lines they stand in for.
     TileFont renameTitleFont;
     TileFont renameSubtitleFont;
 
