@@ -114,3 +114,28 @@ TEST(ResumeCommand, IsUUIDAcceptsOnlyLowerCaseUUIDs)
         EXPECT_EQ(ResumeCommand::isUUID(QString::fromUtf8(row.text)), row.ok) << row.text;
 }
 
+
+#include "Liveness.h"
+
+TEST(Liveness, DecidesFromTheRegistryAndTheTranscriptsAge)
+{
+    const Date now{10'000};
+    const Session running = test::session(QStringLiteral("r"), SessionStatus::busy);
+    using K = Liveness::Kind;
+    struct Row {
+        RegistryCheck registry;
+        OptionalDate modified;
+        K expected;
+    } rows[] = {
+        {RegistryCheck::running(running), std::nullopt, K::live},
+        {RegistryCheck::uncertain(), std::nullopt, K::possiblyLive},
+        {RegistryCheck::notRunning(), std::nullopt, K::ended},
+        {RegistryCheck::notRunning(), now - 59.9, K::possiblyLive},
+        {RegistryCheck::notRunning(), now - 60, K::ended},
+        {RegistryCheck::notRunning(), now + 300, K::possiblyLive},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(Liveness::decide(row.registry, row.modified, now).kind, row.expected);
+    EXPECT_EQ(Liveness::decide(RegistryCheck::running(running), std::nullopt, now).session,
+              std::optional<Session>(running));
+}
