@@ -17,14 +17,11 @@ const QString hostIDPrefix = QStringLiteral("local_");
 
 QHash<QString, QString> readMap(const QString& file)
 {
-    const std::optional<QByteArray> bytes = StoreFile::read(file);
-    if (!bytes)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isObject())
+    const std::optional<QJsonObject> stored = StoreFile::readObject(file);
+    if (!stored)
         return {};
     QHash<QString, QString> map;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *stored;
     for (auto it = object.begin(); it != object.end(); ++it) {
         if (!it.value().isString())
             return {};

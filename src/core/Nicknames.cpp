@@ -59,14 +59,10 @@ CustomName fromLabel(const Session& session)
 
 Nicknames Nicknames::load(const AppPaths& paths)
 {
-    const std::optional<QByteArray> bytes = StoreFile::read(namesFile(paths));
-    if (!bytes)
+    const std::optional<QJsonObject> stored = StoreFile::readObject(namesFile(paths));
+    if (!stored)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *stored;
     if (std::optional<Nicknames> current = decodeCurrent(object))
         return *current;
     if (std::optional<Nicknames> older = decodeOlder(object))

@@ -27,14 +27,11 @@ QString Pins::key(const Session& session)
 
 Pins Pins::load(const AppPaths& paths)
 {
-    const std::optional<QByteArray> bytes = StoreFile::read(paths.storeFile(fileName));
-    if (!bytes)
-        return {};
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-    if (!document.isObject())
+    const std::optional<QJsonObject> stored = StoreFile::readObject(paths.storeFile(fileName));
+    if (!stored)
         return {};
     Pins pins;
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *stored;
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::optional<qint64> slot = StoreFile::integer(it.value());
         if (!slot)

@@ -11,14 +11,10 @@ QString file(const AppPaths& paths) { return paths.storeFile(QStringLiteral("ses
 
 SessionMemoryMap load(const AppPaths& paths)
 {
-    const std::optional<QByteArray> bytes = StoreFile::read(file(paths));
-    if (!bytes)
+    const std::optional<QJsonObject> stored = StoreFile::readObject(file(paths));
+    if (!stored)
         return {};
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return {};
-    const QJsonObject object = document.object();
+    const QJsonObject& object = *stored;
     SessionMemoryMap memory;
     memory.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it) {

@@ -51,6 +51,18 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+std::optional<QJsonObject> readObject(const QString& path)
+{
+    const std::optional<QByteArray> bytes = read(path);
+    if (!bytes)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 std::optional<QSet<QString>> readStringSet(const QString& path)
 {
     const std::optional<QByteArray> bytes = read(path);

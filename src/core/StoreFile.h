@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
@@ -22,6 +23,9 @@ std::optional<QByteArray> read(const QString& path);
 // temporary file that is made 0600 before it is renamed over the old one. Returns false, and
 // leaves any old file as it was, when anything fails.
 bool writeAtomically(const QString& path, const QByteArray& bytes);
+
+// The file's JSON object; nothing when the file is missing, unreadable or not one object.
+std::optional<QJsonObject> readObject(const QString& path);
 
 // A JSON array of strings as a set; nothing when the file is missing or is anything else.
 std::optional<QSet<QString>> readStringSet(const QString& path);
