@@ -11,6 +11,7 @@
 #include "Pins.h"
 #include "ProviderNews.h"
 #include "PurrlotState.h"
+#include "SearchSnapshot.h"
 #include "SessionProvider.h"
 #include "SystemServices.h"
 #include "TrackedSession.h"
@@ -53,6 +54,8 @@ public:
         SystemActivity* activity = nullptr;
         FileStreamFactory makeStream;
         PathWatchFactory makeWatch;
+        // Whether the desktop lets the program see and raise other windows (always on X11).
+        std::function<bool()> accessibilityTrusted;
     };
 
     // How the model watches files, over the whole life of the process.
@@ -134,6 +137,12 @@ public:
     void rename(const Session& session, const std::optional<CustomName>& name);
 
     CustomName displayName(const Session& session) const;
+
+    // What a click on a tile does: acknowledges the session, asks its source to bring it
+    // forward, and reads again. Demo sessions are only logged.
+    void open(const Session& session);
+    // Everything search needs from the model at one moment.
+    SearchSnapshot searchSnapshot(Date now);
     // The board's slots: pinned tiles held in place, holes where a pin leaves a slot free.
     std::vector<std::optional<TrackedSession>> board() const { return arrange(m_sessions, m_pins); }
     // The gathered sessions that are hidden, grouped by name key, latest first.
