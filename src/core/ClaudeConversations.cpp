@@ -1,0 +1,78 @@
+#include "ClaudeConversations.h"
+
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
+
+namespace purrlot::ClaudeConversations {
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x0A: // line feed
+    case 0x0B: // vertical tab
+    case 0x0C: // form feed
+    case 0x0D: // carriage return
+    case 0x85: // next line
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringView trimmedOfSpacesAndTabs(QStringView text)
+{
+    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
+        text = text.mid(1);
+    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
+QString shortOpening(QStringView text)
+{
+    QStringView line;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || isLineBreak(text[i])) {
+            if (i > start) {
+                line = text.mid(start, i - start);
+                break;
+            }
+            start = i + 1;
+        }
+    }
+    line = trimmedOfSpacesAndTabs(line);
+
+    // Count user-perceived characters, so that an emoji or an accented letter written with a
+    // combining mark is never cut in half.
+    constexpr int limit = 60;
+    if (line.size() <= limit)
+        return line.toString();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(line.utf16()),
+                                    static_cast<int32_t>(line.size()));
+    if (U_FAILURE(status) || !it)
+        return line.left(limit - 1).toString() + QStringLiteral("…");
+    it->setText(source);
+    int count = 0;
+    int32_t cut = 0;
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {
+        ++count;
+        if (count == limit - 1)
+            cut = end;
+        if (count > limit)
+            return line.left(cut).toString() + QStringLiteral("…");
+    }
+    return line.toString();
+}
+
+} // namespace purrlot::ClaudeConversations

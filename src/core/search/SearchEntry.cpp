@@ -1,0 +1,185 @@
+#include "SearchEntry.h"
+
+#include "ClaudeConversations.h"
+#include "ResumeCommand.h"
+#include "SearchMatcher.h"
+#include "SearchQuery.h"
+
+#include <unicode/uchar.h>
+
+namespace purrlot {
+
+namespace {
+
+// Empty once white space and line breaks are trimmed from both ends.
+bool isBlank(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t scalar = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (!u_isUWhiteSpace(static_cast<UChar32>(scalar)))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> unlessBlank(std::optional<QString> text)
+{
+    if (text && isBlank(*text))
+        return std::nullopt;
+    return text;
+}
+
+bool isDetachedHead(QStringView branch)
+{
+    while (!branch.isEmpty() && (branch.front() == u' ' || branch.front() == u'\t'))
+        branch = branch.mid(1);
+    while (!branch.isEmpty() && (branch.back() == u' ' || branch.back() == u'\t'))
+        branch.chop(1);
+    return branch == u"HEAD";
+}
+
+std::optional<FoldedText> folded(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return FoldedText(*text);
+}
+
+} // namespace
+
+SearchEntry SearchEntry::make(Init init)
+{
+    SearchEntry e;
+    e.id = init.session.providerID + u':' + init.session.id;
+    if (init.t3ThreadID && ResumeCommand::isUUID(*init.t3ThreadID))
+        e.t3ThreadID = std::move(init.t3ThreadID);
+    e.ownName = unlessBlank(std::move(init.ownName));
+    e.projectName = unlessBlank(std::move(init.projectName));
+    e.realTitle = unlessBlank(std::move(init.realTitle));
+    e.folder = unlessBlank(std::move(init.folder));
+    e.firstPrompt = unlessBlank(std::move(init.firstPrompt));
+    e.lastPrompt = unlessBlank(std::move(init.lastPrompt));
+    e.branch = unlessBlank(std::move(init.branch));
+    if (e.branch && isDetachedHead(*e.branch))
+        e.branch.reset();
+    if (init.claudeAppID && init.claudeAppID->startsWith(u"local_"))
+        e.claudeAppID = std::move(init.claudeAppID);
+    e.startedAt = init.startedAt.value_or(init.session.startedAt);
+    e.source = init.source;
+    e.lastActive = init.lastActive;
+    e.mark = init.mark;
+    e.isOnBoard = init.isOnBoard;
+    e.isRunning = init.isRunning;
+    e.isArchived = init.isArchived;
+    e.isHidden = init.isHidden;
+    e.isScheduled = init.isScheduled;
+    e.folderExists = init.folderExists;
+    e.entrypoint = std::move(init.entrypoint);
+    e.transcript = std::move(init.transcript);
+    e.session = std::move(init.session);
+
+    std::optional<QString> folderName = e.folderName();
+    if (folderName && isBlank(*folderName))
+        folderName.reset();
+
+    QString opening;
+    if (e.firstPrompt)
+        opening = ClaudeConversations::shortOpening(*e.firstPrompt);
+    if (e.ownName)
+        e.title = *e.ownName;
+    else if (e.realTitle)
+        e.title = *e.realTitle;
+    else if (e.projectName)
+        e.title = *e.projectName;
+    else if (!opening.isEmpty()) // a prompt whose first line is only spaces gives no title
+        e.title = opening;
+    else if (folderName)
+        e.title = *folderName;
+    else if (e.session.title && !isBlank(*e.session.title))
+        e.title = *e.session.title;
+    else
+        e.title = e.session.id;
+
+    auto slot = [&e](SearchField field) -> std::optional<FoldedText>& {
+        return e.haystack[static_cast<std::size_t>(SearchFields::rawValue(field))];
+    };
+    slot(SearchField::ownName) = folded(e.ownName);
+    slot(SearchField::projectName) = folded(e.projectName);
+    slot(SearchField::title) = folded(e.realTitle);
+    slot(SearchField::folderName) = folded(folderName);
+    slot(SearchField::folderPath) = folded(e.folder);
+    slot(SearchField::branch) = folded(e.branch);
+    slot(SearchField::firstPrompt) = folded(e.firstPrompt);
+    slot(SearchField::lastPrompt) = folded(e.lastPrompt);
+    return e;
+}
+
+std::optional<QString> SearchEntry::folderName() const
+{
+    if (!folder)
+        return std::nullopt;
+    QStringView path = *folder;
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    if (path == u"/")
+        return QStringLiteral("/");
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return path.mid(slash + 1).toString();
+}
+
+bool SearchEntry::matches(const SearchQuery& query) const
+{
+    for (const std::vector<std::uint8_t>& term : query.termBytes) {
+        bool found = false;
+        for (const std::optional<FoldedText>& field : haystack) {
+            if (field && field->hasPrefix(term)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+std::vector<SearchField> SearchEntry::fields(std::span<const std::uint8_t> term) const
+{
+    std::vector<SearchField> out;
+    for (SearchField field : SearchFields::allCases) {
+        const std::optional<FoldedText>& text =
+            haystack[static_cast<std::size_t>(SearchFields::rawValue(field))];
+        if (text && text->hasPrefix(term))
+            out.push_back(field);
+    }
+    return out;
+}
+
+std::optional<QString> SearchEntry::snippet(const SearchQuery& query) const
+{
+    for (qsizetype i = 0; i < query.terms.size(); ++i) {
+        const std::vector<SearchField> matched =
+            fields(query.termBytes[static_cast<std::size_t>(i)]);
+        if (matched.empty())
+            continue;
+        bool onlyPrompts = true;
+        for (SearchField field : matched)
+            onlyPrompts = onlyPrompts && SearchFields::isPrompt(field);
+        if (!onlyPrompts)
+            continue;
+        if (SearchMatcher::matchesDisplay(title, query.terms[i]))
+            continue;
+        const bool inFirst = matched.front() == SearchField::firstPrompt;
+        const std::optional<QString>& prompt = inFirst ? firstPrompt : lastPrompt;
+        if (!prompt)
+            return std::nullopt;
+        return SearchMatcher::snippet(*prompt, query.terms[i], 60);
+    }
+    return std::nullopt;
+}
+
+} // namespace purrlot

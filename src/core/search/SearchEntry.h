@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Date.h"
+#include "FoldedText.h"
+#include "SearchField.h"
+#include "SearchMark.h"
+#include "SearchSource.h"
+#include "Session.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace purrlot {
+
+struct SearchQuery;
+
+// One current or past session that search can find and open. Immutable once made, except
+// `showsStart`, which a search sets on its own copies; safe to copy and read on any thread.
+struct SearchEntry {
+    QString id; // provider id, ":" and session id
+    Session session;
+    SearchSource source = SearchSource::terminal;
+    QString title; // the display title, never empty
+    std::optional<QString> ownName;
+    std::optional<QString> projectName;
+    std::optional<QString> realTitle;
+    std::optional<QString> folder;
+    std::optional<QString> branch;
+    std::optional<QString> firstPrompt;
+    std::optional<QString> lastPrompt;
+    Date lastActive;
+    SearchMark mark = SearchMark::quiet;
+    bool isOnBoard = false;
+    bool isRunning = false;
+    bool isArchived = false;
+    bool isHidden = false;
+    bool isScheduled = false;
+    std::optional<QString> claudeAppID; // always begins with "local_"
+    Date startedAt;
+    bool folderExists = false;
+    std::optional<QString> entrypoint;
+    std::optional<QString> transcript; // the transcript file's path
+    std::optional<QString> t3ThreadID; // always a lower-case UUID
+    bool showsStart = false;
+    // The folded text of each SearchField, by raw value; absent where the field is empty.
+    std::array<std::optional<FoldedText>, 8> haystack;
+
+    bool operator==(const SearchEntry&) const = default;
+
+    // What the index hands in for one session; `make` derives the id, the title and the
+    // folded texts, and drops blank texts and ids that are not of the expected form.
+    struct Init {
+        Session session;
+        SearchSource source = SearchSource::terminal;
+        std::optional<QString> ownName;
+        std::optional<QString> projectName;
+        std::optional<QString> realTitle;
+        std::optional<QString> folder;
+        std::optional<QString> branch;
+        std::optional<QString> firstPrompt;
+        std::optional<QString> lastPrompt;
+        Date lastActive;
+        SearchMark mark = SearchMark::quiet;
+        bool isOnBoard = false;
+        bool isRunning = false;
+        bool isArchived = false;
+        bool isHidden = false;
+        bool isScheduled = false;
+        std::optional<QString> claudeAppID;
+        OptionalDate startedAt; // the session's start when absent
+        bool folderExists = false;
+        std::optional<QString> entrypoint;
+        std::optional<QString> transcript;
+        std::optional<QString> t3ThreadID;
+    };
+    static SearchEntry make(Init init);
+
+    // The last component of the folder path; a trailing slash does not count.
+    std::optional<QString> folderName() const;
+
+    // True when every term of the query starts a word in some field. Filters play no part.
+    bool matches(const SearchQuery& query) const;
+
+    // The fields whose folded text the term (folded UTF-8) matches, in field order.
+    std::vector<SearchField> fields(std::span<const std::uint8_t> term) const;
+
+    // A quoted excerpt of a prompt for a term that matched only there and does not show in
+    // the title; nothing otherwise.
+    std::optional<QString> snippet(const SearchQuery& query) const;
+};
+
+} // namespace purrlot

@@ -1,0 +1,75 @@
+#include "SearchMark.h"
+
+namespace purrlot {
+
+QString toString(SearchMark mark)
+{
+    switch (mark) {
+    case SearchMark::needsYou:
+        return QStringLiteral("needsYou");
+    case SearchMark::ready:
+        return QStringLiteral("ready");
+    case SearchMark::working:
+        return QStringLiteral("working");
+    case SearchMark::idle:
+        return QStringLiteral("idle");
+    case SearchMark::quiet:
+        break;
+    }
+    return QStringLiteral("quiet");
+}
+
+template <> std::optional<SearchMark> fromString<SearchMark>(QStringView text)
+{
+    for (SearchMark mark : SearchMarks::allCases) {
+        if (toString(mark) == text)
+            return mark;
+    }
+    return std::nullopt;
+}
+
+namespace SearchMarks {
+
+SearchMark of(TriageState state)
+{
+    switch (state) {
+    case TriageState::blocked:
+        return SearchMark::needsYou;
+    case TriageState::done:
+        return SearchMark::ready;
+    case TriageState::working:
+        return SearchMark::working;
+    case TriageState::recent:
+        return SearchMark::idle;
+    case TriageState::stale:
+        break;
+    }
+    return SearchMark::quiet;
+}
+
+SearchMark offBoard(Date lastActive, bool ended, Date now)
+{
+    if (ended)
+        return SearchMark::quiet;
+    return now - lastActive <= 3600 ? SearchMark::idle : SearchMark::quiet;
+}
+
+QString caption(SearchMark mark)
+{
+    switch (mark) {
+    case SearchMark::needsYou:
+        return QStringLiteral("needs you");
+    case SearchMark::ready:
+        return QStringLiteral("ready");
+    case SearchMark::working:
+        return QStringLiteral("working");
+    case SearchMark::idle:
+    case SearchMark::quiet:
+        break;
+    }
+    return QStringLiteral("idle");
+}
+
+} // namespace SearchMarks
+
+} // namespace purrlot

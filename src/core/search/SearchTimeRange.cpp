@@ -1,0 +1,107 @@
+#include "SearchTimeRange.h"
+
+#include "Settings.h"
+
+namespace purrlot {
+
+QString toString(SearchTimeRange range)
+{
+    switch (range) {
+    case SearchTimeRange::any:
+        return QStringLiteral("any");
+    case SearchTimeRange::day:
+        return QStringLiteral("day");
+    case SearchTimeRange::threeDays:
+        return QStringLiteral("threeDays");
+    case SearchTimeRange::week:
+        return QStringLiteral("week");
+    case SearchTimeRange::month:
+        break;
+    }
+    return QStringLiteral("month");
+}
+
+template <> std::optional<SearchTimeRange> fromString<SearchTimeRange>(QStringView text)
+{
+    for (SearchTimeRange range : SearchTimeRanges::allCases) {
+        if (toString(range) == text)
+            return range;
+    }
+    return std::nullopt;
+}
+
+namespace SearchTimeRanges {
+
+QString label(SearchTimeRange range)
+{
+    switch (range) {
+    case SearchTimeRange::any:
+        return QStringLiteral("Any time");
+    case SearchTimeRange::day:
+        return QStringLiteral("24 hours");
+    case SearchTimeRange::threeDays:
+        return QStringLiteral("3 days");
+    case SearchTimeRange::week:
+        return QStringLiteral("A week");
+    case SearchTimeRange::month:
+        break;
+    }
+    return QStringLiteral("A month");
+}
+
+std::optional<double> interval(SearchTimeRange range)
+{
+    switch (range) {
+    case SearchTimeRange::any:
+        return std::nullopt;
+    case SearchTimeRange::day:
+        return 86400;
+    case SearchTimeRange::threeDays:
+        return 259200;
+    case SearchTimeRange::week:
+        return 604800;
+    case SearchTimeRange::month:
+        break;
+    }
+    return 2592000;
+}
+
+std::optional<QString> inWords(SearchTimeRange range)
+{
+    switch (range) {
+    case SearchTimeRange::any:
+        return std::nullopt;
+    case SearchTimeRange::day:
+        return QStringLiteral("the last 24 hours");
+    case SearchTimeRange::threeDays:
+        return QStringLiteral("the last 3 days");
+    case SearchTimeRange::week:
+        return QStringLiteral("the last week");
+    case SearchTimeRange::month:
+        break;
+    }
+    return QStringLiteral("the last month");
+}
+
+bool admits(SearchTimeRange range, Date date, Date now)
+{
+    const std::optional<double> seconds = interval(range);
+    return !seconds || date >= now - *seconds;
+}
+
+SearchTimeRange saved(const Settings& settings)
+{
+    const std::optional<QString> stored = settings.string(key);
+    if (!stored)
+        return SearchTimeRange::any;
+    return fromString<SearchTimeRange>(*stored).value_or(SearchTimeRange::any);
+}
+
+void save(SearchTimeRange range, Settings& settings)
+{
+    settings.setValue(key, toString(range));
+}
+
+} // namespace SearchTimeRanges
+
+} // namespace purrlot

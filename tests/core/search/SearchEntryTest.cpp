@@ -1,0 +1,162 @@
+#include "search/SearchEntry.h"
+
+#include "search/SearchQuery.h"
+
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+Session session(const char* id, std::optional<QString> title = std::nullopt)
+{
+    Session s;
+    s.providerID = QStringLiteral("claude-code");
+    s.id = QString::fromUtf8(id);
+    s.title = std::move(title);
+    s.startedAt = Date{5000};
+    return s;
+}
+
+std::vector<std::uint8_t> bytes(const char* folded)
+{
+    const QByteArray b(folded);
+    return {b.begin(), b.end()};
+}
+
+} // namespace
+
+TEST(SearchEntry, TitleTakesTheFirstTextThatApplies)
+{
+    using S = std::optional<QString>;
+    const S none;
+    struct Row {
+        const char* name;
+        SearchEntry::Init init;
+        const char* title;
+    } rows[] = {
+        {"own name wins, spaces kept",
+         {.session = session("s1", S("Session")),
+          .ownName = S("  Mine  "),
+          .projectName = S("Proj"),
+          .realTitle = S("Real")},
+         "  Mine  "},
+        {"real title",
+         {.session = session("s1"), .projectName = S("Proj"), .realTitle = S("Real")},
+         "Real"},
+        {"project name",
+         {.session = session("s1"), .projectName = S("Proj"), .firstPrompt = S("hello")},
+         "Proj"},
+        {"first line of the first prompt",
+         {.session = session("s1"),
+          .folder = S("/w/app"),
+          .firstPrompt = S("\n\n  Fix it\t\nmore")},
+         "Fix it"},
+        {"first prompt of blank lines falls through to the folder",
+         {.session = session("s1"), .folder = S("/w/app"), .firstPrompt = S("   \nx")},
+         "app"},
+        {"folder name with a trailing slash",
+         {.session = session("s1", S("Derived")),
+          .ownName = S("  "),
+          .realTitle = S("\n"),
+          .folder = S("/work/purrlot/")},
+         "purrlot"},
+        {"session title", {.session = session("s1", S("Derived"))}, "Derived"},
+        {"blank session title gives the id", {.session = session("s1", S(" \t"))}, "s1"},
+        {"nothing but the id", {.session = session("abc")}, "abc"},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(SearchEntry::make(row.init).title, QString::fromUtf8(row.title)) << row.name;
+}
+
+TEST(SearchEntry, BlankTextsBranchesAndIdsBecomeAbsent)
+{
+    using S = std::optional<QString>;
+    const SearchEntry e = SearchEntry::make({
+        .session = session("s1"),
+        .ownName = S(" \u3000\n"),
+        .projectName = S(""),
+        .realTitle = S(" Real "),
+        .folder = S("\t"),
+        .branch = S(" HEAD\t"),
+        .firstPrompt = S("\u2028"),
+        .lastPrompt = S("last"),
+        .claudeAppID = S("remote_1"),
+        .t3ThreadID = S("0F8FAD5B-D9CB-469F-A165-70867728950E"),
+    });
+    EXPECT_EQ(e.id, "claude-code:s1");
+    EXPECT_EQ(e.ownName, std::nullopt);
+    EXPECT_EQ(e.projectName, std::nullopt);
+    EXPECT_EQ(e.realTitle, S(" Real "));
+    EXPECT_EQ(e.folder, std::nullopt);
+    EXPECT_EQ(e.folderName(), std::nullopt);
+    EXPECT_EQ(e.branch, std::nullopt);
+    EXPECT_EQ(e.firstPrompt, std::nullopt);
+    EXPECT_EQ(e.lastPrompt, S("last"));
+    EXPECT_EQ(e.claudeAppID, std::nullopt);
+    EXPECT_EQ(e.t3ThreadID, std::nullopt);
+    EXPECT_EQ(e.startedAt, Date{5000});
+    EXPECT_FALSE(e.showsStart);
+
+    const SearchEntry kept = SearchEntry::make({
+        .session = session("s2"),
+        .branch = S("head"),
+        .claudeAppID = S("local_abc"),
+        .startedAt = Date{42},
+        .t3ThreadID = S("0f8fad5b-d9cb-469f-a165-70867728950e"),
+    });
+    EXPECT_EQ(kept.branch, S("head"));
+    EXPECT_EQ(kept.claudeAppID, S("local_abc"));
+    EXPECT_EQ(kept.t3ThreadID, S("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    EXPECT_EQ(kept.startedAt, Date{42});
+}
+
+TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
+{
+    using S = std::optional<QString>;
+    const SearchEntry e = SearchEntry::make({
+        .session = session("s1", S("Session title")),
+        .projectName = S("Website"),
+        .folder = S("/Users/me/café-app/"),
+        .branch = S("feature/parser"),
+        .firstPrompt = S("Refactor the lexer"),
+    });
+    // The display title came from the project name; the session's own title is not searched.
+    EXPECT_EQ(e.title, "Website");
+    EXPECT_EQ(e.fields(bytes("session")), std::vector<SearchField>{});
+    EXPECT_EQ(e.fields(bytes("web")), std::vector<SearchField>{SearchField::projectName});
+    EXPECT_EQ(e.fields(bytes("cafe")),
+              (std::vector<SearchField>{SearchField::folderName, SearchField::folderPath}));
+    EXPECT_EQ(e.fields(bytes("parser")), std::vector<SearchField>{SearchField::branch});
+    EXPECT_EQ(e.fields(bytes("lex")), std::vector<SearchField>{SearchField::firstPrompt});
+    EXPECT_EQ(e.fields({}),
+              (std::vector<SearchField>{SearchField::projectName, SearchField::folderName,
+                                        SearchField::folderPath, SearchField::branch,
+                                        SearchField::firstPrompt}));
+    EXPECT_FALSE(e.haystack[0]);
+    EXPECT_FALSE(e.haystack[2]);
+    EXPECT_FALSE(e.haystack[7]);
+}
+
+TEST(SearchEntry, FolderName)
+{
+    struct Row {
+        const char* folder;
+        std::optional<QString> name;
+    } rows[] = {
+        {"/a/b", QStringLiteral("b")},
+        {"/a/b///", QStringLiteral("b")},
+        {"relative", QStringLiteral("relative")},
+        {"/", QStringLiteral("/")},
+    };
+    for (const Row& row : rows) {
+        const SearchEntry e =
+            SearchEntry::make({.session = session("s"), .folder = QString::fromUtf8(row.folder)});
+        EXPECT_EQ(e.folderName(), row.name) << row.folder;
+    }
+}
