@@ -1,0 +1,237 @@
+#include "search/SearchResults.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+#include <time.h>
+
+using namespace purrlot;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QTimeZone berlin("Europe/Berlin");
+
+struct Spec {
+    QString id;
+    double lastActive = 0; // seconds since 1970
+    QString title;
+    SearchSource source = SearchSource::terminal;
+    bool hidden = false;
+};
+
+SearchEntry entry(const Spec& spec)
+{
+    Session s;
+    s.providerID = QStringLiteral("claude-code");
+    s.id = spec.id;
+    return SearchEntry::make({.session = s,
+                              .source = spec.source,
+                              .realTitle = spec.title.isEmpty() ? spec.id : spec.title,
+                              .lastActive = Date::fromUnix(spec.lastActive),
+                              .isHidden = spec.hidden});
+}
+
+SearchQuery query(const QString& text, SearchSourceFilter source = SearchSourceFilter::all,
+                  SearchTimeRange time = SearchTimeRange::any, bool includeHidden = false)
+{
+    return SearchQuery(text, source, time, includeHidden);
+}
+
+QStringList ids(const std::vector<SearchEntry>& rows)
+{
+    QStringList out;
+    for (const SearchEntry& row : rows)
+        out << row.session.id;
+    return out;
+}
+
+Date berlinTime(const char* iso)
+{
+    const QDateTime t = QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+    return Date::fromUnix(
+        static_cast<double>(QDateTime(t.date(), t.time(), berlin).toSecsSinceEpoch()));
+}
+
+} // namespace
+
+TEST(SearchResults, FiltersMatchesAndCountsHiddenMatches)
+{
+    const double now = 1'800'000'000;
+    const std::vector<SearchEntry> entries = {
+        entry({"code", now - 100, "parser work"}),
+        entry({"chat", now - 200, "parser chat", SearchSource::chat}),
+        entry({"old", now - 90000, "parser old"}),
+        entry({"hidden", now - 300, "parser hidden", SearchSource::terminal, true}),
+        entry({"hiddenChat", now - 300, "parser", SearchSource::chat, true}),
+        entry({"other", now - 50, "lexer"}),
+    };
+    const Date present = Date::fromUnix(now);
+    struct Row {
+        SearchQuery q;
+        QStringList rows;
+        qsizetype hidden;
+    } rows[] = {
+        {query("parser"), {"code", "chat", "old"}, 2},
+        {query("parser", SearchSourceFilter::claudeCode), {"code", "old"}, 1},
+        {query("parser", SearchSourceFilter::all, SearchTimeRange::day), {"code", "chat"}, 2},
+        {query("parser", SearchSourceFilter::all, SearchTimeRange::any, true),
+         {"code", "chat", "hidden", "hiddenChat", "old"},
+         0},
+        {query("  ...  "), {"other", "code", "chat", "old"}, 2},
+        {query("nomatch"), {}, 0},
+    };
+    for (const Row& row : rows) {
+        const SearchResults r = SearchResults::run(row.q, entries, present, berlin);
+        EXPECT_EQ(ids(r.rows), row.rows) << row.q.text.toStdString();
+        EXPECT_EQ(r.total, row.rows.size());
+        EXPECT_EQ(r.hiddenMatches, row.hidden) << row.q.text.toStdString();
+    }
+}
+
+TEST(SearchResults, OrderIsLatestFirstThenIdByScalar)
+{
+    const double t = 1'800'000'000;
+    // U+FF21 sorts before U+1F600 by scalar, after it by UTF-16 unit.
+    const std::vector<SearchEntry> entries = {
+        entry({QString::fromUtf8("😀"), t}),
+        entry({QString(QChar(0xFF21)), t}),
+        entry({"b", t}),
+        entry({"a", t}),
+        entry({"newest", t + 1}),
+        entry({"oldest", t - 1}),
+    };
+    const SearchResults r = SearchResults::run(query(""), entries, Date::fromUnix(t), berlin);
+    EXPECT_EQ(ids(r.rows), (QStringList{"newest", "a", "b", QString(QChar(0xFF21)),
+                                        QString::fromUtf8("😀"), "oldest"}));
+}
+
+TEST(SearchResults, CapAndCountLine)
+{
+    const double t = 1'800'000'000;
+    std::vector<SearchEntry> entries;
+    for (int i = 0; i < 1234; ++i)
+        entries.push_back(entry({QStringLiteral("s%1").arg(i, 4, 10, QChar(u'0')), t - i}));
+    entries.push_back(entry({"h1", t, "", SearchSource::terminal, true}));
+    entries.push_back(entry({"h2", t, "", SearchSource::terminal, true}));
+    entries.push_back(entry({"h3", t, "", SearchSource::terminal, true}));
+
+    const SearchResults r = SearchResults::run(query(""), entries, Date::fromUnix(t), berlin);
+    ASSERT_EQ(r.rows.size(), 200u);
+    EXPECT_EQ(r.total, 1234);
+    EXPECT_EQ(r.rows.front().session.id, "s0000");
+    EXPECT_EQ(r.rows.back().session.id, "s0199");
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(r.countText(english, false), "200 of 1,234 sessions · 3 more are hidden");
+    EXPECT_EQ(r.countText(english, true),
+              "200 of 1,234 sessions · 3 more are hidden (⇧⌘. to show)");
+    EXPECT_EQ(r.countText(QLocale(QLocale::German, QLocale::Germany), false),
+              "200 of 1.234 sessions · 3 more are hidden");
+
+    SearchResults counts;
+    counts.hiddenMatches = 3;
+    EXPECT_EQ(counts.countText(english, true), "");
+    counts.total = 1;
+    counts.hiddenMatches = 0;
+    counts.rows.resize(1);
+    EXPECT_EQ(counts.countText(english, true), "1 session");
+    counts.total = 5;
+    counts.rows.resize(5);
+    counts.hiddenMatches = 1;
+    EXPECT_EQ(counts.countText(english, true), "5 sessions · 1 more is hidden (⇧⌘. to show)");
+    counts.total = 12345;
+    counts.rows.resize(12345);
+    counts.hiddenMatches = 0;
+    EXPECT_EQ(counts.countText(english, true), "12,345 sessions");
+
+    EXPECT_EQ(SearchResults::run(query(""), entries, Date::fromUnix(t), berlin, 0).rows.size(), 0u);
+    EXPECT_EQ(SearchResults::empty(), SearchResults{});
+}
+
+TEST(SearchResults, RowsTitledAlikeShowTheirStart)
+{
+    const double t = 1'800'000'000;
+    const std::vector<SearchEntry> entries = {
+        entry({"a", t, "Same"}),    entry({"b", t - 1, "Same"}), entry({"c", t - 2, "Alone"}),
+        entry({"d", t - 3, "Cut"}), entry({"e", t - 4, "Cut"}),
+    };
+    const SearchResults r = SearchResults::run(query(""), entries, Date::fromUnix(t), berlin, 4);
+    ASSERT_EQ(r.rows.size(), 4u);
+    EXPECT_TRUE(r.rows[0].showsStart);
+    EXPECT_TRUE(r.rows[1].showsStart);
+    EXPECT_FALSE(r.rows[2].showsStart);
+    EXPECT_FALSE(r.rows[3].showsStart);  // its namesake was cut off by the cap
+    EXPECT_FALSE(entries[0].showsStart); // the index's entries are left alone
+    EXPECT_EQ(r.groups.size(), 1u);
+    EXPECT_EQ(r.groups[0].rows, r.rows);
+}
+
+TEST(SearchResults, DaySectionsFollowCalendarDaysAcrossDaylightSaving)
+{
+    // Clocks went forward in Berlin on 29 March 2026: that day had 23 hours.
+    const Date spring = berlinTime("2026-03-30T10:00:00");
+    // And back on 25 October 2026: 25 hours.
+    const Date autumn = berlinTime("2026-10-26T12:00:00");
+    struct Row {
+        Date now;
+        Date date;
+        SearchSection section;
+    } rows[] = {
+        {spring, spring + 3600, SearchSection::today}, // the future
+        {spring, berlinTime("2026-03-30T00:00:00"), SearchSection::today},
+        {spring, berlinTime("2026-03-30T00:00:00") - 1, SearchSection::yesterday},
+        {spring, berlinTime("2026-03-29T00:00:00"), SearchSection::yesterday},
+        // 24 hours before the start of today lies an hour into yesterday's calendar day
+        // before: still the week.
+        {spring, berlinTime("2026-03-30T00:00:00") - 86400 + 1800, SearchSection::week},
+        {spring, berlinTime("2026-03-23T00:00:00"), SearchSection::week},
+        {spring, berlinTime("2026-03-23T00:00:00") - 1, SearchSection::month},
+        {spring, berlinTime("2026-02-28T00:00:00"), SearchSection::month},
+        {spring, berlinTime("2026-02-28T00:00:00") - 1, SearchSection::older},
+        {autumn, berlinTime("2026-10-25T00:00:00"), SearchSection::yesterday},
+        {autumn, berlinTime("2026-10-25T00:00:00") - 1, SearchSection::week},
+        {autumn, berlinTime("2026-10-26T00:00:00") - 90000 + 1, SearchSection::yesterday},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(SearchSections::of(row.date, row.now, berlin), row.section)
+            << (row.date - row.now);
+    }
+
+    // The local zone, as the program uses it.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    EXPECT_EQ(
+        SearchSections::of(berlinTime("2026-03-29T00:00:00"), spring, QTimeZone::systemTimeZone()),
+        SearchSection::yesterday);
+    EXPECT_EQ(SearchSections::of(berlinTime("2026-03-29T00:00:00") - 1, spring,
+                                 QTimeZone::systemTimeZone()),
+              SearchSection::week);
+
+    // Rows are grouped in order, each section once.
+    std::vector<SearchEntry> entries = {
+        entry({"t", (spring - 60).toUnix()}),
+        entry({"y", berlinTime("2026-03-29T12:00:00").toUnix()}),
+        entry({"o", berlinTime("2025-01-01T12:00:00").toUnix()}),
+        entry({"t2", (spring - 120).toUnix()}),
+    };
+    const SearchResults r = SearchResults::run(query(""), entries, spring, berlin);
+    ASSERT_EQ(r.groups.size(), 3u);
+    EXPECT_EQ(r.groups[0].id(), "today");
+    EXPECT_EQ(ids(r.groups[0].rows), (QStringList{"t", "t2"}));
+    EXPECT_EQ(r.groups[1].section, SearchSection::yesterday);
+    EXPECT_EQ(r.groups[2].section, SearchSection::older);
+    EXPECT_EQ(SearchSections::title(SearchSection::week), "Previous 7 Days");
+}
+
+TEST(SearchResults, ACancelledRunGivesNothing)
+{
+    const std::vector<SearchEntry> entries = {entry({"a", 0})};
+    std::stop_source stop;
+    EXPECT_TRUE(SearchResults::run(query(""), entries, Date{}, berlin, 200, stop.get_token()));
+    stop.request_stop();
+    EXPECT_EQ(SearchResults::run(query(""), entries, Date{}, berlin, 200, stop.get_token()),
+              std::nullopt);
+}
