@@ -104,8 +104,9 @@ SearchEntry SearchEntry::make(Init init)
     else
         e.title = e.session.id;
 
-    auto slot = [&e](SearchField field) -> std::optional<FoldedText>& {
-        return e.haystack[static_cast<std::size_t>(SearchFields::rawValue(field))];
+    std::array<std::optional<FoldedText>, 8> fields;
+    auto slot = [&fields](SearchField field) -> std::optional<FoldedText>& {
+        return fields[static_cast<std::size_t>(SearchFields::rawValue(field))];
     };
     slot(SearchField::ownName) = folded(e.ownName);
     slot(SearchField::projectName) = folded(e.projectName);
@@ -115,6 +116,7 @@ SearchEntry SearchEntry::make(Init init)
     slot(SearchField::branch) = folded(e.branch);
     slot(SearchField::firstPrompt) = folded(e.firstPrompt);
     slot(SearchField::lastPrompt) = folded(e.lastPrompt);
+    e.haystack = SearchHaystack(fields);
     return e;
 }
 
@@ -134,14 +136,7 @@ std::optional<QString> SearchEntry::folderName() const
 bool SearchEntry::matches(const SearchQuery& query) const
 {
     for (const std::vector<std::uint8_t>& term : query.termBytes) {
-        bool found = false;
-        for (const std::optional<FoldedText>& field : haystack) {
-            if (field && field->hasPrefix(term)) {
-                found = true;
-                break;
-            }
-        }
-        if (!found)
+        if (!haystack.anyHasPrefix(term))
             return false;
     }
     return true;
@@ -151,9 +146,7 @@ std::vector<SearchField> SearchEntry::fields(std::span<const std::uint8_t> term)
 {
     std::vector<SearchField> out;
     for (SearchField field : SearchFields::allCases) {
-        const std::optional<FoldedText>& text =
-            haystack[static_cast<std::size_t>(SearchFields::rawValue(field))];
-        if (text && text->hasPrefix(term))
+        if (haystack.hasPrefix(field, term))
             out.push_back(field);
     }
     return out;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Date.h"
-#include "FoldedText.h"
 #include "SearchField.h"
+#include "SearchHaystack.h"
 #include "SearchMark.h"
 #include "SearchSource.h"
 #include "Session.h"
@@ -21,9 +21,15 @@ struct SearchQuery;
 // One current or past session that search can find and open. Immutable once made, except
 // `showsStart`, which a search sets on its own copies; safe to copy and read on any thread.
 struct SearchEntry {
+    // What a search reads of every entry, first and together: one cache line.
+    alignas(64) Date lastActive;
+    SearchSource source = SearchSource::terminal;
+    bool isHidden = false;
+    // The folded text of each SearchField; absent where the field has no text.
+    SearchHaystack haystack;
+
     QString id; // provider id, ":" and session id
     Session session;
-    SearchSource source = SearchSource::terminal;
     QString title; // the display title, never empty
     std::optional<QString> ownName;
     std::optional<QString> projectName;
@@ -32,12 +38,10 @@ struct SearchEntry {
     std::optional<QString> branch;
     std::optional<QString> firstPrompt;
     std::optional<QString> lastPrompt;
-    Date lastActive;
     SearchMark mark = SearchMark::quiet;
     bool isOnBoard = false;
     bool isRunning = false;
     bool isArchived = false;
-    bool isHidden = false;
     bool isScheduled = false;
     std::optional<QString> claudeAppID; // always begins with "local_"
     Date startedAt;
@@ -46,8 +50,6 @@ struct SearchEntry {
     std::optional<QString> transcript; // the transcript file's path
     std::optional<QString> t3ThreadID; // always a lower-case UUID
     bool showsStart = false;
-    // The folded text of each SearchField, by raw value; absent where the field is empty.
-    std::array<std::optional<FoldedText>, 8> haystack;
 
     bool operator==(const SearchEntry&) const = default;
 

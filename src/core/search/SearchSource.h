@@ -5,12 +5,13 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace purrlot {
 
 // Where a search entry came from; the raw values are the case names.
-enum class SearchSource {
+enum class SearchSource : std::uint8_t {
     terminal,
     vsCode,
     agentSDK,

@@ -138,9 +138,11 @@ TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
               (std::vector<SearchField>{SearchField::projectName, SearchField::folderName,
                                         SearchField::folderPath, SearchField::branch,
                                         SearchField::firstPrompt}));
-    EXPECT_FALSE(e.haystack[0]);
-    EXPECT_FALSE(e.haystack[2]);
-    EXPECT_FALSE(e.haystack[7]);
+    EXPECT_FALSE(e.haystack.has(SearchField::ownName));
+    EXPECT_FALSE(e.haystack.has(SearchField::title));
+    EXPECT_FALSE(e.haystack.has(SearchField::lastPrompt));
+    EXPECT_EQ(e.haystack.field(SearchField::folderPath), FoldedText(u"/Users/me/café-app/"));
+    EXPECT_EQ(e.haystack.field(SearchField::folderName), FoldedText(u"café-app"));
 }
 
 TEST(SearchEntry, FolderName)
@@ -159,4 +161,33 @@ TEST(SearchEntry, FolderName)
             SearchEntry::make({.session = session("s"), .folder = QString::fromUtf8(row.folder)});
         EXPECT_EQ(e.folderName(), row.name) << row.folder;
     }
+}
+
+TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
+{
+    const char* texts[] = {"ab", "cd", "", "--x y", "Café au lait", "😀go", "a", "foo_bar"};
+    const char* terms[] = {"a",  "ab", "abc", "abcd", "c",   "cd", "x", "y", "x y", "cafe",
+                           "au", "l",  "go",  "g",    "bar", "fo", "z", "d", "b"};
+    std::array<std::optional<FoldedText>, 8> fields;
+    for (std::size_t k = 0; k < 8; ++k) {
+        if (k != 2) // one field absent
+            fields[k] = FoldedText(QString::fromUtf8(texts[k]));
+    }
+    const SearchHaystack packed(fields);
+    for (const char* term : terms) {
+        const std::vector<std::uint8_t> b = bytes(term);
+        bool any = false;
+        for (SearchField field : SearchFields::allCases) {
+            const auto& f = fields[static_cast<std::size_t>(SearchFields::rawValue(field))];
+            const bool expected = f && f->hasPrefix(b);
+            any = any || expected;
+            EXPECT_EQ(packed.hasPrefix(field, b), expected) << term << " in field " << int(field);
+            EXPECT_EQ(packed.field(field), f);
+        }
+        // "abcd" runs from one field into the next and matches neither.
+        EXPECT_EQ(packed.anyHasPrefix(b), any) << term;
+    }
+    EXPECT_FALSE(SearchHaystack().anyHasPrefix(bytes("a")));
+    EXPECT_FALSE(SearchHaystack().anyHasPrefix({}));
+    EXPECT_TRUE(packed.anyHasPrefix({}));
 }

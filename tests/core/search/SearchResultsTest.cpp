@@ -1,5 +1,7 @@
 #include "search/SearchResults.h"
 
+#include "TextOrder.h"
+
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <time.h>
@@ -234,4 +236,44 @@ TEST(SearchResults, ACancelledRunGivesNothing)
     stop.request_stop();
     EXPECT_EQ(SearchResults::run(query(""), entries, Date{}, berlin, 200, stop.get_token()),
               std::nullopt);
+}
+
+TEST(SearchResults, ALongListGivesWhatOneOrderedWalkGives)
+{
+    // Long enough to be walked in several stretches at once.
+    const double t = 1'800'000'000;
+    const char* words[] = {"alpha", "beta", "gamma", "delta", "parser", "panel"};
+    std::vector<SearchEntry> entries;
+    for (int i = 0; i < 120000; ++i) {
+        entries.push_back(entry(
+            {QStringLiteral("s%1").arg(i),
+             t - (i * 7919 % 5000), // many equal times
+             QString::fromLatin1(words[i % 6]) + u' ' + QString::fromLatin1(words[(i / 6) % 6]),
+             SearchSources::allCases[static_cast<std::size_t>(i) % 9], i % 13 == 0}));
+    }
+    for (const char* text : {"", "pa", "parser gam", "zz"}) {
+        const SearchQuery q = query(QString::fromLatin1(text), SearchSourceFilter::claudeCode);
+        std::vector<const SearchEntry*> expected;
+        qsizetype hidden = 0;
+        for (const SearchEntry& e : entries) {
+            if (!SearchSourceFilters::admits(q.source, e.source) || !e.matches(q))
+                continue;
+            if (e.isHidden)
+                ++hidden;
+            else
+                expected.push_back(&e);
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](auto* a, auto* b) {
+            if (a->lastActive != b->lastActive)
+                return a->lastActive > b->lastActive;
+            return codePointLess(a->id, b->id);
+        });
+        const SearchResults r = SearchResults::run(q, entries, Date::fromUnix(t), berlin);
+        EXPECT_EQ(r.total, static_cast<qsizetype>(expected.size())) << text;
+        EXPECT_EQ(r.hiddenMatches, hidden) << text;
+        QStringList want;
+        for (std::size_t i = 0; i < std::min<std::size_t>(200, expected.size()); ++i)
+            want << expected[i]->session.id;
+        EXPECT_EQ(ids(r.rows), want) << text;
+    }
 }

@@ -177,12 +177,8 @@ int main(int argc, char** argv)
     for (const SearchEntry& row : results.rows) {
         QStringList matched;
         for (SearchField field : SearchFields::allCases) {
-            const auto& folded =
-                row.haystack[static_cast<std::size_t>(SearchFields::rawValue(field))];
-            if (!folded)
-                continue;
             for (const std::vector<std::uint8_t>& term : query.termBytes) {
-                if (folded->hasPrefix(term)) {
+                if (row.haystack.hasPrefix(field, term)) {
                     matched << SearchFields::name(field);
                     break;
                 }

@@ -1,0 +1,190 @@
+#include "SearchHaystack.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace purrlot {
+
+namespace {
+
+constexpr unsigned fieldCount = 8;
+constexpr std::size_t lengthIndex = 0;
+constexpr std::size_t countIndex = 1;
+constexpr std::size_t prefixIndex = 2;
+constexpr std::size_t boundsWords = 2 * (fieldCount + 1);
+
+std::uint32_t packed(std::span<const std::uint8_t> bytes)
+{
+    std::uint32_t word = 0;
+    for (std::size_t j = 0; j < bytes.size() && j < 4; ++j)
+        word |= std::uint32_t{bytes[j]} << (8 * j);
+    return word;
+}
+
+} // namespace
+
+SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields)
+{
+    std::size_t count = 0;
+    std::size_t byteCount = 0;
+    for (const std::optional<FoldedText>& f : fields) {
+        if (f) {
+            count += f->starts.size();
+            byteCount += f->bytes.size();
+        }
+    }
+    const std::size_t length = prefixIndex + boundsWords + 2 * count + (byteCount + 3) / 4;
+    std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
+    std::int32_t* words = block.get();
+    words[lengthIndex] = static_cast<std::int32_t>(length);
+    words[countIndex] = static_cast<std::int32_t>(count);
+    auto* prefix = reinterpret_cast<std::uint32_t*>(words + prefixIndex);
+    std::int32_t* startsBy = words + prefixIndex + count;
+    std::int32_t* bytesBy = startsBy + fieldCount + 1;
+    std::int32_t* start = bytesBy + fieldCount + 1;
+    auto* area = reinterpret_cast<std::uint8_t*>(start + count);
+
+    std::int32_t at = 0;
+    std::int32_t offset = 0;
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        startsBy[k] = at;
+        bytesBy[k] = offset;
+        const std::optional<FoldedText>& f = fields[k];
+        if (!f)
+            continue;
+        m_present |= static_cast<std::uint8_t>(1u << k);
+        const std::size_t size = f->bytes.size();
+        for (const std::int32_t s : f->starts) {
+            const auto from = static_cast<std::size_t>(s);
+            std::uint32_t word = 0xFFFFFFFFu;
+            for (std::size_t j = 0; j < 4 && from + j < size; ++j) {
+                word &= ~(std::uint32_t{0xFF} << (8 * j));
+                word |= std::uint32_t{f->bytes[from + j]} << (8 * j);
+            }
+            prefix[at] = word;
+            start[at] = offset + s;
+            ++at;
+            const std::uint8_t first = f->bytes[from];
+            if (first < 0x80)
+                m_asciiStarts[first >> 6] |= std::uint64_t{1} << (first & 63u);
+            if (from + 1 < size)
+                m_firstPairs |= std::uint64_t{1} << pairBit(first, f->bytes[from + 1]);
+        }
+        if (size > 0)
+            std::memcpy(area + offset, f->bytes.data(), size);
+        offset += static_cast<std::int32_t>(size);
+    }
+    startsBy[fieldCount] = at;
+    bytesBy[fieldCount] = offset;
+    m_block = std::move(block);
+}
+
+const std::uint32_t* SearchHaystack::prefixes() const
+{
+    return reinterpret_cast<const std::uint32_t*>(m_block.get() + prefixIndex);
+}
+
+const std::int32_t* SearchHaystack::startsBegin() const
+{
+    return m_block.get() + prefixIndex + startCount();
+}
+
+const std::int32_t* SearchHaystack::bytesBegin() const
+{
+    return startsBegin() + fieldCount + 1;
+}
+
+const std::int32_t* SearchHaystack::starts() const
+{
+    return bytesBegin() + fieldCount + 1;
+}
+
+const std::uint8_t* SearchHaystack::bytes() const
+{
+    return reinterpret_cast<const std::uint8_t*>(starts() + startCount());
+}
+
+bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
+{
+    const std::uint8_t first = term[0];
+    if (first < 0x80 && !((m_asciiStarts[first >> 6] >> (first & 63u)) & 1u))
+        return false;
+    return term.size() < 2 || ((m_firstPairs >> pairBit(first, term[1])) & 1u);
+}
+
+bool SearchHaystack::scan(std::int32_t from, std::int32_t to,
+                          std::span<const std::uint8_t> term) const
+{
+    const std::size_t n = term.size();
+    const std::size_t head = std::min<std::size_t>(n, 4);
+    const std::uint32_t mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
+    const std::uint32_t want = packed(term);
+    const std::uint32_t* prefix = prefixes();
+    for (std::int32_t i = from; i < to; ++i) {
+        if ((prefix[i] & mask) != want)
+            continue;
+        if (n <= 4)
+            return true; // the padding past a field's end never equals a term byte
+        // Longer terms: the rest must lie inside the same field.
+        const std::int32_t* bounds = startsBegin();
+        const auto k =
+            static_cast<std::size_t>(std::upper_bound(bounds, bounds + fieldCount, i) - bounds - 1);
+        const std::int32_t s = starts()[i];
+        const std::int32_t end = bytesBegin()[k + 1];
+        if (static_cast<std::size_t>(end - s) >= n &&
+            std::equal(term.begin() + 4, term.end(), bytes() + s + 4))
+            return true;
+    }
+    return false;
+}
+
+bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> term) const
+{
+    if (!has(field))
+        return false;
+    if (term.empty())
+        return true;
+    if (!mayStartWith(term))
+        return false;
+    const unsigned k = index(field);
+    return scan(startsBegin()[k], startsBegin()[k + 1], term);
+}
+
+bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
+{
+    if (term.empty())
+        return m_present != 0;
+    if (!mayStartWith(term))
+        return false;
+    if (term.size() == 1 && term[0] < 0x80)
+        return true; // the summary of ASCII first bytes is exact
+    return scan(0, startCount(), term);
+}
+
+std::optional<FoldedText> SearchHaystack::field(SearchField field) const
+{
+    if (!has(field))
+        return std::nullopt;
+    const unsigned k = index(field);
+    FoldedText out;
+    const std::int32_t begin = bytesBegin()[k];
+    const std::int32_t end = bytesBegin()[k + 1];
+    out.bytes.assign(bytes() + begin, bytes() + end);
+    for (std::int32_t i = startsBegin()[k]; i < startsBegin()[k + 1]; ++i)
+        out.starts.push_back(starts()[i] - begin);
+    return out;
+}
+
+bool SearchHaystack::operator==(const SearchHaystack& other) const
+{
+    if (m_present != other.m_present || m_asciiStarts != other.m_asciiStarts ||
+        m_firstPairs != other.m_firstPairs)
+        return false;
+    if (!m_block || !other.m_block)
+        return m_block == other.m_block;
+    const std::int32_t length = m_block[lengthIndex];
+    return length == other.m_block[lengthIndex] &&
+           std::equal(m_block.get(), m_block.get() + length, other.m_block.get());
+}
+
+} // namespace purrlot

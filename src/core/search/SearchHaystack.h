@@ -1,0 +1,72 @@
+#pragma once
+
+#include "FoldedText.h"
+#include "SearchField.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+
+namespace purrlot {
+
+// The folded texts of an entry's eight searchable fields, packed into one shared, immutable
+// block so that a search reads a few dense cache lines per entry instead of two allocations
+// per field. Every word start is stored with its first four bytes, so a term of up to four
+// bytes is decided without reading the text itself; a small summary of the bytes that begin
+// words refuses most terms that match nothing without reading the block at all.
+class SearchHaystack {
+public:
+    SearchHaystack() = default;
+    explicit SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields);
+
+    bool has(SearchField field) const { return (m_present >> index(field)) & 1u; }
+
+    // The word-prefix test against one field, or against any field.
+    bool hasPrefix(SearchField field, std::span<const std::uint8_t> term) const;
+    bool anyHasPrefix(std::span<const std::uint8_t> term) const;
+
+    // The field's folded text as it was packed; nothing when the field is absent.
+    std::optional<FoldedText> field(SearchField field) const;
+
+    // False when the term surely starts no word here; decided without reading the block.
+    bool mayStartWith(std::span<const std::uint8_t> term) const;
+
+    // Where the packed block lies, so a caller walking many entries can fetch ahead.
+    const void* block() const { return m_block.get(); }
+
+    bool operator==(const SearchHaystack& other) const;
+
+private:
+    static unsigned index(SearchField field)
+    {
+        return static_cast<unsigned>(SearchFields::rawValue(field));
+    }
+    static unsigned pairBit(std::uint8_t first, std::uint8_t second)
+    {
+        return (first * 31u + second) & 63u;
+    }
+    // Tests the starts [from, to) of the block against the term.
+    bool scan(std::int32_t from, std::int32_t to, std::span<const std::uint8_t> term) const;
+    std::int32_t startCount() const { return m_block[1]; }
+    const std::uint32_t* prefixes() const;
+    const std::int32_t* startsBegin() const; // by field, nine values
+    const std::int32_t* bytesBegin() const;  // by field, nine values
+    const std::int32_t* starts() const;
+    const std::uint8_t* bytes() const;
+
+    // Which ASCII bytes begin words (exact), and which first two bytes (hashed to 64 bits).
+    // Small enough to share one cache line with the entry's other hot fields.
+    std::array<std::uint64_t, 2> m_asciiStarts{};
+    std::uint64_t m_firstPairs = 0;
+    std::uint8_t m_present = 0;
+    // [0]: the block's length in words; [1]: the number of starts S; then each start's first
+    // four bytes (0xFF past its field's end: never a byte of UTF-8), first because a scan
+    // reads them alone; then where each field's starts begin (nine values, the last their
+    // end); then where each field's bytes begin (nine values); then each start's offset into
+    // the bytes; then the bytes, four to a word.
+    std::shared_ptr<const std::int32_t[]> m_block;
+};
+
+} // namespace purrlot
