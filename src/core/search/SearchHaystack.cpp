@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace purrlot {
 
@@ -25,13 +26,24 @@ std::uint32_t packed(std::span<const std::uint8_t> bytes)
 
 SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields)
 {
+    // Offsets are 32-bit: a field that would carry the block past that is left out, so
+    // absurdly long texts cost their own field and never corrupt the others.
+    constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max();
+    std::array<bool, fieldCount> kept{};
     std::size_t count = 0;
     std::size_t byteCount = 0;
-    for (const std::optional<FoldedText>& f : fields) {
-        if (f) {
-            count += f->starts.size();
-            byteCount += f->bytes.size();
-        }
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        const std::optional<FoldedText>& f = fields[k];
+        if (!f)
+            continue;
+        const std::size_t moreCount = count + f->starts.size();
+        const std::size_t moreBytes = byteCount + f->bytes.size();
+        if (moreBytes >= limit ||
+            prefixIndex + boundsWords + 2 * moreCount + moreBytes / 4 + 1 >= limit)
+            continue;
+        kept[k] = true;
+        count = moreCount;
+        byteCount = moreBytes;
     }
     const std::size_t length = prefixIndex + boundsWords + 2 * count + (byteCount + 3) / 4;
     std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
@@ -50,7 +62,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         startsBy[k] = at;
         bytesBy[k] = offset;
         const std::optional<FoldedText>& f = fields[k];
-        if (!f)
+        if (!kept[k])
             continue;
         m_present |= static_cast<std::uint8_t>(1u << k);
         const std::size_t size = f->bytes.size();
