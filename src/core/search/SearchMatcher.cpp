@@ -107,9 +107,8 @@ public:
 
     bool isWordStart(std::size_t i) const { return m_word[i] && (i == 0 || !m_word[i - 1]); }
 
-    // The index one past the last character the term covers when it matches at i; 0 when
-    // it does not.
-    std::size_t matchAt(std::size_t i, const QByteArray& term)
+    // The index one past the last character the term covers when it matches at i.
+    std::optional<std::size_t> matchAt(std::size_t i, const QByteArray& term)
     {
         QByteArray run;
         std::size_t j = i;
@@ -117,7 +116,9 @@ public:
             run += folded(j);
             ++j;
         }
-        return run.startsWith(term) ? j : 0;
+        if (!run.startsWith(term))
+            return std::nullopt;
+        return j;
     }
 
 private:
@@ -203,17 +204,19 @@ std::vector<Range> highlights(QStringView text, const QStringList& terms)
     if (terms.isEmpty() || text.isEmpty())
         return out;
     std::vector<QByteArray> termBytes;
-    for (const QString& term : terms)
-        termBytes.push_back(term.toUtf8());
+    for (const QString& term : terms) {
+        if (!term.isEmpty()) // an empty term would mark nothing
+            termBytes.push_back(term.toUtf8());
+    }
     DisplayText display(text);
     for (std::size_t i = 0; i < display.count(); ++i) {
         if (!display.isWordStart(i))
             continue;
         std::size_t best = 0;
         for (const QByteArray& term : termBytes) {
-            const std::size_t end = display.matchAt(i, term);
-            if (end > best)
-                best = end;
+            const std::optional<std::size_t> end = display.matchAt(i, term);
+            if (end && *end > best)
+                best = *end;
         }
         if (best > 0)
             out.push_back({display.at(i).start, display.at(best - 1).end});
@@ -226,7 +229,7 @@ bool matchesDisplay(QStringView text, QStringView term)
     const QByteArray bytes = term.toUtf8();
     DisplayText display(text);
     for (std::size_t i = 0; i < display.count(); ++i) {
-        if (display.isWordStart(i) && display.matchAt(i, bytes) > 0)
+        if (display.isWordStart(i) && display.matchAt(i, bytes))
             return true;
     }
     return false;
@@ -258,7 +261,7 @@ std::optional<QString> snippet(QStringView text, QStringView term, int width)
     DisplayText display(collapsed);
     std::size_t k = display.count();
     for (std::size_t i = 0; i < display.count(); ++i) {
-        if (display.isWordStart(i) && display.matchAt(i, bytes) > 0) {
+        if (display.isWordStart(i) && display.matchAt(i, bytes)) {
             k = i;
             break;
         }

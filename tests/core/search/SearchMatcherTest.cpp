@@ -149,6 +149,7 @@ TEST(SearchMatcher, Highlights)
         {"title", {}, {}},
         {"package.json tool", {"package.js"}, {{0, 10}}},
         {"😀Smile", {"smile"}, {{2, 7}}},
+        {"a tale", {"", "t"}, {{2, 3}}}, // an empty term marks nothing
     };
     for (const Row& row : rows)
         EXPECT_EQ(SearchMatcher::highlights(u8(row.text), row.terms), row.ranges) << row.text;
@@ -173,6 +174,11 @@ TEST(SearchMatcher, Snippets)
     const auto cut = SearchMatcher::snippet(text, u"needle", 60);
     ASSERT_TRUE(cut);
     EXPECT_EQ(*cut, u8("“…word word word word needle tail tail tail tail tail tail tai…”"));
+
+    // An empty term matches at the first word start.
+    EXPECT_EQ(SearchMatcher::snippet(u8("-- go on"), u"", 60), u8("“-- go on”"));
+    EXPECT_TRUE(SearchMatcher::matchesDisplay(u8("x"), u""));
+    EXPECT_FALSE(SearchMatcher::matchesDisplay(u8("..."), u""));
 
     // Accents and case in the text do not stop the match; the text is shown as it stands.
     EXPECT_EQ(SearchMatcher::snippet(u8("Déjà VU"), u"deja", 60), u8("“Déjà VU”"));
