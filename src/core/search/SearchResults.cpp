@@ -1,5 +1,7 @@
 #include "SearchResults.h"
 
+#include "KeyNames.h"
+
 #include "TextOrder.h"
 
 #include <QHash>
@@ -175,7 +177,7 @@ QString SearchResults::countText(const QLocale& locale, bool hint) const
         text += QStringLiteral(" · ") + locale.toString(hiddenMatches) +
                 QStringLiteral(" more are hidden");
     if (hiddenMatches > 0 && hint)
-        text += QStringLiteral(" (⇧⌘. to show)");
+        text += KeyNames::forDesktop(u" (⇧⌘. to show)");
     return text;
 }
 

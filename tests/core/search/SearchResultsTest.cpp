@@ -129,7 +129,7 @@ TEST(SearchResults, CapAndCountLine)
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(r.countText(english, false), "200 of 1,234 sessions · 3 more are hidden");
     EXPECT_EQ(r.countText(english, true),
-              "200 of 1,234 sessions · 3 more are hidden (⇧⌘. to show)");
+              "200 of 1,234 sessions · 3 more are hidden (Ctrl+Shift+. to show)");
     EXPECT_EQ(r.countText(QLocale(QLocale::German, QLocale::Germany), false),
               "200 of 1.234 sessions · 3 more are hidden");
 
@@ -143,7 +143,7 @@ TEST(SearchResults, CapAndCountLine)
     counts.total = 5;
     counts.rows.resize(5);
     counts.hiddenMatches = 1;
-    EXPECT_EQ(counts.countText(english, true), "5 sessions · 1 more is hidden (⇧⌘. to show)");
+    EXPECT_EQ(counts.countText(english, true), "5 sessions · 1 more is hidden (Ctrl+Shift+. to show)");
     counts.total = 12345;
     counts.rows.resize(12345);
     counts.hiddenMatches = 0;
