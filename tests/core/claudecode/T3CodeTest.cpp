@@ -34,3 +34,166 @@ TEST(T3Code, OwnRuns)
             << c.folder.value_or(QString()).toStdString();
     EXPECT_TRUE(T3Code::isOwnRun(t3, none, path("/home/u/.t3/a"), QStringLiteral("/home/u/")));
 }
+
+#include "FakeWorkspace.h"
+#include "Session.h"
+#include "TempHome.h"
+
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+const QString thread = QStringLiteral("1a2b3c4d-0000-4000-8000-00000000000a");
+const QString environment = QStringLiteral("9f8e7d6c-0000-4000-8000-000000000001");
+
+QByteArray block(std::initializer_list<const char*> strings)
+{
+    QByteArray out;
+    for (const char* s : strings)
+        out += QByteArray(s) + '\0';
+    return out;
+}
+
+} // namespace
+
+TEST(T3Code, ThreadIDInAnEnvironmentBlock)
+{
+    const QByteArray value = thread.toUtf8();
+    const QByteArray variable = "T3CODE_THREAD_ID=" + value;
+    const struct {
+        QByteArray environment;
+        std::optional<QString> expected;
+    } cases[] = {
+        {block({"PATH=/bin", variable.constData(), "HOME=/h"}), thread},
+        {variable, thread}, // no final NUL
+        {block({"PATH=/bin"}), std::nullopt},
+        {QByteArray(), std::nullopt},
+        // An empty value is skipped; the search goes on.
+        {block({"T3CODE_THREAD_ID=", variable.constData()}), thread},
+        // The first value decides, even when a later one would do.
+        {block({("T3CODE_THREAD_ID=" + value.toUpper()).constData(), variable.constData()}),
+         std::nullopt},
+        {block({"T3CODE_THREAD_ID=not-a-uuid", variable.constData()}), std::nullopt},
+        // An empty string ends the block.
+        {block({"A=1", "", variable.constData()}), std::nullopt},
+        {block({("X_T3CODE_THREAD_ID=" + value).constData()}), std::nullopt},
+        {block({("T3CODE_THREAD_ID=" + value + "\xff").constData()}), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(T3Code::threadIDInEnvironment(c.environment), c.expected)
+            << c.environment.toStdString();
+}
+
+TEST(T3Code, ThreadReaderReadsEachSightingOnce)
+{
+    QList<std::int32_t> reads;
+    std::map<std::int32_t, std::optional<QString>> environments{{10, thread}, {11, std::nullopt}};
+    bool same = true;
+    T3Code::ThreadReader reader(
+        [&](std::int32_t pid) {
+            reads.append(pid);
+            return environments[pid];
+        },
+        [&](std::int32_t, Date) { return same; });
+
+    EXPECT_EQ(reader.threadID(10, Date{100}), thread);
+    EXPECT_EQ(reader.threadID(10, Date{100}), thread);
+    EXPECT_EQ(reader.threadID(11, Date{100}), std::nullopt);
+    EXPECT_EQ(reader.threadID(11, Date{100}), std::nullopt);
+    EXPECT_EQ(reads, (QList<std::int32_t>{10, 11}));
+
+    // A reused pid with another start time is another sighting; a process that changed
+    // under the read gives nothing, and that is remembered too.
+    same = false;
+    EXPECT_EQ(reader.threadID(10, Date{900}), std::nullopt);
+    same = true;
+    EXPECT_EQ(reader.threadID(10, Date{900}), std::nullopt);
+    EXPECT_EQ(reads, (QList<std::int32_t>{10, 11, 10}));
+
+    reader.keep({10});
+    EXPECT_EQ(reader.threadID(10, Date{100}), thread);
+    reader.threadID(11, Date{100});
+    EXPECT_EQ(reads, (QList<std::int32_t>{10, 11, 10, 11}));
+}
+
+TEST(T3Code, EnvironmentIDIsCachedUntilTheFileChanges)
+{
+    test::TempHome home;
+    EXPECT_EQ(T3Code::environmentID(home.path()), std::nullopt);
+    const QString file =
+        home.write(QStringLiteral(".t3/userdata/environment-id"), environment.toUtf8() + "\n");
+    EXPECT_EQ(T3Code::environmentFile(home.path()), file);
+    EXPECT_EQ(T3Code::environmentID(home.path()), environment);
+
+    const struct {
+        QByteArray bytes;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"  " + environment.toUtf8() + " \r\n", environment},
+        {environment.toUpper().toUtf8(), std::nullopt},
+        {"some other text", std::nullopt},
+        {QByteArray(300, ' ') + environment.toUtf8(), std::nullopt}, // beyond the first 256 bytes
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        home.write(QStringLiteral(".t3/userdata/environment-id"), c.bytes);
+        EXPECT_EQ(T3Code::environmentID(home.path()), c.expected) << c.bytes.toStdString();
+    }
+}
+
+TEST(T3Code, ThreadLinksReachAndReveal)
+{
+    test::TempHome home;
+    test::FakeWorkspace workspace;
+    const AppInfo t3{QStringLiteral("com.t3tools.t3code"), QStringLiteral("T3 Code"),
+                     QStringLiteral("/opt/t3/t3code")};
+
+    EXPECT_EQ(T3Code::threadURL(environment, thread),
+              QUrl(QStringLiteral("t3code://threads/") + environment + u'/' + thread));
+    EXPECT_EQ(T3Code::threadURL(std::nullopt, thread), std::nullopt);
+    EXPECT_EQ(T3Code::threadURL(environment, thread.toUpper()), std::nullopt);
+
+    EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::missing);
+    workspace.installed.insert(t3.id, t3);
+    EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::appOnly);
+    workspace.schemeHandlers.insert(QStringLiteral("t3code"), t3);
+    EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::appOnly);
+
+    Session session;
+    session.id = QStringLiteral("s");
+    session.host = SessionHost::t3Code;
+    QList<QString> windows;
+    const auto window = [&](const Session& s) {
+        windows.append(s.id);
+        return QStringLiteral("raised window for app");
+    };
+
+    // No environment id: the thread cannot be opened; no process, so T3 Code comes forward.
+    EXPECT_EQ(T3Code::reveal(workspace, session, thread, home.path(), window),
+              QStringLiteral("no T3 Code environment id; started com.t3tools.t3code"));
+    EXPECT_EQ(workspace.launched.size(), 1);
+    session.processID = 42;
+    EXPECT_EQ(T3Code::reveal(workspace, session, thread, home.path(), window),
+              QStringLiteral("no T3 Code environment id; raised window for app"));
+    EXPECT_EQ(windows, QList<QString>{QStringLiteral("s")});
+
+    home.write(QStringLiteral(".t3/userdata/environment-id"), environment.toUtf8());
+    EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::threads);
+    EXPECT_EQ(T3Code::reveal(workspace, session, thread, home.path(), window),
+              QStringLiteral("asked T3 Code to open thread 1a2b3c4d"));
+    EXPECT_EQ(workspace.opened.size(), 1);
+
+    EXPECT_EQ(T3Code::reveal(workspace, session, std::nullopt, home.path(), window),
+              QStringLiteral("no thread id; raised window for app"));
+
+    workspace.running.emplace(t3.id, 7);
+    session.processID.reset();
+    workspace.schemeHandlers.clear();
+    EXPECT_EQ(T3Code::reveal(workspace, session, thread, home.path(), window),
+              QStringLiteral("nothing opens t3code:// links; activated com.t3tools.t3code"));
+    workspace.installed.clear();
+    workspace.running.clear();
+    EXPECT_EQ(T3Code::reveal(workspace, session, std::nullopt, home.path(), window),
+              QStringLiteral("no thread id; T3 Code isn't installed"));
+}
