@@ -494,4 +494,34 @@ void ClaudeCodeProvider::tidy(T3ThreadStore& store, const QSet<QString>& candida
     store.saveIfChanged();
 }
 
+RegistryCheck ClaudeCodeProvider::registryCheck(const QString& sessionID, double retryAfter)
+{
+    ClaudeCodeRecord::Loaded loaded = ClaudeCodeRecord::loadRecordsNoting(m_paths.home);
+    bool torn = false;
+    // Claude Code rewrites its files in place; one that did not decode is read again.
+    if (loaded.torn) {
+        if (m_functions.pause)
+            m_functions.pause(retryAfter);
+        loaded = ClaudeCodeRecord::loadRecordsNoting(m_paths.home);
+        torn = loaded.torn;
+    }
+
+    std::vector<ClaudeCodeRecord> candidates;
+    for (const ClaudeCodeRecord& record : loaded.records)
+        if (record.sessionId == sessionID && m_functions.processExists &&
+            m_functions.processExists(record.pid))
+            candidates.push_back(record);
+    if (candidates.empty())
+        return torn ? RegistryCheck::uncertain() : RegistryCheck::notRunning();
+
+    std::vector<ClaudeCodeRecord> live;
+    for (const ClaudeCodeRecord& record : candidates)
+        if (m_functions.liveness && m_functions.liveness(record.pid, record.started()))
+            live.push_back(record);
+    // A process with the id exists but may be another program that reuses it.
+    if (live.empty())
+        return RegistryCheck::uncertain();
+    return RegistryCheck::running(merged(live).front());
+}
+
 } // namespace purrlot

@@ -92,6 +92,11 @@ public:
     // The search entries of the latest completed read; empty before the first.
     std::vector<HistoricSession> history() override;
 
+    // Whether the session with this id still runs, from the registry. A registry file that
+    // does not decode makes the check pause `retryAfter` seconds (blocking the calling thread)
+    // and read the registry once more.
+    RegistryCheck registryCheck(const QString& sessionID, double retryAfter);
+
     // Whether a registry record is the user's own work (not one of T3 Code's own runs).
     bool isWork(const ClaudeCodeRecord& record) const;
     // One session per session id, sorted by id.

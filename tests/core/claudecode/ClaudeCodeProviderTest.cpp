@@ -623,3 +623,63 @@ TEST_F(ClaudeCodeProviderTest, KeptSessionsEndWithTheSourceWindowOrAfterAWeek)
     EXPECT_EQ(ids(provider->read().sessions), (QStringList{uuid(2), uuid(4)}));
     EXPECT_FALSE(store.value(uuid(5)));
 }
+
+TEST_F(ClaudeCodeProviderTest, RegistryCheck)
+{
+    const QString id = uuid(1);
+    const QString torn = home.path() + QStringLiteral("/.claude/sessions/999.json");
+    const QByteArray half = R"({"pid":999,"sessionId":")";
+    enum class Torn { no, once, twice };
+    using K = RegistryCheck::Kind;
+    const struct Row {
+        const char* name;
+        std::vector<std::pair<std::int32_t, bool>> processes; // pid, live (else reused)
+        Torn tornFile;
+        K expected;
+        std::optional<std::int32_t> runningPid;
+        std::size_t pauses;
+    } rows[] = {
+        {"running", {{100, true}}, Torn::no, K::running, 100, 0},
+        {"pid reused", {{100, false}}, Torn::no, K::uncertain, std::nullopt, 0},
+        {"no such process", {}, Torn::no, K::notRunning, std::nullopt, 0},
+        {"torn then fixed", {}, Torn::once, K::notRunning, std::nullopt, 1},
+        {"torn then fixed, running", {{100, true}}, Torn::once, K::running, 100, 1},
+        {"torn twice", {}, Torn::twice, K::uncertain, std::nullopt, 1},
+        {"one live, one reused", {{100, false}, {101, true}}, Torn::no, K::running, 101, 0},
+    };
+    for (const Row& row : rows) {
+        QDir(home.path() + QStringLiteral("/.claude/sessions")).removeRecursively();
+        live.clear();
+        exists.clear();
+        pauses.clear();
+        record(100, id, {{"cwd", work}, {"status", "waiting"}, {"name", "the title"}}, now - 60,
+               false);
+        exists.erase(100);
+        for (const auto& [pid, isLive] : row.processes) {
+            record(pid, id, {{"cwd", work}, {"status", "waiting"}, {"name", "the title"}}, now - 60,
+                   isLive);
+        }
+        if (row.tornFile != Torn::no)
+            home.write(QStringLiteral(".claude/sessions/999.json"), half);
+        onPause = [&] {
+            if (row.tornFile == Torn::once)
+                QFile::remove(torn);
+        };
+        const RegistryCheck check = provider->registryCheck(id, 0.1);
+        EXPECT_EQ(check.kind, row.expected) << row.name;
+        EXPECT_EQ(pauses.size(), row.pauses) << row.name;
+        if (!pauses.empty()) {
+            EXPECT_EQ(pauses[0], 0.1);
+        }
+        if (row.runningPid) {
+            ASSERT_TRUE(check.session) << row.name;
+            // Built as the board builds it.
+            EXPECT_EQ(check.session->processID, row.runningPid) << row.name;
+            EXPECT_EQ(check.session->title, QStringLiteral("the title"));
+            EXPECT_EQ(check.session->status, SessionStatus::waiting);
+            const std::vector<Session> board = provider->read().sessions;
+            ASSERT_EQ(board.size(), 1u);
+            EXPECT_EQ(*check.session, board[0]) << row.name;
+        }
+    }
+}
