@@ -355,8 +355,8 @@ TEST_F(ClaudeCodeProviderTest, LearnsT3CodeThreadsOfLiveRecordsOnce)
               (std::set<std::int32_t>{100, 102, 103}));
     EXPECT_EQ(storeFile(QStringLiteral("t3-threads.json")), (QJsonObject{{uuid(1), threadOf(1)}}));
 
-    // A known link is not asked again; one without an answer is asked on the next read by a
-    // new reader, but the same sighting is not read twice.
+    // A known link is not asked again, and a process that had no thread id is not read again
+    // while its record stays.
     asked.clear();
     provider->read();
     EXPECT_TRUE(asked.empty());
