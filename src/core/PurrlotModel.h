@@ -29,7 +29,9 @@
 
 namespace purrlot {
 
+class ProcessTable;
 class Settings;
+class Workspace;
 
 // The one picture of the user's sessions that every view reads: the triaged board, the user's
 // edits of it, the triage memory, and the loop that keeps it current (full reads of the
@@ -149,6 +151,24 @@ public:
     std::vector<std::vector<Session>> hiddenTiles() const;
     // How many hidden keys hide none of the gathered sessions.
     int dormantHiddenCount() const;
+
+    // What the program's five sources need of the platform. References must outlive them.
+    struct SourceServices {
+        const ProcessTable* processes = nullptr;
+        const Settings* settings = nullptr;
+        const Clock* clock = nullptr;
+        std::function<std::optional<QString>(std::int32_t pid)> threadOfProcess;
+        Workspace* workspace = nullptr;
+        std::function<QString(const Session&)> reveal;
+    };
+    // The program's sources, always in this order: Claude Code, Code in the Claude app, Cowork,
+    // Claude Design, Claude chats. New instances on every call; what they keep per file or
+    // per process is shared.
+    static Providers allProviders(const AppPaths& paths, const SourceServices& services);
+
+    // The program's one model, set up by main(); tests build their own and never touch it.
+    static PurrlotModel& shared();
+    static void setShared(PurrlotModel* model);
 
     // The sources' switches in the settings.
     static inline const QString markReadKey = QStringLiteral("markReadAfterMinutes");

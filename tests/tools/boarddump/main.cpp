@@ -1,0 +1,64 @@
+// boarddump HOME: builds the program's model over a home folder, reads every source once and
+// settles, and prints the board: one tab-separated line per tracked session in board order
+// (provider id, session id, title, triage state, host, waiting text), then the empty-board
+// reason when the board is empty. It writes nothing under HOME but the program's own
+// app-data folder.
+#include "AppPaths.h"
+#include "Clock.h"
+#include "LinuxWorkspace.h"
+#include "ProcEnvironment.h"
+#include "ProcProcessTable.h"
+#include "PurrlotModel.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+using namespace purrlot;
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.size() != 2 || !QFileInfo(args[1]).isDir()) {
+        err << "usage: boarddump HOME\n";
+        return 2;
+    }
+    const AppPaths paths = AppPaths::underHome(QFileInfo(args[1]).absoluteFilePath());
+    Settings settings(paths.settingsFile());
+    SystemClock clock;
+    QtScheduler scheduler;
+    ProcProcessTable processes;
+    LinuxWorkspace workspace;
+
+    PurrlotModel::SourceServices sources;
+    sources.processes = &processes;
+    sources.settings = &settings;
+    sources.clock = &clock;
+    sources.threadOfProcess = ProcEnvironment::threadID;
+    sources.workspace = &workspace;
+
+    PurrlotModel::Services services;
+    services.paths = paths;
+    services.settings = &settings;
+    services.clock = &clock;
+    services.scheduler = &scheduler;
+    PurrlotModel model(PurrlotModel::allProviders(paths, sources), services);
+    model.refresh();
+
+    const auto clean = [](QString text) {
+        return text.replace(u'\t', u' ').replace(u'\n', u' ');
+    };
+    for (const TrackedSession& t : model.sessions()) {
+        out << t.session.providerID << '\t' << clean(t.session.id) << '\t'
+            << clean(t.session.title.value_or(QString())) << '\t' << toString(t.state) << '\t'
+            << toString(t.session.host) << '\t' << clean(t.reason.value_or(QString())) << '\n';
+    }
+    if (model.sessions().empty())
+        out << "empty board: " << model.emptyBoard().title() << " — " << model.emptyBoard().detail()
+            << '\n';
+    return 0;
+}
