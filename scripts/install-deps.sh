@@ -14,6 +14,8 @@ packages=(
   dbus-daemon
   # X tests: a real server, a window manager and a tray host
   xvfb xauth openbox trayer x11-utils imagemagick
+  # window focus and resume tests: terminals to raise, link handlers, a window poker
+  xterm xdg-utils xdotool
   # test-only references for the Claude app readers
   libsnappy-dev libleveldb-dev
   # sanitizer and fuzzer builds

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QUrl>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -34,6 +33,9 @@ public:
     virtual std::optional<std::int32_t> runningProcess(const QString& id) const = 0;
     // The application whose window has the focus now: its process id.
     virtual std::optional<std::int32_t> frontmostProcess() const = 0;
+    // The running application of this process (an owner found through the process table):
+    // none when the process has gone; its id is empty when the desktop cannot name it.
+    virtual std::optional<AppInfo> runningApplication(std::int32_t pid) const = 0;
 
     // Hands the link to its application and brings it forward. False when nothing opens it.
     // `opened` (may be empty) is told later, on the main thread, whether it worked.

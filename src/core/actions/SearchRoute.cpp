@@ -1,0 +1,34 @@
+#include "actions/SearchRoute.h"
+
+namespace purrlot::SearchRoutes {
+
+SearchRoute of(const ActionEntry& entry, bool reopensVSCode, bool claudeAppIsHere,
+               T3Code::Reach t3Code)
+{
+    // T3 Code rows go by how far T3 Code can be reached, even on the board.
+    if (entry.isT3Code) {
+        switch (t3Code) {
+        case T3Code::Reach::threads:
+            return entry.t3ThreadID ? SearchRoute::openInT3Code : SearchRoute::switchToT3Code;
+        case T3Code::Reach::appOnly:
+            return SearchRoute::switchToT3Code;
+        case T3Code::Reach::missing:
+            return entry.processID ? SearchRoute::open : SearchRoute::noT3Code;
+        }
+    }
+    if (entry.isOnBoard)
+        return SearchRoute::open;
+    if (!entry.isClaudeCode)
+        return SearchRoute::openInClaude;
+    if (entry.isRunning)
+        return SearchRoute::open;
+    if (claudeAppIsHere && entry.claudeAppID)
+        return SearchRoute::reopenInClaude;
+    if (!entry.folder || !entry.folderExists)
+        return SearchRoute::folderGone;
+    if (reopensVSCode && entry.entrypoint == u"claude-vscode")
+        return SearchRoute::openInVSCode;
+    return SearchRoute::resume;
+}
+
+} // namespace purrlot::SearchRoutes
