@@ -1,0 +1,395 @@
+#include "actions/WindowFocus.h"
+
+#include "actions/ClaudeWebHost.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <algorithm>
+
+namespace purrlot {
+
+namespace {
+
+std::optional<bool> readBool(const QVariant& stored)
+{
+    if (stored.metaType().id() != QMetaType::Bool)
+        return std::nullopt;
+    return stored.toBool();
+}
+
+// The folder name of a session: the last component of its folder as a file path.
+QString folderName(const QString& path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
+        trimmed.chop(1);
+    if (trimmed == u"/")
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
+}
+
+std::optional<QUrl> strictURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString text(const QByteArray& encoded)
+{
+    return QString::fromLatin1(encoded);
+}
+
+} // namespace
+
+const Setting<bool> WindowFocus::preferClaudeApp{"preferClaudeApp", true, readBool};
+
+WindowFocus::WindowFocus(Workspace& workspace, WindowSystem& windows, const ProcessTable& processes,
+                         const Settings& settings, Scheduler& scheduler)
+    : m_workspace(workspace), m_windows(windows), m_processes(processes), m_settings(settings),
+      m_scheduler(scheduler), m_codeCommands{QStringLiteral("/usr/bin/code"),
+                                             QStringLiteral("/usr/local/bin/code"),
+                                             QStringLiteral("/snap/bin/code")},
+      m_startProcess([](const QString& program, const QStringList& arguments) {
+          return QProcess::startDetached(program, arguments);
+      })
+{
+}
+
+WindowFocus::~WindowFocus() = default;
+
+std::optional<QString> WindowFocus::bundleID(SessionHost host)
+{
+    switch (host) {
+    case SessionHost::vsCode:
+        return QStringLiteral("com.microsoft.VSCode");
+    case SessionHost::desktop:
+        return QStringLiteral("com.anthropic.claudefordesktop");
+    case SessionHost::t3Code:
+        return QStringLiteral("com.t3tools.t3code");
+    case SessionHost::terminal:
+    case SessionHost::other:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> WindowFocus::urlScheme(SessionHost host)
+{
+    if (host == SessionHost::vsCode)
+        return QStringLiteral("vscode");
+    return std::nullopt;
+}
+
+std::optional<QString> WindowFocus::editorScheme(const QString& bundleID)
+{
+    static const std::pair<const char16_t*, const char16_t*> schemes[] = {
+        {u"com.microsoft.VSCode", u"vscode"},
+        {u"com.microsoft.VSCodeInsiders", u"vscode-insiders"},
+        {u"com.todesktop.230313mzl4w4u92", u"cursor"},
+        {u"com.exafunction.windsurf", u"windsurf"},
+        {u"com.vscodium", u"vscodium"},
+    };
+    for (const auto& [id, scheme] : schemes) {
+        if (bundleID == QStringView(id))
+            return QString::fromUtf16(scheme);
+    }
+    return std::nullopt;
+}
+
+bool WindowFocus::isClaudeAppSessionID(QStringView id)
+{
+    constexpr QStringView prefix = u"local_";
+    if (!id.startsWith(prefix))
+        return false;
+    const QStringView rest = id.mid(prefix.size());
+    if (rest.isEmpty() || rest.size() > 64)
+        return false;
+    return std::all_of(rest.begin(), rest.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+               u == u'-';
+    });
+}
+
+std::optional<QUrl> WindowFocus::folderLink(const QString& folder, const QString& scheme)
+{
+    // A relative folder would run into the link's host.
+    if (!folder.startsWith(u'/'))
+        return std::nullopt;
+    const QByteArray path = QUrl::toPercentEncoding(folder, "!$&'()*+,/:;=@");
+    return strictURL(scheme + QStringLiteral("://file") + text(path));
+}
+
+std::optional<QUrl> WindowFocus::sessionTabLink(const QString& sessionID, const QString& scheme)
+{
+    // One query value: "&", "=", "+", ";" and "#" are encoded so no id adds a parameter or a
+    // fragment.
+    const QByteArray value = QUrl::toPercentEncoding(sessionID, "!$'()*,/:?@");
+    return strictURL(scheme + QStringLiteral("://anthropic.claude-code/open?session=") +
+                     text(value));
+}
+
+std::optional<QUrl> WindowFocus::continueLink(const QString& localID)
+{
+    if (!isClaudeAppSessionID(localID))
+        return std::nullopt;
+    return strictURL(QStringLiteral("claude://code/continue?session=") + localID +
+                     QStringLiteral("&source=desktop_action"));
+}
+
+std::optional<QUrl> WindowFocus::claudeLink(const QString& sessionID)
+{
+    if (sessionID.startsWith(u"local_"))
+        return continueLink(sessionID);
+    QString area;
+    if (sessionID.startsWith(u"session_") || sessionID.startsWith(u"cshk_"))
+        area = QStringLiteral("code");
+    else if (sessionID.startsWith(u"cse_"))
+        area = QStringLiteral("cowork");
+    else
+        return std::nullopt;
+    // One path segment, whatever the id holds.
+    const QString segment = text(QUrl::toPercentEncoding(sessionID));
+    return strictURL(QStringLiteral("claude://") + claudeWebHost() + u'/' + area + u'/' + segment);
+}
+
+bool WindowFocus::open(const std::optional<QUrl>& link)
+{
+    if (!link || !m_workspace.applicationForURL(*link))
+        return false;
+    return m_workspace.open(*link);
+}
+
+bool WindowFocus::askClaude(const QString& link)
+{
+    const std::optional<QUrl> url = strictURL(link);
+    if (!url || url->scheme() != u"claude")
+        return false;
+    return open(url);
+}
+
+bool WindowFocus::openInClaude(const QString& sessionID)
+{
+    const std::optional<QUrl> link = claudeLink(sessionID);
+    return link && askClaude(link->toString(QUrl::FullyEncoded));
+}
+
+bool WindowFocus::reopenInClaude(const QString& localID)
+{
+    const std::optional<QUrl> link = continueLink(localID);
+    return link && askClaude(link->toString(QUrl::FullyEncoded));
+}
+
+bool WindowFocus::openByURL(const QString& folder, const QString& scheme)
+{
+    return open(folderLink(folder, scheme));
+}
+
+bool WindowFocus::openSessionTab(const QString& sessionID, const QString& scheme)
+{
+    return open(sessionTabLink(sessionID, scheme));
+}
+
+bool WindowFocus::openEndedInEditor(const QString& folder, const QString& sessionID,
+                                    const QString& scheme)
+{
+    const std::optional<QUrl> link = folderLink(folder, scheme);
+    if (!link)
+        return false;
+    const std::optional<AppInfo> editor = m_workspace.applicationForURL(*link);
+    if (!editor)
+        return false;
+    m_workspace.open(*link, [this, editor = *editor, sessionID, scheme](bool opened) {
+        const std::optional<std::int32_t> pid =
+            opened ? m_workspace.runningProcess(editor.id) : std::nullopt;
+        if (pid)
+            whenFrontmost(*pid, 30,
+                          [this, sessionID, scheme] { openSessionTab(sessionID, scheme); });
+        else
+            openSessionTab(sessionID, scheme);
+    });
+    return true;
+}
+
+void WindowFocus::schedule(double seconds, std::function<void()> work)
+{
+    std::erase_if(m_pending, [](const Pending& pending) { return *pending.done; });
+    auto done = std::make_shared<bool>(false);
+    m_pending.push_back({m_scheduler.after(seconds,
+                                           [work = std::move(work), done] {
+                                               work();
+                                               *done = true;
+                                           }),
+                         done});
+}
+
+void WindowFocus::whenFrontmost(std::int32_t pid, int attemptsLeft, std::function<void()> then)
+{
+    schedule(0.1, [this, pid, attemptsLeft, then = std::move(then)]() mutable {
+        if (m_workspace.frontmostProcess() == pid || attemptsLeft < 1)
+            schedule(0.35, std::move(then));
+        else
+            whenFrontmost(pid, attemptsLeft - 1, std::move(then));
+    });
+}
+
+bool WindowFocus::prefersClaudeApp() const
+{
+    return m_settings.get(preferClaudeApp);
+}
+
+bool WindowFocus::canRaiseWindows() const
+{
+    return m_windows.isTrusted();
+}
+
+void WindowFocus::requestPermission()
+{
+    m_windows.requestPermission();
+}
+
+bool WindowFocus::scrubInheritedEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("ELECTRON_RUN_AS_NODE"))
+        return false;
+    qunsetenv("ELECTRON_RUN_AS_NODE");
+    return true;
+}
+
+std::optional<WindowFocus::RunningApp> WindowFocus::application(const Session& session) const
+{
+    if (const std::optional<QString> id = bundleID(session.host)) {
+        if (const std::optional<std::int32_t> pid = m_workspace.runningProcess(*id))
+            return RunningApp{*pid, *id};
+        if (session.host != SessionHost::t3Code)
+            return std::nullopt;
+    }
+    const std::optional<std::int32_t> owner = m_processes.owningApplication(session.processID);
+    if (!owner)
+        return std::nullopt;
+    const std::optional<AppInfo> app = m_workspace.runningApplication(*owner);
+    if (!app)
+        return std::nullopt;
+    return RunningApp{*owner, app->id};
+}
+
+bool WindowFocus::openInEditor(const QString& folder)
+{
+    for (const QString& command : std::as_const(m_codeCommands)) {
+        const QFileInfo info(command);
+        if (info.isFile() && info.isExecutable())
+            return m_startProcess(command, {folder});
+    }
+    return false;
+}
+
+bool WindowFocus::raiseWindow(std::int32_t pid, const QString& name)
+{
+    if (!m_windows.isTrusted())
+        return false;
+    for (const WindowSystem::Window window : m_windows.windows(pid)) {
+        const std::optional<QString> title = m_windows.title(window);
+        if (!title || !title->contains(name, Qt::CaseSensitive))
+            continue;
+        if (m_windows.isMinimised(window))
+            m_windows.unminimise(window);
+        m_windows.raise(window);
+        return true;
+    }
+    return false;
+}
+
+void WindowFocus::restoreWindows(std::int32_t pid)
+{
+    if (!m_windows.isTrusted())
+        return;
+    for (const WindowSystem::Window window : m_windows.windows(pid)) {
+        if (m_windows.isMinimised(window))
+            m_windows.unminimise(window);
+    }
+}
+
+bool WindowFocus::revealInEditor(std::int32_t pid, const QString& folder,
+                                 const std::optional<QString>& sessionID)
+{
+    const std::optional<std::int32_t> owner = m_processes.owningApplication(pid);
+    if (!owner)
+        return false;
+    const std::optional<AppInfo> app = m_workspace.runningApplication(*owner);
+    if (!app)
+        return false;
+    const std::optional<QString> scheme = app->id.isEmpty() ? std::nullopt : editorScheme(app->id);
+
+    // A raised window has the focus, so its application is already in front.
+    const bool raised = m_windows.isTrusted() && raiseWindow(*owner, folderName(folder));
+    if (scheme) {
+        const bool opened = openByURL(folder, *scheme);
+        if (sessionID) {
+            if (!opened)
+                return openSessionTab(*sessionID, *scheme);
+            whenFrontmost(*owner, 30, [this, id = *sessionID, scheme = *scheme] {
+                openSessionTab(id, scheme);
+            });
+            return true;
+        }
+        if (opened)
+            return true;
+    }
+    if (!raised)
+        m_windows.activate(*owner);
+    return true;
+}
+
+QString WindowFocus::reveal(const Session& session)
+{
+    if (prefersClaudeApp() && session.hostSessionID && openInClaude(*session.hostSessionID))
+        return QStringLiteral("asked Claude to open ") + *session.hostSessionID;
+    if (session.editorProcessID && session.workingDirectory &&
+        revealInEditor(*session.editorProcessID, *session.workingDirectory, session.id))
+        return QStringLiteral("revealed ") + folderName(*session.workingDirectory) +
+               QStringLiteral(" in its editor");
+    if (session.hostSessionID && openInClaude(*session.hostSessionID))
+        return QStringLiteral("asked Claude to open ") + *session.hostSessionID;
+
+    const std::optional<RunningApp> app = application(session);
+    if (!app)
+        return QStringLiteral("found no application for ") + toString(session.host);
+
+    QString route =
+        QStringLiteral("activated ") +
+        (app->id.isEmpty() ? QStringLiteral("pid ") + QString::number(app->pid) : app->id);
+    const bool trusted = m_windows.isTrusted();
+    bool raised = false;
+    if (session.host == SessionHost::vsCode && session.workingDirectory) {
+        const QString& folder = *session.workingDirectory;
+        const QString name = folderName(folder);
+        if (trusted && raiseWindow(app->pid, name)) {
+            raised = true;
+            route = QStringLiteral("raised window for ") + name;
+        } else if (openByURL(folder, *urlScheme(SessionHost::vsCode))) {
+            return QStringLiteral("asked vsCode to focus ") + name + QStringLiteral(" by URL");
+        } else if (openInEditor(folder)) {
+            return QStringLiteral("asked VS Code to focus ") + name +
+                   QStringLiteral(" by command line");
+        } else {
+            route = QStringLiteral("no route to the ") + name +
+                    QStringLiteral(" window; activated app");
+        }
+    } else if (session.workingDirectory && trusted &&
+               raiseWindow(app->pid, folderName(*session.workingDirectory))) {
+        raised = true;
+        route = QStringLiteral("raised window for ") + folderName(*session.workingDirectory);
+    } else {
+        restoreWindows(app->pid);
+    }
+    // Applications cannot be hidden as a whole here, so bringing one forward is all it takes;
+    // a raised window already has the focus, and activating the application again could pick
+    // another of its windows before the window manager has restacked them.
+    if (!raised)
+        m_windows.activate(app->pid);
+    return route;
+}
+
+} // namespace purrlot

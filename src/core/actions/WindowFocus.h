@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Clock.h"
+#include "ProcessTable.h"
+#include "Session.h"
+#include "Settings.h"
+#include "WindowSystem.h"
+#include "Workspace.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace purrlot {
+
+// Brings one session's window forward: a link into the Claude desktop app, the editor that
+// hosts the session, the owning application's window titled after the session's folder, or
+// plain activation of that application, in that order. Also the Claude app and editor links
+// that other parts open. Holds no state between calls except the timers of whenFrontmost.
+// Main thread only.
+class WindowFocus {
+public:
+    // Starts a program with an argument list, without a shell and without waiting.
+    using ProcessStarter =
+        std::function<bool(const QString& program, const QStringList& arguments)>;
+
+    WindowFocus(Workspace& workspace, WindowSystem& windows, const ProcessTable& processes,
+                const Settings& settings, Scheduler& scheduler);
+    ~WindowFocus();
+    WindowFocus(const WindowFocus&) = delete;
+    WindowFocus& operator=(const WindowFocus&) = delete;
+
+    // Whether to try the Claude app's own link before the editor; missing or not a Boolean
+    // reads as true.
+    static const Setting<bool> preferClaudeApp;
+
+    // The application id of the hosts that have one (VS Code, the Claude app, T3 Code).
+    static std::optional<QString> bundleID(SessionHost host);
+    // The URL scheme that reaches a host's windows (VS Code only).
+    static std::optional<QString> urlScheme(SessionHost host);
+    // The URL scheme of an editor of the VS Code family, by application id.
+    static std::optional<QString> editorScheme(const QString& bundleID);
+    // "local_" and 1 to 64 ASCII letters, digits or hyphens.
+    static bool isClaudeAppSessionID(QStringView id);
+
+    // The links, or none when they cannot be made safely.
+    static std::optional<QUrl> folderLink(const QString& folder, const QString& scheme);
+    static std::optional<QUrl> sessionTabLink(const QString& sessionID, const QString& scheme);
+    static std::optional<QUrl> claudeLink(const QString& sessionID);
+    static std::optional<QUrl> continueLink(const QString& localID);
+
+    // Brings the session's window forward by the first route that works; says which.
+    QString reveal(const Session& session);
+    // Brings forward the editor that owns the process; true when there was one.
+    bool revealInEditor(std::int32_t pid, const QString& folder,
+                        const std::optional<QString>& sessionID);
+    bool openInClaude(const QString& sessionID);
+    bool reopenInClaude(const QString& localID);
+    // Opens a claude: link in the application that handles it, bringing it forward.
+    bool askClaude(const QString& link);
+    // Opens the folder in the editor of the scheme, then the session's tab there.
+    bool openEndedInEditor(const QString& folder, const QString& sessionID, const QString& scheme);
+    bool openByURL(const QString& folder, const QString& scheme);
+    bool openSessionTab(const QString& sessionID, const QString& scheme);
+    // Runs `then` once the process is frontmost, checking every 0.1 s, or when the attempts
+    // run out; 0.35 s later in either case.
+    void whenFrontmost(std::int32_t pid, int attemptsLeft, std::function<void()> then);
+
+    bool prefersClaudeApp() const;
+    bool canRaiseWindows() const;
+    void requestPermission();
+
+    // Removes ELECTRON_RUN_AS_NODE, which an editor's terminal may have passed down; true
+    // when it was set.
+    static bool scrubInheritedEnvironment();
+
+    // Where the VS Code command line may be, first found wins, and how it is started.
+    void setCodeCommands(QStringList candidates) { m_codeCommands = std::move(candidates); }
+    void setProcessStarter(ProcessStarter starter) { m_startProcess = std::move(starter); }
+
+private:
+    struct RunningApp {
+        std::int32_t pid = 0;
+        QString id; // empty when the desktop cannot name it
+    };
+
+    std::optional<RunningApp> application(const Session& session) const;
+    bool openInEditor(const QString& folder);
+    bool open(const std::optional<QUrl>& link);
+    bool raiseWindow(std::int32_t pid, const QString& name);
+    void restoreWindows(std::int32_t pid);
+    void schedule(double seconds, std::function<void()> work);
+
+    Workspace& m_workspace;
+    WindowSystem& m_windows;
+    const ProcessTable& m_processes;
+    const Settings& m_settings;
+    Scheduler& m_scheduler;
+    QStringList m_codeCommands;
+    ProcessStarter m_startProcess;
+
+    struct Pending {
+        std::unique_ptr<ScheduledTask> task;
+        std::shared_ptr<bool> done;
+    };
+    std::vector<Pending> m_pending;
+};
+
+} // namespace purrlot
