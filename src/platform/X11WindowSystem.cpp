@@ -104,13 +104,24 @@ std::vector<WindowSystem::Window> X11WindowSystem::managedWindows() const
 std::vector<WindowSystem::Window> X11WindowSystem::windows(std::int32_t pid) const
 {
     std::vector<Window> owned;
-    if (pid <= 0)
+    if (pid <= 0 || !m_connection)
         return owned;
-    for (const Window window : managedWindows()) {
-        const std::vector<std::uint32_t> owner =
-            cardinals(std::uint32_t(window), wmPid, XCB_ATOM_CARDINAL);
-        if (owner.size() == 1 && owner[0] == std::uint32_t(pid))
-            owned.push_back(window);
+    // All the questions go out before the first answer is read: one round trip, not one each.
+    const std::vector<Window> managed = managedWindows();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(managed.size());
+    for (const Window window : managed)
+        cookies.push_back(xcb_get_property(m_connection, 0, std::uint32_t(window), m_atoms[wmPid],
+                                           XCB_ATOM_CARDINAL, 0, 1));
+    for (std::size_t i = 0; i < managed.size(); ++i) {
+        const Reply<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(m_connection, cookies[i], nullptr));
+        if (!reply || reply->type != XCB_ATOM_CARDINAL || reply->format != 32 ||
+            xcb_get_property_value_length(reply.get()) != 4)
+            continue;
+        const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        if (*value == std::uint32_t(pid))
+            owned.push_back(managed[i]);
     }
     return owned;
 }
@@ -198,6 +209,18 @@ std::optional<WindowSystem::Window> X11WindowSystem::activeWindow() const
     if (active.size() != 1 || active[0] == XCB_WINDOW_NONE)
         return std::nullopt;
     return active[0];
+}
+
+std::optional<std::int32_t> X11WindowSystem::activeProcess() const
+{
+    const std::optional<Window> active = activeWindow();
+    if (!active)
+        return std::nullopt;
+    const std::vector<std::uint32_t> owner =
+        cardinals(std::uint32_t(*active), wmPid, XCB_ATOM_CARDINAL);
+    if (owner.size() != 1 || owner[0] == 0 || owner[0] > std::uint32_t(INT32_MAX))
+        return std::nullopt;
+    return std::int32_t(owner[0]);
 }
 
 } // namespace purrlot

@@ -36,6 +36,8 @@ public:
 
     // The window that has the focus, as the window manager says (_NET_ACTIVE_WINDOW).
     std::optional<Window> activeWindow() const;
+    // The process that owns the focused window: the frontmost application.
+    std::optional<std::int32_t> activeProcess() const;
     // Whether the process owns a managed window: what makes it an application here.
     bool ownsWindow(std::int32_t pid) const { return !windows(pid).empty(); }
 

@@ -53,6 +53,9 @@ protected:
             // Another test may already run a window manager on this display; either will do.
             ASSERT_TRUE(waitUntil([&] { return windows.isTrusted(); }))
                 << "no window manager came up";
+            // Openbox announces itself before it has finished starting, and a window mapped in
+            // between is held up for seconds.
+            QThread::msleep(500);
         }
         for (const QString& name : {QStringLiteral("alpha-proj"), QStringLiteral("beta-proj")}) {
             const QString pidFile = home.path() + u'/' + name + QStringLiteral(".pid");
@@ -142,6 +145,7 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
 
     EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
     EXPECT_TRUE(waitUntil([&] { return isActive(alpha.window); }));
+    EXPECT_EQ(windows.activeProcess(), alpha.pid);
 
     // A minimised window comes back when its session is revealed.
     windows.raise(beta.window);
@@ -152,4 +156,17 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
     EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
     EXPECT_TRUE(
         waitUntil([&] { return isActive(alpha.window) && !windows.isMinimised(alpha.window); }));
+}
+
+TEST(X11WindowSystemWithoutDisplay, AnswersNothing)
+{
+    X11WindowSystem none(QByteArrayLiteral(":4242"));
+    EXPECT_FALSE(none.isConnected());
+    EXPECT_FALSE(none.isTrusted());
+    EXPECT_TRUE(none.windows(1).empty());
+    EXPECT_EQ(none.title(1), std::nullopt);
+    EXPECT_FALSE(none.activate(1));
+    EXPECT_EQ(none.activeProcess(), std::nullopt);
+    none.raise(1);
+    none.unminimise(1);
 }
