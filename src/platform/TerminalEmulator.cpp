@@ -9,9 +9,8 @@ namespace purrlot {
 namespace {
 
 // How each known terminal is told to run one program in its new window.
-QStringList argumentsFor(const QString& program, const QString& script)
+QStringList argumentsFor(const QString& name, const QString& script)
 {
-    const QString name = QFileInfo(program).fileName();
     if (name == u"gnome-terminal")
         return {QStringLiteral("--"), script};
     if (name == u"xfce4-terminal")
@@ -29,8 +28,10 @@ const char* const knownTerminals[] = {"gnome-terminal", "konsole", "xfce4-termin
 
 } // namespace
 
-std::optional<TerminalEmulator::Launch>
-TerminalEmulator::choose(const QString& script, const QString& terminalVariable, const Finder& find)
+std::optional<TerminalEmulator::Launch> TerminalEmulator::choose(const QString& script,
+                                                                 const QString& terminalVariable,
+                                                                 const Finder& find,
+                                                                 const Resolver& resolve)
 {
     QStringList candidates;
     if (!terminalVariable.trimmed().isEmpty())
@@ -40,8 +41,22 @@ TerminalEmulator::choose(const QString& script, const QString& terminalVariable,
         candidates << QString::fromLatin1(name);
     for (const QString& candidate : std::as_const(candidates)) {
         const QString program = find(candidate);
-        if (!program.isEmpty())
-            return Launch{program, argumentsFor(program, script)};
+        if (program.isEmpty())
+            continue;
+        if (candidate != u"x-terminal-emulator" || !resolve)
+            return Launch{program, argumentsFor(QFileInfo(program).fileName(), script)};
+        // The system's choice is a link to a real terminal, which is asked in its own way. A
+        // wrapper that turns -e into that terminal's form may split a lone argument at its
+        // blanks, so the terminal it wraps is started directly when it is there.
+        QString name = QFileInfo(resolve(program)).fileName();
+        if (name.endsWith(u".wrapper")) {
+            name.chop(8);
+            const QString wrapped = find(name);
+            if (!wrapped.isEmpty())
+                return Launch{wrapped, argumentsFor(name, script)};
+            return Launch{program, {QStringLiteral("-e"), script}};
+        }
+        return Launch{program, argumentsFor(name, script)};
     }
     return std::nullopt;
 }
@@ -55,7 +70,9 @@ bool TerminalEmulator::run(const QString& scriptPath)
         }
         return QStandardPaths::findExecutable(name);
     };
-    const std::optional<Launch> launch = choose(scriptPath, qEnvironmentVariable("TERMINAL"), find);
+    const auto resolve = [](const QString& path) { return QFileInfo(path).canonicalFilePath(); };
+    const std::optional<Launch> launch =
+        choose(scriptPath, qEnvironmentVariable("TERMINAL"), find, resolve);
     return launch && QProcess::startDetached(launch->program, launch->arguments);
 }
 

@@ -22,9 +22,13 @@ public:
     // Finds a program by name on PATH (or checks a path); empty when not found.
     using Finder = std::function<QString(const QString& name)>;
 
-    // The launch for a script, from the $TERMINAL value given and the programs found.
+    // The file a link finally points to.
+    using Resolver = std::function<QString(const QString& path)>;
+
+    // The launch for a script, from the $TERMINAL value given and the programs found;
+    // x-terminal-emulator is asked in the form of the terminal it links to.
     static std::optional<Launch> choose(const QString& script, const QString& terminalVariable,
-                                        const Finder& find);
+                                        const Finder& find, const Resolver& resolve = {});
 
     bool run(const QString& scriptPath) override;
 };

@@ -101,6 +101,36 @@ TEST(TerminalEmulator, ChoosesTheTerminalAndItsArgumentForm)
             << c.name;
 }
 
+TEST(TerminalEmulator, SystemChoiceIsAskedInTheFormOfTheTerminalItLinksTo)
+{
+    const QString s = QStringLiteral("/run/x/Purrlot/Resume/a b.command");
+    const QString system = QStringLiteral("/usr/bin/x-terminal-emulator");
+    const auto linkingTo = [](QString target) {
+        return [target](const QString&) { return target; };
+    };
+    const struct {
+        const char* name;
+        QString target;
+        QStringList programs;
+        Launch launch;
+    } cases[] = {
+        {"xterm", QStringLiteral("/usr/bin/xterm"), {system}, {system, {QStringLiteral("-e"), s}}},
+        {"kitty", QStringLiteral("/usr/bin/kitty"), {system}, {system, {s}}},
+        {"wrapped gnome-terminal",
+         QStringLiteral("/usr/bin/gnome-terminal.wrapper"),
+         {system, QStringLiteral("/usr/bin/gnome-terminal")},
+         {QStringLiteral("/usr/bin/gnome-terminal"), {QStringLiteral("--"), s}}},
+        {"wrapper alone",
+         QStringLiteral("/usr/bin/gnome-terminal.wrapper"),
+         {system},
+         {system, {QStringLiteral("-e"), s}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalEmulator::choose(s, {}, installed(c.programs), linkingTo(c.target)),
+                  c.launch)
+            << c.name;
+}
+
 class ResumeInTerminalTest : public ::testing::Test {
 protected:
     void SetUp() override
