@@ -1,5 +1,7 @@
 #include "ResumeCommand.h"
 
+#include "KeyNames.h"
+
 #include "StoreFile.h"
 
 #include <QDir>
@@ -129,9 +131,10 @@ std::optional<QString> script(const QString& folder, const QString& sessionID)
         QStringLiteral("if [ -n \"$CLAUDE\" ]; then"),
         QStringLiteral("  \"$CLAUDE\" --resume ") + quote(sessionID),
         QStringLiteral("else"),
-        QStringLiteral("  echo \"We couldn't find Claude Code's claude command on this Mac.\""),
-        QStringLiteral("  echo \"In Purrlot's search, ⇧⌘C copies the command so you can paste it "
-                       "wherever Claude Code works.\""),
+        KeyNames::forDesktop(
+            u"  echo \"We couldn't find Claude Code's claude command on this Mac.\""),
+        KeyNames::forDesktop(u"  echo \"In Purrlot's search, ⇧⌘C copies the command so you can "
+                             u"paste it wherever Claude Code works.\""),
         QStringLiteral("fi"),
         QStringLiteral("exec \"${SHELL:-/bin/sh}\" -l"),
     };

@@ -373,6 +373,27 @@ std::optional<std::int32_t> LinuxWorkspace::runningProcess(const QString& id) co
     return first;
 }
 
+std::optional<AppInfo> LinuxWorkspace::runningApplication(std::int32_t pid) const
+{
+    if (pid <= 0)
+        return std::nullopt;
+    const QString folder = m_folders.proc + u'/' + QString::number(pid);
+    if (!QFileInfo(folder).isDir())
+        return std::nullopt;
+    const QString exe = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
+    const QByteArray cmdline = readProcFile(folder + QStringLiteral("/cmdline"), 4096);
+    const QString program = QFileInfo(QString::fromLocal8Bit(cmdline.left(cmdline.indexOf('\0')))).fileName();
+    const QString exeName = QFileInfo(exe).fileName();
+    for (const KnownApp& app : knownApps()) {
+        if (app.executables.contains(exeName) || app.executables.contains(program)) {
+            const QString id = QString::fromUtf16(app.id);
+            return application(id).value_or(AppInfo{id, program.isEmpty() ? exeName : program, exe});
+        }
+    }
+    const QString name = QString::fromUtf8(readProcFile(folder + QStringLiteral("/comm"), 64)).trimmed();
+    return AppInfo{QString(), name, exe};
+}
+
 std::optional<std::int32_t> LinuxWorkspace::frontmostProcess() const
 {
     Display* display = ::XOpenDisplay(nullptr);

@@ -48,6 +48,9 @@ public:
     std::optional<std::int32_t> runningProcess(const QString& id) const override;
     // The process of the window that has the focus (_NET_ACTIVE_WINDOW); none without X.
     std::optional<std::int32_t> frontmostProcess() const override;
+    // The application a process runs: the program's identifier when its executable is one the
+    // table maps, else an empty id with the process's own name.
+    std::optional<AppInfo> runningApplication(std::int32_t pid) const override;
 
     bool open(const QUrl& url, std::function<void(bool)> opened = {}) override;
     bool open(const QUrl& url, const AppInfo& app) override;

@@ -2,6 +2,7 @@
 #include "ClaudeCodeRegistry.h"
 #include "Clock.h"
 #include "ProcEnvironment.h"
+#include "SleepChild.h"
 #include "ProcProcessTable.h"
 #include "Settings.h"
 #include "TempHome.h"
@@ -18,31 +19,7 @@ using namespace purrlot;
 
 namespace {
 
-class Child {
-public:
-    explicit Child(const QList<QPair<QString, QString>>& variables = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : variables)
-            environment.insert(name, value);
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-        if (!m_process.waitForStarted())
-            throw std::runtime_error("cannot start sleep");
-    }
-    ~Child() { stop(); }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    std::int32_t pid() const { return std::int32_t(m_process.processId()); }
-
-private:
-    QProcess m_process;
-};
+using Child = test::SleepChild;
 
 class ClaudeCodeProviderLiveTest : public ::testing::Test {
 protected:

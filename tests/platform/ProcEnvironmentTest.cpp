@@ -1,4 +1,5 @@
 #include "ProcEnvironment.h"
+#include "SleepChild.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,29 +9,7 @@ using namespace purrlot;
 
 namespace {
 
-// A `sleep` child with the given extra environment; killed when the test ends.
-class Sleeper {
-public:
-    explicit Sleeper(const QList<QPair<QString, QString>>& variables)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, value] : variables)
-            environment.insert(name, value);
-        m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-        if (!m_process.waitForStarted())
-            throw std::runtime_error("cannot start sleep");
-    }
-    ~Sleeper()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    std::int32_t pid() const { return std::int32_t(m_process.processId()); }
-
-private:
-    QProcess m_process;
-};
+using Sleeper = test::SleepChild;
 
 } // namespace
 
@@ -44,7 +23,7 @@ TEST(ProcEnvironment, ReadsTheThreadIDOfAChild)
     Sleeper upper({{QStringLiteral("T3CODE_THREAD_ID"), thread.toUpper()}});
     EXPECT_EQ(ProcEnvironment::threadID(upper.pid()), std::nullopt);
 
-    Sleeper without({});
+    Sleeper without;
     EXPECT_EQ(ProcEnvironment::threadID(without.pid()), std::nullopt);
 }
 

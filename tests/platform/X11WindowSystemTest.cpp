@@ -4,7 +4,7 @@
 #include "ProcProcessTable.h"
 #include "Settings.h"
 #include "TempHome.h"
-#include "XdgOpen.h"
+#include "LinuxWorkspace.h"
 #include "actions/WindowFocus.h"
 
 #include <QCoreApplication>
@@ -131,7 +131,7 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
     ASSERT_TRUE(waitUntil([&] { return isActive(beta.window); }));
 
     Settings settings(home.path() + QStringLiteral("/settings.json"));
-    XdgOpen workspace;
+    LinuxWorkspace workspace;
     ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
     QtScheduler scheduler;
     WindowFocus focus(workspace, windows, processes, settings, scheduler);

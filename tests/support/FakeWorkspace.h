@@ -46,6 +46,14 @@ public:
         return it == running.end() ? std::nullopt : std::optional<std::int32_t>(it->second);
     }
     std::optional<std::int32_t> frontmostProcess() const override { return frontmost; }
+    std::optional<AppInfo> runningApplication(std::int32_t pid) const override
+    {
+        for (const auto& [id, runningPid] : running) {
+            if (runningPid == pid)
+                return application(id).value_or(AppInfo{id, id, {}});
+        }
+        return std::nullopt;
+    }
 
     bool open(const QUrl& url, std::function<void(bool)> done = {}) override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyNames.h"
+
 #include <QString>
 
 // Texts of the search panel that the session actions show as a button's refusal.
@@ -11,7 +13,7 @@ inline QString folderGone()
 }
 inline QString noT3Code()
 {
-    return QStringLiteral("T3 Code isn't on this Mac, so we can't open this one.");
+    return KeyNames::forDesktop(u"T3 Code isn't on this Mac, so we can't open this one.");
 }
 
 } // namespace purrlot::SearchCopy

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "actions/ActionEntry.h"
-#include "actions/T3CodeReach.h"
+#include "claudecode/T3Code.h"
 
 namespace purrlot {
 

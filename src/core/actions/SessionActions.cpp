@@ -2,7 +2,7 @@
 
 #include "PurrlotLog.h"
 #include "ResumeCommand.h"
-#include "actions/ClaudeWebHost.h"
+#include "claudeapp/ClaudeAppCache.h"
 #include "actions/SearchCopy.h"
 
 #include <QCoreApplication>
@@ -29,7 +29,7 @@ SessionActions::Terminal SessionActions::terminal() const
 
 bool SessionActions::claudeAppIsHere() const
 {
-    const QUrl probe(QStringLiteral("claude://") + claudeWebHost() + u'/', QUrl::StrictMode);
+    const QUrl probe(QStringLiteral("claude://") + ClaudeAppCache::webHost() + u'/', QUrl::StrictMode);
     return probe.isValid() && m_workspace.applicationForURL(probe).has_value();
 }
 

@@ -1,6 +1,6 @@
 #include "actions/WindowFocus.h"
 
-#include "actions/ClaudeWebHost.h"
+#include "claudeapp/ClaudeAppCache.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -152,7 +152,7 @@ std::optional<QUrl> WindowFocus::claudeLink(const QString& sessionID)
         return std::nullopt;
     // One path segment, whatever the id holds.
     const QString segment = text(QUrl::toPercentEncoding(sessionID));
-    return strictURL(QStringLiteral("claude://") + claudeWebHost() + u'/' + area + u'/' + segment);
+    return strictURL(QStringLiteral("claude://") + ClaudeAppCache::webHost() + u'/' + area + u'/' + segment);
 }
 
 bool WindowFocus::open(const std::optional<QUrl>& link)

@@ -79,7 +79,7 @@ TEST_F(SessionActionsTest, LabelOfEveryRoute)
         {SearchRoute::switchToT3Code, Terminal::terminal,
          QStringLiteral("Switch to T3 Code \u21a9")},
         {SearchRoute::noT3Code, Terminal::terminal,
-         QStringLiteral("T3 Code isn't on this Mac, so we can't open this one.")},
+         QStringLiteral("T3 Code isn't on this computer, so we can't open this one.")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionActions::label(c.route, c.terminal), c.text) << int(c.route);

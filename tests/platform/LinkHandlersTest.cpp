@@ -1,4 +1,4 @@
-#include "XdgOpen.h"
+#include "LinuxWorkspace.h"
 
 #include "FakeProcessTable.h"
 #include "FakeWorkspaceForActions.h"
@@ -20,14 +20,40 @@ using namespace purrlot;
 namespace {
 
 // The real handlers, with VS Code said to be running under a made-up process.
-class DesktopWithVSCode final : public XdgOpen {
+class DesktopWithVSCode final : public Workspace {
 public:
+    std::optional<AppInfo> applicationForURL(const QUrl& url) const override
+    {
+        return real.applicationForURL(url);
+    }
+    std::optional<AppInfo> applicationForExtension(const QString& extension) const override
+    {
+        return real.applicationForExtension(extension);
+    }
+    std::optional<AppInfo> application(const QString& id) const override
+    {
+        return real.application(id);
+    }
     std::optional<std::int32_t> runningProcess(const QString& id) const override
     {
         if (id == u"com.microsoft.VSCode")
             return 4242;
         return std::nullopt;
     }
+    std::optional<std::int32_t> frontmostProcess() const override { return std::nullopt; }
+    std::optional<AppInfo> runningApplication(std::int32_t pid) const override
+    {
+        return real.runningApplication(pid);
+    }
+    bool open(const QUrl& url, std::function<void(bool)> opened = {}) override
+    {
+        return real.open(url, std::move(opened));
+    }
+    bool open(const QUrl& url, const AppInfo& app) override { return real.open(url, app); }
+    bool launch(const AppInfo& app) override { return real.launch(app); }
+    void beep() override {}
+
+    LinuxWorkspace real;
 };
 
 class ScopedEnv {
@@ -52,12 +78,12 @@ private:
 
 // A desktop entry that records every link it is handed, registered for the schemes asked,
 // in a data and config folder of its own.
-class XdgOpenTest : public ::testing::Test {
+class LinkHandlersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(qgetenv("DISPLAY").isEmpty())
-            << "xdg-open looks for scheme handlers only with a display";
+            << "xdg-open hands links to their handlers only with a display";
         for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
                                  "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
                                  "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
@@ -116,11 +142,11 @@ protected:
 
 } // namespace
 
-TEST_F(XdgOpenTest, HandlersReceiveExactlyTheLinks)
+TEST_F(LinkHandlersTest, HandlersReceiveExactlyTheLinks)
 {
     registerFor({QStringLiteral("vscode"), QStringLiteral("claude")});
     Settings settings(home.path() + QStringLiteral("/settings.json"));
-    XdgOpen workspace;
+    LinuxWorkspace workspace;
     test::FakeWindowSystem windows;
     test::FakeProcessTable processes;
     QtScheduler scheduler;
@@ -131,10 +157,6 @@ TEST_F(XdgOpenTest, HandlersReceiveExactlyTheLinks)
                            {});
 
     EXPECT_TRUE(actions.claudeAppIsHere());
-    EXPECT_EQ(XdgOpen::desktopEntry(QStringLiteral("purrlot-recorder.desktop")),
-              home.path() + QStringLiteral("/data/applications/purrlot-recorder.desktop"));
-    EXPECT_EQ(XdgOpen::desktopEntry(QStringLiteral("../applications/purrlot-recorder.desktop")),
-              QString());
     EXPECT_EQ(workspace.applicationForURL(QUrl(QStringLiteral("vscode://file/x")))->id,
               QStringLiteral("purrlot-recorder.desktop"));
     EXPECT_TRUE(focus.openInClaude(QStringLiteral("local_ab-12")));
@@ -153,7 +175,7 @@ TEST_F(XdgOpenTest, HandlersReceiveExactlyTheLinks)
         }));
 }
 
-TEST_F(XdgOpenTest, WithoutAHandlerNothingIsOpened)
+TEST_F(LinkHandlersTest, WithoutAHandlerNothingIsOpened)
 {
     registerFor({});
     Settings settings(home.path() + QStringLiteral("/settings.json"));
