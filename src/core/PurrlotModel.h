@@ -58,6 +58,9 @@ public:
         PathWatchFactory makeWatch;
         // Whether the desktop lets the program see and raise other windows (always on X11).
         std::function<bool()> accessibilityTrusted;
+        // Hands the Claude app its link to continue the session with this app id; true when
+        // the link went to an application (WindowFocus::reopenInClaude).
+        std::function<bool(const QString& localID)> reopenInClaude;
     };
 
     // How the model watches files, over the whole life of the process.
@@ -143,6 +146,9 @@ public:
     // What a click on a tile does: acknowledges the session, asks its source to bring it
     // forward, and reads again. Demo sessions are only logged.
     void open(const Session& session);
+    // Reopens a past Claude Code session in the Claude app by the app's own id. Acknowledges
+    // and logs; reads nothing again.
+    bool reopenInClaude(const Session& session, const QString& localID);
     // Everything search needs from the model at one moment.
     SearchSnapshot searchSnapshot(Date now);
     // The board's slots: pinned tiles held in place, holes where a pin leaves a slot free.

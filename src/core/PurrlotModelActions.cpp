@@ -40,6 +40,19 @@ void PurrlotModel::open(const Session& session)
     refresh();
 }
 
+bool PurrlotModel::reopenInClaude(const Session& session, const QString& localID)
+{
+    m_state.acknowledge(session.id, now());
+    const bool sent = m_services.reopenInClaude && m_services.reopenInClaude(localID);
+    PurrlotLog::note(QStringLiteral("open ") + session.providerID + u' ' + session.id +
+                     QStringLiteral(" '") + session.title.value_or(QString()) +
+                     QStringLiteral("' host=") + toString(session.host) +
+                     QStringLiteral(" route=claude-app local=") + localID +
+                     QStringLiteral(" cwd=") + session.workingDirectory.value_or(missing) +
+                     QStringLiteral(" sent=") + (sent ? QStringLiteral("true") : QStringLiteral("false")));
+    return sent;
+}
+
 SearchSnapshot PurrlotModel::searchSnapshot(Date moment)
 {
     SearchSnapshot snapshot;

@@ -109,3 +109,31 @@ TEST(PurrlotModelActions, TheSearchSnapshotHoldsEnabledSourcesOnly)
     EXPECT_TRUE(snapshot.histories.isEmpty());
     EXPECT_EQ(snapshot.enabled, QSet<QString>{"claude-code"});
 }
+
+TEST(PurrlotModelActions, ReopeningInTheClaudeAppAcknowledgesLogsAndReadsNothing)
+{
+    ModelHarness h;
+    LogCapture log(h.home);
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    Session s = test::finished(QStringLiteral("a"), h.time.now() - 60);
+    code->sessions = {s};
+    QStringList asked;
+    auto services = h.services();
+    services.reopenInClaude = [&](const QString& id) {
+        asked << id;
+        return id.startsWith(QStringLiteral("local_"));
+    };
+    auto model = std::make_unique<PurrlotModel>(PurrlotModel::Providers{code}, services);
+    model->refresh();
+    const int reads = code->reads;
+
+    EXPECT_TRUE(model->reopenInClaude(s, QStringLiteral("local_ab-1")));
+    EXPECT_FALSE(model->reopenInClaude(s, QStringLiteral("session_x")));
+    EXPECT_EQ(asked, (QStringList{"local_ab-1", "session_x"}));
+    EXPECT_EQ(code->reads, reads);
+    EXPECT_TRUE(code->focused.empty());
+    EXPECT_EQ(model->state().memory().value(QStringLiteral("a")).ackedAt, h.time.now());
+    EXPECT_TRUE(log.text().contains(
+        QStringLiteral("open claude-code a '' host=other route=claude-app local=session_x cwd=— sent=false")))
+        << log.text().toStdString();
+}
