@@ -1,5 +1,7 @@
 #include "ResumeCommand.h"
 
+#include "PathText.h"
+
 #include "KeyNames.h"
 
 #include "StoreFile.h"
@@ -145,18 +147,6 @@ std::optional<QString> script(const QString& folder, const QString& sessionID)
 }
 
 namespace {
-
-// The last component of a path, as a file path reads: trailing slashes do not count, and the
-// root is its own last component.
-QString lastPathComponent(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    if (trimmed == u"/")
-        return trimmed;
-    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
-}
 
 bool isLineBreak(QChar c)
 {

@@ -1,5 +1,7 @@
 #include "SessionLabel.h"
 
+#include "PathText.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -88,17 +90,6 @@ QString dropLeadingNoise(const QString& name)
         i += width;
     }
     return trimSpacesAndTabs(QStringView(name).mid(i));
-}
-
-// The last component of a folder path; a trailing "/" is not a component of its own.
-QString lastPathComponent(const QString& path)
-{
-    QStringView p(path);
-    while (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
-    if (p == u"/")
-        return p.toString();
-    return p.mid(p.lastIndexOf(u'/') + 1).toString();
 }
 
 QStringList words(const QString& name)

@@ -1,5 +1,7 @@
 #include "actions/WindowFocus.h"
 
+#include "PathText.h"
+
 #include "claudeapp/ClaudeAppCache.h"
 
 #include <QFileInfo>
@@ -15,17 +17,6 @@ std::optional<bool> readBool(const QVariant& stored)
     if (stored.metaType().id() != QMetaType::Bool)
         return std::nullopt;
     return stored.toBool();
-}
-
-// The folder name of a session: the last component of its folder as a file path.
-QString folderName(const QString& path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/'))
-        trimmed.chop(1);
-    if (trimmed == u"/")
-        return trimmed;
-    return trimmed.mid(trimmed.lastIndexOf(u'/') + 1);
 }
 
 std::optional<QUrl> strictURL(const QString& text)
@@ -323,7 +314,7 @@ bool WindowFocus::revealInEditor(std::int32_t pid, const QString& folder,
     const std::optional<QString> scheme = app->id.isEmpty() ? std::nullopt : editorScheme(app->id);
 
     // A raised window has the focus, so its application is already in front.
-    const bool raised = m_windows.isTrusted() && raiseWindow(*owner, folderName(folder));
+    const bool raised = m_windows.isTrusted() && raiseWindow(*owner, lastPathComponent(folder));
     if (scheme) {
         const bool opened = openByURL(folder, *scheme);
         if (sessionID) {
@@ -348,7 +339,7 @@ QString WindowFocus::reveal(const Session& session)
         return QStringLiteral("asked Claude to open ") + *session.hostSessionID;
     if (session.editorProcessID && session.workingDirectory &&
         revealInEditor(*session.editorProcessID, *session.workingDirectory, session.id))
-        return QStringLiteral("revealed ") + folderName(*session.workingDirectory) +
+        return QStringLiteral("revealed ") + lastPathComponent(*session.workingDirectory) +
                QStringLiteral(" in its editor");
     if (session.hostSessionID && openInClaude(*session.hostSessionID))
         return QStringLiteral("asked Claude to open ") + *session.hostSessionID;
@@ -364,7 +355,7 @@ QString WindowFocus::reveal(const Session& session)
     bool raised = false;
     if (session.host == SessionHost::vsCode && session.workingDirectory) {
         const QString& folder = *session.workingDirectory;
-        const QString name = folderName(folder);
+        const QString name = lastPathComponent(folder);
         if (trusted && raiseWindow(app->pid, name)) {
             raised = true;
             route = QStringLiteral("raised window for ") + name;
@@ -378,9 +369,9 @@ QString WindowFocus::reveal(const Session& session)
                     QStringLiteral(" window; activated app");
         }
     } else if (session.workingDirectory && trusted &&
-               raiseWindow(app->pid, folderName(*session.workingDirectory))) {
+               raiseWindow(app->pid, lastPathComponent(*session.workingDirectory))) {
         raised = true;
-        route = QStringLiteral("raised window for ") + folderName(*session.workingDirectory);
+        route = QStringLiteral("raised window for ") + lastPathComponent(*session.workingDirectory);
     } else {
         restoreWindows(app->pid);
     }

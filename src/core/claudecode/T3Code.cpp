@@ -1,5 +1,7 @@
 #include "T3Code.h"
 
+#include "PathText.h"
+
 #include "PurrlotLog.h"
 #include "ResumeCommand.h"
 #include "Session.h"
@@ -9,14 +11,6 @@
 namespace purrlot::T3Code {
 
 namespace {
-
-QStringView lastPathComponent(QStringView path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash < 0 || path.size() == 1 ? path : path.sliced(slash + 1);
-}
 
 // The environment id file is a UUID and a line feed; nothing longer is read.
 constexpr std::uint64_t environmentFileLimit = 256;

@@ -1,5 +1,7 @@
 #include "SearchEntry.h"
 
+#include "PathText.h"
+
 #include "ClaudeConversations.h"
 #include "ResumeCommand.h"
 #include "SearchMatcher.h"
@@ -124,13 +126,7 @@ std::optional<QString> SearchEntry::folderName() const
 {
     if (!folder)
         return std::nullopt;
-    QStringView path = *folder;
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    if (path == u"/")
-        return QStringLiteral("/");
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return path.mid(slash + 1).toString();
+    return lastPathComponent(*folder);
 }
 
 bool SearchEntry::matches(const SearchQuery& query) const
