@@ -1,5 +1,7 @@
 #include "ProcEnvironment.h"
 
+#include "ProcFiles.h"
+
 #include "claudecode/T3Code.h"
 
 #include <algorithm>
@@ -48,26 +50,11 @@ std::optional<QString> threadID(std::int32_t pid)
     if (pid <= 0)
         return std::nullopt;
     const QByteArray path = "/proc/" + QByteArray::number(pid) + "/environ";
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
     WipedBuffer buffer(bufferSize());
-    std::size_t used = 0;
-    bool failed = false;
-    while (used < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + used, buffer.size() - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failed = true;
-        if (got <= 0)
-            break;
-        used += std::size_t(got);
-    }
-    ::close(fd);
-    if (failed || used == 0)
+    const std::optional<std::size_t> used = ProcFiles::readInto(path, buffer.data(), buffer.size());
+    if (!used || *used == 0)
         return std::nullopt;
-    return T3Code::threadIDInEnvironment(QByteArrayView(buffer.data(), qsizetype(used)));
+    return T3Code::threadIDInEnvironment(QByteArrayView(buffer.data(), qsizetype(*used)));
 }
 
 } // namespace purrlot::ProcEnvironment

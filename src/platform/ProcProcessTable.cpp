@@ -1,5 +1,7 @@
 #include "ProcProcessTable.h"
 
+#include "ProcFiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <cerrno>
@@ -18,26 +20,11 @@ constexpr std::size_t statLimit = 4096;
 // Reads a whole small /proc file; none when it cannot be read or is longer than `limit`.
 std::optional<QByteArray> readSmall(const QByteArray& path, std::size_t limit)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return std::nullopt;
     QByteArray bytes(qsizetype(limit + 1), Qt::Uninitialized);
-    std::size_t used = 0;
-    bool failed = false;
-    while (used <= limit) {
-        const ssize_t got = ::read(fd, bytes.data() + used, limit + 1 - used);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            failed = true;
-        if (got <= 0)
-            break;
-        used += std::size_t(got);
-    }
-    ::close(fd);
-    if (failed || used > limit)
+    const std::optional<std::size_t> used = ProcFiles::readInto(path, bytes.data(), limit + 1);
+    if (!used || *used > limit)
         return std::nullopt;
-    bytes.truncate(qsizetype(used));
+    bytes.truncate(qsizetype(*used));
     return bytes;
 }
 
