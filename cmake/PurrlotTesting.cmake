@@ -1,12 +1,19 @@
-# purrlot_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [X11])
+# purrlot_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [X11] [WIDGETS])
 #
-# One GoogleTest executable, registered with CTest as one test. Tests that need an X server
+# One GoogleTest executable, registered with CTest as one test. WIDGETS tests get a main()
+# with a QApplication and link the program's widgets; without X11 they paint offscreen. Tests that need an X server
 # are labelled x11 and run under the Xvfb that `make test` starts; every other test runs with
 # DISPLAY removed, so a core test that reaches for a display fails loudly.
 function(purrlot_add_test)
-  cmake_parse_arguments(ARG "X11" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "X11;WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE purrlot_test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
+  if(ARG_WIDGETS)
+    set(main purrlot_widget_test_main purrlot_app)
+  else()
+    set(main purrlot_test_main)
+  endif()
+  target_link_libraries(${ARG_NAME} PRIVATE ${main} purrlot_test_support ${ARG_LIBS} GTest::gtest
+                        GTest::gmock)
   purrlot_target_defaults(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   set(env "HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used"
@@ -19,3 +26,4 @@ function(purrlot_add_test)
                                                 ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
   endif()
 endfunction()
+

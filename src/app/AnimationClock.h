@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+namespace purrlot {
+
+// The board's one clock for everything that moves: breathing stripes, typing dots, hops and
+// glides. Each mover registers a step while it moves and drops it when it comes to rest; the
+// timer runs only while some step is registered and the board can be seen, so a still or
+// hidden board costs nothing.
+class AnimationClock : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int interval = 33; // milliseconds between frames
+
+    explicit AnimationClock(QObject* parent = nullptr);
+
+    // Seconds on a monotonic clock; tests replace it to step time by hand.
+    double now() const;
+    void setTimeSource(std::function<double()> source) { m_source = std::move(source); }
+
+    // Registers `owner`'s step (replacing any it had); `step` gets the clock's time.
+    void add(const QObject* owner, std::function<void(double now)> step);
+    void remove(const QObject* owner);
+    bool has(const QObject* owner) const { return m_steps.count(owner) != 0; }
+
+    // Whether the board is on screen; a hidden board stops the timer.
+    void setExposed(bool exposed);
+    bool isExposed() const { return m_exposed; }
+    bool isRunning() const { return m_timer.isActive(); }
+    int movers() const { return int(m_steps.size()); }
+
+    // One frame: every registered step, once. The timer calls it; tests may too.
+    void tick();
+
+private:
+    void update();
+
+    QTimer m_timer;
+    QElapsedTimer m_elapsed;
+    std::function<double()> m_source;
+    std::map<const QObject*, std::function<void(double)>> m_steps;
+    bool m_exposed = true;
+    bool m_ticking = false;
+};
+
+} // namespace purrlot

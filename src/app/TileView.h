@@ -1,0 +1,103 @@
+#pragma once
+
+#include "Nicknames.h"
+#include "TrackedSession.h"
+#include "board/BounceTimeline.h"
+#include "board/BreathingFill.h"
+#include "board/TileLayout.h"
+#include "board/TileTexts.h"
+
+#include <QPointF>
+#include <QWidget>
+#include <optional>
+
+class QPainter;
+
+namespace purrlot {
+
+class AnimationClock;
+
+// One session on the board: a rounded card in its state's colours with its mark, name, age and
+// host, breathing while the session works and hopping when it newly wants the user. The board
+// places it and feeds it; the tile paints what the tile rules compute and moves only itself.
+// It takes no mouse input: the board owns every gesture.
+class TileView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Room round the card for the highlight glow, the drag lift and its shadow.
+    static constexpr int margin = 16;
+
+    struct Inputs {
+        TrackedSession item;
+        double scale = 1;
+        double transparency = 0;
+        bool bouncing = false;
+        qint64 bounceCount = 3;
+        CustomName name;
+        bool showsTag = false;
+        bool isPinned = false;
+        bool isHighlighted = false;
+        QSizeF dragOffset{0, 0};
+        bool isRenaming = false;
+    };
+
+    TileView(AnimationClock& clock, const Inputs& inputs, const TileEnvironment& environment,
+             QWidget* parent = nullptr);
+    ~TileView() override;
+
+    const Inputs& inputs() const { return m_inputs; }
+    // New inputs from the board. A rise of `bouncing` starts the hops; an acknowledgement, or
+    // the session no longer waiting, ends them. Repaints only when something it shows changed.
+    void setInputs(const Inputs& inputs);
+    void setEnvironment(const TileEnvironment& environment);
+
+    // Where the board puts the card's top-left corner (in the board's coordinates), before
+    // the tile's own drag and hop offsets.
+    void placeAt(const QPointF& cardTopLeft);
+    QPointF placedAt() const { return m_placedAt; }
+    // The card as drawn now, in the board's coordinates.
+    QRectF cardRect() const;
+
+    // Where the hop has the tile now (negative is up).
+    double bounceOffset() const { return m_bounceOffset; }
+    bool isHopping() const { return m_hops.has_value(); }
+
+    // The tile as the rules lay it out now.
+    TileLayout layout() const;
+
+    // Paints one tile's card with its top-left corner at the painter's origin; `motionTime`
+    // is the time since the tile's breath and dots started.
+    static void paintCard(QPainter& painter, const TileLayout& layout, const TileTexts& texts,
+                          TriageState state, double motionTime, const BreathingFill& breath);
+
+Q_SIGNALS:
+    // The card moved on the board (a hop, a new place).
+    void moved();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void bounce();
+    void settle();
+    void advance(double now);
+    void updateClock();
+    void reposition();
+    bool dotsShow() const;
+    QRect stripeRect() const;
+    QRect markRect() const;
+
+    AnimationClock& m_clock;
+    Inputs m_inputs;
+    TileEnvironment m_environment;
+    TileTexts m_texts;
+    BreathingFill m_breath;
+    double m_motionStart = 0;
+    QPointF m_placedAt;
+    double m_bounceOffset = 0;
+    std::optional<BounceTimeline> m_hops;
+    double m_hopsStart = 0;
+};
+
+} // namespace purrlot
