@@ -7,7 +7,7 @@ packages=(
   # toolchain
   g++ cmake make ninja-build pkg-config
   # runtime libraries
-  qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev
+  qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev libgl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # D-Bus tests: a private bus that plays logind and power-profiles-daemon
@@ -16,6 +16,7 @@ packages=(
   xvfb xauth openbox trayer x11-utils imagemagick
   # window focus and resume tests: terminals to raise, link handlers, a window poker
   xterm xdg-utils xdotool
+  xvfb xauth openbox trayer x11-utils imagemagick xdotool
   # test-only references for the Claude app readers
   libsnappy-dev libleveldb-dev
   # sanitizer and fuzzer builds

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <optional>
+
+namespace purrlot {
+
+class PurrlotWindowController;
+class Settings;
+
+// The board window: frameless, rounded, a black backdrop the user can make see-through, kept
+// on top by the window controller. It refuses to close (closing it would stop the model), comes
+// forward on a press, and turns pinches and Ctrl+wheel into tile scale. Without a compositing
+// manager its backdrop is opaque and the window is shaped to the round corners.
+class PurrlotPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr double cornerRadius = 12;
+    static constexpr double maximumTransparency = 0.85;
+    // One notch of Ctrl+wheel scales the tiles as Bigger or Smaller Tiles do.
+    static constexpr double wheelStep = 1.15;
+
+    PurrlotPanel(PurrlotWindowController& controller, const Settings& settings,
+                 std::optional<bool> composited = {});
+
+    // The board view, filling the window.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+
+    // The backdrop at transparency `transparency` (none: the stored setting, clamped to
+    // 0...0.85), over `duration` seconds (0: at once).
+    void applyTransparency(std::optional<double> transparency, double duration);
+    QColor backdrop() const { return m_backdrop; }
+    bool isComposited() const { return m_composited; }
+
+Q_SIGNALS:
+    // The window was shown, hidden or exposed: whether it can be seen now.
+    void exposureChanged(bool exposed);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void watchHandle();
+
+    PurrlotWindowController& m_controller;
+    const Settings& m_settings;
+    bool m_composited = false;
+    QWidget* m_content = nullptr;
+    QColor m_backdrop = Qt::black;
+    QVariantAnimation m_fade;
+    bool m_watchingHandle = false;
+};
+
+} // namespace purrlot

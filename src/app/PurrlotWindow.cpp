@@ -1,0 +1,466 @@
+#include "PurrlotWindow.h"
+
+#include "AnimationClock.h"
+#include "CatNags.h"
+#include "PurrlotModel.h"
+#include "PurrlotPanel.h"
+#include "PurrlotWindowController.h"
+#include "ResizeHandles.h"
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "SystemServices.h"
+#include "TilePaint.h"
+#include "TileView.h"
+#include "board/BoardGrid.h"
+#include "board/BoardSettings.h"
+#include "board/EmptyBoardLook.h"
+
+#include <QAction>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace purrlot {
+
+PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& controller,
+                             SettingsWatch& settings, AnimationClock& clock,
+                             const PowerState* power, QWidget* parent)
+    : QWidget(parent), m_model(model), m_controller(controller), m_settings(settings),
+      m_clock(clock), m_power(power)
+{
+    setMouseTracking(false);
+    m_stored = readStored();
+    m_leaving.setSingleShot(true);
+    m_leaving.setInterval(int(BoardHold::leaveDelay * 1000));
+    connect(&m_leaving, &QTimer::timeout, this, [this] {
+        m_hold.setPointerOver(false, currentSlots());
+        scheduleRender();
+    });
+
+    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::needsAttentionChanged,
+                        &PurrlotModel::nicknamesChanged, &PurrlotModel::pinsChanged,
+                        &PurrlotModel::highlightsChanged, &PurrlotModel::collidingTitlesChanged,
+                        &PurrlotModel::emptyBoardChanged})
+        connect(&m_model, signal, this, &PurrlotWindow::scheduleRender);
+    // An edit the user made shows at once, even on a held board, and is then held.
+    connect(&m_model, &PurrlotModel::arrangementEditsChanged, this, [this] {
+        m_hold.adopt(currentSlots());
+        scheduleRender();
+    });
+    for (auto signal :
+         {&PurrlotWindowController::columnsChanged, &PurrlotWindowController::scaleChanged,
+          &PurrlotWindowController::isMovingChanged, &PurrlotWindowController::isResizingChanged})
+        connect(&m_controller, signal, this, &PurrlotWindow::scheduleRender);
+    // What the controller changes of the geometry is the user's: store it.
+    connect(&m_controller, &PurrlotWindowController::preferredColumnsChanged, this,
+            [this] { writeBack(BoardSettings::columns.key, m_controller.preferredColumns()); });
+    connect(&m_controller, &PurrlotWindowController::singleRowChanged, this,
+            [this] { writeBack(BoardSettings::singleRow.key, m_controller.singleRow()); });
+    connect(&m_controller, &PurrlotWindowController::scaleChanged, this,
+            [this] { writeBack(BoardSettings::scale.key, m_controller.scale()); });
+    connect(&m_settings, &SettingsWatch::changed, this, &PurrlotWindow::settingsChanged);
+
+    m_handles = new ResizeHandles(m_controller, this);
+}
+
+PurrlotWindow::~PurrlotWindow()
+{
+    m_clock.remove(this);
+    if (m_appeared)
+        m_model.stop();
+}
+
+PurrlotWindow::Stored PurrlotWindow::readStored() const
+{
+    const Settings& settings = m_settings.settings();
+    Stored stored;
+    stored.alwaysOnTop = settings.get(BoardSettings::alwaysOnTop);
+    stored.columns = settings.get(BoardSettings::columns);
+    stored.singleRow = settings.get(BoardSettings::singleRow);
+    stored.presence = Presences::current(settings);
+    stored.scale = settings.get(BoardSettings::scale);
+    stored.bounceCount = settings.get(BoardSettings::bounceCount);
+    stored.transparency = settings.get(BoardSettings::backdropTransparency);
+    return stored;
+}
+
+void PurrlotWindow::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_stored = readStored();
+    m_controller.setScale(m_stored.scale);
+    const qint64 columns = std::max<qint64>(m_stored.columns, 1);
+    if (m_controller.preferredColumns() != columns)
+        m_controller.setPreferredColumns(columns);
+    m_controller.setSingleRow(m_stored.singleRow);
+    m_controller.applyColumns();
+    m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
+    QPointer<PurrlotWindow> self(this);
+    m_model.setIsBeingWatched([self] {
+        if (!self)
+            return false;
+        const QWidget* board = self->window();
+        return QGuiApplication::applicationState() == Qt::ApplicationActive && board->isVisible() &&
+               !board->isMinimized() && board->windowHandle() && board->windowHandle()->isExposed();
+    });
+    m_model.start();
+    renderNow();
+    m_controller.setTileCount(m_slotCount);
+}
+
+PurrlotPanel* PurrlotWindow::panel() const
+{
+    return qobject_cast<PurrlotPanel*>(window());
+}
+
+void PurrlotWindow::writeBack(const char* key, const QVariant& value)
+{
+    if (!m_appeared)
+        return;
+    Settings& settings = m_settings.settings();
+    if (settings.value(QString::fromLatin1(key)) == value)
+        return;
+    settings.setValue(QString::fromLatin1(key), value);
+    m_settings.notify();
+}
+
+void PurrlotWindow::settingsChanged()
+{
+    const Stored was = m_stored;
+    m_stored = readStored();
+    if (m_stored.presence != was.presence)
+        presenceChanged(m_stored.presence);
+    if (m_stored.alwaysOnTop != was.alwaysOnTop)
+        m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
+    if (m_stored.transparency != was.transparency) {
+        // Leaving a see-through board solid again stops the pointer tracking there.
+        if (PurrlotPanel* board = panel())
+            board->applyTransparency(std::nullopt, 0);
+        m_shownTransparency = -1; // lay the tiles out with the new value
+    }
+    if (m_stored.transparency != was.transparency || m_stored.bounceCount != was.bounceCount)
+        scheduleRender();
+}
+
+void PurrlotWindow::presenceChanged(Presence presence)
+{
+    if (presence == Presence::menuBar) {
+        if (QWidget* board = m_controller.window())
+            board->hide();
+        return;
+    }
+    m_controller.showBoard();
+}
+
+SlotIds PurrlotWindow::currentSlots() const
+{
+    SlotIds ids;
+    for (const std::optional<TrackedSession>& slot : m_model.board())
+        ids.push_back(slot ? std::optional<QString>(slot->id()) : std::nullopt);
+    return ids;
+}
+
+TileEnvironment PurrlotWindow::environment() const
+{
+    TileEnvironment environment;
+    environment.lowPower = m_power && m_power->isLowPowerMode();
+    return environment;
+}
+
+QPointF PurrlotWindow::slotOrigin(qint64 slot) const
+{
+    return QPointF(BoardGrid::margin, BoardGrid::margin) + m_layout.origin(slot);
+}
+
+void PurrlotWindow::scheduleRender()
+{
+    if (m_renderPending)
+        return;
+    m_renderPending = true;
+    QMetaObject::invokeMethod(this, &PurrlotWindow::render, Qt::QueuedConnection);
+}
+
+void PurrlotWindow::renderNow()
+{
+    render();
+}
+
+void PurrlotWindow::render()
+{
+    m_renderPending = false;
+    const std::vector<std::optional<TrackedSession>> slots = m_model.board();
+    SlotIds current;
+    for (const auto& slot : slots)
+        current.push_back(slot ? std::optional<QString>(slot->id()) : std::nullopt);
+    const qint64 slotCount = std::max<qint64>(qint64(slots.size()), 1);
+    if (slotCount != m_slotCount) {
+        m_slotCount = slotCount;
+        if (m_appeared)
+            m_controller.setTileCount(slotCount);
+    }
+    const qint64 columns = std::max<qint64>(m_controller.columns(), 1);
+    m_layout = BoardLayout(qsizetype(slots.size()), columns, m_controller.scale());
+
+    const double shown = m_hold.shownTransparency(m_stored.transparency, m_controller.isResizing(),
+                                                  m_controller.isMoving(), false);
+    if (shown != m_shownTransparency) {
+        const bool first = m_shownTransparency < 0;
+        m_shownTransparency = shown;
+        if (PurrlotPanel* board = panel(); board && !first)
+            board->applyTransparency(shown, BoardHold::fadeDuration);
+    }
+
+    const QHash<QString, qint64> displayIndex =
+        BoardOrder::displayIndex(m_hold.order(current), std::nullopt);
+    const TileEnvironment env = environment();
+    std::set<QString> shownIDs;
+    bool moved = false;
+    for (const TrackedSession& item : m_model.sessions()) {
+        const QString& id = item.id();
+        if (!displayIndex.contains(id))
+            continue;
+        shownIDs.insert(id);
+        TileView::Inputs inputs;
+        inputs.item = item;
+        inputs.scale = m_controller.scale();
+        inputs.transparency = m_shownTransparency;
+        inputs.bouncing = m_model.needsAttention().contains(id);
+        inputs.bounceCount = m_stored.bounceCount;
+        inputs.name = m_model.displayName(item.session);
+        inputs.showsTag = m_model.collidingTitles().contains(inputs.name.title);
+        inputs.isPinned = m_model.pins().isPinned(item.session);
+        inputs.isHighlighted = m_model.highlights().contains(item.session);
+
+        const BoardOrder::Placement placement =
+            BoardOrder::placement(id, displayIndex, std::nullopt);
+        const QPointF target = slotOrigin(placement.slot);
+        auto found = m_tiles.find(id);
+        if (found == m_tiles.end()) {
+            auto* view = new TileView(m_clock, inputs, env, this);
+            view->placeAt(target);
+            connect(view, &TileView::moved, this, &PurrlotWindow::tileRectsChanged);
+            view->show();
+            m_tiles.emplace(id, view);
+            m_motionKeys[id] = placement.motionKey;
+            moved = true;
+            continue;
+        }
+        TileView* view = found->second;
+        view->setInputs(inputs);
+        view->setEnvironment(env);
+        if (m_motionKeys[id] != placement.motionKey) {
+            // A new place: glide there from wherever the tile is now.
+            m_motionKeys[id] = placement.motionKey;
+            m_glides[id] = Glide{view->placedAt(), target, m_clock.now()};
+            moved = true;
+        } else if (auto glide = m_glides.find(id); glide != m_glides.end()) {
+            glide->second.to = target;
+        } else if (view->placedAt() != target) {
+            view->placeAt(target);
+            moved = true;
+        }
+    }
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (shownIDs.count(it->first)) {
+            ++it;
+            continue;
+        }
+        m_motionKeys.erase(it->first);
+        m_glides.erase(it->first);
+        delete it->second;
+        it = m_tiles.erase(it);
+        moved = true;
+    }
+    if (!m_glides.empty() && !m_clock.has(this))
+        m_clock.add(this, [this](double now) { advanceGlides(now); });
+    m_handles->place(size());
+
+    // The empty board explains itself.
+    std::optional<QString> title;
+    QString detail;
+    if (m_model.sessions().empty()) {
+        title = m_model.emptyBoard().title();
+        detail = m_model.emptyBoard().detail();
+    }
+    if (title != m_emptyTitle || detail != m_emptyDetail) {
+        m_emptyTitle = title;
+        m_emptyDetail = detail;
+        update();
+    }
+    if (moved)
+        Q_EMIT tileRectsChanged();
+}
+
+void PurrlotWindow::advanceGlides(double now)
+{
+    const Spring spring = BoardOrder::glide();
+    const double settle = spring.settlingTime();
+    for (auto it = m_glides.begin(); it != m_glides.end();) {
+        const Glide& glide = it->second;
+        const double t = now - glide.start;
+        TileView* view = m_tiles.at(it->first);
+        if (t >= settle) {
+            view->placeAt(glide.to);
+            it = m_glides.erase(it);
+            continue;
+        }
+        view->placeAt(QPointF(spring.position(glide.from.x(), glide.to.x(), t),
+                              spring.position(glide.from.y(), glide.to.y(), t)));
+        ++it;
+    }
+    if (m_glides.empty())
+        m_clock.remove(this);
+}
+
+TileView* PurrlotWindow::tile(const QString& sessionID) const
+{
+    const auto found = m_tiles.find(sessionID);
+    return found == m_tiles.end() ? nullptr : found->second;
+}
+
+std::optional<QRect> PurrlotWindow::tileRect(const QString& sessionID) const
+{
+    const TileView* view = tile(sessionID);
+    if (!view)
+        return std::nullopt;
+    const QRectF card = view->cardRect();
+    return QRect(mapToGlobal(card.topLeft().toPoint()), card.size().toSize());
+}
+
+QHash<QString, QRect> PurrlotWindow::tileRects() const
+{
+    QHash<QString, QRect> rects;
+    for (const auto& [id, view] : m_tiles) {
+        if (const std::optional<QRect> rect = tileRect(id))
+            rects.insert(id, *rect);
+    }
+    return rects;
+}
+
+QAction* PurrlotWindow::makeNagToggle(const Session& session, QObject* parent) const
+{
+    if (!m_nags)
+        return nullptr;
+    auto* toggle = new QAction(QStringLiteral("Doz Ava"), parent);
+    toggle->setCheckable(true);
+    toggle->setChecked(m_nags->nags(session));
+    CatNags* nags = m_nags;
+    connect(toggle, &QAction::toggled, toggle,
+            [nags, session](bool on) { nags->setNags(on, session); });
+    return toggle;
+}
+
+void PurrlotWindow::pointerEntered()
+{
+    if (!BoardHold::tracksPointer(m_stored.transparency))
+        return;
+    m_leaving.stop();
+    if (!m_hold.pointerIsOver()) {
+        m_hold.setPointerOver(true, currentSlots());
+        scheduleRender();
+    }
+}
+
+void PurrlotWindow::pointerLeft()
+{
+    if (!BoardHold::tracksPointer(m_stored.transparency))
+        return;
+    m_leaving.start();
+}
+
+void PurrlotWindow::enterEvent(QEnterEvent* event)
+{
+    pointerEntered();
+    QWidget::enterEvent(event);
+}
+
+void PurrlotWindow::leaveEvent(QEvent* event)
+{
+    pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void PurrlotWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    Q_EMIT tileRectsChanged();
+}
+
+void PurrlotWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_handles->place(size());
+}
+
+void PurrlotWindow::mousePressEvent(QMouseEvent* event)
+{
+    // The background moves the window.
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier)) {
+        if (QWindow* handle = window()->windowHandle())
+            handle->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void PurrlotWindow::paintEvent(QPaintEvent*)
+{
+    if (!m_emptyTitle)
+        return;
+    using Look = EmptyBoardLook;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF area =
+        QRectF(rect()).adjusted(Look::inset, Look::inset, -Look::inset, -Look::inset);
+    // Both lines shrink together, down to 0.4 of their size, until they fit.
+    double factor = 1;
+    QFont titleFont;
+    QFont detailFont;
+    QRectF titleBox;
+    QRectF detailBox;
+    for (;;) {
+        titleFont = TilePaint::font({Look::titleFont.size * factor, Look::titleFont.weight, false});
+        detailFont =
+            TilePaint::font({Look::detailFont.size * factor, Look::detailFont.weight, false});
+        const QFontMetricsF titleMetrics(titleFont);
+        const QFontMetricsF detailMetrics(detailFont);
+        titleBox = titleMetrics.boundingRect(*m_emptyTitle);
+        detailBox = detailMetrics.boundingRect(QRectF(0, 0, area.width(), 1e6),
+                                               Qt::AlignHCenter | Qt::TextWordWrap, m_emptyDetail);
+        const double lines = std::min<double>(
+            Look::detailLines, std::ceil(detailBox.height() / detailMetrics.lineSpacing()));
+        detailBox.setHeight(lines * detailMetrics.lineSpacing());
+        const bool fits =
+            titleBox.width() <= area.width() &&
+            titleBox.height() + Look::spacing + detailBox.height() <= area.height() &&
+            std::ceil(detailMetrics
+                          .boundingRect(QRectF(0, 0, area.width(), 1e6),
+                                        Qt::AlignHCenter | Qt::TextWordWrap, m_emptyDetail)
+                          .height() /
+                      detailMetrics.lineSpacing()) <= Look::detailLines;
+        if (fits || factor <= Look::minimumScale)
+            break;
+        factor = std::max(Look::minimumScale, factor - 0.05);
+    }
+    const double total = titleBox.height() + Look::spacing + detailBox.height();
+    const double top = area.top() + std::max(0.0, (area.height() - total) / 2);
+    const QColor colour = TilePaint::colour(Look::colour);
+    TilePaint::paintLine(painter, *m_emptyTitle, titleFont, colour,
+                         QRectF(area.left(), top, area.width(), titleBox.height()),
+                         Qt::AlignHCenter | Qt::AlignVCenter);
+    painter.setFont(detailFont);
+    painter.setPen(colour);
+    painter.drawText(QRectF(area.left(), top + titleBox.height() + Look::spacing, area.width(),
+                            detailBox.height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyDetail);
+}
+
+} // namespace purrlot

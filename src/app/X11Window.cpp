@@ -1,0 +1,142 @@
+#include "X11Window.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace purrlot::X11Window {
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+xcb_screen_t* screenOf(xcb_connection_t* c, int number)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; it.rem; xcb_screen_next(&it), ++i) {
+        if (i == number)
+            return it.data;
+    }
+    return nullptr;
+}
+
+std::vector<xcb_atom_t> states(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<xcb_atom_t> result;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (!reply)
+        return result;
+    if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        result.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return result;
+}
+
+} // namespace
+
+bool isAvailable()
+{
+    return connection() != nullptr;
+}
+
+bool hasCompositor()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    int screen = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        const char* dot = std::strrchr(display, '.');
+        const char* colon = std::strrchr(display, ':');
+        if (dot && colon && dot > colon)
+            screen = std::atoi(dot + 1);
+    }
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const xcb_atom_t selection = atomNamed(c, name.constData());
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply)
+        return false;
+    const bool owned = reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+bool setState(QWindow* window, const char* atomName, bool on)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
+    const xcb_atom_t atom = atomNamed(c, atomName);
+    if (property == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
+        return false;
+    if (window->isVisible()) {
+        // A mapped window's state belongs to the window manager: ask it.
+        xcb_screen_t* screen = screenOf(c, 0);
+        if (!screen)
+            return false;
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = property;
+        event.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
+        event.data.data32[1] = atom;
+        event.data.data32[2] = 0;
+        event.data.data32[3] = 1; // from a normal application
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    } else {
+        std::vector<xcb_atom_t> current = states(c, id, property);
+        std::erase(current, atom);
+        if (on)
+            current.push_back(atom);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(current.size()), current.data());
+    }
+    xcb_flush(c);
+    return true;
+}
+
+bool hasState(QWindow* window, const char* atomName)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
+    const xcb_atom_t atom = atomNamed(c, atomName);
+    const std::vector<xcb_atom_t> current = states(c, xcb_window_t(window->winId()), property);
+    return std::find(current.begin(), current.end(), atom) != current.end();
+}
+
+} // namespace purrlot::X11Window

@@ -1,0 +1,27 @@
+#pragma once
+
+class QWindow;
+
+namespace purrlot {
+
+// The few X11 window-manager conversations the board needs, on the connection Qt already has.
+// Everywhere but on X11 (the offscreen platform of the tests) they do nothing and answer false.
+namespace X11Window {
+
+bool isAvailable();
+
+// A compositing manager owns the _NET_WM_CM_S<screen> selection; without one, translucent
+// pixels come out black.
+bool hasCompositor();
+
+// Adds or removes one _NET_WM_STATE atom ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY") on
+// the window's handle: asks the window manager when the window is mapped, writes the property
+// for it to read at map time otherwise. Never recreates the window.
+bool setState(QWindow* window, const char* atom, bool on);
+
+// Whether the window's _NET_WM_STATE holds the atom now.
+bool hasState(QWindow* window, const char* atom);
+
+} // namespace X11Window
+
+} // namespace purrlot

@@ -1,0 +1,51 @@
+#include "AnimationClock.h"
+#include "AppPaths.h"
+#include "ProgramModel.h"
+#include "PurrlotPanel.h"
+#include "PurrlotWindow.h"
+#include "PurrlotWindowController.h"
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "board/Presence.h"
+
+#include <QApplication>
+
+// A first start-up: the settings, the model, and the board in its window. The tray, the menus
+// and the other presence steps come with the application shell.
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Purrlot"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    using namespace purrlot;
+    const AppPaths paths = AppPaths::system();
+    Settings settings(paths.settingsFile());
+    SettingsWatch settingsWatch(settings);
+    ProgramServices services;
+    std::unique_ptr<PurrlotModel> model = makeProgramModel(paths, settings, services);
+
+    AnimationClock clock;
+    PurrlotWindowController controller(settings);
+    PurrlotWindowController::setShared(&controller);
+    int status = 0;
+    {
+        PurrlotPanel panel(controller, settings);
+        auto* board =
+            new PurrlotWindow(*model, controller, settingsWatch, clock, services.power.get());
+        panel.setContent(board);
+        QObject::connect(&panel, &PurrlotPanel::exposureChanged, &clock,
+                         &AnimationClock::setExposed);
+        controller.attach(&panel);
+        board->appear();
+        if (Presences::showsWindow(Presences::current(settings))) {
+            panel.show();
+            panel.raise();
+            panel.activateWindow();
+        }
+        status = QApplication::exec();
+        // The board goes first and stops the model.
+    }
+    PurrlotWindowController::setShared(nullptr);
+    return status;
+}

@@ -1,0 +1,208 @@
+#include "TempHome.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+// The program itself on the test's X server, with openbox as its window manager, driven and
+// read back with xdotool and xprop as a user's desktop would.
+namespace purrlot {
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return done();
+}
+
+class BoardOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_settingsFile = m_home.paths().settingsFile();
+        writeSettings({{QStringLiteral("demoBoard"), true}});
+        m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+        ASSERT_TRUE(m_openbox.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        })) << "openbox did not come up";
+    }
+
+    void TearDown() override
+    {
+        stopBoard();
+        m_openbox.terminate();
+        if (!m_openbox.waitForFinished(3000)) {
+            m_openbox.kill();
+            m_openbox.waitForFinished();
+        }
+    }
+
+    QJsonObject settings() const
+    {
+        QFile file(m_settingsFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    void writeSettings(const QJsonObject& object) const
+    {
+        m_home.write(m_settingsFile.mid(m_home.path().size() + 1), QJsonDocument(object).toJson());
+    }
+
+    void startBoard()
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + "/.config");
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + "/.local/share");
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_board.setProcessEnvironment(environment);
+        m_board.start(QStringLiteral(PURRLOT_BINARY), {});
+        ASSERT_TRUE(m_board.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([this] {
+            m_window = run(QStringLiteral("xdotool"),
+                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                            QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                           .section(u'\n', 0, 0);
+            return !m_window.isEmpty();
+        })) << "no board window";
+        // Let it settle where it was placed.
+        QThread::msleep(500);
+    }
+
+    void stopBoard()
+    {
+        if (m_board.state() == QProcess::NotRunning)
+            return;
+        m_board.terminate();
+        if (!m_board.waitForFinished(5000)) {
+            m_board.kill();
+            m_board.waitForFinished();
+        }
+    }
+
+    QString state() const
+    {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_STATE")});
+    }
+
+    // x, y, width, height of the board window.
+    QRect geometry() const
+    {
+        const QString text = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                             QStringLiteral("--shell"), m_window});
+        auto value = [&text](const char* key) {
+            const QRegularExpression line(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
+                                          QRegularExpression::MultilineOption);
+            return line.match(text).captured(1).toInt();
+        };
+        return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+    }
+
+    test::TempHome m_home;
+    QString m_settingsFile;
+    QProcess m_openbox;
+    QProcess m_board;
+    QString m_window;
+};
+
+TEST_F(BoardOnX, StaysOnTopUntilTheSettingTurnsItOff)
+{
+    startBoard();
+    EXPECT_TRUE(state().contains(QStringLiteral("_NET_WM_STATE_ABOVE"))) << state().toStdString();
+    QJsonObject changed = settings();
+    changed.insert(QStringLiteral("alwaysOnTop"), false);
+    writeSettings(changed);
+    EXPECT_TRUE(waitUntil([this] {
+        return !state().contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+    })) << state().toStdString();
+    changed.insert(QStringLiteral("alwaysOnTop"), true);
+    writeSettings(changed);
+    EXPECT_TRUE(
+        waitUntil([this] { return state().contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+}
+
+TEST_F(BoardOnX, DraggingTheCornerGripChangesTheScale)
+{
+    startBoard();
+    const QRect before = geometry();
+    ASSERT_EQ(before.size(), QSize(576, 274));
+    const QPoint grip = before.bottomRight() - QPoint(5, 5);
+    auto xdotool = [](const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); };
+    xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 12; ++step) {
+        QThread::msleep(40);
+        xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 10 * step),
+                 QString::number(grip.y() + 2)});
+    }
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    // 5 columns across 576 + 110 points: (686 − 24 − 32) / 520.
+    EXPECT_TRUE(waitUntil([this] {
+        return settings().value(QStringLiteral("scale")).toDouble() > 1.1;
+    })) << QJsonDocument(settings()).toJson().toStdString();
+    EXPECT_NEAR(settings().value(QStringLiteral("scale")).toDouble(), 630.0 / 520, 0.05);
+    EXPECT_TRUE(waitUntil([this, before] { return geometry().width() > before.width() + 80; }));
+    EXPECT_EQ(geometry().topLeft(), before.topLeft());
+}
+
+TEST_F(BoardOnX, ComesBackWhereTheUserLeftItAndOnScreen)
+{
+    startBoard();
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowmove"), m_window, QStringLiteral("140"), QStringLiteral("160")});
+    ASSERT_TRUE(waitUntil([this] {
+        return settings().value(QStringLiteral("windowTopLeft")).toArray() == QJsonArray{140, 160};
+    })) << QJsonDocument(settings()).toJson().toStdString();
+    stopBoard();
+    startBoard();
+    EXPECT_EQ(geometry().topLeft(), QPoint(140, 160));
+
+    // A place on a screen that is gone: the board is brought back on screen.
+    stopBoard();
+    QJsonObject moved = settings();
+    moved.insert(QStringLiteral("windowTopLeft"), QJsonArray{5000, 4000});
+    writeSettings(moved);
+    startBoard();
+    const QRect back = geometry();
+    EXPECT_GE(back.left(), 0);
+    EXPECT_LT(back.right(), 1920);
+    EXPECT_GE(back.top(), 0);
+    EXPECT_LT(back.bottom(), 1080);
+}
+
+} // namespace
+} // namespace purrlot

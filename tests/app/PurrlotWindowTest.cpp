@@ -1,0 +1,239 @@
+#include "PurrlotWindow.h"
+
+#include "AnimationClock.h"
+#include "ModelHarness.h"
+#include "PurrlotPanel.h"
+#include "PurrlotWindowController.h"
+#include "SessionBuilder.h"
+#include "SettingsWatch.h"
+#include "SourceWindow.h"
+#include "TilePaint.h"
+#include "TileView.h"
+#include "board/StatePalette.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace purrlot {
+namespace {
+
+// The board in its window over a model of fakes, as start-up assembles it.
+struct Board {
+    test::ModelHarness harness;
+    std::unique_ptr<PurrlotModel> model;
+    double time = 50;
+    AnimationClock clock;
+    std::unique_ptr<SettingsWatch> watch;
+    std::unique_ptr<PurrlotWindowController> controller;
+    std::unique_ptr<PurrlotPanel> panel;
+    PurrlotWindow* board = nullptr;
+
+    explicit Board(bool demo = true)
+    {
+        clock.setTimeSource([this] { return time; });
+        if (demo)
+            harness.settings.setValue(QStringLiteral("demoBoard"), true);
+    }
+
+    void open()
+    {
+        model = harness.makeModel();
+        watch = std::make_unique<SettingsWatch>(harness.settings);
+        controller = std::make_unique<PurrlotWindowController>(harness.settings);
+        panel = std::make_unique<PurrlotPanel>(*controller, harness.settings, false);
+        board = new PurrlotWindow(*model, *controller, *watch, clock);
+        panel->setContent(board);
+        controller->attach(panel.get());
+        board->appear();
+        settle();
+    }
+
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        board->renderNow();
+    }
+
+    QImage image() const
+    {
+        QImage image(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        panel->render(&image);
+        return image;
+    }
+};
+
+void waitFor(double seconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(PurrlotWindow, LaysTheDemoBoardOutInItsGridAndFitsTheWindow)
+{
+    Board b;
+    b.open();
+    ASSERT_EQ(b.board->tileCount(), 12);
+    // 12 slots in 5 columns at scale 1: 3 rows, 576 × 274 with the margins.
+    EXPECT_EQ(b.controller->columns(), 5);
+    EXPECT_EQ(b.panel->size(), QSize(576, 274));
+    const TrackedSession& seventh = b.model->sessions().at(6);
+    EXPECT_EQ(b.board->tile(seventh.id())->placedAt(), QPointF(12 + 112, 12 + 86));
+    EXPECT_FALSE(b.board->showsEmptyState());
+    EXPECT_TRUE(b.model->isRunning());
+}
+
+TEST(PurrlotWindow, PaintsEachTileInItsStatesColours)
+{
+    Board b;
+    b.open();
+    const QImage image = b.image();
+    int checked = 0;
+    for (const TrackedSession& item : b.model->sessions()) {
+        if (item.state == TriageState::working)
+            continue; // breathing
+        const QRectF card = b.board->tile(item.id())->cardRect();
+        const QColor pixel(image.pixel((card.topLeft() + QPointF(52, 1)).toPoint()));
+        const Rgb stripe = palette(item.state).stripe;
+        EXPECT_NEAR(pixel.redF(), stripe.red, 0.01) << item.id().toStdString();
+        EXPECT_NEAR(pixel.greenF(), stripe.green, 0.01) << item.id().toStdString();
+        EXPECT_NEAR(pixel.blueF(), stripe.blue, 0.01) << item.id().toStdString();
+        ++checked;
+    }
+    EXPECT_GE(checked, 8);
+    // Without a compositor the backdrop is opaque black and the corners are cut by the mask.
+    EXPECT_EQ(QColor(image.pixel(6, 137)), QColor(Qt::black));
+    EXPECT_FALSE(b.panel->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(b.panel->mask().contains(QPoint(12, 12)));
+}
+
+TEST(PurrlotWindow, AnEmptyBoardExplainsItself)
+{
+    struct Case {
+        bool source;
+        std::optional<SourceWindow> window;
+        const char* title;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, "Sources off", "Turn one on in Settings"},
+        {true, std::nullopt, "All quiet", "Nothing in the last 24 hours"},
+        {true, SourceWindow::threeDays, "All quiet", "Nothing in the last 3 days"},
+    };
+    for (const Case& c : cases) {
+        Board b(false);
+        if (c.source)
+            b.harness.addProvider(QStringLiteral("claude-code"));
+        if (c.window)
+            SourceWindows::set(*c.window, b.harness.settings);
+        b.open();
+        EXPECT_EQ(b.board->tileCount(), 0);
+        EXPECT_TRUE(b.board->showsEmptyState());
+        EXPECT_EQ(b.board->emptyTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(b.board->emptyDetail(), QString::fromUtf8(c.detail));
+        // One empty slot keeps the window one tile large; the texts show in white.
+        EXPECT_EQ(b.panel->size(), QSize(128, 102));
+        const QImage image = b.image();
+        int light = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                light += QColor(image.pixel(x, y)).lightness() > 60;
+        EXPECT_GT(light, 20) << c.title;
+    }
+}
+
+TEST(PurrlotWindow, PushesTheStoredGeometryAndWritesTheControllersChangesBack)
+{
+    Board b;
+    b.harness.settings.setValue(QStringLiteral("columns"), 0);
+    b.harness.settings.setValue(QStringLiteral("scale"), 0.5);
+    b.open();
+    EXPECT_EQ(b.controller->preferredColumns(), 1);
+    EXPECT_EQ(b.controller->columns(), 1);
+    EXPECT_DOUBLE_EQ(b.controller->scale(), 0.5);
+    EXPECT_EQ(b.board->tile(b.model->sessions().at(0).id())->inputs().scale, 0.5);
+
+    b.controller->nudgeColumns(2);
+    EXPECT_EQ(b.harness.settings.value(QStringLiteral("columns")).toLongLong(), 3);
+    b.controller->adjustScale(2);
+    EXPECT_DOUBLE_EQ(b.harness.settings.value(QStringLiteral("scale")).toDouble(), 1.0);
+    b.controller->nudgeColumns(20);
+    EXPECT_TRUE(b.harness.settings.value(QStringLiteral("singleRow")).toBool());
+    b.settle();
+    // Single row: as many tiles across as the screen holds.
+    const int across = (QGuiApplication::primaryScreen()->availableGeometry().width() - 16) / 112;
+    EXPECT_EQ(b.controller->columns(), std::min(12, across));
+    EXPECT_EQ(b.board->tile(b.model->sessions().at(across - 1).id())->placedAt().y(), 12);
+}
+
+TEST(PurrlotWindow, FollowsTheAlwaysOnTopSetting)
+{
+    Board b;
+    b.open();
+    EXPECT_TRUE(b.controller->alwaysOnTop());
+    b.harness.settings.setValue(QStringLiteral("alwaysOnTop"), false);
+    b.watch->notify();
+    EXPECT_FALSE(b.controller->alwaysOnTop());
+}
+
+TEST(PurrlotWindow, TheModelRunsAsLongAsTheBoard)
+{
+    Board b;
+    b.open();
+    EXPECT_TRUE(b.model->isRunning());
+    delete b.board;
+    EXPECT_FALSE(b.model->isRunning());
+}
+
+TEST(PurrlotWindow, ASeeThroughBoardTurnsSolidAndHoldsUnderThePointer)
+{
+    Board b;
+    b.harness.settings.setValue(QStringLiteral("backdropTransparency"), 0.5);
+    b.open();
+    EXPECT_EQ(b.board->shownTransparency(), 0.5);
+    EXPECT_NEAR(b.panel->backdrop().alphaF(), 0.5, 0.01);
+    b.board->pointerEntered();
+    b.settle();
+    EXPECT_TRUE(b.board->pointerIsOver());
+    EXPECT_EQ(b.board->shownTransparency(), 0);
+    // A quick pass out and back keeps the hold.
+    b.board->pointerLeft();
+    waitFor(0.15);
+    b.board->pointerEntered();
+    waitFor(0.3);
+    EXPECT_TRUE(b.board->pointerIsOver());
+    b.board->pointerLeft();
+    waitFor(0.5);
+    b.settle();
+    EXPECT_FALSE(b.board->pointerIsOver());
+    EXPECT_EQ(b.board->shownTransparency(), 0.5);
+
+    // A solid board ignores the pointer.
+    b.harness.settings.setValue(QStringLiteral("backdropTransparency"), 0);
+    b.watch->notify();
+    b.board->pointerEntered();
+    EXPECT_FALSE(b.board->pointerIsOver());
+}
+
+TEST(PurrlotWindow, PublishesEachTilesPlaceOnScreen)
+{
+    Board b;
+    b.open();
+    b.panel->move(200, 100);
+    const QString id = b.model->sessions().at(1).id();
+    const std::optional<QRect> rect = b.board->tileRect(id);
+    ASSERT_TRUE(rect);
+    EXPECT_EQ(*rect, QRect(200 + 12 + 112, 100 + 12, 104, 78));
+    EXPECT_EQ(b.board->tileRects().size(), 12);
+    EXPECT_FALSE(b.board->tileRect(QStringLiteral("nobody")));
+}
+
+} // namespace
+} // namespace purrlot
