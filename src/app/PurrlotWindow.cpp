@@ -111,6 +111,9 @@ void PurrlotWindow::appear()
                !board->isMinimized() && board->windowHandle() && board->windowHandle()->isExposed();
     });
     m_model.start();
+    // Nothing moves while the board cannot be seen.
+    if (PurrlotPanel* board = panel())
+        connect(board, &PurrlotPanel::exposureChanged, &m_clock, &AnimationClock::setExposed);
     renderNow();
     m_controller.setTileCount(m_slotCount);
 }

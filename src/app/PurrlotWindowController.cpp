@@ -140,6 +140,7 @@ void PurrlotWindowController::applyLevel()
         X11Window::setState(handle, "_NET_WM_STATE_ABOVE", m_alwaysOnTop);
         // A floating board follows the user to every desktop; a normal one stays on its own.
         X11Window::setState(handle, "_NET_WM_STATE_STICKY", m_alwaysOnTop);
+        X11Window::setOnAllDesktops(handle, m_alwaysOnTop);
         above = m_alwaysOnTop;
         sticky = m_alwaysOnTop;
     }

@@ -128,6 +128,48 @@ bool setState(QWindow* window, const char* atomName, bool on)
     return true;
 }
 
+bool setOnAllDesktops(QWindow* window, bool on)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    xcb_screen_t* screen = screenOf(c, 0);
+    const xcb_atom_t property = atomNamed(c, "_NET_WM_DESKTOP");
+    if (!screen || property == XCB_ATOM_NONE)
+        return false;
+    uint32_t desktop = 0xFFFFFFFF;
+    if (!on) {
+        desktop = 0;
+        const xcb_atom_t current = atomNamed(c, "_NET_CURRENT_DESKTOP");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, current, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (reply) {
+            if (reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+                desktop = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            std::free(reply);
+        }
+    }
+    const auto id = xcb_window_t(window->winId());
+    if (window->isVisible()) {
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = property;
+        event.data.data32[0] = desktop;
+        event.data.data32[1] = 1; // from a normal application
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_CARDINAL, 32, 1,
+                            &desktop);
+    }
+    xcb_flush(c);
+    return true;
+}
+
 bool hasState(QWindow* window, const char* atomName)
 {
     xcb_connection_t* c = connection();

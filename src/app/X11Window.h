@@ -19,6 +19,10 @@ bool hasCompositor();
 // for it to read at map time otherwise. Never recreates the window.
 bool setState(QWindow* window, const char* atom, bool on);
 
+// Puts the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or back on the current one.
+// Window managers that do not keep the sticky state themselves (openbox) go by this.
+bool setOnAllDesktops(QWindow* window, bool on);
+
 // Whether the window's _NET_WM_STATE holds the atom now.
 bool hasState(QWindow* window, const char* atom);
 

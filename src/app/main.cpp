@@ -34,8 +34,6 @@ int main(int argc, char** argv)
         auto* board =
             new PurrlotWindow(*model, controller, settingsWatch, clock, services.power.get());
         panel.setContent(board);
-        QObject::connect(&panel, &PurrlotPanel::exposureChanged, &clock,
-                         &AnimationClock::setExposed);
         controller.attach(&panel);
         board->appear();
         if (Presences::showsWindow(Presences::current(settings))) {

@@ -29,7 +29,7 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 8000)
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -43,28 +43,39 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 8000)
 
 class BoardOnX : public ::testing::Test {
 protected:
+    // One window manager for the whole suite: restarting it between tests races with the
+    // old one going away.
+    static void SetUpTestSuite()
+    {
+        s_openbox = new QProcess;
+        s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+        s_openbox->waitForStarted(5000);
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_openbox->terminate();
+        if (!s_openbox->waitForFinished(3000)) {
+            s_openbox->kill();
+            s_openbox->waitForFinished();
+        }
+        delete s_openbox;
+        s_openbox = nullptr;
+    }
+
     void SetUp() override
     {
-        m_settingsFile = m_home.paths().settingsFile();
-        writeSettings({{QStringLiteral("demoBoard"), true}});
-        m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
-        ASSERT_TRUE(m_openbox.waitForStarted(5000));
+        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
         ASSERT_TRUE(waitUntil([] {
             return run(QStringLiteral("xprop"),
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
         })) << "openbox did not come up";
+        m_settingsFile = m_home.paths().settingsFile();
+        writeSettings({{QStringLiteral("demoBoard"), true}});
     }
 
-    void TearDown() override
-    {
-        stopBoard();
-        m_openbox.terminate();
-        if (!m_openbox.waitForFinished(3000)) {
-            m_openbox.kill();
-            m_openbox.waitForFinished();
-        }
-    }
+    void TearDown() override { stopBoard(); }
 
     QJsonObject settings() const
     {
@@ -117,6 +128,13 @@ protected:
                    {QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_STATE")});
     }
 
+    bool onEveryDesktop() const
+    {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), m_window, QStringLiteral("_NET_WM_DESKTOP")})
+            .endsWith(QStringLiteral("= 4294967295"));
+    }
+
     // x, y, width, height of the board window.
     QRect geometry() const
     {
@@ -132,7 +150,7 @@ protected:
 
     test::TempHome m_home;
     QString m_settingsFile;
-    QProcess m_openbox;
+    static inline QProcess* s_openbox = nullptr;
     QProcess m_board;
     QString m_window;
 };

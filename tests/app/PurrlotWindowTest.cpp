@@ -235,5 +235,55 @@ TEST(PurrlotWindow, PublishesEachTilesPlaceOnScreen)
     EXPECT_FALSE(b.board->tileRect(QStringLiteral("nobody")));
 }
 
+TEST(PurrlotWindow, ATileThatChangesPlaceGlidesThere)
+{
+    Board b;
+    b.open();
+    const TrackedSession first = b.model->sessions().at(0);
+    TileView* tile = b.board->tile(first.id());
+    const QPointF from = tile->placedAt();
+    const QPointF to = b.board->slotOrigin(7);
+    b.model->pin(first.session, 7);
+    b.settle();
+    EXPECT_EQ(tile->placedAt(), from) << "a glide starts where the tile is";
+    b.time += 0.1;
+    b.clock.tick();
+    const QPointF between = tile->placedAt();
+    EXPECT_NE(between, from);
+    EXPECT_NE(between, to);
+    for (int i = 0; i < 60; ++i) {
+        b.time += 1.0 / 30;
+        b.clock.tick();
+    }
+    EXPECT_EQ(tile->placedAt(), to);
+    EXPECT_EQ(b.board->tileRect(first.id())->topLeft(), b.board->mapToGlobal(to.toPoint()));
+}
+
+TEST(PurrlotWindow, TheAnimationClockRunsOnlyWhileSomethingMovesOnAVisibleBoard)
+{
+    Board b;
+    b.open();
+    b.panel->show();
+    QCoreApplication::processEvents();
+    // The demo board has working tiles: their stripes breathe.
+    EXPECT_TRUE(b.clock.isRunning());
+    b.panel->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(b.clock.isRunning());
+    b.panel->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.clock.isRunning());
+
+    // A board without working tiles keeps still.
+    Board quiet(false);
+    quiet.harness.addProvider(QStringLiteral("claude-code"))->sessions = {
+        test::session(QStringLiteral("a"), SessionStatus::idle, Date{699'999'000})};
+    quiet.open();
+    quiet.panel->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(quiet.board->tileCount(), 1);
+    EXPECT_FALSE(quiet.clock.isRunning());
+}
+
 } // namespace
 } // namespace purrlot
