@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace purrlot {
@@ -7,8 +8,8 @@ namespace purrlot {
 AnimationClock::AnimationClock(QObject* parent) : QObject(parent)
 {
     m_elapsed.start();
-    m_timer.setInterval(interval);
-    m_timer.setTimerType(Qt::CoarseTimer);
+    m_timer.setInterval(int(Pace::ambient));
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AnimationClock::tick);
 }
 
@@ -19,10 +20,16 @@ double AnimationClock::now() const
     return m_elapsed.nsecsElapsed() / 1e9;
 }
 
-void AnimationClock::add(const QObject* owner, std::function<void(double)> step)
+void AnimationClock::add(const QObject* owner, std::function<void(double)> step, Pace pace)
 {
-    m_steps[owner] = std::move(step);
+    m_steps[owner] = Mover{std::move(step), pace};
     update();
+}
+
+AnimationClock::Pace AnimationClock::pace(const QObject* owner) const
+{
+    const auto found = m_steps.find(owner);
+    return found == m_steps.end() ? Pace::ambient : found->second.pace;
 }
 
 void AnimationClock::remove(const QObject* owner)
@@ -53,7 +60,7 @@ void AnimationClock::tick()
     for (const QObject* owner : owners) {
         const auto it = m_steps.find(owner);
         if (it != m_steps.end()) {
-            const auto step = it->second;
+            const auto step = it->second.step;
             step(time);
         }
     }
@@ -63,6 +70,11 @@ void AnimationClock::tick()
 
 void AnimationClock::update()
 {
+    int interval = int(Pace::ambient);
+    for (const auto& entry : m_steps)
+        interval = std::min(interval, int(entry.second.pace));
+    if (m_timer.interval() != interval)
+        m_timer.setInterval(interval);
     const bool wanted = m_exposed && !m_steps.empty();
     if (wanted && !m_timer.isActive())
         m_timer.start();

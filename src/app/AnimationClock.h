@@ -16,7 +16,9 @@ class AnimationClock : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int interval = 33; // milliseconds between frames
+    // Milliseconds between frames: the slow breaths and dots need few frames, hops and glides
+    // need many, and the clock runs at the pace of its fastest mover.
+    enum class Pace { ambient = 50, smooth = 16 };
 
     explicit AnimationClock(QObject* parent = nullptr);
 
@@ -25,7 +27,8 @@ public:
     void setTimeSource(std::function<double()> source) { m_source = std::move(source); }
 
     // Registers `owner`'s step (replacing any it had); `step` gets the clock's time.
-    void add(const QObject* owner, std::function<void(double now)> step);
+    void add(const QObject* owner, std::function<void(double now)> step, Pace pace = Pace::ambient);
+    Pace pace(const QObject* owner) const;
     void remove(const QObject* owner);
     bool has(const QObject* owner) const { return m_steps.count(owner) != 0; }
 
@@ -34,6 +37,7 @@ public:
     bool isExposed() const { return m_exposed; }
     bool isRunning() const { return m_timer.isActive(); }
     int movers() const { return int(m_steps.size()); }
+    int interval() const { return m_timer.interval(); }
 
     // One frame: every registered step, once. The timer calls it; tests may too.
     void tick();
@@ -44,7 +48,11 @@ private:
     QTimer m_timer;
     QElapsedTimer m_elapsed;
     std::function<double()> m_source;
-    std::map<const QObject*, std::function<void(double)>> m_steps;
+    struct Mover {
+        std::function<void(double)> step;
+        Pace pace = Pace::ambient;
+    };
+    std::map<const QObject*, Mover> m_steps;
     bool m_exposed = true;
     bool m_ticking = false;
 };

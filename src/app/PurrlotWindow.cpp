@@ -2,6 +2,7 @@
 
 #include "AnimationClock.h"
 #include "CatNags.h"
+#include "PurrlotLog.h"
 #include "PurrlotModel.h"
 #include "PurrlotPanel.h"
 #include "PurrlotWindowController.h"
@@ -39,6 +40,13 @@ PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& contr
     m_leaving.setInterval(int(BoardHold::leaveDelay * 1000));
     connect(&m_leaving, &QTimer::timeout, this, [this] {
         m_hold.setPointerOver(false, currentSlots());
+        scheduleRender();
+    });
+
+    m_newNameHold.setSingleShot(true);
+    m_newNameHold.setInterval(int(BoardHold::newNameHold * 1000));
+    connect(&m_newNameHold, &QTimer::timeout, this, [this] {
+        PurrlotLog::note(m_hold.newNameShown());
         scheduleRender();
     });
 
@@ -240,6 +248,7 @@ void PurrlotWindow::render()
         inputs.showsTag = m_model.collidingTitles().contains(inputs.name.title);
         inputs.isPinned = m_model.pins().isPinned(item.session);
         inputs.isHighlighted = m_model.highlights().contains(item.session);
+        inputs.isRenaming = m_renaming == id;
 
         const BoardOrder::Placement placement =
             BoardOrder::placement(id, displayIndex, std::nullopt);
@@ -249,6 +258,10 @@ void PurrlotWindow::render()
             auto* view = new TileView(m_clock, inputs, env, this);
             view->placeAt(target);
             connect(view, &TileView::moved, this, &PurrlotWindow::tileRectsChanged);
+            connect(view, &TileView::renameEnded, this, &PurrlotWindow::renameEnded);
+            connect(view, &TileView::renamed, this, [this, view](const CustomName& name) {
+                m_model.rename(view->inputs().item.session, name);
+            });
             view->show();
             m_tiles.emplace(id, view);
             m_motionKeys[id] = placement.motionKey;
@@ -275,6 +288,8 @@ void PurrlotWindow::render()
             ++it;
             continue;
         }
+        if (m_renaming == it->first)
+            renameEnded();
         m_motionKeys.erase(it->first);
         m_glides.erase(it->first);
         delete it->second;
@@ -282,7 +297,8 @@ void PurrlotWindow::render()
         moved = true;
     }
     if (!m_glides.empty() && !m_clock.has(this))
-        m_clock.add(this, [this](double now) { advanceGlides(now); });
+        m_clock.add(
+            this, [this](double now) { advanceGlides(now); }, AnimationClock::Pace::smooth);
     m_handles->place(size());
 
     // The empty board explains itself.
@@ -358,6 +374,28 @@ QAction* PurrlotWindow::makeNagToggle(const Session& session, QObject* parent) c
     connect(toggle, &QAction::toggled, toggle,
             [nags, session](bool on) { nags->setNags(on, session); });
     return toggle;
+}
+
+void PurrlotWindow::startRename(const QString& sessionID)
+{
+    if (!tile(sessionID) || m_renaming == sessionID)
+        return;
+    if (m_renaming)
+        renameEnded();
+    m_renaming = sessionID;
+    m_newNameHold.stop();
+    PurrlotLog::note(m_hold.startRename(currentSlots()));
+    renderNow();
+}
+
+void PurrlotWindow::renameEnded()
+{
+    if (!m_renaming)
+        return;
+    m_renaming.reset();
+    PurrlotLog::note(m_hold.endRename());
+    m_newNameHold.start();
+    scheduleRender();
 }
 
 void PurrlotWindow::pointerEntered()

@@ -76,6 +76,11 @@ public:
     void pointerEntered();
     void pointerLeft();
 
+    // Renames a tile in place: the board holds still and solid until the rename ends, and
+    // solid a moment longer so that the new name can be read.
+    void startRename(const QString& sessionID);
+    const std::optional<QString>& renaming() const { return m_renaming; }
+
     // Lays the board out now rather than at the next turn of the event loop.
     void renderNow();
 
@@ -113,6 +118,7 @@ private:
     void render();
     void advanceGlides(double now);
     void writeBack(const char* key, const QVariant& value);
+    void renameEnded();
     SlotIds currentSlots() const;
     TileEnvironment environment() const;
 
@@ -127,6 +133,8 @@ private:
     bool m_renderPending = false;
     BoardHold m_hold;
     QTimer m_leaving;
+    std::optional<QString> m_renaming;
+    QTimer m_newNameHold;
     BoardLayout m_layout{0, 5, 1};
     qint64 m_slotCount = 1;
     double m_shownTransparency = -1; // none shown yet

@@ -7,9 +7,12 @@
 #include "board/StatePalette.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -111,11 +114,17 @@ void TileView::setInputs(const Inputs& inputs)
                           shown.stripe.period))
             m_motionStart = m_clock.now();
     }
+    if (inputs.isRenaming && !old.isRenaming)
+        startRename();
+    else if (!inputs.isRenaming && old.isRenaming)
+        endRename();
     if (inputs.scale != old.scale || inputs.dragOffset != old.dragOffset)
         reposition();
+    if (m_rename.isRenaming())
+        placeFields();
     updateClock();
     if (repaint)
-        update();
+        repaintAll();
 }
 
 void TileView::setEnvironment(const TileEnvironment& environment)
@@ -126,7 +135,7 @@ void TileView::setEnvironment(const TileEnvironment& environment)
         return;
     m_environment = environment;
     updateClock();
-    update();
+    repaintAll();
 }
 
 void TileView::placeAt(const QPointF& cardTopLeft)
@@ -190,8 +199,11 @@ void TileView::updateClock()
 {
     const TileLayout shown = layout();
     const bool moving = shown.stripe.breathes || dotsShow() || m_hops.has_value();
-    if (moving && !m_clock.has(this))
-        m_clock.add(this, [this](double now) { advance(now); });
+    const AnimationClock::Pace pace =
+        m_hops ? AnimationClock::Pace::smooth : AnimationClock::Pace::ambient;
+    if (moving && (!m_clock.has(this) || m_clock.pace(this) != pace))
+        m_clock.add(
+            this, [this](double now) { advance(now); }, pace);
     else if (!moving)
         m_clock.remove(this);
 }
@@ -249,16 +261,242 @@ QRect TileView::markRect() const
 
 void TileView::paintEvent(QPaintEvent* event)
 {
+    const TileLayout shown = layout();
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    const double time = m_clock.now() - m_motionStart;
+    // The still parts are painted once into images; a frame of the breath or the dots paints
+    // only the stripe, at its opacity now, and the dots between them.
+    const qreal ratio = devicePixelRatioF();
+    if (m_still.isNull() || m_stillDirty || m_still.size() != size() * ratio || card != m_stillAt) {
+        m_stillAt = card;
+        TileLayout opaqueStripe = shown;
+        opaqueStripe.stripe.breathes = false;
+        opaqueStripe.stripe.colour = purrlot::palette(m_inputs.item.state).stripe;
+        opaqueStripe.contentOpacity = 1;
+        opaqueStripe.shown.fullLayout = true; // no chip mark in the stripe's image
+        opaqueStripe.shown.header = false;
+        for (auto [image, layer] : {std::pair{&m_still, Layer::still},
+                                    {&m_over, Layer::over},
+                                    {&m_stripe, Layer::moving}}) {
+            *image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image->setDevicePixelRatio(ratio);
+            image->fill(Qt::transparent);
+            QPainter cache(image);
+            cache.translate(card);
+            paintLayer(cache, layer, layer == Layer::moving ? opaqueStripe : shown, m_texts,
+                       m_inputs.item.state, time, m_breath);
+        }
+        m_stillDirty = false;
+    }
     QPainter painter(this);
     painter.setClipRegion(event->region());
+    painter.drawImage(QPointF(0, 0), m_still);
+    // The moving layer as paintLayer draws it, from the stripe's image.
+    const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
+                                                : shown.stripe.colour.alpha;
+    painter.setOpacity(shown.contentOpacity * stripe);
+    painter.drawImage(QPointF(0, 0), m_stripe);
+    painter.setOpacity(shown.contentOpacity);
+    if (const std::optional<QRectF> frame = markFrameOf(shown);
+        frame && m_inputs.item.state == TriageState::working) {
+        TilePaint::DotLook dots[3];
+        if (shown.dotsPulse) {
+            for (int i = 0; i < 3; ++i) {
+                const PulsingDots::Look look = PulsingDots::lookAt(i, time);
+                dots[i] = {look.opacity, look.scale};
+            }
+        }
+        painter.save();
+        painter.translate(card);
+        if (shown.liftScale != 1) {
+            const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+            painter.translate(centre);
+            painter.scale(shown.liftScale, shown.liftScale);
+            painter.translate(-centre);
+        }
+        TilePaint::paintStateMark(painter, stateMark(m_inputs.item.state), *frame, dots);
+        painter.restore();
+    }
+    painter.setOpacity(1);
+    painter.drawImage(QPointF(0, 0), m_over);
+}
+
+void TileView::repaintAll()
+{
+    m_stillDirty = true;
+    update();
+}
+
+void TileView::startRename()
+{
+    // The program takes the keyboard for typing, as the board panel does not on its own.
+    window()->activateWindow();
+    m_rename.start(m_inputs.name);
+    if (!m_titleField) {
+        m_titleField = new QLineEdit(this);
+        m_subtitleField = new QLineEdit(this);
+        for (QLineEdit* field : {m_titleField, m_subtitleField}) {
+            field->setFrame(false);
+            field->setAttribute(Qt::WA_MacShowFocusRect, false);
+            field->installEventFilter(this);
+            connect(field, &QLineEdit::returnPressed, this, &TileView::commitRename);
+        }
+        connect(m_titleField, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_rename.edit(TileRename::Line::title, text); });
+        connect(m_subtitleField, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_rename.edit(TileRename::Line::subtitle, text); });
+    }
+    m_titleField->setText(m_rename.draft().title);
+    m_subtitleField->setText(m_rename.draft().subtitle);
+    // The fields take clicks while they show.
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    placeFields();
+    m_titleField->show();
+    m_subtitleField->show();
+    m_rename.focus(TileRename::Line::title);
+    m_titleField->setFocus(Qt::OtherFocusReason);
+    // Entering a field selects all of it, once the focus has settled.
+    QTimer::singleShot(0, m_titleField, [field = m_titleField] { field->selectAll(); });
+    repaintAll();
+}
+
+void TileView::endRename()
+{
+    if (m_rename.isRenaming())
+        m_rename.cancel(m_inputs.name);
+    m_rename.focus(std::nullopt);
+    if (m_titleField) {
+        m_titleField->hide();
+        m_subtitleField->hide();
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    repaintAll();
+}
+
+void TileView::commitRename()
+{
+    const std::optional<CustomName> name = m_rename.commit();
+    if (!name)
+        return;
+    endRename();
+    Q_EMIT renameEnded();
+    Q_EMIT renamed(*name);
+}
+
+void TileView::cancelRename()
+{
+    if (!m_rename.isRenaming())
+        return;
+    m_rename.cancel(m_inputs.name);
+    endRename();
+    Q_EMIT renameEnded();
+}
+
+void TileView::focusMoved()
+{
+    if (!m_rename.isRenaming())
+        return;
+    if (m_titleField->hasFocus())
+        m_rename.focus(TileRename::Line::title);
+    else if (m_subtitleField->hasFocus())
+        m_rename.focus(TileRename::Line::subtitle);
+    else
+        m_rename.focus(std::nullopt);
+    // Focus that left both fields without Return or Escape keeps what was typed.
+    if (const std::optional<CustomName> name = m_rename.commitIfAbandoned()) {
+        endRename();
+        Q_EMIT renameEnded();
+        Q_EMIT renamed(*name);
+    }
+}
+
+bool TileView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && (field == m_titleField || field == m_subtitleField)) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            cancelRename();
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            m_rename.focus(field == m_titleField ? TileRename::Line::title
+                                                 : TileRename::Line::subtitle);
+            QTimer::singleShot(0, field, [field] { field->selectAll(); });
+        } else if (event->type() == QEvent::FocusOut) {
+            // Checked on the next turn, when the focus has arrived wherever it went.
+            QTimer::singleShot(0, this, &TileView::focusMoved);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TileView::placeFields()
+{
+    if (!m_titleField)
+        return;
     const TileLayout shown = layout();
-    painter.translate(m_placedAt + shown.offset - QPointF(pos()));
-    paintCard(painter, shown, m_texts, m_inputs.item.state, m_clock.now() - m_motionStart,
-              m_breath);
+    const QFont titleFont = TilePaint::font(shown.renameTitleFont);
+    const QFont subtitleFont = TilePaint::font(shown.renameSubtitleFont);
+    const double titleHeight = QFontMetricsF(titleFont).height() + 2;
+    const double subtitleHeight = QFontMetricsF(subtitleFont).height() + 2;
+    double top = 0;
+    double header = shown.headerStandIn;
+    if (shown.shown.header) {
+        top = shown.headerTopPadding;
+        header = std::max(shown.stateMarkFrame.height(),
+                          QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    }
+    const double spare = std::max(0.0, shown.size.height() - shown.bottomPadding - top - header -
+                                           titleHeight - subtitleHeight);
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    const double left = card.x() + shown.sidePadding;
+    const double width = shown.size.width() - 2 * shown.sidePadding;
+    const double y = card.y() + top + header + spare / 2;
+    auto style = [](QLineEdit* field, const QFont& font, const Rgb& colour) {
+        field->setFont(font);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, TilePaint::colour(colour));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(palette);
+        field->setTextMargins(0, 0, 0, 0);
+    };
+    style(m_titleField, titleFont, shown.titleColour);
+    style(m_subtitleField, subtitleFont, shown.subtitleColour);
+    m_titleField->setGeometry(QRectF(left, y, width, titleHeight).toAlignedRect());
+    m_subtitleField->setGeometry(
+        QRectF(left, y + titleHeight, width, subtitleHeight).toAlignedRect());
+}
+
+std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
+{
+    // Alone in the middle (the chip), or at the head of the header.
+    if (!shown.shown.fullLayout) {
+        const QSizeF f = shown.chipMarkFrame;
+        return QRectF(
+            QPointF((shown.size.width() - f.width()) / 2, (shown.size.height() - f.height()) / 2),
+            f);
+    }
+    if (!shown.shown.header)
+        return std::nullopt;
+    const double row = std::max(shown.stateMarkFrame.height(),
+                                QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    const QSizeF f = shown.stateMarkFrame;
+    return QRectF(shown.sidePadding, shown.headerTopPadding + row / 2 - f.height() / 2, f.width(),
+                  f.height());
 }
 
 void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
                          TriageState state, double motionTime, const BreathingFill& breath)
+{
+    paintLayer(painter, Layer::still, shown, texts, state, motionTime, breath);
+    paintLayer(painter, Layer::moving, shown, texts, state, motionTime, breath);
+    paintLayer(painter, Layer::over, shown, texts, state, motionTime, breath);
+}
+
+void TileView::paintLayer(QPainter& painter, Layer layer, const TileLayout& shown,
+                          const TileTexts& texts, TriageState state, double motionTime,
+                          const BreathingFill& breath)
 {
     using namespace TilePaint;
     painter.save();
@@ -273,17 +511,76 @@ void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileT
         painter.scale(shown.liftScale, shown.liftScale);
         painter.translate(-card.center());
     }
+    const StatePalette colours = purrlot::palette(state);
+    const StateMark mark = stateMark(state);
 
-    // Behind the card, unclipped: the drag shadow, then the glow.
+    if (layer == Layer::over) {
+        // Over the card: the pin mark (clipped to it), then the border inside its edge.
+        if (shown.shown.pinMark) {
+            painter.save();
+            painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+            painter.setOpacity(content);
+            const double size = shown.pinMark.font.size;
+            painter.translate(card.width() - shown.pinMark.trailingPadding - size / 2,
+                              card.height() - shown.pinMark.bottomPadding - size / 2);
+            painter.rotate(shown.pinMark.rotation);
+            paintPin(painter, size, colour(shown.pinMark.colour));
+            painter.restore();
+        }
+        painter.setOpacity(content);
+        const double w = shown.border.width;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(
+            QPen(colour(shown.border.colour), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(roundedCard(card.adjusted(w / 2, w / 2, -w / 2, -w / 2),
+                                     std::max(0.0, radius - w / 2)));
+        painter.restore();
+        return;
+    }
+
+    const double left = shown.sidePadding;
+    const double width = card.width() - 2 * shown.sidePadding;
+    const QFont small = TilePaint::font(shown.smallFont);
+    const double top = shown.shown.header ? shown.headerTopPadding : 0;
+    const double headerHeight = !shown.shown.header ? shown.headerStandIn
+                                                    : std::max(shown.stateMarkFrame.height(),
+                                                               QFontMetricsF(small).height());
+    const std::optional<QRectF> markFrame = markFrameOf(shown);
+    // The typing dots move; every other mark stands still.
+    const bool markMoves = mark.kind == StateMark::Kind::typingDots;
+
+    if (layer == Layer::moving) {
+        painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+        painter.setOpacity(content);
+        if (markFrame && markMoves) {
+            TilePaint::DotLook dots[3];
+            if (shown.dotsPulse) {
+                for (int i = 0; i < 3; ++i) {
+                    const PulsingDots::Look look = PulsingDots::lookAt(i, motionTime);
+                    dots[i] = {look.opacity, look.scale};
+                }
+            }
+            paintStateMark(painter, mark, *markFrame, dots);
+        }
+        QColor stripe = colour(shown.stripe.colour);
+        if (shown.stripe.breathes)
+            stripe = colour(colours.stripe.opacity(breath.opacityAt(motionTime)));
+        painter.fillRect(QRectF(0, 0, card.width(), shown.stripe.height), stripe);
+        painter.restore();
+        return;
+    }
+
+    // The still layer: behind the card, unclipped, the drag shadow and the glow; then the
+    // card's background and its body.
     if (shown.shown.dragLift) {
         const QColor shadow = colour(shown.dragShadow.colour);
         const int layers = 6;
         painter.setPen(Qt::NoPen);
         for (int i = layers; i >= 1; --i) {
             const double spread = shown.dragShadow.radius * i / layers;
-            QColor layer = shadow;
-            layer.setAlphaF(float(shadow.alphaF() / layers));
-            painter.setBrush(layer);
+            QColor ring = shadow;
+            ring.setAlphaF(float(shadow.alphaF() / layers));
+            painter.setBrush(ring);
             painter.drawPath(
                 roundedCard(card.translated(shown.dragShadow.offset)
                                 .adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
@@ -300,47 +597,16 @@ void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileT
         painter.setOpacity(1);
     }
 
-    painter.save();
     painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
     painter.fillRect(card, colour(shown.background));
-
-    const StatePalette colours = purrlot::palette(state);
-    const StateMark mark = stateMark(state);
-    TilePaint::DotLook dots[3];
-    const bool pulsing = shown.dotsPulse;
-    for (int i = 0; i < 3; ++i) {
-        if (pulsing) {
-            const PulsingDots::Look look = PulsingDots::lookAt(i, motionTime);
-            dots[i] = {look.opacity, look.scale};
-        }
-    }
-
-    // The body.
     painter.setOpacity(content);
-    if (!shown.shown.fullLayout) {
-        const QSizeF f = shown.chipMarkFrame;
-        paintStateMark(
-            painter, mark,
-            QRectF(QPointF((card.width() - f.width()) / 2, (card.height() - f.height()) / 2), f),
-            dots);
-    } else {
-        const double left = shown.sidePadding;
-        const double width = card.width() - 2 * shown.sidePadding;
-        const QFont small = TilePaint::font(shown.smallFont);
-        const QFont titleFont = TilePaint::font(shown.titleFont);
+    if (markFrame && !markMoves)
+        paintStateMark(painter, mark, *markFrame);
+    if (shown.shown.fullLayout) {
         const QFont subtitleFont = TilePaint::font(shown.subtitleFont);
         const QFont ageFont = TilePaint::font(shown.ageFont);
-
-        double headerHeight = 0;
-        double top = 0;
-        if (shown.shown.header) {
-            top = shown.headerTopPadding;
-            headerHeight = std::max(shown.stateMarkFrame.height(), QFontMetricsF(small).height());
-        } else {
-            headerHeight = shown.headerStandIn;
-        }
         // The title shrinks to half its size before it is cut short.
-        QFont title = titleFont;
+        QFont title = TilePaint::font(shown.titleFont);
         if (shown.shown.title && !texts.title.isEmpty()) {
             const double full = shown.titleFont.size;
             double size = full;
@@ -361,19 +627,16 @@ void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileT
 
         if (shown.shown.header) {
             const QRectF row(left, top, width, headerHeight);
-            const QSizeF f = shown.stateMarkFrame;
-            const QRectF markFrame(row.left(), row.center().y() - f.height() / 2, f.width(),
-                                   f.height());
-            paintStateMark(painter, mark, markFrame, dots);
             const QColor smallColour = colour(shown.smallColour);
             const QFontMetricsF metrics(small);
+            const double markWidth = shown.stateMarkFrame.width();
             const double badgeWidth = std::min(metrics.horizontalAdvance(texts.hostBadge),
-                                               std::max(0.0, width - f.width()));
+                                               std::max(0.0, width - markWidth));
             paintLine(painter, texts.hostBadge, small, smallColour,
                       QRectF(row.right() - badgeWidth, row.top(), badgeWidth, row.height()),
                       Qt::AlignRight | Qt::AlignVCenter);
             if (shown.shown.tag) {
-                const double tagLeft = markFrame.right() + shown.headerSpacing;
+                const double tagLeft = row.left() + markWidth + shown.headerSpacing;
                 const double tagRight = row.right() - badgeWidth - shown.headerSpacing;
                 paintLine(
                     painter, texts.tag, small, smallColour,
@@ -396,30 +659,6 @@ void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileT
             paintLine(painter, texts.age, ageFont, colour(shown.ageColour),
                       QRectF(left, y, width, ageHeight));
     }
-
-    // Over the body: the stripe across the top, then the pin mark in the corner.
-    QColor stripe = colour(shown.stripe.colour);
-    if (shown.stripe.breathes)
-        stripe = colour(colours.stripe.opacity(breath.opacityAt(motionTime)));
-    painter.fillRect(QRectF(0, 0, card.width(), shown.stripe.height), stripe);
-    if (shown.shown.pinMark) {
-        const double size = shown.pinMark.font.size;
-        painter.save();
-        painter.translate(card.width() - shown.pinMark.trailingPadding - size / 2,
-                          card.height() - shown.pinMark.bottomPadding - size / 2);
-        painter.rotate(shown.pinMark.rotation);
-        paintPin(painter, size, colour(shown.pinMark.colour));
-        painter.restore();
-    }
-    painter.restore();
-
-    // The border, inside the card's edge.
-    painter.setOpacity(content);
-    const double w = shown.border.width;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colour(shown.border.colour), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter.drawPath(
-        roundedCard(card.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2)));
     painter.restore();
 }
 

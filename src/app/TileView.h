@@ -5,12 +5,15 @@
 #include "board/BounceTimeline.h"
 #include "board/BreathingFill.h"
 #include "board/TileLayout.h"
+#include "board/TileRename.h"
 #include "board/TileTexts.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
 #include <optional>
 
+class QLineEdit;
 class QPainter;
 
 namespace purrlot {
@@ -71,9 +74,28 @@ public:
     static void paintCard(QPainter& painter, const TileLayout& layout, const TileTexts& texts,
                           TriageState state, double motionTime, const BreathingFill& breath);
 
+    // The card in three layers: what stands still under the moving parts (shadow, glow,
+    // background, texts and a still mark), what moves (the stripe and the typing dots), and
+    // what lies over both (the pin mark and the border).
+    enum class Layer { still, moving, over };
+    // Where the state mark is drawn in the card; none when the layout shows no mark.
+    static std::optional<QRectF> markFrameOf(const TileLayout& layout);
+    static void paintLayer(QPainter& painter, Layer layer, const TileLayout& layout,
+                           const TileTexts& texts, TriageState state, double motionTime,
+                           const BreathingFill& breath);
+
+    // The rename editor: its two fields while the board renames this tile.
+    QLineEdit* titleField() const { return m_titleField; }
+    QLineEdit* subtitleField() const { return m_subtitleField; }
+    const TileRename& rename() const { return m_rename; }
+
 Q_SIGNALS:
     // The card moved on the board (a hop, a new place).
     void moved();
+    // The rename ended (committed, cancelled or abandoned): the board stops renaming it.
+    void renameEnded();
+    // A rename was committed with this name (both lines as typed).
+    void renamed(const CustomName& name);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +106,14 @@ private:
     void advance(double now);
     void updateClock();
     void reposition();
+    void repaintAll();
+    void startRename();
+    void endRename();
+    void commitRename();
+    void cancelRename();
+    void focusMoved();
+    void placeFields();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool dotsShow() const;
     QRect stripeRect() const;
     QRect markRect() const;
@@ -98,6 +128,14 @@ private:
     double m_bounceOffset = 0;
     std::optional<BounceTimeline> m_hops;
     double m_hopsStart = 0;
+    QImage m_still;
+    QImage m_over;
+    QImage m_stripe; // the stripe alone at full strength
+    bool m_stillDirty = true;
+    QPointF m_stillAt; // where the card lay in the images
+    TileRename m_rename;
+    QLineEdit* m_titleField = nullptr;
+    QLineEdit* m_subtitleField = nullptr;
 };
 
 } // namespace purrlot

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QScreen>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -220,6 +221,31 @@ TEST(PurrlotWindow, ASeeThroughBoardTurnsSolidAndHoldsUnderThePointer)
     b.watch->notify();
     b.board->pointerEntered();
     EXPECT_FALSE(b.board->pointerIsOver());
+}
+
+TEST(PurrlotWindow, ARenameHoldsTheBoardSolidAndStoresTheName)
+{
+    Board b;
+    b.harness.settings.setValue(QStringLiteral("backdropTransparency"), 0.4);
+    b.open();
+    const TrackedSession item = b.model->sessions().at(2);
+    b.board->startRename(item.id());
+    b.settle();
+    EXPECT_EQ(b.board->renaming(), item.id());
+    EXPECT_EQ(b.board->shownTransparency(), 0);
+    TileView* tile = b.board->tile(item.id());
+    ASSERT_TRUE(tile->titleField());
+    tile->titleField()->setText(QStringLiteral("Renamed"));
+    Q_EMIT tile->titleField()->textEdited(QStringLiteral("Renamed"));
+    Q_EMIT tile->titleField()->returnPressed();
+    b.settle();
+    EXPECT_FALSE(b.board->renaming());
+    EXPECT_EQ(b.model->displayName(item.session).title, QStringLiteral("Renamed"));
+    // Solid for a moment after, so the new name can be read.
+    EXPECT_EQ(b.board->shownTransparency(), 0);
+    waitFor(3.2);
+    b.settle();
+    EXPECT_EQ(b.board->shownTransparency(), 0.4);
 }
 
 TEST(PurrlotWindow, PublishesEachTilesPlaceOnScreen)

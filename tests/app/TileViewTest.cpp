@@ -4,9 +4,12 @@
 #include "SessionBuilder.h"
 #include "board/StatePalette.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -293,6 +296,100 @@ TEST(TileView, AWorkingTileAnimatesOnlyItsStripeAndDots)
     EXPECT_FALSE(time.clock.has(&still));
     TileView done(time.clock, tile(TriageState::done), {});
     EXPECT_FALSE(time.clock.has(&done));
+}
+
+void type(QWidget* field, Qt::Key key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+}
+
+struct Renaming {
+    ManualClock time;
+    QWidget window;
+    TileView* view = nullptr;
+    std::vector<CustomName> names;
+    int ended = 0;
+
+    Renaming()
+    {
+        TileView::Inputs inputs = tile(TriageState::done, 0.29);
+        view = new TileView(time.clock, inputs, {}, &window);
+        window.resize(200, 150);
+        QObject::connect(view, &TileView::renamed,
+                         [this](const CustomName& name) { names.push_back(name); });
+        QObject::connect(view, &TileView::renameEnded, [this] { ++ended; });
+        window.show();
+        inputs.isRenaming = true;
+        view->setInputs(inputs);
+        QCoreApplication::processEvents();
+    }
+
+    // The board answers the end of a rename by no longer renaming the tile.
+    void boardStops()
+    {
+        TileView::Inputs inputs = view->inputs();
+        inputs.isRenaming = false;
+        view->setInputs(inputs);
+    }
+};
+
+TEST(TileView, ReturnCommitsTheRenameOnce)
+{
+    Renaming r;
+    ASSERT_TRUE(r.view->titleField()->isVisible());
+    EXPECT_TRUE(r.view->layout().shown.fullLayout) << "renaming needs the full layout";
+    EXPECT_EQ(r.view->titleField()->text(), QStringLiteral("Fix & login"));
+    EXPECT_EQ(r.view->subtitleField()->text(), QStringLiteral("repo"));
+    // The whole title is selected, so typing replaces it.
+    EXPECT_EQ(r.view->titleField()->selectedText(), QStringLiteral("Fix & login"));
+    type(r.view->titleField(), Qt::Key_O, QStringLiteral("O"));
+    type(r.view->titleField(), Qt::Key_K, QStringLiteral("K"));
+    type(r.view->titleField(), Qt::Key_Return);
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.names[0], (CustomName{QStringLiteral("OK"), QStringLiteral("repo")}));
+    EXPECT_EQ(r.ended, 1);
+    EXPECT_FALSE(r.view->titleField()->isVisible());
+    r.boardStops();
+    type(r.view->titleField(), Qt::Key_Escape);
+    type(r.view->titleField(), Qt::Key_Return);
+    EXPECT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.ended, 1);
+}
+
+TEST(TileView, EscapeCancelsTheRename)
+{
+    Renaming r;
+    type(r.view->subtitleField(), Qt::Key_X, QStringLiteral("x"));
+    type(r.view->subtitleField(), Qt::Key_Escape);
+    EXPECT_TRUE(r.names.empty());
+    EXPECT_EQ(r.ended, 1);
+    EXPECT_FALSE(r.view->rename().isRenaming());
+    EXPECT_EQ(r.view->rename().draft().subtitle, QStringLiteral("repo"));
+}
+
+TEST(TileView, FocusLeavingBothFieldsKeepsWhatWasTyped)
+{
+    Renaming r;
+    QLineEdit elsewhere(&r.window);
+    elsewhere.show();
+    r.window.activateWindow();
+    QCoreApplication::processEvents();
+    r.view->titleField()->setFocus();
+    QCoreApplication::processEvents();
+    type(r.view->titleField(), Qt::Key_End);
+    type(r.view->titleField(), Qt::Key_Exclam, QStringLiteral("!"));
+    // Moving between the two fields does not end it.
+    r.view->subtitleField()->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.ended, 0);
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.names[0].title, QStringLiteral("Fix & login!"));
+    EXPECT_EQ(r.ended, 1);
 }
 
 } // namespace
