@@ -1,0 +1,121 @@
+// What the board costs to draw: a full paint of 50 tiles at the smallest usual and the largest
+// scale, and one frame of the animation clock with 50 working tiles (their breathing stripes
+// and pulsing dots), painted as the window system would after the frame.
+#include "AnimationClock.h"
+#include "TileView.h"
+#include "board/BoardLayout.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
+
+using namespace purrlot;
+
+namespace {
+
+constexpr int tileCount = 50;
+constexpr int columns = 10;
+
+struct Board {
+    double time = 10;
+    AnimationClock clock;
+    QWidget window;
+    std::vector<TileView*> tiles;
+
+    Board(double scale, bool allWorking)
+    {
+        clock.setTimeSource([this] { return time; });
+        const BoardLayout layout(tileCount, columns, scale);
+        const QSizeF size = layout.contentSize();
+        window.resize(size.toSize());
+        window.setAttribute(Qt::WA_OpaquePaintEvent);
+        const TriageState states[] = {TriageState::blocked, TriageState::done, TriageState::working,
+                                      TriageState::recent, TriageState::stale};
+        for (int i = 0; i < tileCount; ++i) {
+            TileView::Inputs inputs;
+            inputs.item.session.providerID = QStringLiteral("claude-code");
+            inputs.item.session.id = QStringLiteral("session-%1").arg(i);
+            inputs.item.state = allWorking ? TriageState::working : states[i % 5];
+            inputs.item.age = 60.0 * (i + 1);
+            inputs.item.reason = QStringLiteral("approve?");
+            inputs.scale = scale;
+            inputs.name = CustomName{QStringLiteral("Session %1 & more").arg(i),
+                                     QStringLiteral("project-%1").arg(i % 7)};
+            inputs.isPinned = i % 9 == 0;
+            inputs.isHighlighted = i % 11 == 0;
+            auto* tile = new TileView(clock, inputs, TileEnvironment{}, &window);
+            tile->placeAt(QPointF(12, 12) + layout.origin(i));
+            tiles.push_back(tile);
+        }
+    }
+};
+
+// Every tile painted from its rules, as after a change of scale or of every tile's state.
+void BM_FullPaint(benchmark::State& state)
+{
+    const double scale = state.range(0) / 10.0;
+    Board board(scale, false);
+    QImage image(board.window.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        for (const TileView* tile : board.tiles) {
+            const TileView::Inputs& inputs = tile->inputs();
+            painter.save();
+            painter.translate(tile->cardRect().topLeft());
+            TileView::paintCard(painter, tile->layout(), tileTexts(inputs.item, inputs.name),
+                                inputs.item.state, 0.3, BreathingFill());
+            painter.restore();
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetLabel("scale " + std::to_string(scale).substr(0, 3));
+}
+BENCHMARK(BM_FullPaint)->Arg(10)->Arg(22)->Unit(benchmark::kMicrosecond);
+
+// The board window repainted whole with its tiles' still parts already painted, as when it is
+// uncovered.
+void BM_WindowRepaint(benchmark::State& state)
+{
+    Board board(1.0, false);
+    QImage image(board.window.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        board.window.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_WindowRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_AnimationFrameWorking(benchmark::State& state)
+{
+    Board board(1.0, true);
+    board.window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        board.time += int(AnimationClock::Pace::ambient) / 1000.0;
+        board.clock.tick();
+        // The repaints the frame asked for.
+        QCoreApplication::processEvents();
+    }
+    state.counters["movers"] = board.clock.movers();
+}
+BENCHMARK(BM_AnimationFrameWorking)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
