@@ -79,14 +79,6 @@ bool PurrlotPanel::event(QEvent* event)
     case QEvent::Hide:
         Q_EMIT exposureChanged(false);
         break;
-    case QEvent::NativeGesture: {
-        auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            m_controller.adjustScale(1 + gesture->value());
-            return true;
-        }
-        break;
-    }
     default:
         break;
     }
@@ -107,7 +99,25 @@ bool PurrlotPanel::eventFilter(QObject* watched, QEvent* event)
     if (watched == windowHandle()) {
         if (event->type() == QEvent::MouseButtonPress && !isActiveWindow())
             activateWindow();
-        else if (event->type() == QEvent::Expose)
+        // A pinch anywhere on the board: each update multiplies the scale by one plus the
+        // magnification since the one before; its start and end change nothing.
+        // Ctrl+wheel over any part of the board: one notch scales as Bigger or Smaller Tiles.
+        if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                const double notches = wheel->angleDelta().y() / 120.0;
+                if (notches != 0)
+                    m_controller.adjustScale(std::pow(wheelStep, notches));
+                return true;
+            }
+        }
+        if (event->type() == QEvent::NativeGesture) {
+            auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+                m_controller.adjustScale(1 + gesture->value());
+                return true;
+            }
+        } else if (event->type() == QEvent::Expose)
             Q_EMIT exposureChanged(windowHandle()->isExposed());
     }
     return QWidget::eventFilter(watched, event);
@@ -161,18 +171,6 @@ void PurrlotPanel::closeEvent(QCloseEvent* event)
     }
     event->ignore();
     QApplication::beep();
-}
-
-void PurrlotPanel::wheelEvent(QWheelEvent* event)
-{
-    if (!(event->modifiers() & Qt::ControlModifier)) {
-        QWidget::wheelEvent(event);
-        return;
-    }
-    const double notches = event->angleDelta().y() / 120.0;
-    if (notches != 0)
-        m_controller.adjustScale(std::pow(wheelStep, notches));
-    event->accept();
 }
 
 } // namespace purrlot

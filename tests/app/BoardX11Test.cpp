@@ -171,6 +171,23 @@ TEST_F(BoardOnX, StaysOnTopUntilTheSettingTurnsItOff)
         waitUntil([this] { return state().contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
 }
 
+TEST_F(BoardOnX, RefusesToClose)
+{
+    startBoard();
+    for (const char* keys : {"alt+F4", "ctrl+w"}) {
+        run(QStringLiteral("xdotool"),
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+        QThread::msleep(500);
+        EXPECT_EQ(m_board.state(), QProcess::Running) << keys;
+        EXPECT_FALSE(run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                         .isEmpty())
+            << keys;
+    }
+}
+
 TEST_F(BoardOnX, DraggingTheCornerGripChangesTheScale)
 {
     startBoard();

@@ -1,6 +1,7 @@
 #include "PurrlotWindow.h"
 
 #include "AnimationClock.h"
+#include "CatNags.h"
 #include "ModelHarness.h"
 #include "PurrlotPanel.h"
 #include "PurrlotWindowController.h"
@@ -11,12 +12,16 @@
 #include "TileView.h"
 #include "board/StatePalette.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QNativeGestureEvent>
 #include <QScreen>
+#include <QWheelEvent>
+#include <QWindow>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -246,6 +251,68 @@ TEST(PurrlotWindow, ARenameHoldsTheBoardSolidAndStoresTheName)
     waitFor(3.2);
     b.settle();
     EXPECT_EQ(b.board->shownTransparency(), 0.4);
+}
+
+TEST(PurrlotWindow, PinchesAndCtrlWheelScaleTheTiles)
+{
+    Board b;
+    b.open();
+    b.panel->show();
+    QCoreApplication::processEvents();
+    QWindow* window = b.panel->windowHandle();
+    ASSERT_TRUE(window);
+    auto pinch = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2,
+                                  QPointF(20, 20), QPointF(20, 20), QPointF(20, 20), value,
+                                  QPointF());
+        QCoreApplication::sendEvent(window, &event);
+    };
+    pinch(Qt::BeginNativeGesture, 0);
+    pinch(Qt::ZoomNativeGesture, 0.1);
+    pinch(Qt::ZoomNativeGesture, 0.1);
+    pinch(Qt::EndNativeGesture, 0);
+    EXPECT_NEAR(b.controller->scale(), 1.21, 1e-9);
+
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(20, 20), QPointF(20, 20), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    wheel(-120, Qt::ControlModifier);
+    EXPECT_NEAR(b.controller->scale(), 1.21 / 1.15, 1e-9);
+    wheel(120, Qt::NoModifier);
+    EXPECT_NEAR(b.controller->scale(), 1.21 / 1.15, 1e-9);
+    EXPECT_NEAR(b.harness.settings.value(QStringLiteral("scale")).toDouble(), 1.21 / 1.15, 1e-9);
+}
+
+struct StoredNags : CatNags {
+    QSet<QString> nagging;
+    bool nags(const Session& session) const override { return nagging.contains(session.id); }
+    void setNags(bool on, const Session& session) override
+    {
+        if (on)
+            nagging.insert(session.id);
+        else
+            nagging.remove(session.id);
+    }
+};
+
+TEST(PurrlotWindow, OffersANagToggleOnlyWithACatHerd)
+{
+    Board b;
+    b.open();
+    const Session session = b.model->sessions().at(0).session;
+    QObject owner;
+    EXPECT_EQ(b.board->makeNagToggle(session, &owner), nullptr);
+    StoredNags nags;
+    nags.nagging.insert(session.id);
+    b.board->setCatNags(&nags);
+    QAction* toggle = b.board->makeNagToggle(session, &owner);
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Doz Ava"));
+    EXPECT_TRUE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_FALSE(nags.nagging.contains(session.id));
 }
 
 TEST(PurrlotWindow, PublishesEachTilesPlaceOnScreen)
