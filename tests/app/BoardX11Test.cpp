@@ -1,7 +1,11 @@
+#include "DemoSessions.h"
 #include "TempHome.h"
+#include "board/StatePalette.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,6 +175,38 @@ TEST_F(BoardOnX, StaysOnTopUntilTheSettingTurnsItOff)
         waitUntil([this] { return state().contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
 }
 
+TEST_F(BoardOnX, ShowsTheTilesInTheirStatesColours)
+{
+    startBoard();
+    const QRect board = geometry();
+    // The screenshot stays beside the test for whoever wants to look at it.
+    const QString shot = QDir::current().absoluteFilePath(QStringLiteral("board-on-x.png"));
+    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull()) << shot.toStdString();
+    // The demo board in triage order, five to a row.
+    std::vector<TriageState> states;
+    for (TriageState state : {TriageState::blocked, TriageState::done, TriageState::working,
+                              TriageState::recent, TriageState::stale})
+        for (const DemoSessions::Sample& sample : DemoSessions::samples)
+            if (sample.state == state)
+                states.push_back(state);
+    ASSERT_EQ(states.size(), 12u);
+    for (std::size_t slot = 0; slot < states.size(); ++slot) {
+        if (states[slot] == TriageState::working)
+            continue; // breathing
+        const QPoint stripe =
+            board.topLeft() + QPoint(12 + int(slot % 5) * 112 + 52, 12 + int(slot / 5) * 86 + 1);
+        const QColor shown(image.pixel(stripe));
+        const Rgb expected = palette(states[slot]).stripe;
+        EXPECT_NEAR(shown.redF(), expected.red, 0.01) << slot;
+        EXPECT_NEAR(shown.greenF(), expected.green, 0.01) << slot;
+        EXPECT_NEAR(shown.blueF(), expected.blue, 0.01) << slot;
+    }
+    // The backdrop in the margin is opaque black: there is no compositor here.
+    EXPECT_EQ(QColor(image.pixel(board.topLeft() + QPoint(6, 60))), QColor(Qt::black));
+}
+
 TEST_F(BoardOnX, RefusesToClose)
 {
     startBoard();
@@ -217,20 +253,35 @@ TEST_F(BoardOnX, DraggingTheCornerGripChangesTheScale)
 TEST_F(BoardOnX, ComesBackWhereTheUserLeftItAndOnScreen)
 {
     startBoard();
-    run(QStringLiteral("xdotool"),
-        {QStringLiteral("windowmove"), m_window, QStringLiteral("140"), QStringLiteral("160")});
-    ASSERT_TRUE(waitUntil([this] {
-        return settings().value(QStringLiteral("windowTopLeft")).toArray() == QJsonArray{140, 160};
+    // Dragged by its background (the left margin) 100 to the right and 50 down.
+    const QRect start = geometry();
+    const QPoint press = start.topLeft() + QPoint(6, 40);
+    auto xdotool = [](const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); };
+    xdotool({QStringLiteral("mousemove"), QString::number(press.x()), QString::number(press.y())});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 10; ++step) {
+        QThread::msleep(50);
+        xdotool({QStringLiteral("mousemove"), QString::number(press.x() + 10 * step),
+                 QString::number(press.y() + 5 * step)});
+    }
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    const QPoint moved = start.topLeft() + QPoint(100, 50);
+    ASSERT_TRUE(waitUntil([this, moved] {
+        return settings().value(QStringLiteral("windowTopLeft")).toArray() ==
+               QJsonArray{moved.x(), moved.y()};
     })) << QJsonDocument(settings()).toJson().toStdString();
+    EXPECT_EQ(geometry().topLeft(), moved);
     stopBoard();
     startBoard();
-    EXPECT_EQ(geometry().topLeft(), QPoint(140, 160));
+    EXPECT_EQ(geometry().topLeft(), moved);
 
     // A place on a screen that is gone: the board is brought back on screen.
     stopBoard();
-    QJsonObject moved = settings();
-    moved.insert(QStringLiteral("windowTopLeft"), QJsonArray{5000, 4000});
-    writeSettings(moved);
+    QJsonObject gone = settings();
+    gone.insert(QStringLiteral("windowTopLeft"), QJsonArray{5000, 4000});
+    writeSettings(gone);
     startBoard();
     const QRect back = geometry();
     EXPECT_GE(back.left(), 0);
