@@ -15,15 +15,19 @@
 #include "board/BoardGrid.h"
 #include "board/BoardSettings.h"
 #include "board/EmptyBoardLook.h"
+#include "board/TileTexts.h"
 
 #include <QAction>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <set>
 
 namespace purrlot {
@@ -374,6 +378,39 @@ QAction* PurrlotWindow::makeNagToggle(const Session& session, QObject* parent) c
     connect(toggle, &QAction::toggled, toggle,
             [nags, session](bool on) { nags->setNags(on, session); });
     return toggle;
+}
+
+QString PurrlotWindow::tooltipAt(const QPoint& point) const
+{
+    // The topmost tile wins where a lifted or hopping tile overlaps another.
+    for (QObject* child : std::views::reverse(children())) {
+        auto* view = qobject_cast<TileView*>(child);
+        if (view && view->cardRect().contains(point))
+            return tileTooltip(view->inputs().item);
+    }
+    return {};
+}
+
+bool PurrlotWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = tooltipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Titles and folders are the user's text: shown as they are, never as markup.
+            QString escaped = text.toHtmlEscaped();
+            escaped.replace(u'\n', QStringLiteral("<br>"));
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p style='white-space:pre'>") + escaped +
+                                   QStringLiteral("</p>"),
+                               this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PurrlotWindow::startRename(const QString& sessionID)

@@ -81,6 +81,10 @@ public:
     void startRename(const QString& sessionID);
     const std::optional<QString>& renaming() const { return m_renaming; }
 
+    // The tooltip of the tile under a point of the board (title or id, state and age, folder);
+    // empty where there is no tile.
+    QString tooltipAt(const QPoint& point) const;
+
     // Lays the board out now rather than at the next turn of the event loop.
     void renderNow();
 
@@ -88,6 +92,7 @@ Q_SIGNALS:
     void tileRectsChanged();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

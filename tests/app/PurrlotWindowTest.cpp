@@ -315,6 +315,62 @@ TEST(PurrlotWindow, OffersANagToggleOnlyWithACatHerd)
     EXPECT_FALSE(nags.nagging.contains(session.id));
 }
 
+TEST(PurrlotWindow, ANewlyWaitingSessionMakesOnlyItsTileHop)
+{
+    Board b(false);
+    auto provider = b.harness.addProvider(QStringLiteral("claude-code"));
+    const Date now = b.harness.time.now();
+    for (const char* id : {"a", "b"}) {
+        Session s = test::session(QString::fromLatin1(id), SessionStatus::busy, now - 600);
+        s.statusUpdatedAt = now - 5;
+        s.lastActivityAt = now - 5;
+        provider->sessions.push_back(s);
+    }
+    b.harness.settings.setValue(QStringLiteral("bounceCount"), 3);
+    b.open();
+    ASSERT_EQ(b.board->tileCount(), 2);
+    EXPECT_FALSE(b.board->tile(QStringLiteral("a"))->isHopping());
+
+    provider->sessions[0].status = SessionStatus::waiting;
+    b.model->refresh();
+    b.settle();
+    ASSERT_TRUE(b.model->needsAttention().contains(QStringLiteral("a")));
+    TileView* a = b.board->tile(QStringLiteral("a"));
+    TileView* other = b.board->tile(QStringLiteral("b"));
+    int hops = 0;
+    bool up = false;
+    for (int frame = 0; frame < 700; ++frame) {
+        b.time += 0.02;
+        b.clock.tick();
+        EXPECT_EQ(other->bounceOffset(), 0);
+        if (!up && a->bounceOffset() < -7.5) {
+            ++hops;
+            up = true;
+        } else if (up && a->bounceOffset() > -3) {
+            up = false;
+        }
+    }
+    EXPECT_EQ(hops, 3);
+}
+
+TEST(PurrlotWindow, EachTileHasItsTooltip)
+{
+    Board b(false);
+    auto provider = b.harness.addProvider(QStringLiteral("claude-code"));
+    Session s =
+        test::session(QStringLiteral("s1"), SessionStatus::idle, b.harness.time.now() - 2000);
+    s.title = QStringLiteral("<b>Fix</b> & login");
+    s.workingDirectory = QStringLiteral("/tmp/x");
+    provider->sessions.push_back(s);
+    b.open();
+    ASSERT_EQ(b.board->tileCount(), 1);
+    const QString tooltip = b.board->tooltipAt(QPoint(40, 40));
+    EXPECT_TRUE(tooltip.startsWith(QStringLiteral("<b>Fix</b> & login\n")))
+        << tooltip.toStdString();
+    EXPECT_TRUE(tooltip.endsWith(QStringLiteral("\n/tmp/x")));
+    EXPECT_TRUE(b.board->tooltipAt(QPoint(4, 4)).isEmpty()) << "the margin has none";
+}
+
 TEST(PurrlotWindow, PublishesEachTilesPlaceOnScreen)
 {
     Board b;
