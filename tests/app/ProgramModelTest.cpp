@@ -1,0 +1,62 @@
+#include "ProgramModel.h"
+
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "TempHome.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace purrlot {
+namespace {
+
+TEST(ProgramModel, WithoutSourcesTheBoardShowsTheDemoOrSaysSourcesAreOff)
+{
+    test::TempHome home;
+    Settings settings(home.paths().settingsFile());
+    ProgramServices services;
+    std::unique_ptr<PurrlotModel> model = makeProgramModel(home.paths(), settings, services);
+    EXPECT_TRUE(model->providers().empty());
+    model->refresh();
+    EXPECT_TRUE(model->sessions().empty());
+    EXPECT_EQ(model->emptyBoard(), EmptyBoard::sourcesOff());
+
+    settings.setValue(QStringLiteral("demoBoard"), true);
+    model->refresh();
+    EXPECT_EQ(model->sessions().size(), 12u);
+    model->start();
+    EXPECT_TRUE(model->isRunning());
+    model->stop();
+}
+
+TEST(SettingsWatch, AnotherProgramsEditIsReadAndAnnounced)
+{
+    test::TempHome home;
+    const QString file = home.paths().settingsFile();
+    Settings settings(file);
+    settings.setValue(QStringLiteral("alwaysOnTop"), true);
+    settings.sync();
+    SettingsWatch watch(settings);
+    int changes = 0;
+    QObject::connect(&watch, &SettingsWatch::changed, [&changes] { ++changes; });
+
+    home.write(file.mid(home.path().size() + 1), R"({"alwaysOnTop": false, "scale": 1.5})");
+    QElapsedTimer timer;
+    timer.start();
+    while (changes == 0 && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(settings.boolean(QStringLiteral("alwaysOnTop")), false);
+    EXPECT_EQ(settings.number(QStringLiteral("scale")), 1.5);
+
+    // Our own writes are announced at once.
+    changes = 0;
+    settings.setValue(QStringLiteral("columns"), 3);
+    watch.notify();
+    EXPECT_EQ(changes, 1);
+}
+
+} // namespace
+} // namespace purrlot
