@@ -20,8 +20,36 @@ ResizeHandle::ResizeHandle(PurrlotWindowController::Handle kind,
     : QWidget(parent), m_kind(kind), m_controller(controller)
 {
     setAttribute(Qt::WA_Hover);
+    // The hover lights up and dims along an ease-out curve.
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_hoverFade.setEasingCurve(easeOut);
+    m_hoverFade.setDuration(120);
+    m_hoverFade.setStartValue(0.0);
+    m_hoverFade.setEndValue(0.0);
+    connect(&m_hoverFade, &QVariantAnimation::valueChanged, this, [this] { update(); });
     setCursor(kind == PurrlotWindowController::Handle::columns ? Qt::SizeHorCursor
                                                                : Qt::SizeFDiagCursor);
+}
+
+double ResizeHandle::glyphOpacity() const
+{
+    if (isDragging())
+        return litOpacity;
+    const double hover = m_hoverFade.currentValue().toDouble();
+    return idleOpacity + (litOpacity - idleOpacity) * hover;
+}
+
+void ResizeHandle::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    const double from = m_hoverFade.currentValue().toDouble();
+    m_hoverFade.stop();
+    m_hoverFade.setStartValue(from);
+    m_hoverFade.setEndValue(hovering ? 1.0 : 0.0);
+    m_hoverFade.start();
 }
 
 void ResizeHandle::press(const QPointF& screen)
@@ -63,7 +91,7 @@ void ResizeHandle::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor white = Qt::white;
-    white.setAlphaF(float(isHighlighted() ? litOpacity : idleOpacity));
+    white.setAlphaF(float(glyphOpacity()));
     if (m_kind == PurrlotWindowController::Handle::columns) {
         // The bar, centred in the board's right margin.
         const double right = width() - (BoardGrid::margin - ResizeHandles::barWidth) * 0.5;
@@ -87,15 +115,13 @@ void ResizeHandle::paintEvent(QPaintEvent*)
 
 void ResizeHandle::enterEvent(QEnterEvent* event)
 {
-    m_hovering = true;
-    update();
+    setHovering(true);
     QWidget::enterEvent(event);
 }
 
 void ResizeHandle::leaveEvent(QEvent* event)
 {
-    m_hovering = false;
-    update();
+    setHovering(false);
     QWidget::leaveEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include "PurrlotWindowController.h"
 
 #include <QPointF>
+#include <QVariantAnimation>
 #include <QWidget>
 #include <optional>
 
@@ -24,6 +25,8 @@ public:
     PurrlotWindowController::Handle kind() const { return m_kind; }
     bool isHighlighted() const { return m_hovering || m_origin.has_value(); }
     bool isDragging() const { return m_origin.has_value(); }
+    // The glyph's opacity now: lit while dragged at once, under the pointer after a short fade.
+    double glyphOpacity() const;
 
     // The drag, in screen points: a press, each pointer position while it is held, the release.
     void press(const QPointF& screen);
@@ -39,11 +42,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setHovering(bool hovering);
+
     PurrlotWindowController::Handle m_kind;
     PurrlotWindowController& m_controller;
     std::optional<QPointF> m_pressedAt;
     std::optional<QPointF> m_origin;
     bool m_hovering = false;
+    QVariantAnimation m_hoverFade; // the hover's share of the light, 0 to 1
 };
 
 } // namespace purrlot

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -141,6 +142,33 @@ TEST(ResizeHandles, TheEdgeBarChangesColumnsAndTheCornerGripTheScale)
     handles.place(w.window.size());
     EXPECT_EQ(handles.corner()->geometry().bottomRight(), w.window.rect().bottomRight());
     EXPECT_EQ(handles.edge()->geometry().right(), w.window.rect().right());
+}
+
+TEST(ResizeHandles, TheGlyphBrightensUnderThePointerAndWhileDragged)
+{
+    Window w;
+    w.controller.attach(&w.window);
+    ResizeHandles handles(w.controller, &w.window);
+    ResizeHandle& corner = *handles.corner();
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&corner, &enter);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::litOpacity);
+    // Leaving during a drag keeps it lit until the drag ends.
+    corner.press(QPointF(0, 0));
+    corner.moveTo(QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&corner, &leave);
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::litOpacity);
+    corner.release();
+    timer.restart();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
 }
 
 } // namespace
