@@ -170,15 +170,4 @@ bool setOnAllDesktops(QWindow* window, bool on)
     return true;
 }
 
-bool hasState(QWindow* window, const char* atomName)
-{
-    xcb_connection_t* c = connection();
-    if (!c || !window)
-        return false;
-    const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
-    const xcb_atom_t atom = atomNamed(c, atomName);
-    const std::vector<xcb_atom_t> current = states(c, xcb_window_t(window->winId()), property);
-    return std::find(current.begin(), current.end(), atom) != current.end();
-}
-
 } // namespace purrlot::X11Window

@@ -8,8 +8,6 @@ namespace purrlot {
 // Everywhere but on X11 (the offscreen platform of the tests) they do nothing and answer false.
 namespace X11Window {
 
-bool isAvailable();
-
 // A compositing manager owns the _NET_WM_CM_S<screen> selection; without one, translucent
 // pixels come out black.
 bool hasCompositor();
@@ -22,9 +20,6 @@ bool setState(QWindow* window, const char* atom, bool on);
 // Puts the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or back on the current one.
 // Window managers that do not keep the sticky state themselves (openbox) go by this.
 bool setOnAllDesktops(QWindow* window, bool on);
-
-// Whether the window's _NET_WM_STATE holds the atom now.
-bool hasState(QWindow* window, const char* atom);
 
 } // namespace X11Window
 
