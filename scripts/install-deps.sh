@@ -16,7 +16,6 @@ packages=(
   xvfb xauth openbox trayer x11-utils imagemagick
   # window focus and resume tests: terminals to raise, link handlers, a window poker
   xterm xdg-utils xdotool
-  xvfb xauth openbox trayer x11-utils imagemagick xdotool
   # test-only references for the Claude app readers
   libsnappy-dev libleveldb-dev
   # sanitizer and fuzzer builds
