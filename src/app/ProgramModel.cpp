@@ -2,38 +2,50 @@
 
 #include "DBusPowerState.h"
 #include "InotifyFileStream.h"
+#include "LinuxWorkspace.h"
 #include "LogindWakeMonitor.h"
 #include "NoSystemActivity.h"
+#include "ProcEnvironment.h"
+#include "ProcProcessTable.h"
 #include "QtPathWatch.h"
 #include "Settings.h"
 #include "X11IdleTime.h"
+#include "X11WindowSystem.h"
+#include "actions/WindowFocus.h"
+
+#include <QApplication>
 
 namespace purrlot {
 
-ProgramServices::ProgramServices()
+ProgramServices::ProgramServices(Settings& settings)
     : idle(std::make_unique<X11IdleTime>()), power(std::make_unique<DBusPowerState>()),
-      wake(std::make_unique<LogindWakeMonitor>()), activity(std::make_unique<NoSystemActivity>())
+      wake(std::make_unique<LogindWakeMonitor>()), activity(std::make_unique<NoSystemActivity>()),
+      windows(std::make_unique<X11WindowSystem>())
 {
+    // A process "is an application" when it has a window of its own on the desktop.
+    X11WindowSystem* windowList = windows.get();
+    processes = std::make_unique<ProcProcessTable>(
+        [windowList](std::int32_t pid) { return windowList->ownsWindow(pid); });
+    workspace = std::make_unique<LinuxWorkspace>(LinuxWorkspace::fromEnvironment(),
+                                                 LinuxWorkspace::startDetached,
+                                                 [] { QApplication::beep(); });
+    focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
 }
 
 ProgramServices::~ProgramServices() = default;
 
-PurrlotModel::Providers programProviders(const AppPaths& paths, Settings& settings)
-{
-    Q_UNUSED(paths);
-    Q_UNUSED(settings);
-    PurrlotModel::Providers providers;
-    // The five sources join here, in this order, as each is built: Claude Code
-    // ("claude-code"), Code in the Claude app ("claude-code-remote"), Claude Cowork
-    // ("claude-cowork"), Claude Design ("claude-design") and Claude chats ("claude-chat").
-    // Until then the board shows the demo board when "demoBoard" is on, and otherwise the
-    // empty board's explanation.
-    return providers;
-}
-
 std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& settings,
                                                ProgramServices& services)
 {
+    PurrlotModel::SourceServices sources;
+    sources.processes = services.processes.get();
+    sources.settings = &settings;
+    sources.clock = &services.clock;
+    sources.threadOfProcess = ProcEnvironment::threadID;
+    sources.workspace = services.workspace.get();
+    WindowFocus* focus = services.focus.get();
+    sources.reveal = [focus](const Session& session) { return focus->reveal(session); };
+
     PurrlotModel::Services model;
     model.paths = paths;
     model.settings = &settings;
@@ -43,13 +55,13 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     model.power = services.power.get();
     model.wake = services.wake.get();
     model.activity = services.activity.get();
-    model.makeStream = [](const FileStream::Options& options, FileStream::Handler handler) {
-        return std::unique_ptr<FileStream>(InotifyFileStream::start(options, std::move(handler)));
-    };
-    model.makeWatch = [](const QString& path, std::function<void()> onChange) {
-        return std::unique_ptr<PathWatch>(QtPathWatch::watch(path, std::move(onChange)));
-    };
-    return std::make_unique<PurrlotModel>(programProviders(paths, settings), std::move(model));
+    model.makeStream = inotifyFileStreamFactory();
+    model.makeWatch = qtPathWatchFactory();
+    X11WindowSystem* windows = services.windows.get();
+    model.accessibilityTrusted = [windows] { return windows->isTrusted(); };
+    model.reopenInClaude = [focus](const QString& localID) { return focus->reopenInClaude(localID); };
+    return std::make_unique<PurrlotModel>(PurrlotModel::allProviders(paths, sources),
+                                          std::move(model));
 }
 
 } // namespace purrlot

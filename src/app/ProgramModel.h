@@ -8,13 +8,18 @@
 
 namespace purrlot {
 
+class LinuxWorkspace;
+class ProcProcessTable;
 class Settings;
+class WindowFocus;
+class X11WindowSystem;
 
-// The desktop's services as the model uses them: the real clock and timers, idle time from
-// the X server, power saving and wake from D-Bus. main() makes one and keeps it for the life
-// of the model.
+// The desktop's services as the model and its sources use them: the real clock and timers,
+// idle time from the X server, power saving and wake from D-Bus, the process table, the
+// desktop's applications and windows, and bringing a session's window forward. main() makes
+// one and keeps it for the life of the model.
 struct ProgramServices {
-    ProgramServices();
+    explicit ProgramServices(Settings& settings);
     ~ProgramServices();
 
     SystemClock clock;
@@ -23,13 +28,14 @@ struct ProgramServices {
     std::unique_ptr<PowerState> power;
     std::unique_ptr<WakeMonitor> wake;
     std::unique_ptr<SystemActivity> activity;
+    std::unique_ptr<X11WindowSystem> windows;
+    std::unique_ptr<ProcProcessTable> processes;
+    std::unique_ptr<LinuxWorkspace> workspace;
+    std::unique_ptr<WindowFocus> focus;
 };
 
-// The program's session sources, in the order the model reads them.
-PurrlotModel::Providers programProviders(const AppPaths& paths, Settings& settings);
-
-// The one model of the program over the real services and sources; files are watched through
-// inotify, or through Qt's watcher when inotify cannot start.
+// The one model of the program over the real services and its five sources, in their fixed
+// order; files are watched through inotify, or through Qt's watcher when inotify cannot start.
 std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& settings,
                                                ProgramServices& services);
 

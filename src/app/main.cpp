@@ -10,7 +10,8 @@
 
 #include <QApplication>
 
-// A first start-up: the settings, the model, and the board in its window. The tray, the menus
+// A first start-up: the settings, the model over its five sources, and the board in its
+// window. The tray, the menus
 // and the other presence steps come with the application shell.
 int main(int argc, char** argv)
 {
@@ -22,8 +23,9 @@ int main(int argc, char** argv)
     const AppPaths paths = AppPaths::system();
     Settings settings(paths.settingsFile());
     SettingsWatch settingsWatch(settings);
-    ProgramServices services;
+    ProgramServices services(settings);
     std::unique_ptr<PurrlotModel> model = makeProgramModel(paths, settings, services);
+    PurrlotModel::setShared(model.get());
 
     AnimationClock clock;
     PurrlotWindowController controller(settings);
@@ -45,5 +47,6 @@ int main(int argc, char** argv)
         // The board goes first and stops the model.
     }
     PurrlotWindowController::setShared(nullptr);
+    PurrlotModel::setShared(nullptr);
     return status;
 }

@@ -12,16 +12,20 @@
 namespace purrlot {
 namespace {
 
-TEST(ProgramModel, WithoutSourcesTheBoardShowsTheDemoOrSaysSourcesAreOff)
+TEST(ProgramModel, TheFiveSourcesInTheirOrderAndTheDemoBoard)
 {
     test::TempHome home;
     Settings settings(home.paths().settingsFile());
-    ProgramServices services;
+    ProgramServices services(settings);
     std::unique_ptr<PurrlotModel> model = makeProgramModel(home.paths(), settings, services);
-    EXPECT_TRUE(model->providers().empty());
+    QStringList ids;
+    for (const auto& provider : model->providers())
+        ids << provider->id();
+    EXPECT_EQ(ids, (QStringList{"claude-code", "claude-code-remote", "claude-cowork",
+                                "claude-design", "claude-chat"}));
     model->refresh();
     EXPECT_TRUE(model->sessions().empty());
-    EXPECT_EQ(model->emptyBoard(), EmptyBoard::sourcesOff());
+    EXPECT_EQ(model->emptyBoard(), EmptyBoard::quiet(SourceWindow::day));
 
     settings.setValue(QStringLiteral("demoBoard"), true);
     model->refresh();
