@@ -1,4 +1,5 @@
 #include "LinuxWorkspace.h"
+#include "ScopedEnv.h"
 
 #include "FakeProcessTable.h"
 #include "FakeWorkspaceForActions.h"
@@ -56,25 +57,7 @@ public:
     LinuxWorkspace real;
 };
 
-class ScopedEnv {
-public:
-    explicit ScopedEnv(const char* name)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using test::ScopedEnv;
 
 // A desktop entry that records every link it is handed, registered for the schemes asked,
 // in a data and config folder of its own.

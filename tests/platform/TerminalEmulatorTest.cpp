@@ -1,4 +1,5 @@
 #include "TerminalEmulator.h"
+#include "ScopedEnv.h"
 
 #include "Clock.h"
 #include "FakeWorkspaceForActions.h"
@@ -28,27 +29,7 @@ TerminalEmulator::Finder installed(const QStringList& programs)
     };
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using test::ScopedEnv;
 
 } // namespace
 
