@@ -18,6 +18,7 @@
 #include "board/TileTexts.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -223,8 +224,18 @@ void PurrlotWindow::render()
     const qint64 columns = std::max<qint64>(m_controller.columns(), 1);
     m_layout = BoardLayout(qsizetype(slots.size()), columns, m_controller.scale());
 
+    // A drag ends when its session leaves the board.
+    if (m_press && std::none_of(m_model.sessions().begin(), m_model.sessions().end(),
+                                [this](const TrackedSession& item) {
+                                    return item.session.providerID == m_press->providerID &&
+                                           item.id() == m_press->id;
+                                })) {
+        m_press.reset();
+        m_dragging.reset();
+    }
+
     const double shown = m_hold.shownTransparency(m_stored.transparency, m_controller.isResizing(),
-                                                  m_controller.isMoving(), false);
+                                                  m_controller.isMoving(), m_dragging.has_value());
     if (shown != m_shownTransparency) {
         const bool first = m_shownTransparency < 0;
         m_shownTransparency = shown;
@@ -232,8 +243,8 @@ void PurrlotWindow::render()
             board->applyTransparency(shown, BoardHold::fadeDuration);
     }
 
-    const QHash<QString, qint64> displayIndex =
-        BoardOrder::displayIndex(m_hold.order(current), std::nullopt);
+    m_displayIndex = BoardOrder::displayIndex(m_hold.order(current), m_dragging);
+    const QHash<QString, qint64>& displayIndex = m_displayIndex;
     const TileEnvironment env = environment();
     std::set<QString> shownIDs;
     bool moved = false;
@@ -253,9 +264,10 @@ void PurrlotWindow::render()
         inputs.isPinned = m_model.pins().isPinned(item.session);
         inputs.isHighlighted = m_model.highlights().contains(item.session);
         inputs.isRenaming = m_renaming == id;
+        if (m_dragging && m_dragging->id == id)
+            inputs.dragOffset = m_dragging->offset;
 
-        const BoardOrder::Placement placement =
-            BoardOrder::placement(id, displayIndex, std::nullopt);
+        const BoardOrder::Placement placement = BoardOrder::placement(id, displayIndex, m_dragging);
         const QPointF target = slotOrigin(placement.slot);
         auto found = m_tiles.find(id);
         if (found == m_tiles.end()) {
@@ -380,15 +392,36 @@ QAction* PurrlotWindow::makeNagToggle(const Session& session, QObject* parent) c
     return toggle;
 }
 
-QString PurrlotWindow::tooltipAt(const QPoint& point) const
+TileView* PurrlotWindow::tileAt(const QPointF& point) const
 {
     // The topmost tile wins where a lifted or hopping tile overlaps another.
     for (QObject* child : std::views::reverse(children())) {
         auto* view = qobject_cast<TileView*>(child);
-        if (view && view->cardRect().contains(point))
-            return tileTooltip(view->inputs().item);
+        if (view && !view->isHidden() && view->cardRect().contains(point))
+            return view;
     }
-    return {};
+    return nullptr;
+}
+
+QString PurrlotWindow::tooltipAt(const QPoint& point) const
+{
+    const TileView* view = tileAt(point);
+    return view ? tileTooltip(view->inputs().item) : QString();
+}
+
+std::optional<Session> PurrlotWindow::currentSession(const QString& providerID,
+                                                     const QString& id) const
+{
+    for (const TrackedSession& item : m_model.sessions()) {
+        if (item.session.providerID == providerID && item.session.id == id)
+            return item.session;
+    }
+    return std::nullopt;
+}
+
+qint64 PurrlotWindow::drawnSlot(const QString& id) const
+{
+    return m_displayIndex.value(id, 0);
 }
 
 bool PurrlotWindow::event(QEvent* event)
@@ -479,14 +512,110 @@ void PurrlotWindow::resizeEvent(QResizeEvent* event)
 
 void PurrlotWindow::mousePressEvent(QMouseEvent* event)
 {
-    // The background moves the window.
-    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier)) {
-        if (QWindow* handle = window()->windowHandle())
-            handle->startSystemMove();
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        // A control-click is a right-click, as on the Mac.
+        showContextMenu(event->position().toPoint());
         event->accept();
         return;
     }
-    QWidget::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (const TileView* view = tileAt(event->position())) {
+        const Session& session = view->inputs().item.session;
+        m_press = Press{session.providerID, session.id, event->position()};
+        return;
+    }
+    // The background moves the window.
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
+}
+
+void PurrlotWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_press) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF moved = event->position() - m_press->start;
+    if (!m_press->dragging && std::hypot(moved.x(), moved.y()) < TileDrag::minimumDistance)
+        return;
+    m_press->dragging = true;
+    dragMoved(QSizeF(moved.x(), moved.y()));
+}
+
+void PurrlotWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_press || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const Press press = *m_press;
+    m_press.reset();
+    if (press.dragging) {
+        const QPointF moved = event->position() - press.start;
+        dragEnded(QSizeF(moved.x(), moved.y()));
+    } else {
+        tileClicked(press);
+    }
+}
+
+void PurrlotWindow::tileClicked(const Press& press)
+{
+    if (m_renaming || m_dragging)
+        return;
+    if (const std::optional<Session> session = currentSession(press.providerID, press.id))
+        m_model.open(*session);
+}
+
+void PurrlotWindow::dragMoved(const QSizeF& translation)
+{
+    // A rename keeps the board still: no drag state, no preview.
+    if (m_renaming || !m_press)
+        return;
+    if (!m_dragging) {
+        // The lifted tile passes over the others.
+        if (TileView* view = tile(m_press->id))
+            view->raise();
+        m_handles->place(size());
+    }
+    const qint64 origin = m_dragging ? m_dragging->origin : drawnSlot(m_press->id);
+    m_dragging =
+        TileDrag{m_press->id, translation, origin, m_layout.dropTarget(origin, translation)};
+    renderNow();
+}
+
+void PurrlotWindow::dragEnded(const QSizeF& translation)
+{
+    // A drag that began during a rename recorded nothing, and drops nothing.
+    if (!m_dragging)
+        return;
+    const TileDrag drag = *m_dragging;
+    m_dragging.reset();
+    const qint64 target = m_layout.dropTarget(drag.origin, translation);
+    const TileView* view = tile(drag.id);
+    const std::optional<Session> session =
+        view ? currentSession(view->inputs().item.session.providerID, drag.id) : std::nullopt;
+    if (session && target != drag.origin) {
+        // The model's edit makes a held board take the new arrangement.
+        m_model.pin(*session, target);
+    }
+    renderNow();
+}
+
+void PurrlotWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    showContextMenu(event->pos());
+    event->accept();
+}
+
+void PurrlotWindow::showContextMenu(const QPoint& point)
+{
+    Q_UNUSED(point);
 }
 
 void PurrlotWindow::paintEvent(QPaintEvent*)

@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QMenu;
 
 namespace purrlot {
 
@@ -81,6 +82,11 @@ public:
     void startRename(const QString& sessionID);
     const std::optional<QString>& renaming() const { return m_renaming; }
 
+    // The tile drawn at a point of the board (the topmost where two overlap), or none.
+    TileView* tileAt(const QPointF& point) const;
+    // The tile being dragged: where it was drawn when the drag began and where it would land.
+    const std::optional<TileDrag>& dragging() const { return m_dragging; }
+
     // The tooltip of the tile under a point of the board (title or id, state and age, folder);
     // empty where there is no tile.
     QString tooltipAt(const QPoint& point) const;
@@ -96,6 +102,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -124,6 +133,21 @@ private:
     void advanceGlides(double now);
     void writeBack(const char* key, const QVariant& value);
     void renameEnded();
+    // A press on a tile, until it ends as a click or a drop.
+    struct Press {
+        QString providerID;
+        QString id;
+        QPointF start;
+        bool dragging = false; // moved far enough to be a drag
+    };
+    void dragMoved(const QSizeF& translation);
+    void dragEnded(const QSizeF& translation);
+    void tileClicked(const Press& press);
+    void showContextMenu(const QPoint& point);
+    // The session a tile or a menu stands for, as the model has it now: found by its provider
+    // and its id together, since two sources may use the same id.
+    std::optional<Session> currentSession(const QString& providerID, const QString& id) const;
+    qint64 drawnSlot(const QString& id) const;
     SlotIds currentSlots() const;
     TileEnvironment environment() const;
 
@@ -139,6 +163,9 @@ private:
     BoardHold m_hold;
     QTimer m_leaving;
     std::optional<QString> m_renaming;
+    std::optional<Press> m_press;
+    std::optional<TileDrag> m_dragging;
+    QHash<QString, qint64> m_displayIndex;
     QTimer m_newNameHold;
     BoardLayout m_layout{0, 5, 1};
     qint64 m_slotCount = 1;

@@ -3,6 +3,7 @@
 #include "AnimationClock.h"
 #include "CatNags.h"
 #include "ModelHarness.h"
+#include "Pins.h"
 #include "PurrlotPanel.h"
 #include "PurrlotWindowController.h"
 #include "SessionBuilder.h"
@@ -80,6 +81,34 @@ void waitFor(double seconds)
     timer.start();
     while (timer.elapsed() < seconds * 1000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The pointer on the board, as the window system delivers it.
+void mouse(QWidget* widget, QEvent::Type type, const QPointF& at,
+           Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers modifiers = {})
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, at, widget->mapToGlobal(at),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, held, modifiers);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// Presses a tile's card at its centre, moves by `by` in steps and lets go.
+void dragTile(Board& b, const QString& id, const QPointF& by, bool release = true)
+{
+    const QPointF start = b.board->tile(id)->cardRect().center();
+    mouse(b.board, QEvent::MouseButtonPress, start);
+    for (int i = 1; i <= 4; ++i)
+        mouse(b.board, QEvent::MouseMove, start + by * i / 4);
+    if (release)
+        mouse(b.board, QEvent::MouseButtonRelease, start + by);
+}
+
+void click(Board& b, const QString& id)
+{
+    const QPointF at = b.board->tile(id)->cardRect().center();
+    mouse(b.board, QEvent::MouseButtonPress, at);
+    mouse(b.board, QEvent::MouseButtonRelease, at + QPointF(2, 1));
 }
 
 TEST(PurrlotWindow, LaysTheDemoBoardOutInItsGridAndFitsTheWindow)
@@ -432,6 +461,124 @@ TEST(PurrlotWindow, TheAnimationClockRunsOnlyWhileSomethingMovesOnAVisibleBoard)
     QCoreApplication::processEvents();
     EXPECT_EQ(quiet.board->tileCount(), 1);
     EXPECT_FALSE(quiet.clock.isRunning());
+}
+
+TEST(PurrlotWindow, AClickOnATileOpensItsSession)
+{
+    Board b(false);
+    // Two sources with the same session id: the click opens the one of the tile clicked.
+    auto code = b.harness.addProvider(QStringLiteral("claude-code"));
+    auto other = b.harness.addProvider(QStringLiteral("claude-chat"));
+    const Date now = b.harness.time.now();
+    code->sessions.push_back(test::session(QStringLiteral("same"), SessionStatus::idle, now - 100));
+    other->sessions.push_back(test::session(QStringLiteral("other"), SessionStatus::idle, now - 50,
+                                            QStringLiteral("claude-chat")));
+    b.open();
+    ASSERT_EQ(b.board->tileCount(), 2);
+    click(b, QStringLiteral("same"));
+    ASSERT_EQ(code->focused.size(), 1u);
+    EXPECT_EQ(code->focused[0].id, QStringLiteral("same"));
+    EXPECT_TRUE(other->focused.empty());
+
+    // During a rename a click does nothing.
+    b.board->startRename(QStringLiteral("other"));
+    click(b, QStringLiteral("same"));
+    EXPECT_EQ(code->focused.size(), 1u);
+}
+
+TEST(PurrlotWindow, ADragPinsTheTileWhereItIsDropped)
+{
+    // 12 demo tiles in 5 columns at scale 1: a step is 112 × 86.
+    struct Case {
+        qint64 from;
+        QPointF by;
+        std::optional<qint64> pinned; // none: the drop pins nothing
+    };
+    const Case cases[] = {
+        {7, {-60, 0}, 6},    // −0.54 steps rounds to −1
+        {7, {-50, 0}, {}},   // stays on its own slot
+        {7, {113, 0}, 8},    // one step and a pixel
+        {2, {56, 0}, 3},     // half a step rounds away from zero
+        {7, {400, 300}, 11}, // past the end: the last slot
+        {2, {120, 90}, 8},   // one down is one row on
+        {0, {4, 3}, {}},     // under the drag distance: a click
+    };
+    for (const Case& c : cases) {
+        Board b;
+        b.open();
+        const TrackedSession item = *b.model->board().at(std::size_t(c.from));
+        dragTile(b, item.id(), c.by, false);
+        b.settle();
+        if (std::hypot(c.by.x(), c.by.y()) >= 6) {
+            ASSERT_TRUE(b.board->dragging()) << c.from;
+            EXPECT_EQ(b.board->dragging()->origin, c.from);
+            EXPECT_EQ(b.board->shownTransparency(), 0);
+            EXPECT_EQ(b.board->tile(item.id())->inputs().dragOffset, QSizeF(c.by.x(), c.by.y()));
+        }
+        const QPointF start = b.board->slotOrigin(c.from) + QPointF(52, 39);
+        mouse(b.board, QEvent::MouseButtonRelease, start + c.by);
+        b.settle();
+        EXPECT_FALSE(b.board->dragging());
+        EXPECT_EQ(b.model->pins().slot(item.session), c.pinned) << c.from << " by " << c.by.x();
+        const Pins stored = Pins::load(b.harness.home.paths());
+        EXPECT_EQ(stored.slot(item.session), c.pinned);
+    }
+}
+
+TEST(PurrlotWindow, TheOtherTilesMakeRoomWhileATileIsDragged)
+{
+    Board b;
+    b.open();
+    const QString first = b.model->sessions().at(0).id();
+    const QString second = (*b.model->board().at(1)).id();
+    dragTile(b, first, QPointF(112 * 2, 0), false);
+    b.settle();
+    ASSERT_TRUE(b.board->dragging());
+    EXPECT_EQ(b.board->dragging()->target, 2);
+    // The dragged tile stays at its origin (moved by its offset); the second moves up one.
+    EXPECT_EQ(b.board->tile(first)->placedAt(), b.board->slotOrigin(0));
+    for (int i = 0; i < 60; ++i) {
+        b.time += 1.0 / 30;
+        b.clock.tick();
+    }
+    EXPECT_EQ(b.board->tile(second)->placedAt(), b.board->slotOrigin(0));
+    // A click while a drag goes on is not one.
+    EXPECT_EQ(b.board->tileAt(b.board->tile(first)->cardRect().center()), b.board->tile(first));
+}
+
+TEST(PurrlotWindow, ADragWhoseSessionLeavesPinsNothing)
+{
+    Board b(false);
+    auto provider = b.harness.addProvider(QStringLiteral("claude-code"));
+    const Date now = b.harness.time.now();
+    for (const char* id : {"a", "b", "c"})
+        provider->sessions.push_back(
+            test::session(QString::fromLatin1(id), SessionStatus::idle, now - 100));
+    b.open();
+    const QString id = (*b.model->board().at(0)).id();
+    const QPointF start = b.board->tile(id)->cardRect().center();
+    dragTile(b, id, QPointF(120, 0), false);
+    ASSERT_TRUE(b.board->dragging());
+    std::erase_if(provider->sessions, [&](const Session& s) { return s.id == id; });
+    b.model->refresh();
+    b.settle();
+    EXPECT_FALSE(b.board->dragging());
+    mouse(b.board, QEvent::MouseButtonRelease, start + QPointF(120, 0));
+    EXPECT_TRUE(b.model->pins().isEmpty());
+}
+
+TEST(PurrlotWindow, ADragDuringARenameRecordsNothing)
+{
+    Board b;
+    b.open();
+    const QString renamed = b.model->sessions().at(1).id();
+    const QString dragged = (*b.model->board().at(3)).id();
+    b.board->startRename(renamed);
+    dragTile(b, dragged, QPointF(230, 0), false);
+    EXPECT_FALSE(b.board->dragging());
+    mouse(b.board, QEvent::MouseButtonRelease,
+          b.board->slotOrigin(3) + QPointF(52, 39) + QPointF(230, 0));
+    EXPECT_TRUE(b.model->pins().isEmpty());
 }
 
 } // namespace
