@@ -87,6 +87,12 @@ public:
     // The tile being dragged: where it was drawn when the drag began and where it would land.
     const std::optional<TileDrag>& dragging() const { return m_dragging; }
 
+    // The context menu of a tile drawn at `slot`, built afresh for its session as the model
+    // has it now; the menu belongs to `parent`.
+    QMenu* tileMenu(const Session& session, qint64 slot, QWidget* parent);
+    // The menu of the board's background, shown on a right-click or a control-click there.
+    void setBoardMenu(QMenu* menu);
+
     // The tooltip of the tile under a point of the board (title or id, state and age, folder);
     // empty where there is no tile.
     QString tooltipAt(const QPoint& point) const;
@@ -157,6 +163,7 @@ private:
     AnimationClock& m_clock;
     const PowerState* m_power;
     CatNags* m_nags = nullptr;
+    QPointer<QMenu> m_boardMenu;
     Stored m_stored;
     bool m_appeared = false;
     bool m_renderPending = false;

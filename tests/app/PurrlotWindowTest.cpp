@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNativeGestureEvent>
 #include <QScreen>
 #include <QWheelEvent>
@@ -579,6 +580,73 @@ TEST(PurrlotWindow, ADragDuringARenameRecordsNothing)
     mouse(b.board, QEvent::MouseButtonRelease,
           b.board->slotOrigin(3) + QPointF(52, 39) + QPointF(230, 0));
     EXPECT_TRUE(b.model->pins().isEmpty());
+}
+
+QAction* menuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+TEST(PurrlotWindow, ATilesMenuActsOnItsOwnSession)
+{
+    Board b(false);
+    // Every action reaches the tile's own session, and only it.
+    auto code = b.harness.addProvider(QStringLiteral("claude-code"));
+    auto chat = b.harness.addProvider(QStringLiteral("claude-chat"));
+    const Date now = b.harness.time.now();
+    Session mine = test::session(QStringLiteral("same"), SessionStatus::idle, now - 100);
+    mine.workingDirectory = QStringLiteral("/work/x");
+    code->sessions.push_back(mine);
+    for (const char* id : {"a", "b", "c", "d"})
+        chat->sessions.push_back(test::session(QString::fromLatin1(id), SessionStatus::idle,
+                                               now - 200, QStringLiteral("claude-chat")));
+    b.open();
+    ASSERT_EQ(b.model->sessions().size(), 5u);
+    QWidget owner;
+
+    auto menuFor = [&](qint64 slot) { return b.board->tileMenu(mine, slot, &owner); };
+    QMenu* menu = menuFor(3);
+    ASSERT_TRUE(menuAction(menu, QStringLiteral("Pin Here")));
+    EXPECT_FALSE(menuAction(menu, QStringLiteral("Use Original Name")));
+    EXPECT_TRUE(menuAction(menu, QStringLiteral("Hide Everything in This Project")));
+    menuAction(menu, QStringLiteral("Pin Here"))->trigger();
+    EXPECT_EQ(b.model->pins().slot(mine), 3);
+    b.settle();
+
+    menu = menuFor(3);
+    EXPECT_FALSE(menuAction(menu, QStringLiteral("Pin Here")));
+    menuAction(menu, QStringLiteral("Highlight"))->trigger();
+    EXPECT_TRUE(b.model->highlights().contains(mine));
+    EXPECT_EQ(b.model->highlights().keys.size(), 1);
+    menuFor(3)->actions().at(0)->trigger(); // Rename…
+    EXPECT_EQ(b.board->renaming(), mine.id);
+    b.board->tile(mine.id)->titleField()->setText(QStringLiteral("Named"));
+    Q_EMIT b.board->tile(mine.id)->titleField()->textEdited(QStringLiteral("Named"));
+    Q_EMIT b.board->tile(mine.id)->titleField()->returnPressed();
+    EXPECT_EQ(b.model->displayName(mine).title, QStringLiteral("Named"));
+    b.settle();
+
+    menu = menuFor(3);
+    menuAction(menu, QStringLiteral("Use Original Name"))->trigger();
+    EXPECT_FALSE(b.model->nicknames().ownName(mine));
+    menuAction(menu, QStringLiteral("Remove Highlight"))->trigger();
+    menuAction(menu, QStringLiteral("Unpin"))->trigger();
+    EXPECT_TRUE(b.model->highlights().isEmpty());
+    EXPECT_TRUE(b.model->pins().isEmpty());
+    menuAction(menu, QStringLiteral("Reveal Window"))->trigger();
+    ASSERT_EQ(code->focused.size(), 1u);
+    EXPECT_TRUE(chat->focused.empty());
+    menuAction(menu, QStringLiteral("Hide"))->trigger();
+    EXPECT_EQ(b.model->hidden().keys, QSet<QString>{QStringLiteral("claude-code:same")});
+    b.settle();
+    EXPECT_EQ(b.model->sessions().size(), 4u);
+    // The tile went away: its open menu does nothing more.
+    menuAction(menu, QStringLiteral("Hide Everything in This Project"))->trigger();
+    EXPECT_EQ(b.model->hidden().keys.size(), 1);
 }
 
 } // namespace
