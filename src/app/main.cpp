@@ -1,5 +1,6 @@
 #include "AnimationClock.h"
 #include "AppPaths.h"
+#include "BoardMenu.h"
 #include "ProgramModel.h"
 #include "PurrlotPanel.h"
 #include "PurrlotWindow.h"
@@ -30,11 +31,15 @@ int main(int argc, char** argv)
     AnimationClock clock;
     PurrlotWindowController controller(settings);
     PurrlotWindowController::setShared(&controller);
+    // Find Session and Settings come with the search panel and the settings window.
+    BoardMenu boardMenu(*model, controller, settingsWatch, services.clock);
+    BoardMenu::setShared(&boardMenu);
     int status = 0;
     {
         PurrlotPanel panel(controller, settings);
         auto* board =
             new PurrlotWindow(*model, controller, settingsWatch, clock, services.power.get());
+        board->setBoardMenu(boardMenu.menu());
         panel.setContent(board);
         controller.attach(&panel);
         board->appear();
@@ -46,6 +51,7 @@ int main(int argc, char** argv)
         status = QApplication::exec();
         // The board goes first and stops the model.
     }
+    BoardMenu::setShared(nullptr);
     PurrlotWindowController::setShared(nullptr);
     PurrlotModel::setShared(nullptr);
     return status;

@@ -14,6 +14,7 @@
 #include "board/StatePalette.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -647,6 +648,38 @@ TEST(PurrlotWindow, ATilesMenuActsOnItsOwnSession)
     // The tile went away: its open menu does nothing more.
     menuAction(menu, QStringLiteral("Hide Everything in This Project"))->trigger();
     EXPECT_EQ(b.model->hidden().keys.size(), 1);
+}
+
+TEST(PurrlotWindow, ARightClickOpensTheTilesMenuOrTheBoardsMenu)
+{
+    Board b;
+    b.open();
+    b.panel->show();
+    QMenu boardMenu;
+    boardMenu.addAction(QStringLiteral("Board"));
+    b.board->setBoardMenu(&boardMenu);
+    auto tileMenus = [&] {
+        int shown = 0;
+        for (QMenu* menu : b.board->findChildren<QMenu*>())
+            shown += menu->isVisible();
+        return shown;
+    };
+
+    QContextMenuEvent onBackground(QContextMenuEvent::Mouse, QPoint(4, 4),
+                                   b.board->mapToGlobal(QPoint(4, 4)));
+    QCoreApplication::sendEvent(b.board, &onBackground);
+    EXPECT_TRUE(boardMenu.isVisible());
+    EXPECT_EQ(tileMenus(), 0);
+    boardMenu.hide();
+
+    // A control-click is a right-click.
+    const QString id = b.model->sessions().at(0).id();
+    mouse(b.board, QEvent::MouseButtonPress, b.board->tile(id)->cardRect().center(), Qt::LeftButton,
+          Qt::ControlModifier);
+    EXPECT_FALSE(boardMenu.isVisible());
+    EXPECT_EQ(tileMenus(), 1);
+    for (QMenu* menu : b.board->findChildren<QMenu*>())
+        menu->close();
 }
 
 } // namespace
