@@ -290,5 +290,138 @@ TEST_F(BoardOnX, ComesBackWhereTheUserLeftItAndOnScreen)
     EXPECT_LT(back.bottom(), 1080);
 }
 
+// The pointer and the keyboard, as a user's.
+void xdotool(const QStringList& arguments)
+{
+    run(QStringLiteral("xdotool"), arguments);
+}
+
+void pointerTo(const QPoint& at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+void keys(const QStringList& names)
+{
+    for (const QString& name : names) {
+        xdotool({QStringLiteral("key"), name});
+        QThread::msleep(120);
+    }
+}
+
+void rightClick(const QPoint& at)
+{
+    pointerTo(at);
+    QThread::msleep(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+}
+
+void drag(const QPoint& from, const QPoint& by)
+{
+    pointerTo(from);
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 8; ++step) {
+        QThread::msleep(40);
+        pointerTo(from + by * step / 8);
+    }
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+QJsonObject storeFile(const test::TempHome& home, const char* name)
+{
+    QFile file(home.path() + QStringLiteral("/.local/share/Purrlot/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+TEST_F(BoardOnX, ATileDraggedAStepIsPinnedThereAShortDragPinsNothing)
+{
+    startBoard();
+    const QPoint first = geometry().topLeft() + QPoint(12 + 52, 12 + 39);
+    drag(first, QPoint(40, 0));
+    QThread::msleep(500);
+    EXPECT_FALSE(QFile::exists(m_home.path() + QStringLiteral("/.local/share/Purrlot/pins.json")));
+    // One step of 112 and a pixel to the right: the second slot.
+    drag(first, QPoint(113, 0));
+    ASSERT_TRUE(waitUntil([this] { return !storeFile(m_home, "pins.json").isEmpty(); }));
+    const QJsonObject pins = storeFile(m_home, "pins.json");
+    ASSERT_EQ(pins.size(), 1);
+    EXPECT_EQ(pins.begin().value().toInt(-1), 1);
+}
+
+TEST_F(BoardOnX, RenameStoresTheNameOnReturnAndNothingOnEscape)
+{
+    startBoard();
+    const QPoint tile = geometry().topLeft() + QPoint(12 + 52, 12 + 39);
+    rightClick(tile);
+    keys({QStringLiteral("Down"), QStringLiteral("Return")}); // Rename…
+    QThread::msleep(300);
+    keys({QStringLiteral("ctrl+a")});
+    xdotool({QStringLiteral("type"), QStringLiteral("R&D <b>x</b>")});
+    keys({QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([this] { return !storeFile(m_home, "names.json").isEmpty(); }));
+    const QJsonObject names = storeFile(m_home, "names.json");
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names.begin().value().toObject().value(QStringLiteral("title")).toString(),
+              QStringLiteral("R&D <b>x</b>"));
+
+    rightClick(tile);
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QThread::msleep(300);
+    xdotool({QStringLiteral("type"), QStringLiteral("zzz")});
+    keys({QStringLiteral("Escape")});
+    QThread::msleep(500);
+    EXPECT_EQ(storeFile(m_home, "names.json"), names);
+}
+
+TEST_F(BoardOnX, TheBoardMenuSetsBounceAndTileSizeAndUnhidesAfterAsking)
+{
+    // A hidden session the board does not have: Unhide All asks first.
+    m_home.write(QStringLiteral(".local/share/Purrlot/hidden.json"), "[\"claude-code:gone\"]");
+    startBoard();
+    const QRect before = geometry();
+    const QPoint background = before.topLeft() + QPoint(4, 40);
+
+    // Always on Top, Single Row, Hidden (Find Session and Unpin All are disabled here).
+    rightClick(background);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Right"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([] {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                   .split(u'\n')
+                   .size() == 2;
+    })) << "no alert";
+    keys({QStringLiteral("shift+Tab"), QStringLiteral("space"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([this] {
+        return settings().value(QStringLiteral("skipUnhideAllNotice")) == QJsonValue(true);
+    })) << QJsonDocument(settings()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([this] {
+        QFile file(m_home.path() + QStringLiteral("/.local/share/Purrlot/hidden.json"));
+        return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "[]";
+    }));
+
+    // Nothing hidden now: Bounce is the third enabled item, Tile Size the fourth.
+    rightClick(background);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Right"), QStringLiteral("Return")}); // Off
+    EXPECT_TRUE(waitUntil([this] {
+        return settings().value(QStringLiteral("bounceCount")) == QJsonValue(0);
+    })) << QJsonDocument(settings()).toJson().toStdString();
+    rightClick(background);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"),
+          QStringLiteral("Down"), QStringLiteral("Return")}); // Tiny
+    EXPECT_TRUE(waitUntil([this] {
+        return settings().value(QStringLiteral("scale")).toDouble() == 0.3;
+    })) << QJsonDocument(settings()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([this, before] { return geometry().width() < before.width() / 2; }));
+}
+
 } // namespace
 } // namespace purrlot
