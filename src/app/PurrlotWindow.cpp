@@ -429,6 +429,14 @@ qint64 PurrlotWindow::drawnSlot(const QString& id) const
 
 bool PurrlotWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::UngrabMouse && m_press) {
+        // The drag was taken away (a popup, the window hidden): it ends without a drop.
+        m_press.reset();
+        if (m_dragging) {
+            m_dragging.reset();
+            scheduleRender();
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = tooltipAt(help->pos());

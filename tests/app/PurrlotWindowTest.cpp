@@ -544,8 +544,16 @@ TEST(PurrlotWindow, TheOtherTilesMakeRoomWhileATileIsDragged)
         b.clock.tick();
     }
     EXPECT_EQ(b.board->tile(second)->placedAt(), b.board->slotOrigin(0));
-    // A click while a drag goes on is not one.
     EXPECT_EQ(b.board->tileAt(b.board->tile(first)->cardRect().center()), b.board->tile(first));
+
+    // A drag taken away ends without a drop.
+    QEvent ungrab(QEvent::UngrabMouse);
+    QCoreApplication::sendEvent(b.board, &ungrab);
+    EXPECT_FALSE(b.board->dragging());
+    mouse(b.board, QEvent::MouseButtonRelease,
+          b.board->slotOrigin(0) + QPointF(52, 39) + QPointF(112 * 2, 0));
+    b.settle();
+    EXPECT_TRUE(b.model->pins().isEmpty());
 }
 
 TEST(PurrlotWindow, ADragWhoseSessionLeavesPinsNothing)
