@@ -1,9 +1,10 @@
 # purrlot_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [X11] [WIDGETS])
 #
 # One GoogleTest executable, registered with CTest as one test. WIDGETS tests get a main()
-# with a QApplication and link the program's widgets; without X11 they paint offscreen. Tests that need an X server
-# are labelled x11 and run under the Xvfb that `make test` starts; every other test runs with
-# DISPLAY removed, so a core test that reaches for a display fails loudly.
+# with a QApplication and link the program's widgets; without X11 they paint offscreen. Tests
+# that need an X server are labelled x11 and run under the Xvfb that `make test` starts, one
+# at a time, since they share its one display and may start its window manager; every other
+# test runs with DISPLAY removed, so a core test that reaches for a display fails loudly.
 function(purrlot_add_test)
   cmake_parse_arguments(ARG "X11;WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -20,7 +21,8 @@ function(purrlot_add_test)
           "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.config"
           "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.local/share")
   if(ARG_X11)
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}")
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}"
+                                                RESOURCE_LOCK x11-display)
   else()
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS core ENVIRONMENT "${env};QT_QPA_PLATFORM=offscreen"
                                                 ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
