@@ -1,6 +1,7 @@
 #include "AnimationClock.h"
 #include "AppPaths.h"
 #include "BoardMenu.h"
+#include "DockIcon.h"
 #include "ProgramModel.h"
 #include "PurrlotPanel.h"
 #include "PurrlotWindow.h"
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     BoardMenu::setShared(&boardMenu);
     int status = 0;
     {
+        // Outlives the panel, whose teardown stops the model and may still report changes.
+        DockIcon dockIcon;
         PurrlotPanel panel(controller, settings);
         auto* board =
             new PurrlotWindow(*model, controller, settingsWatch, clock, services.power.get());
@@ -43,6 +46,12 @@ int main(int argc, char** argv)
         panel.setContent(board);
         controller.attach(&panel);
         board->appear();
+        // The taskbar icon follows the first slots' states; it is drawn again only when they
+        // change, so every change of the sessions or the pins may ask.
+        dockIcon.update(model->board());
+        for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged})
+            QObject::connect(model.get(), signal, &panel,
+                             [&dockIcon, &model] { dockIcon.update(model->board()); });
         if (Presences::showsWindow(Presences::current(settings))) {
             panel.show();
             panel.raise();
