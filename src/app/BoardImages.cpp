@@ -3,6 +3,7 @@
 #include "board/BoardIcon.h"
 #include "board/MenuBarRow.h"
 #include "board/StatePalette.h"
+#include "board/TrayIcon.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -99,6 +100,32 @@ QImage MenuBarRow::render(const SlotStates& states, qint64 overflow, qint64 wait
                                             : secondary);
         const double top = textTop(scale, metrics.ascent(), metrics.descent());
         painter.drawText(QPointF(row.textX, top + metrics.ascent()), row.text);
+    }
+    return image;
+}
+
+QImage TrayIcon::render(const SlotStates& states, qint64 overflow, qint64 waiting, double size,
+                        qreal devicePixelRatio, const QColor& secondary)
+{
+    const Layout icon = layout(states, overflow, waiting, size);
+    QImage image = blankImage(QSizeF(size, size), devicePixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    QColor empty = secondary;
+    empty.setAlphaF(float(secondary.alphaF() * MenuBarRow::emptyOpacity));
+    for (const MenuBarRow::Square& square : icon.squares) {
+        painter.setBrush(square.colour ? colourOf(*square.colour) : empty);
+        painter.drawRoundedRect(square.rect, square.radius, square.radius);
+    }
+    if (!icon.text.isEmpty()) {
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(std::max(1, int(std::lround(icon.textRect.height()))));
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        painter.setPen(icon.textInDoneAccent ? colourOf(palette(TriageState::done).accent)
+                                             : secondary);
+        painter.drawText(icon.textRect, Qt::AlignCenter, icon.text);
     }
     return image;
 }

@@ -28,4 +28,14 @@ QImage render(const SlotStates& states, qint64 overflow, qint64 waiting, int cel
 
 } // namespace MenuBarRow
 
+namespace TrayIcon {
+
+// The tray's squares and count fitted to a square icon of side `size`, on a transparent
+// background, for trays that scale every icon to a square.
+QImage render(const SlotStates& states, qint64 overflow, qint64 waiting, double size,
+              qreal devicePixelRatio = 1,
+              const QColor& secondary = MenuBarRow::secondaryTextColour());
+
+} // namespace TrayIcon
+
 } // namespace purrlot

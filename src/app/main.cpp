@@ -2,6 +2,7 @@
 #include "AppPaths.h"
 #include "BoardMenu.h"
 #include "DockIcon.h"
+#include "MenuBarItem.h"
 #include "ProgramModel.h"
 #include "PurrlotPanel.h"
 #include "PurrlotWindow.h"
@@ -11,10 +12,12 @@
 #include "board/Presence.h"
 
 #include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTimer>
 
 // A first start-up: the settings, the model over its five sources, and the board in its
-// window. The tray, the menus
-// and the other presence steps come with the application shell.
+// window, and the tray item where the presence asks for it. The menus and the other presence
+// steps come with the application shell.
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -35,6 +38,9 @@ int main(int argc, char** argv)
     // Find Session and Settings come with the search panel and the settings window.
     BoardMenu boardMenu(*model, controller, settingsWatch, services.clock);
     BoardMenu::setShared(&boardMenu);
+    MenuBarItem::Hooks trayHooks;
+    trayHooks.showBoard = [&controller] { controller.showBoard(); };
+    MenuBarItem tray(*model, settingsWatch, services.clock, trayHooks);
     int status = 0;
     {
         // Outlives the panel, whose teardown stops the model and may still report changes.
@@ -52,11 +58,32 @@ int main(int argc, char** argv)
         for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged})
             QObject::connect(model.get(), signal, &panel,
                              [&dockIcon, &model] { dockIcon.update(model->board()); });
-        if (Presences::showsWindow(Presences::current(settings))) {
+        for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged})
+            QObject::connect(model.get(), signal, &tray, [&tray] { tray.update(); });
+        auto showBoard = [&panel] {
             panel.show();
             panel.raise();
             panel.activateWindow();
-        }
+        };
+        const Presence presence = Presences::current(settings);
+        tray.apply(presence);
+        if (Presences::showsWindow(presence))
+            showBoard();
+        // A tray host may start after us; without one a tray-only program would be
+        // unreachable, so after a few tries the board shows too.
+        QTimer trayWait;
+        int trayTries = 0;
+        constexpr int maxTrayTries = 5;
+        trayWait.setInterval(1000);
+        QObject::connect(&trayWait, &QTimer::timeout, &panel, [&] {
+            if (QSystemTrayIcon::isSystemTrayAvailable() || ++trayTries >= maxTrayTries) {
+                trayWait.stop();
+                if (!QSystemTrayIcon::isSystemTrayAvailable() && presence == Presence::menuBar)
+                    showBoard();
+            }
+        });
+        if (Presences::showsMenuBar(presence) && !QSystemTrayIcon::isSystemTrayAvailable())
+            trayWait.start();
         status = QApplication::exec();
         // The board goes first and stops the model.
     }
