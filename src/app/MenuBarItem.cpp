@@ -166,6 +166,8 @@ void MenuBarItem::rebuildRows(bool alternates)
 {
     for (QAction* row : m_rows) {
         m_menu->removeAction(row);
+        if (QMenu* actions = row->menu())
+            actions->deleteLater();
         row->deleteLater();
     }
     m_rows.clear();
@@ -206,7 +208,10 @@ QAction* MenuBarItem::sessionRow(const Session& session, qint64 age, bool altern
     row->setIcon(sessionDot(state, m_model.highlights().contains(session)));
     row->setData(tagOf(session));
     if (alternate) {
-        row->setMenu(sessionMenu(session, nullptr));
+        // A menu does not own the submenu of its action: it goes with the row.
+        QMenu* actions = sessionMenu(session, nullptr);
+        row->setMenu(actions);
+        connect(row, &QObject::destroyed, actions, &QObject::deleteLater);
     } else {
         connect(row, &QAction::triggered, this, [this, row] {
             if (const std::optional<Session> found = sessionOf(row))
@@ -219,9 +224,6 @@ QAction* MenuBarItem::sessionRow(const Session& session, qint64 age, bool altern
 QMenu* MenuBarItem::sessionMenu(const Session& session, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    // A row's menu goes with its row.
-    if (!parent)
-        connect(m_menu, &QObject::destroyed, menu, &QObject::deleteLater);
     // Built when first shown: a long board need not build every session's actions up front.
     connect(menu, &QMenu::aboutToShow, this, [this, menu, session] {
         if (menu->isEmpty())

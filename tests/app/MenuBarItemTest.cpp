@@ -8,7 +8,9 @@
 #include "board/TrayIcon.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -168,6 +170,13 @@ TEST(MenuBarItem, RowsFindTheirSessionByProviderAndID)
     Session codex = t.codex->sessions[0];
     EXPECT_TRUE(t.model->hidden().hides(codex));
     EXPECT_FALSE(t.model->hidden().hides(claude));
+
+    // Rebuilt rows take their action menus with them.
+    t.item->rebuildRows(true);
+    QPointer<QMenu> dropped = t.item->sessionRows()[0]->menu();
+    t.item->rebuildRows(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dropped.isNull());
 
     // A session gone between opening and choosing: nothing happens.
     t.item->rebuildRows(true);

@@ -1,0 +1,170 @@
+#include "TempHome.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+
+// The program on the test's X server with openbox and trayer as the desktop's tray, read
+// back with xwininfo and xdotool.
+namespace purrlot {
+namespace {
+
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return done();
+}
+
+void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+int depth(const QString& line)
+{
+    return int(line.indexOf(QRegularExpression(QStringLiteral("\\S"))));
+}
+
+// Whether a window of ours sits inside trayer's panel: an embedded tray icon.
+bool iconInTray()
+{
+    const QStringList lines =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+            .split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
+            continue;
+        const int panel = depth(lines[i]);
+        for (qsizetype j = i + 1; j < lines.size() && depth(lines[j]) > panel; ++j) {
+            if (lines[j].contains(QStringLiteral("(\"purrlot\" \"Purrlot\")")))
+                return true;
+        }
+    }
+    return false;
+}
+
+class TrayOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+        ASSERT_TRUE(m_openbox.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        })) << "openbox did not come up";
+    }
+
+    void startTrayer()
+    {
+        m_trayer.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"),
+                        QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("100"),
+                        QStringLiteral("--heighttype"), QStringLiteral("pixel"),
+                        QStringLiteral("--height"), QStringLiteral("24")});
+        ASSERT_TRUE(m_trayer.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-root"), QStringLiteral("-tree")})
+                .contains(QStringLiteral("(\"panel\" \"trayer\")"));
+        })) << "trayer did not come up";
+    }
+
+    void TearDown() override
+    {
+        stop(m_program);
+        stop(m_trayer);
+        stop(m_openbox);
+    }
+
+    void start(const char* presence)
+    {
+        const QString settings = m_home.paths().settingsFile();
+        m_home.write(
+            settings.mid(m_home.path().size() + 1),
+            QJsonDocument(QJsonObject{{QStringLiteral("presence"), QString::fromUtf8(presence)}})
+                .toJson());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + "/.config");
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + "/.local/share");
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        m_program.setProcessEnvironment(environment);
+        m_program.start(QStringLiteral(PURRLOT_BINARY), {});
+        ASSERT_TRUE(m_program.waitForStarted(5000));
+    }
+
+    static bool boardShown()
+    {
+        return !run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                    .trimmed()
+                    .isEmpty();
+    }
+
+    test::TempHome m_home;
+    QProcess m_openbox;
+    QProcess m_trayer;
+    QProcess m_program;
+};
+
+TEST_F(TrayOnX, MenuBarPresenceEmbedsTheIconAndMapsNoBoard)
+{
+    startTrayer();
+    start("menuBar");
+    EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    EXPECT_FALSE(boardShown());
+}
+
+TEST_F(TrayOnX, WindowPresenceShowsNoTrayIcon)
+{
+    startTrayer();
+    start("window");
+    EXPECT_TRUE(waitUntil(boardShown)) << "no board window";
+    QThread::msleep(500);
+    EXPECT_FALSE(iconInTray());
+}
+
+// Without a tray the program would be unreachable: after a few tries the board shows.
+TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
+{
+    start("menuBar");
+    QThread::msleep(1000);
+    EXPECT_FALSE(boardShown());
+    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board window";
+}
+
+} // namespace
+} // namespace purrlot
