@@ -1,5 +1,6 @@
 #include "MenuBarItem.h"
 
+#include "CatNags.h"
 #include "HiddenMenu.h"
 #include "ModelHarness.h"
 #include "SessionBuilder.h"
@@ -231,6 +232,36 @@ TEST(MenuBarItem, ASessionsActions)
     EXPECT_TRUE(t.model->highlights().contains(a));
     actions = t.actionsOf(rowOfA);
     EXPECT_NE(Tray::item_(actions, "Remove Highlight"), nullptr);
+}
+
+struct FakeNags final : CatNags {
+    QSet<QString> on;
+    bool nags(const Session& session) const override { return on.contains(session.id); }
+    void setNags(bool nag, const Session& session) override
+    {
+        if (nag)
+            on.insert(session.id);
+        else
+            on.remove(session.id);
+    }
+};
+
+TEST(MenuBarItem, CatNagToggleFollowsTheHerd)
+{
+    Tray t;
+    t.add(*t.claude, QStringLiteral("a"), SessionStatus::idle, 100);
+    t.open();
+    FakeNags nags;
+    t.item->setCatNags(&nags);
+    QMenu* actions = t.actionsOf(0);
+    EXPECT_EQ(Tray::texts(actions).mid(0, 3), (QStringList{"Open", "Doz Ava", "-"}));
+    QAction* toggle = Tray::item_(actions, "Doz Ava");
+    EXPECT_FALSE(toggle->isChecked());
+    toggle->trigger();
+    EXPECT_TRUE(nags.on.contains(QStringLiteral("a")));
+    EXPECT_TRUE(Tray::item_(t.actionsOf(0), "Doz Ava")->isChecked());
+    Tray::item_(t.actionsOf(0), "Doz Ava")->trigger();
+    EXPECT_TRUE(nags.on.isEmpty());
 }
 
 TEST(MenuBarItem, RenameAsksThroughItsSeam)
