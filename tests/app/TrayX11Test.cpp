@@ -74,10 +74,25 @@ bool iconInTray()
 
 class TrayOnX : public ::testing::Test {
 protected:
+    // One window manager for the whole suite: replacing it between tests is slow and, on a
+    // busy machine, can outlast a test's wait.
+    static void SetUpTestSuite()
+    {
+        s_openbox = new QProcess;
+        s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+        s_openbox->waitForStarted(5000);
+    }
+
+    static void TearDownTestSuite()
+    {
+        stop(*s_openbox);
+        delete s_openbox;
+        s_openbox = nullptr;
+    }
+
     void SetUp() override
     {
-        m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
-        ASSERT_TRUE(m_openbox.waitForStarted(5000));
+        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
         ASSERT_TRUE(waitUntil([] {
             return run(QStringLiteral("xprop"),
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
@@ -105,7 +120,6 @@ protected:
     {
         stop(m_program);
         stop(m_trayer);
-        stop(m_openbox);
     }
 
     void start(const char* presence)
@@ -134,8 +148,8 @@ protected:
                     .isEmpty();
     }
 
+    static inline QProcess* s_openbox = nullptr;
     test::TempHome m_home;
-    QProcess m_openbox;
     QProcess m_trayer;
     QProcess m_program;
 };
