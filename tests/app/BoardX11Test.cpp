@@ -1,5 +1,6 @@
 #include "DemoSessions.h"
 #include "TempHome.h"
+#include "XDesktop.h"
 #include "board/StatePalette.h"
 
 #include <QDir>
@@ -21,60 +22,16 @@
 namespace purrlot {
 namespace {
 
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using test::run;
+using test::waitUntil;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        if (done())
-            return true;
-        QThread::msleep(100);
-    }
-    return done();
-}
-
-class BoardOnX : public ::testing::Test {
+class BoardOnX : public test::OpenboxSuite {
 protected:
-    // One window manager for the whole suite: restarting it between tests races with the
-    // old one going away.
-    static void SetUpTestSuite()
-    {
-        s_openbox = new QProcess;
-        s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
-        s_openbox->waitForStarted(5000);
-    }
-
-    static void TearDownTestSuite()
-    {
-        s_openbox->terminate();
-        if (!s_openbox->waitForFinished(3000)) {
-            s_openbox->kill();
-            s_openbox->waitForFinished();
-        }
-        delete s_openbox;
-        s_openbox = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
-        ASSERT_TRUE(waitUntil([] {
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id"));
-        })) << "openbox did not come up";
+        test::OpenboxSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         m_settingsFile = m_home.paths().settingsFile();
         writeSettings({{QStringLiteral("demoBoard"), true}});
     }
@@ -154,7 +111,6 @@ protected:
 
     test::TempHome m_home;
     QString m_settingsFile;
-    static inline QProcess* s_openbox = nullptr;
     QProcess m_board;
     QString m_window;
 };

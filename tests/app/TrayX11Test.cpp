@@ -1,4 +1,5 @@
 #include "TempHome.h"
+#include "XDesktop.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -14,40 +15,9 @@
 namespace purrlot {
 namespace {
 
-QString run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        if (done())
-            return true;
-        QThread::msleep(100);
-    }
-    return done();
-}
-
-void stop(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
+using test::run;
+using test::stop;
+using test::waitUntil;
 
 int depth(const QString& line)
 {
@@ -72,34 +42,8 @@ bool iconInTray()
     return false;
 }
 
-class TrayOnX : public ::testing::Test {
+class TrayOnX : public test::OpenboxSuite {
 protected:
-    // One window manager for the whole suite: replacing it between tests is slow and, on a
-    // busy machine, can outlast a test's wait.
-    static void SetUpTestSuite()
-    {
-        s_openbox = new QProcess;
-        s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
-        s_openbox->waitForStarted(5000);
-    }
-
-    static void TearDownTestSuite()
-    {
-        stop(*s_openbox);
-        delete s_openbox;
-        s_openbox = nullptr;
-    }
-
-    void SetUp() override
-    {
-        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
-        ASSERT_TRUE(waitUntil([] {
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id"));
-        })) << "openbox did not come up";
-    }
-
     void startTrayer()
     {
         m_trayer.start(QStringLiteral("trayer"),
@@ -148,7 +92,6 @@ protected:
                     .isEmpty();
     }
 
-    static inline QProcess* s_openbox = nullptr;
     test::TempHome m_home;
     QProcess m_trayer;
     QProcess m_program;

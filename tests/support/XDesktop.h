@@ -1,0 +1,86 @@
+#pragma once
+
+// What the tests that drive the program on the test's X server share: running a desktop tool
+// and reading its answer, waiting for a condition, stopping a child, and one openbox window
+// manager for a whole suite.
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace purrlot::test {
+
+// A tool's standard output, trimmed; empty when it does not finish within 5 s.
+inline QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        if (done())
+            return true;
+        QThread::msleep(100);
+    }
+    return done();
+}
+
+inline void stop(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+// One window manager for the whole suite: replacing it between tests races with the old one
+// going away and, on a busy machine, can outlast a test's wait.
+class OpenboxSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_openbox = new QProcess;
+        s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
+        s_openbox->waitForStarted(5000);
+    }
+
+    static void TearDownTestSuite()
+    {
+        stop(*s_openbox);
+        delete s_openbox;
+        s_openbox = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        })) << "openbox did not come up";
+    }
+
+private:
+    static inline QProcess* s_openbox = nullptr;
+};
+
+} // namespace purrlot::test
