@@ -1,4 +1,5 @@
 #include "MenuBarItem.h"
+#include "FakeCatNags.h"
 
 #include "CatNags.h"
 #include "HiddenMenu.h"
@@ -234,17 +235,7 @@ TEST(MenuBarItem, ASessionsActions)
     EXPECT_NE(Tray::item_(actions, "Remove Highlight"), nullptr);
 }
 
-struct FakeNags final : CatNags {
-    QSet<QString> on;
-    bool nags(const Session& session) const override { return on.contains(session.id); }
-    void setNags(bool nag, const Session& session) override
-    {
-        if (nag)
-            on.insert(session.id);
-        else
-            on.remove(session.id);
-    }
-};
+using FakeNags = test::FakeCatNags;
 
 TEST(MenuBarItem, CatNagToggleFollowsTheHerd)
 {

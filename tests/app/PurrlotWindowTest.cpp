@@ -1,4 +1,5 @@
 #include "PurrlotWindow.h"
+#include "FakeCatNags.h"
 
 #include "AnimationClock.h"
 #include "CatNags.h"
@@ -316,17 +317,6 @@ TEST(PurrlotWindow, PinchesAndCtrlWheelScaleTheTiles)
     EXPECT_NEAR(b.harness.settings.value(QStringLiteral("scale")).toDouble(), 1.21 / 1.15, 1e-9);
 }
 
-struct StoredNags : CatNags {
-    QSet<QString> nagging;
-    bool nags(const Session& session) const override { return nagging.contains(session.id); }
-    void setNags(bool on, const Session& session) override
-    {
-        if (on)
-            nagging.insert(session.id);
-        else
-            nagging.remove(session.id);
-    }
-};
 
 TEST(PurrlotWindow, OffersANagToggleOnlyWithACatHerd)
 {
@@ -335,15 +325,15 @@ TEST(PurrlotWindow, OffersANagToggleOnlyWithACatHerd)
     const Session session = b.model->sessions().at(0).session;
     QObject owner;
     EXPECT_EQ(b.board->makeNagToggle(session, &owner), nullptr);
-    StoredNags nags;
-    nags.nagging.insert(session.id);
+    test::FakeCatNags nags;
+    nags.on.insert(session.id);
     b.board->setCatNags(&nags);
     QAction* toggle = b.board->makeNagToggle(session, &owner);
     ASSERT_TRUE(toggle);
     EXPECT_EQ(toggle->text(), QStringLiteral("Doz Ava"));
     EXPECT_TRUE(toggle->isChecked());
     toggle->trigger();
-    EXPECT_FALSE(nags.nagging.contains(session.id));
+    EXPECT_FALSE(nags.on.contains(session.id));
 }
 
 TEST(PurrlotWindow, ANewlyWaitingSessionMakesOnlyItsTileHop)
