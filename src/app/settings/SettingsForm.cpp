@@ -1,0 +1,108 @@
+#include "settings/SettingsForm.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace purrlot {
+
+namespace {
+
+constexpr int rowMargin = 10;
+
+QLabel* subtitleLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+SettingsSection::SettingsSection(QWidget* header, QWidget* footer, QWidget* parent)
+    : QWidget(parent), m_box(new QFrame(this)), m_rows(new QVBoxLayout(m_box))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    if (header) {
+        header->setParent(this);
+        layout->addWidget(header);
+    }
+    m_box->setObjectName(QStringLiteral("settingsSectionBox"));
+    m_box->setFrameShape(QFrame::StyledPanel);
+    m_box->setAutoFillBackground(true);
+    m_box->setBackgroundRole(QPalette::Base);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    layout->addWidget(m_box);
+    if (footer) {
+        footer->setParent(this);
+        layout->addWidget(footer);
+    }
+}
+
+QWidget* SettingsSection::addRowWidget(QWidget* row)
+{
+    if (m_rows->count() > 0) {
+        auto* line = new QFrame(m_box);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setForegroundRole(QPalette::Midlight);
+        m_rows->addWidget(line);
+    }
+    row->setParent(m_box);
+    m_rows->addWidget(row);
+    return row;
+}
+
+QWidget* SettingsSection::addRow(const QString& label, const QString& subtitle, QWidget* control)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowMargin, rowMargin / 2 + 2, rowMargin, rowMargin / 2 + 2);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(label);
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    if (!subtitle.isEmpty())
+        texts->addWidget(subtitleLabel(subtitle));
+    layout->addLayout(texts, 1);
+    if (control)
+        layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return addRowWidget(row);
+}
+
+QWidget* SettingsSection::addWidget(QWidget* widget)
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowMargin, rowMargin / 2 + 2, rowMargin, rowMargin / 2 + 2);
+    layout->addWidget(widget);
+    return addRowWidget(row);
+}
+
+SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent), m_sections(new QVBoxLayout(this))
+{
+    m_sections->setContentsMargins(20, 20, 20, 20);
+    m_sections->setSpacing(18);
+    m_sections->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedWidth(pageWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+SettingsSection* SettingsForm::addSection(QWidget* header, QWidget* footer)
+{
+    auto* section = new SettingsSection(header, footer, this);
+    section->setFixedWidth(pageWidth - m_sections->contentsMargins().left() -
+                           m_sections->contentsMargins().right());
+    m_sections->addWidget(section);
+    return section;
+}
+
+} // namespace purrlot
