@@ -11,7 +11,6 @@
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QShortcut>
 #include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
@@ -32,10 +31,6 @@ PurrlotPanel::PurrlotPanel(PurrlotWindowController& controller, const Settings& 
         setAttribute(Qt::WA_TranslucentBackground);
     else
         setAttribute(Qt::WA_OpaquePaintEvent);
-
-    // The board has no close button: Ctrl+W only beeps.
-    auto* refuse = new QShortcut(QKeySequence::Close, this);
-    connect(refuse, &QShortcut::activated, this, [] { QApplication::beep(); });
 
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         m_backdrop = value.value<QColor>();

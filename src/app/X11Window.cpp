@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -165,6 +166,55 @@ bool setOnAllDesktops(QWindow* window, bool on)
     } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_CARDINAL, 32, 1,
                             &desktop);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+bool minimiseOthers()
+{
+    xcb_connection_t* c = connection();
+    xcb_screen_t* screen = c ? screenOf(c, 0) : nullptr;
+    if (!screen)
+        return false;
+    const xcb_atom_t clientList = atomNamed(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t pidAtom = atomNamed(c, "_NET_WM_PID");
+    const xcb_atom_t changeState = atomNamed(c, "WM_CHANGE_STATE");
+    if (clientList == XCB_ATOM_NONE || changeState == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t* list = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (!list)
+        return false;
+    std::vector<xcb_window_t> windows;
+    if (list->format == 32) {
+        const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        windows.assign(data, data + xcb_get_property_value_length(list) / 4);
+    }
+    std::free(list);
+    const auto ourPid = uint32_t(getpid());
+    for (xcb_window_t window : windows) {
+        xcb_get_property_reply_t* pid = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        bool ours = false;
+        if (pid) {
+            ours = pid->format == 32 && xcb_get_property_value_length(pid) == 4 &&
+                   *static_cast<const uint32_t*>(xcb_get_property_value(pid)) == ourPid;
+            std::free(pid);
+        }
+        if (ours)
+            continue;
+        // ICCCM: a client asks to be iconified with WM_CHANGE_STATE IconicState (3).
+        xcb_client_message_event_t event;
+        std::memset(&event, 0, sizeof event);
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = changeState;
+        event.data.data32[0] = 3;
+        xcb_send_event(c, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
     }
     xcb_flush(c);
     return true;

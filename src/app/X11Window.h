@@ -21,6 +21,10 @@ bool setState(QWindow* window, const char* atom, bool on);
 // Window managers that do not keep the sticky state themselves (openbox) go by this.
 bool setOnAllDesktops(QWindow* window, bool on);
 
+// Asks the window manager to minimise every client window that is not this process's
+// ("Hide Others"). False when there is no X connection or no client list.
+bool minimiseOthers();
+
 } // namespace X11Window
 
 } // namespace purrlot

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QRegularExpression>
 #include <QThread>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -51,13 +52,15 @@ protected:
         m_home.write(m_settingsFile.mid(m_home.path().size() + 1), QJsonDocument(object).toJson());
     }
 
-    void startBoard()
+    void startBoard(const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("HOME"), m_home.path());
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + "/.config");
         environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + "/.local/share");
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (adjust)
+            adjust(environment);
         m_board.setProcessEnvironment(environment);
         m_board.start(QStringLiteral(PURRLOT_BINARY), {});
         ASSERT_TRUE(m_board.waitForStarted(5000));
@@ -377,6 +380,79 @@ TEST_F(BoardOnX, TheBoardMenuSetsBounceAndTileSizeAndUnhidesAfterAsking)
         return settings().value(QStringLiteral("scale")).toDouble() == 0.3;
     })) << QJsonDocument(settings()).toJson().toStdString();
     EXPECT_TRUE(waitUntil([this, before] { return geometry().width() < before.width() / 2; }));
+}
+
+// The main menu's keys work on the board, and each change is written to the settings.
+TEST_F(BoardOnX, MainMenuKeysChangeTheBoardAndWriteTheirSettings)
+{
+    startBoard();
+    const QRect before = geometry();
+    const QPoint background = before.topLeft() + QPoint(4, 40);
+    auto focusBoard = [this] {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        QThread::msleep(150);
+    };
+    auto setting = [this](const char* key) { return settings().value(QLatin1String(key)); };
+
+    focusBoard();
+    keys({QStringLiteral("ctrl+equal")});
+    EXPECT_TRUE(waitUntil([&] { return std::abs(setting("scale").toDouble() - 1.15) < 1e-9; }))
+        << QJsonDocument(settings()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return geometry().width() > before.width(); }));
+    keys({QStringLiteral("ctrl+minus")});
+    EXPECT_TRUE(waitUntil([&] { return std::abs(setting("scale").toDouble() - 1.0) < 1e-9; }));
+
+    const int columns = setting("columns").toInt(5);
+    keys({QStringLiteral("ctrl+bracketleft")});
+    EXPECT_TRUE(waitUntil([&] { return setting("columns").toInt() == columns - 1; }))
+        << QJsonDocument(settings()).toJson().toStdString();
+    keys({QStringLiteral("ctrl+bracketright")});
+    EXPECT_TRUE(waitUntil([&] { return setting("columns").toInt() == columns; }));
+
+    ASSERT_TRUE(
+        waitUntil([this] { return state().contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+    keys({QStringLiteral("ctrl+super+t")});
+    EXPECT_TRUE(waitUntil([&] { return setting("alwaysOnTop") == QJsonValue(false); }));
+    EXPECT_TRUE(
+        waitUntil([this] { return !state().contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+
+    // Single Row has no key: it is in View, which ends the board's menu here with the other
+    // main menus (this desktop has no menu bar of its own).
+    rightClick(background);
+    keys({QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")});
+    for (int i = 0; i < 6; ++i)
+        keys({QStringLiteral("Down")});
+    keys({QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return setting("singleRow") == QJsonValue(true); }))
+        << QJsonDocument(settings()).toJson().toStdString();
+}
+
+// An editor's terminal may pass ELECTRON_RUN_AS_NODE down; nothing the program starts gets it.
+TEST_F(BoardOnX, ProgramsItStartsDoNotInheritElectronRunAsNode)
+{
+    const QString bin = m_home.path() + QStringLiteral("/bin");
+    const QString dump = m_home.path() + QStringLiteral("/child-environment");
+    m_home.write(
+        QStringLiteral("bin/xdg-open"),
+        QStringLiteral("#!/bin/sh\nenv > '%1.part' && mv '%1.part' '%1'\n").arg(dump).toUtf8());
+    QFile::setPermissions(bin + QStringLiteral("/xdg-open"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    startBoard([&bin](QProcessEnvironment& environment) {
+        environment.insert(QStringLiteral("ELECTRON_RUN_AS_NODE"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("PATH"),
+                           bin + u':' + environment.value(QStringLiteral("PATH")));
+        environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        environment.remove(QStringLiteral("BROWSER"));
+    });
+    // Help > Purrlot Website opens the site through the desktop's opener.
+    rightClick(geometry().topLeft() + QPoint(4, 40));
+    keys({QStringLiteral("Up"), QStringLiteral("Right"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&dump] { return QFile::exists(dump); })) << "no program was started";
+    QFile file(dump);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray environment = file.readAll();
+    EXPECT_TRUE(environment.contains("HOME=" + m_home.path().toUtf8()));
+    EXPECT_FALSE(environment.contains("ELECTRON_RUN_AS_NODE"));
 }
 
 } // namespace

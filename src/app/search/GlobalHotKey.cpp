@@ -2,12 +2,13 @@
 
 #include "PurrlotLog.h"
 #include "search/HotKeyGrab.h"
+#include "search/X11HotKeyGrab.h"
 
 namespace purrlot {
 
 GlobalHotKey& GlobalHotKey::shared()
 {
-    static GlobalHotKey* instance = new GlobalHotKey(nullptr);
+    static GlobalHotKey* instance = new GlobalHotKey(std::make_unique<X11HotKeyGrab>());
     return *instance;
 }
 

@@ -1,0 +1,158 @@
+#include "AppDelegate.h"
+
+#include "AnimationClock.h"
+#include "BoardMenu.h"
+#include "DockIcon.h"
+#include "MainMenuController.h"
+#include "MenuBarItem.h"
+#include "ProgramModel.h"
+#include "PurrlotPanel.h"
+#include "PurrlotWindow.h"
+#include "PurrlotWindowController.h"
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "cats/CatSheet.h"
+#include "search/GlobalHotKey.h"
+#include "search/SearchHotKey.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace purrlot {
+
+namespace {
+
+// A tray host may start after us; it gets this many seconds before a tray-only program shows
+// its board so that it stays reachable.
+constexpr int maxTrayTries = 5;
+
+} // namespace
+
+AppDelegate::AppDelegate(const AppPaths& paths, QObject* parent)
+    : QObject(parent), m_paths(paths), m_settings(std::make_unique<Settings>(paths.settingsFile())),
+      m_settingsWatch(std::make_unique<SettingsWatch>(*m_settings))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The board goes first and stops the model; the shared pointers go with their owners.
+    m_panel.reset();
+    m_dockIcon.reset();
+    m_tray.reset();
+    m_mainMenu.reset();
+    m_boardMenu.reset();
+    PurrlotWindowController::setShared(nullptr);
+    PurrlotModel::setShared(nullptr);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    CatSheet::writeIfAsked();
+    CatSheet::writeSpritesIfAsked();
+    CatSheet::writePortraitsIfAsked();
+
+    // There is no Dock here, so no activation policy to set: in tray-only mode no window is
+    // shown and nothing appears in the taskbar.
+    m_presence = Presences::current(*m_settings);
+    QApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed(m_presence));
+
+    m_services = std::make_unique<ProgramServices>(*m_settings);
+    m_model = makeProgramModel(m_paths, *m_settings, *m_services);
+    PurrlotModel::setShared(m_model.get());
+    m_clock = std::make_unique<AnimationClock>();
+    m_controller = std::make_unique<PurrlotWindowController>(*m_settings);
+    PurrlotWindowController::setShared(m_controller.get());
+
+    // Find Session, Settings and the diagnostic report come with their own windows.
+    BoardMenu::Hooks boardHooks;
+    m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
+                                              m_services->clock, boardHooks);
+    BoardMenu::setShared(m_boardMenu.get());
+
+    MainMenuController::Hooks menuHooks{};
+    m_mainMenu = std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
+                                                      m_services->clock, menuHooks);
+    MainMenuController::setShared(m_mainMenu.get());
+    m_mainMenu->install();
+    if (!m_mainMenu->hasGlobalMenuBar())
+        m_boardMenu->setShellMenus(m_mainMenu->menus());
+
+    MenuBarItem::Hooks trayHooks;
+    trayHooks.showBoard = [this] { showBoard(); };
+    trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
+    m_tray =
+        std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
+    m_tray->apply(m_presence);
+
+    if (SearchHotKey::isEnabled(*m_settings))
+        GlobalHotKey::shared().registerKey();
+    else
+        GlobalHotKey::shared().unregisterKey();
+
+    // The board exists in every mode: the model runs under it and the tray can show it.
+    m_dockIcon = std::make_unique<DockIcon>();
+    m_panel = std::make_unique<PurrlotPanel>(*m_controller, *m_settings);
+    auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
+                                    m_services->power.get());
+    board->setBoardMenu(m_boardMenu->menu());
+    m_panel->setContent(board);
+    m_controller->attach(m_panel.get());
+    m_mainMenu->addShortcutsTo(m_panel.get());
+    board->appear();
+
+    // The taskbar icon and the tray follow the first slots' states; each draws again only
+    // when they change, so every change of the sessions or the pins may ask.
+    m_dockIcon->update(m_model->board());
+    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged}) {
+        connect(m_model.get(), signal, m_panel.get(), [this] {
+            m_dockIcon->update(m_model->board());
+            m_tray->update();
+        });
+    }
+    connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this] {
+        const Presence presence = Presences::current(*m_settings);
+        if (presence != m_presence)
+            applyPresence(presence);
+    });
+
+    if (Presences::showsWindow(m_presence))
+        showBoard();
+    startTrayWait(m_presence);
+}
+
+void AppDelegate::applyPresence(Presence presence)
+{
+    // The board view shows or hides the board itself; the shell keeps the tray and the
+    // quitting rule in step.
+    m_presence = presence;
+    QApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed(presence));
+    m_tray->apply(presence);
+    if (presence == Presence::menuBar && !QSystemTrayIcon::isSystemTrayAvailable())
+        QTimer::singleShot(0, this, [this] { showBoard(); });
+}
+
+void AppDelegate::showBoard()
+{
+    m_panel->show();
+    m_panel->raise();
+    m_panel->activateWindow();
+}
+
+void AppDelegate::startTrayWait(Presence presence)
+{
+    if (!Presences::showsMenuBar(presence) || QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayWait.setInterval(1000);
+    connect(&m_trayWait, &QTimer::timeout, this, [this] {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available || ++m_trayTries >= maxTrayTries) {
+            m_trayWait.stop();
+            if (!available && m_presence == Presence::menuBar)
+                showBoard();
+        }
+    });
+    m_trayWait.start();
+}
+
+} // namespace purrlot

@@ -1,0 +1,154 @@
+#include "shell/MainMenuLayout.h"
+
+#include <QUrl>
+
+namespace purrlot::MainMenuLayout {
+
+namespace {
+
+// Reserved names (RFC 2606) until the product has a site and a mailbox of its own.
+const QString site = QStringLiteral("https://purrlot.example");
+const QString support = QStringLiteral("feedback@purrlot.example");
+
+Item separatorItem()
+{
+    return Item{};
+}
+
+Item item(const QString& title, Action action, const QString& key = {}, int modifiers = command,
+          Target target = Target::controller)
+{
+    Item made;
+    made.title = title;
+    made.action = action;
+    made.key = key;
+    made.modifiers = key.isEmpty() ? none : modifiers;
+    made.target = target;
+    return made;
+}
+
+Item responder(const QString& title, Action action, const QString& key, int modifiers = command)
+{
+    return item(title, action, key, modifiers, Target::firstResponder);
+}
+
+Item alternateOf(const QString& title, Action action)
+{
+    Item made = item(title, action);
+    made.modifiers = option;
+    made.alternate = true;
+    return made;
+}
+
+} // namespace
+
+std::vector<MenuData> build(const QString& appName, bool updatesConfigured)
+{
+    std::vector<MenuData> menus;
+
+    MenuData application{Menu::application, appName, false, {}};
+    application.items.push_back(
+        responder(QStringLiteral("About ") + appName, Action::about, QString()));
+    if (updatesConfigured) {
+        application.items.push_back(separatorItem());
+        application.items.push_back(
+            item(QStringLiteral("Check for Updates…"), Action::checkForUpdates));
+    }
+    application.items.push_back(separatorItem());
+    application.items.push_back(
+        item(QStringLiteral("Settings…"), Action::showSettings, QStringLiteral(",")));
+    application.items.push_back(separatorItem());
+    application.items.push_back(
+        responder(QStringLiteral("Hide ") + appName, Action::hide, QStringLiteral("h")));
+    application.items.push_back(responder(QStringLiteral("Hide Others"), Action::hideOthers,
+                                          QStringLiteral("h"), option | command));
+    application.items.push_back(separatorItem());
+    application.items.push_back(
+        responder(QStringLiteral("Quit ") + appName, Action::quit, QStringLiteral("q")));
+    menus.push_back(std::move(application));
+
+    menus.push_back(
+        {Menu::file,
+         QStringLiteral("File"),
+         false,
+         {responder(QStringLiteral("Close Window"), Action::closeWindow, QStringLiteral("w"))}});
+
+    menus.push_back(
+        {Menu::edit,
+         QStringLiteral("Edit"),
+         true,
+         {responder(QStringLiteral("Undo"), Action::undo, QStringLiteral("z")),
+          responder(QStringLiteral("Redo"), Action::redo, QStringLiteral("z"), shift | command),
+          separatorItem(), responder(QStringLiteral("Cut"), Action::cut, QStringLiteral("x")),
+          responder(QStringLiteral("Copy"), Action::copy, QStringLiteral("c")),
+          responder(QStringLiteral("Paste"), Action::paste, QStringLiteral("v")),
+          responder(QStringLiteral("Select All"), Action::selectAll, QStringLiteral("a")),
+          separatorItem(),
+          item(QStringLiteral("Find Session…"), Action::findSession, QStringLiteral("f"))}});
+
+    Item hiddenBigger =
+        item(QStringLiteral("Bigger Tiles"), Action::biggerTiles, QStringLiteral("="));
+    hiddenBigger.hidden = true;
+    menus.push_back(
+        {Menu::view,
+         QStringLiteral("View"),
+         true,
+         {item(QStringLiteral("Keep Above Other Windows"), Action::toggleAlwaysOnTop,
+               QStringLiteral("t"), control | command),
+          separatorItem(),
+          item(QStringLiteral("Bigger Tiles"), Action::biggerTiles, QStringLiteral("+")),
+          hiddenBigger,
+          item(QStringLiteral("Smaller Tiles"), Action::smallerTiles, QStringLiteral("-")),
+          item(QStringLiteral("Actual Size"), Action::actualSize, QStringLiteral("0")),
+          separatorItem(),
+          item(QStringLiteral("More Columns"), Action::moreColumns, QStringLiteral("]")),
+          item(QStringLiteral("Fewer Columns"), Action::fewerColumns, QStringLiteral("[")),
+          item(QStringLiteral("Single Row"), Action::toggleSingleRow), separatorItem(),
+          item(QStringLiteral("Unpin All"), Action::unpinAll),
+          item(QStringLiteral("Hidden"), Action::hidden)}});
+
+    menus.push_back(
+        {Menu::help,
+         QStringLiteral("Help"),
+         true,
+         {item(QStringLiteral("Purrlot Website"), Action::openSite),
+          item(QStringLiteral("What's New"), Action::openChangelog),
+          alternateOf(QStringLiteral("Diagnostic Report…"), Action::showDiagnosticReport),
+          separatorItem(), item(QStringLiteral("Send Feedback…"), Action::sendFeedback),
+          alternateOf(QStringLiteral("Copy Board Details"), Action::copyBoardDetails)}});
+    return menus;
+}
+
+QString feedbackSubject(const std::optional<QString>& version, const std::optional<QString>& build,
+                        const QString& systemVersion)
+{
+    return QStringLiteral("Purrlot ") + version.value_or(QStringLiteral("?")) +
+           QStringLiteral(" (") + build.value_or(QStringLiteral("?")) + QStringLiteral(") — ") +
+           systemVersion;
+}
+
+QString feedbackLink(const QString& subject)
+{
+    QByteArray encoded = QUrl::toPercentEncoding(subject);
+    if (encoded.isEmpty())
+        encoded = "Purrlot";
+    return QStringLiteral("mailto:") + support + QStringLiteral("?subject=") +
+           QString::fromLatin1(encoded);
+}
+
+QString siteAddress()
+{
+    return site;
+}
+
+QString changelogAddress()
+{
+    return site + QStringLiteral("/changelog");
+}
+
+QString supportAddress()
+{
+    return support;
+}
+
+} // namespace purrlot::MainMenuLayout
