@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Settings.h"
+
+#include <QString>
+#include <functional>
+
+namespace purrlot {
+
+// What the Advanced page shows and what its switches do, without the widgets: test releases
+// (offered only while the option key is held, or once they are on), the Claude app over the
+// editor, and the row of precise window switching.
+class AdvancedPage {
+public:
+    // Whether the updater may take test releases; missing or not a Boolean reads as off.
+    static const Setting<bool> betaUpdates;
+
+    // `afterChange` runs after every store, to tell the settings' readers.
+    AdvancedPage(Settings& settings, std::function<void()> afterChange);
+
+    bool getsTestReleases() const;
+    void setGetsTestReleases(bool on);
+    bool prefersClaudeApp() const;
+    void setPrefersClaudeApp(bool on);
+
+    // The Updates section is there while the option key is held or test releases are on.
+    static bool showsUpdates(bool optionHeld, bool testReleases)
+    {
+        return optionHeld || testReleases;
+    }
+    bool showsUpdates(bool optionHeld) const
+    {
+        return showsUpdates(optionHeld, getsTestReleases());
+    }
+
+    static const QString updatesHeader;
+    static const QString testReleasesTitle;
+    static const QString updatesNote;
+    static const QString clickingHeader;
+    static const QString preferClaudeAppTitle;
+    static const QString clickingNote;
+    static const QString windowSwitchingTitle;
+    static const QString trustedText;
+    static const QString turnOnText;
+    static const QString windowSwitchingNote;
+
+private:
+    void store(const char* key, bool on);
+
+    Settings& m_settings;
+    std::function<void()> m_afterChange;
+};
+
+} // namespace purrlot
