@@ -1,0 +1,70 @@
+#include "cats/CatClickModifier.h"
+
+namespace purrlot {
+
+QString toString(CatClickModifier modifier)
+{
+    return modifier == CatClickModifier::command ? QStringLiteral("command")
+                                                 : QStringLiteral("option");
+}
+
+template <> std::optional<CatClickModifier> fromString<CatClickModifier>(QStringView text)
+{
+    for (CatClickModifier modifier : CatClickModifiers::allCases) {
+        if (text == toString(modifier))
+            return modifier;
+    }
+    return std::nullopt;
+}
+
+namespace CatClickModifiers {
+
+namespace {
+
+std::optional<CatClickAction> readAction(const QVariant& stored)
+{
+    if (stored.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return fromString<CatClickAction>(stored.toString());
+}
+
+const Setting<CatClickAction> commandClick{"cats.commandClick", CatClickAction::sendHome,
+                                           readAction};
+const Setting<CatClickAction> optionClick{"cats.optionClick", CatClickAction::snooze5, readAction};
+
+} // namespace
+
+const Setting<CatClickAction>& setting(CatClickModifier modifier)
+{
+    return modifier == CatClickModifier::command ? commandClick : optionClick;
+}
+
+QString key(CatClickModifier modifier)
+{
+    return QString::fromLatin1(setting(modifier).key);
+}
+
+CatClickAction defaultAction(CatClickModifier modifier)
+{
+    return setting(modifier).fallback;
+}
+
+QString symbol(CatClickModifier modifier)
+{
+    return modifier == CatClickModifier::command ? QStringLiteral("\u2318")
+                                                 : QStringLiteral("\u2325");
+}
+
+CatClickAction action(CatClickModifier modifier, const Settings& settings)
+{
+    return settings.get(setting(modifier));
+}
+
+void set(CatClickModifier modifier, CatClickAction action, Settings& settings)
+{
+    settings.setValue(key(modifier), toString(action));
+}
+
+} // namespace CatClickModifiers
+
+} // namespace purrlot

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "EnumStrings.h"
+#include "Settings.h"
+#include "cats/CatClickAction.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace purrlot {
+
+// The modifiers that give a click on a cat an action of its own.
+enum class CatClickModifier { command, option };
+
+QString toString(CatClickModifier modifier);
+template <> std::optional<CatClickModifier> fromString<CatClickModifier>(QStringView text);
+
+namespace CatClickModifiers {
+
+inline constexpr std::array<CatClickModifier, 2> allCases = {CatClickModifier::command,
+                                                             CatClickModifier::option};
+
+// The modifier's action is stored under "cats.commandClick" or "cats.optionClick" as the
+// action's raw string; missing or unknown reads as the default and is not rewritten.
+const Setting<CatClickAction>& setting(CatClickModifier modifier);
+QString key(CatClickModifier modifier);
+CatClickAction defaultAction(CatClickModifier modifier);
+// "⌘" or "⌥", as written on a Mac keyboard.
+QString symbol(CatClickModifier modifier);
+
+CatClickAction action(CatClickModifier modifier, const Settings& settings);
+void set(CatClickModifier modifier, CatClickAction action, Settings& settings);
+
+} // namespace CatClickModifiers
+
+} // namespace purrlot

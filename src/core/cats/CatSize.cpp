@@ -1,0 +1,67 @@
+#include "cats/CatSize.h"
+
+namespace purrlot {
+
+QString toString(CatSize size)
+{
+    switch (size) {
+    case CatSize::small:
+        return QStringLiteral("small");
+    case CatSize::medium:
+        return QStringLiteral("medium");
+    case CatSize::large:
+        break;
+    }
+    return QStringLiteral("large");
+}
+
+template <> std::optional<CatSize> fromString<CatSize>(QStringView text)
+{
+    for (CatSize size : CatSizes::allCases) {
+        if (text == toString(size))
+            return size;
+    }
+    return std::nullopt;
+}
+
+namespace CatSizes {
+
+namespace {
+
+std::optional<CatSize> readSize(const QVariant& stored)
+{
+    if (stored.metaType().id() != QMetaType::QString)
+        return std::nullopt;
+    return fromString<CatSize>(stored.toString());
+}
+
+} // namespace
+
+const Setting<CatSize> setting{"cats.size", defaultSize, readSize};
+
+CatSize current(const Settings& settings)
+{
+    return settings.get(setting);
+}
+
+void save(CatSize size, Settings& settings)
+{
+    settings.setValue(QString::fromLatin1(setting.key), toString(size));
+}
+
+QString title(CatSize size)
+{
+    switch (size) {
+    case CatSize::small:
+        return QStringLiteral("Small");
+    case CatSize::medium:
+        return QStringLiteral("Medium");
+    case CatSize::large:
+        break;
+    }
+    return QStringLiteral("Large");
+}
+
+} // namespace CatSizes
+
+} // namespace purrlot

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "EnumStrings.h"
+#include "Settings.h"
+
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace purrlot {
+
+// The size of every cat.
+enum class CatSize { small, medium, large };
+
+QString toString(CatSize size);
+template <> std::optional<CatSize> fromString<CatSize>(QStringView text);
+
+namespace CatSizes {
+
+inline constexpr std::array<CatSize, 3> allCases = {CatSize::small, CatSize::medium,
+                                                    CatSize::large};
+inline constexpr CatSize defaultSize = CatSize::medium;
+
+// Stored under "cats.size" as the case's raw string; anything else reads as medium and is
+// left as it is.
+extern const Setting<CatSize> setting;
+
+CatSize current(const Settings& settings);
+void save(CatSize size, Settings& settings);
+
+QString title(CatSize size);
+
+} // namespace CatSizes
+
+} // namespace purrlot
