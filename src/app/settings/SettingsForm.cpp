@@ -48,16 +48,38 @@ SettingsSection::SettingsSection(QWidget* header, QWidget* footer, QWidget* pare
 
 QWidget* SettingsSection::addRowWidget(QWidget* row)
 {
-    if (m_rows->count() > 0) {
-        auto* line = new QFrame(m_box);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        line->setForegroundRole(QPalette::Midlight);
-        m_rows->addWidget(line);
-    }
+    auto* line = new QFrame(m_box);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Midlight);
+    m_rows->addWidget(line);
     row->setParent(m_box);
     m_rows->addWidget(row);
+    m_rowList.push_back({line, row, true});
+    updateRows();
     return row;
+}
+
+void SettingsSection::setRowVisible(QWidget* row, bool visible)
+{
+    for (Row& each : m_rowList) {
+        if (each.widget == row)
+            each.visible = visible;
+    }
+    updateRows();
+}
+
+void SettingsSection::updateRows()
+{
+    // A line separates two shown rows; the first shown row has none above it.
+    bool above = false;
+    for (const Row& row : m_rowList) {
+        row.widget->setVisible(row.visible);
+        row.line->setVisible(row.visible && above);
+        above = above || row.visible;
+    }
+    // A box with nothing shown in it would be an empty rounded frame.
+    m_box->setVisible(above);
 }
 
 QWidget* SettingsSection::addRow(const QString& label, const QString& subtitle, QWidget* control)
@@ -92,13 +114,22 @@ SettingsForm::SettingsForm(QWidget* parent) : QWidget(parent), m_sections(new QV
     m_sections->setContentsMargins(20, 20, 20, 20);
     m_sections->setSpacing(18);
     m_sections->setSizeConstraint(QLayout::SetFixedSize);
+    // The fixed-size layout would shrink a page to its content: hold the page width even for
+    // a page with few or no sections.
+    m_sections->addStrut(pageWidth - m_sections->contentsMargins().left() -
+                         m_sections->contentsMargins().right());
     setFixedWidth(pageWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 SettingsSection* SettingsForm::addSection(QWidget* header, QWidget* footer)
 {
-    auto* section = new SettingsSection(header, footer, this);
+    return addSection(new SettingsSection(header, footer));
+}
+
+SettingsSection* SettingsForm::addSection(SettingsSection* section)
+{
+    section->setParent(this);
     section->setFixedWidth(pageWidth - m_sections->contentsMargins().left() -
                            m_sections->contentsMargins().right());
     m_sections->addWidget(section);

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QString>
 #include <QWidget>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -22,12 +23,23 @@ public:
     QWidget* addRow(const QString& label, const QString& subtitle, QWidget* control);
     // A row that takes the whole width (a note, a wide control). Returns the row.
     QWidget* addWidget(QWidget* widget);
+    // Shows or hides a row that add...() returned, with the line above it, so that a note
+    // that comes and goes leaves no double line behind.
+    void setRowVisible(QWidget* row, bool visible);
 
 private:
+    struct Row {
+        QFrame* line;
+        QWidget* widget;
+        bool visible;
+    };
+
     QWidget* addRowWidget(QWidget* row);
+    void updateRows();
 
     QFrame* m_box;
     QVBoxLayout* m_rows;
+    std::vector<Row> m_rowList;
 };
 
 // The frame of every settings page: its sections stacked at a fixed width, at the height
@@ -41,6 +53,8 @@ public:
     explicit SettingsForm(QWidget* parent = nullptr);
 
     SettingsSection* addSection(QWidget* header = nullptr, QWidget* footer = nullptr);
+    // A section built elsewhere (one that brings its own behaviour), added after the others.
+    SettingsSection* addSection(SettingsSection* section);
 
 private:
     QVBoxLayout* m_sections;

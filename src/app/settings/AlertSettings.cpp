@@ -1,0 +1,201 @@
+#include "settings/AlertSettings.h"
+
+#include "KeyNames.h"
+#include "PurrlotModel.h"
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "board/BoardSettings.h"
+#include "cats/CatSettings.h"
+#include "cats/CatSize.h"
+#include "settings/AlertChoices.h"
+#include "settings/Note.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace purrlot {
+
+namespace {
+
+QComboBox* choicePicker(std::span<const AlertChoices::Choice> choices)
+{
+    auto* picker = new QComboBox;
+    for (const AlertChoices::Choice& choice : choices)
+        picker->addItem(QString::fromUtf8(choice.title), choice.value);
+    return picker;
+}
+
+QLabel* headerText(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// Shows `index`, or no item at all for a value that none of the items holds.
+void choose(QComboBox* picker, std::optional<int> index)
+{
+    const QSignalBlocker quiet(picker);
+    picker->setCurrentIndex(index.value_or(-1));
+}
+
+} // namespace
+
+CatClickPicker::CatClickPicker(CatClickModifier modifier, SettingsWatch& settings, QWidget* parent)
+    : QComboBox(parent), m_modifier(modifier), m_settings(settings)
+{
+    addItem(CatClickActions::title(CatClickAction::sendHome), toString(CatClickAction::sendHome));
+    insertSeparator(count());
+    for (CatClickAction snooze : CatClickActions::snoozes)
+        addItem(CatClickActions::title(snooze), toString(snooze));
+    insertSeparator(count());
+    addItem(CatClickActions::title(CatClickAction::stopNagging),
+            toString(CatClickAction::stopNagging));
+    setAccessibleName(label());
+    refresh();
+    connect(this, &QComboBox::currentIndexChanged, this, &CatClickPicker::chosen);
+}
+
+QString CatClickPicker::label() const
+{
+    return KeyNames::forDesktop(CatClickModifiers::symbol(m_modifier)) +
+           QStringLiteral("-click a cat");
+}
+
+void CatClickPicker::refresh()
+{
+    const QSignalBlocker quiet(this);
+    setCurrentIndex(
+        findData(toString(CatClickModifiers::action(m_modifier, m_settings.settings()))));
+}
+
+void CatClickPicker::chosen(int index)
+{
+    const std::optional<CatClickAction> action =
+        fromString<CatClickAction>(itemData(index).toString());
+    if (!action)
+        return;
+    // The herd reads the action when a cat is clicked: nothing else to tell.
+    CatClickModifiers::set(m_modifier, *action, m_settings.settings());
+    m_settings.notify();
+}
+
+AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> syncCats,
+                             QWidget* parent)
+    : SettingsForm(parent), m_settings(settings), m_syncCats(std::move(syncCats)),
+      m_bounce(choicePicker(AlertChoices::bounce)),
+      m_markRead(choicePicker(AlertChoices::markRead)), m_everyTile(new QComboBox),
+      m_catSize(new QComboBox), m_whenWaiting(new QCheckBox), m_whenFinished(new QCheckBox),
+      m_commandClick(new CatClickPicker(CatClickModifier::command, settings)),
+      m_optionClick(new CatClickPicker(CatClickModifier::option, settings))
+{
+    SettingsSection* tiles = addSection();
+    tiles->addRow(QStringLiteral("Bounce when a session wants you"),
+                  QStringLiteral("A tile stops bouncing as soon as you click it."), m_bounce);
+    tiles->addRow(QStringLiteral("Mark a result as read after"),
+                  QStringLiteral("The clock only runs while the board's in front of you and "
+                                 "you're at the keyboard, so nothing gets marked read while "
+                                 "you're away from your desk."),
+                  m_markRead);
+
+    auto* catsHeader = new QWidget;
+    auto* catsHeaderLayout = new QVBoxLayout(catsHeader);
+    catsHeaderLayout->setContentsMargins(0, 0, 0, 0);
+    catsHeaderLayout->setSpacing(4);
+    catsHeaderLayout->addWidget(headerText(QStringLiteral("Doz Ava")));
+    catsHeaderLayout->addWidget(new Note(KeyNames::forDesktop(
+        u"A tile that wants you hops off the board as a cat and sits by your pointer until you "
+        u"click it. To give a tile its cat, right-click it and tick Doz Ava — or hold ⌥ in the "
+        u"menu bar menu, and you'll find Doz Ava on each session.")));
+    SettingsSection* cats = addSection(catsHeader);
+    m_everyTile->addItem(QStringLiteral("Only ones I've ticked"), false);
+    m_everyTile->addItem(QStringLiteral("Every tile"), true);
+    cats->addRow(QStringLiteral("Tiles that nag"), QString(), m_everyTile);
+    for (CatSize size : CatSizes::allCases)
+        m_catSize->addItem(CatSizes::title(size), toString(size));
+    cats->addRow(QStringLiteral("Cat size"), QString(), m_catSize);
+
+    SettingsSection* when = addSection(headerText(QStringLiteral("A cat comes out when…")));
+    m_whenWaiting->setAccessibleName(QStringLiteral("A session needs you"));
+    when->addRow(QStringLiteral("A session needs you"),
+                 QStringLiteral("Red: stopped on a question or a permission prompt."),
+                 m_whenWaiting);
+    m_whenFinished->setAccessibleName(QStringLiteral("A session has finished"));
+    when->addRow(QStringLiteral("A session has finished"),
+                 QStringLiteral("Green: a result you haven't looked at yet."), m_whenFinished);
+
+    SettingsSection* clicks = addSection(
+        nullptr, new Note(KeyNames::forDesktop(u"A plain click on a cat opens its session. Hold "
+                                               u"⌘ or ⌥ over a cat and the pointer shows what a "
+                                               u"click will do.")));
+    clicks->addRow(m_commandClick->label(), QString(), m_commandClick);
+    clicks->addRow(m_optionClick->label(), QString(), m_optionClick);
+
+    refresh();
+
+    connect(m_bounce, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            store(BoardSettings::bounceCount.key, qint64(AlertChoices::bounce[index].value), false);
+    });
+    connect(m_markRead, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            store(PurrlotModel::markReadKey, AlertChoices::markRead[index].value, false);
+    });
+    connect(m_everyTile, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            store(CatSettings::everyTile.key, m_everyTile->itemData(index).toBool(), true);
+    });
+    connect(m_catSize, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            store(CatSizes::setting.key, m_catSize->itemData(index).toString(), true);
+    });
+    connect(m_whenWaiting, &QCheckBox::toggled, this,
+            [this](bool on) { store(CatSettings::whenWaiting.key, on, true); });
+    connect(m_whenFinished, &QCheckBox::toggled, this,
+            [this](bool on) { store(CatSettings::whenFinished.key, on, true); });
+    connect(&m_settings, &SettingsWatch::changed, this, &AlertSettings::refresh);
+}
+
+void AlertSettings::store(const char* key, const QVariant& value, bool syncCats)
+{
+    store(QString::fromLatin1(key), value, syncCats);
+}
+
+void AlertSettings::store(const QString& key, const QVariant& value, bool syncCats)
+{
+    m_settings.settings().setValue(key, value);
+    m_settings.notify();
+    if (syncCats && m_syncCats)
+        m_syncCats();
+}
+
+void AlertSettings::refresh()
+{
+    const Settings& settings = m_settings.settings();
+    choose(m_bounce, AlertChoices::indexOf(AlertChoices::bounce,
+                                           double(settings.get(BoardSettings::bounceCount))));
+    // The model's own reading: a number of minutes, five when missing or not a number.
+    const QVariant minutes = settings.value(PurrlotModel::markReadKey);
+    choose(m_markRead, AlertChoices::indexOf(AlertChoices::markRead,
+                                             Settings::isNumber(minutes)
+                                                 ? minutes.toDouble()
+                                                 : PurrlotModel::defaultSeenAfter / 60));
+    choose(m_everyTile, m_everyTile->findData(settings.get(CatSettings::everyTile)));
+    choose(m_catSize, m_catSize->findData(toString(CatSizes::current(settings))));
+    {
+        const QSignalBlocker quiet(m_whenWaiting);
+        m_whenWaiting->setChecked(settings.get(CatSettings::whenWaiting));
+    }
+    {
+        const QSignalBlocker quiet(m_whenFinished);
+        m_whenFinished->setChecked(settings.get(CatSettings::whenFinished));
+    }
+    m_commandClick->refresh();
+    m_optionClick->refresh();
+}
+
+} // namespace purrlot

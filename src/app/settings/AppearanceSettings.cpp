@@ -1,0 +1,106 @@
+#include "settings/AppearanceSettings.h"
+
+#include "PurrlotPanel.h"
+#include "PurrlotWindowController.h"
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "board/BoardGrid.h"
+#include "board/BoardSettings.h"
+#include "settings/Edge.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+
+namespace purrlot {
+
+namespace {
+
+constexpr int sliderWidth = 190;
+
+QSlider* makeSlider(const SliderScale& scale, const QString& name)
+{
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, scale.steps);
+    slider->setSingleStep(scale.steps / 100);
+    slider->setPageStep(scale.steps / 10);
+    slider->setFixedWidth(sliderWidth);
+    // The row already shows the title.
+    slider->setAccessibleName(name);
+    return slider;
+}
+
+QWidget* withEnds(QSlider* slider, Edge* left, Edge* right)
+{
+    auto* box = new QWidget;
+    auto* layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(left);
+    layout->addWidget(slider);
+    layout->addWidget(right);
+    return box;
+}
+
+} // namespace
+
+AppearanceSettings::AppearanceSettings(SettingsWatch& settings, PurrlotWindowController* board,
+                                       QWidget* parent)
+    : SettingsForm(parent), m_settings(settings), m_board(board),
+      m_tileSize(makeSlider(tileSize, QStringLiteral("Tile size"))),
+      m_transparency(makeSlider(transparency, QStringLiteral("Transparency")))
+{
+    SettingsSection* section = addSection();
+    section->addRow(QStringLiteral("Tile size"),
+                    QStringLiteral("You can also drag the board's corner, or pinch on a trackpad."),
+                    withEnds(m_tileSize, new Edge(QStringLiteral("square.fill"), 7),
+                             new Edge(QStringLiteral("square.fill"), 12)));
+    section->addRow(QStringLiteral("Transparency"),
+                    QStringLiteral("It turns solid while your pointer's on the board, so you can "
+                                   "always read it."),
+                    withEnds(m_transparency, new Edge(QStringLiteral("circle.fill"), 10),
+                             new Edge(QStringLiteral("circle.dotted"), 10)));
+    refresh();
+    connect(m_tileSize, &QSlider::valueChanged, this, &AppearanceSettings::tileSizeMoved);
+    connect(m_transparency, &QSlider::valueChanged, this, &AppearanceSettings::transparencyMoved);
+    connect(&m_settings, &SettingsWatch::changed, this, &AppearanceSettings::refresh);
+}
+
+void AppearanceSettings::tileSizeMoved(int position)
+{
+    const double value = tileSize.valueAt(position);
+    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::scale.key), value);
+    m_settings.notify();
+    if (m_board)
+        m_board->setScale(std::clamp(value, BoardGrid::minScale, BoardGrid::maxScale));
+}
+
+void AppearanceSettings::transparencyMoved(int position)
+{
+    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::backdropTransparency.key),
+                                   transparency.valueAt(position));
+    m_settings.notify();
+    // The board reads the stored value itself, and shows it at once: the user is watching.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* panel = qobject_cast<PurrlotPanel*>(window)) {
+            panel->applyTransparency(std::nullopt, 0);
+            break;
+        }
+    }
+}
+
+void AppearanceSettings::refresh()
+{
+    const Settings& settings = m_settings.settings();
+    {
+        const QSignalBlocker quiet(m_tileSize);
+        m_tileSize->setValue(tileSize.positionOf(settings.get(BoardSettings::scale)));
+    }
+    const QSignalBlocker quiet(m_transparency);
+    m_transparency->setValue(
+        transparency.positionOf(settings.get(BoardSettings::backdropTransparency)));
+}
+
+} // namespace purrlot

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "settings/SettingsForm.h"
+#include "settings/SliderScale.h"
+
+class QSlider;
+
+namespace purrlot {
+
+class PurrlotWindowController;
+class SettingsWatch;
+
+// The Appearance page: how big the tiles are and how see-through the board's backdrop is.
+class AppearanceSettings : public SettingsForm {
+    Q_OBJECT
+
+public:
+    static constexpr SliderScale tileSize{0.2, 2.2};
+    static constexpr SliderScale transparency{0, 0.85};
+
+    // Without a `board` controller the tile size is only stored.
+    AppearanceSettings(SettingsWatch& settings, PurrlotWindowController* board,
+                       QWidget* parent = nullptr);
+
+    QSlider* tileSizeSlider() const { return m_tileSize; }
+    QSlider* transparencySlider() const { return m_transparency; }
+
+private:
+    void tileSizeMoved(int position);
+    void transparencyMoved(int position);
+    void refresh();
+
+    SettingsWatch& m_settings;
+    PurrlotWindowController* m_board;
+    QSlider* m_tileSize;
+    QSlider* m_transparency;
+};
+
+} // namespace purrlot

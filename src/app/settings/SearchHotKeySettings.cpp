@@ -1,0 +1,61 @@
+#include "settings/SearchHotKeySettings.h"
+
+#include "KeyNames.h"
+#include "Settings.h"
+#include "SettingsWatch.h"
+#include "search/GlobalHotKey.h"
+#include "search/SearchHotKey.h"
+#include "settings/Note.h"
+
+#include <QCheckBox>
+#include <QSignalBlocker>
+
+namespace purrlot {
+
+SearchHotKeySettings::SearchHotKeySettings(SettingsWatch& settings, GlobalHotKey* hotKey,
+                                           QWidget* parent)
+    : SettingsSection(nullptr, nullptr, parent), m_settings(settings), m_hotKey(hotKey),
+      m_switch(new QCheckBox),
+      m_note(
+          new Note(KeyNames::forDesktop(u"Another app's already using ⌃⌥⌘F, so we can't use it.")))
+{
+    m_switch->setAccessibleName(QStringLiteral("Find a session from anywhere"));
+    addRow(KeyNames::forDesktop(u"Find a session from anywhere with ⌃⌥⌘F"),
+           QStringLiteral("Works whichever app you're in."), m_switch);
+    m_noteRow = addWidget(m_note);
+    refresh();
+    connect(m_switch, &QCheckBox::toggled, this, &SearchHotKeySettings::switched);
+    connect(&m_settings, &SettingsWatch::changed, this, &SearchHotKeySettings::refresh);
+    if (m_hotKey)
+        connect(m_hotKey, &GlobalHotKey::takenChanged, this, &SearchHotKeySettings::refresh);
+}
+
+bool SearchHotKeySettings::isTakenNoteShown() const
+{
+    return m_note->isVisibleTo(this);
+}
+
+void SearchHotKeySettings::switched(bool on)
+{
+    m_settings.settings().setValue(QString::fromLatin1(SearchHotKey::key), on);
+    m_settings.notify();
+    if (m_hotKey) {
+        if (on)
+            m_hotKey->registerKey();
+        else
+            m_hotKey->unregisterKey();
+    }
+    refresh();
+}
+
+void SearchHotKeySettings::refresh()
+{
+    const bool on = SearchHotKey::isEnabled(m_settings.settings());
+    {
+        const QSignalBlocker quiet(m_switch);
+        m_switch->setChecked(on);
+    }
+    setRowVisible(m_noteRow, on && m_hotKey && m_hotKey->isTaken());
+}
+
+} // namespace purrlot
