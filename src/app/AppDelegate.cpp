@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "AnimationClock.h"
+#include "BoardDetails.h"
 #include "BoardMenu.h"
 #include "DockIcon.h"
 #include "MainMenuController.h"
@@ -11,9 +12,13 @@
 #include "PurrlotWindowController.h"
 #include "Settings.h"
 #include "SettingsWatch.h"
+#include "Updates.h"
+#include "actions/WindowFocus.h"
 #include "cats/CatSheet.h"
 #include "search/GlobalHotKey.h"
 #include "search/SearchHotKey.h"
+#include "settings/LoginItem.h"
+#include "settings/SettingsWindowController.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -25,6 +30,21 @@ namespace {
 // A tray host may start after us; it gets this many seconds before a tray-only program shows
 // its board so that it stays reachable.
 constexpr int maxTrayTries = 5;
+
+// Brings the program forward before the update framework shows itself.
+class ActivateProgram : public Updates::Activation {
+public:
+    void activate() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->isWindow() && !window->inherits("QMenu")) {
+                window->raise();
+                window->activateWindow();
+                return;
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -40,6 +60,9 @@ AppDelegate::~AppDelegate()
     m_panel.reset();
     m_dockIcon.reset();
     m_tray.reset();
+    m_settingsWindow.reset();
+    SettingsWindowController::setShared(nullptr);
+    Updates::setShared(nullptr);
     m_mainMenu.reset();
     m_boardMenu.reset();
     PurrlotWindowController::setShared(nullptr);
@@ -64,13 +87,35 @@ void AppDelegate::applicationDidFinishLaunching()
     m_controller = std::make_unique<PurrlotWindowController>(*m_settings);
     PurrlotWindowController::setShared(m_controller.get());
 
-    // Find Session, Settings and the diagnostic report come with their own windows.
+    static ActivateProgram activation;
+    m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, activation);
+    Updates::setShared(m_updates.get());
+
+    m_loginItem =
+        std::make_unique<LoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
+    WindowFocus* focus = m_services->focus.get();
+    m_settingsWindow = std::make_unique<SettingsWindowController>(
+        SettingsWindowController::Context{*m_settingsWatch,
+                                          m_controller.get(),
+                                          m_model.get(),
+                                          &GlobalHotKey::shared(),
+                                          m_loginItem.get(),
+                                          {},
+                                          [focus] { return focus->canRaiseWindows(); }});
+    SettingsWindowController::setShared(m_settingsWindow.get());
+
+    // Find Session and the diagnostic report come with their own windows.
     BoardMenu::Hooks boardHooks;
+    boardHooks.showSettings = [this] { showSettings(); };
     m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
                                               m_services->clock, boardHooks);
     BoardMenu::setShared(m_boardMenu.get());
 
     MainMenuController::Hooks menuHooks{};
+    menuHooks.showSettings = [this] { showSettings(); };
+    menuHooks.boardDetails = [this] { return BoardDetails::text(*m_model, *m_settings); };
+    menuHooks.updatesConfigured = m_updates->isConfigured();
+    menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
     m_mainMenu = std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
                                                       m_services->clock, menuHooks);
     MainMenuController::setShared(m_mainMenu.get());
@@ -81,6 +126,7 @@ void AppDelegate::applicationDidFinishLaunching()
     MenuBarItem::Hooks trayHooks;
     trayHooks.showBoard = [this] { showBoard(); };
     trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
+    trayHooks.showSettings = [this] { showSettings(); };
     m_tray =
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
     m_tray->apply(m_presence);
@@ -130,6 +176,14 @@ void AppDelegate::applyPresence(Presence presence)
     m_tray->apply(presence);
     if (presence == Presence::menuBar && !QSystemTrayIcon::isSystemTrayAvailable())
         QTimer::singleShot(0, this, [this] { showBoard(); });
+}
+
+void AppDelegate::showSettings()
+{
+    m_settingsWindow->show();
+    // Built on first use: from then on it has the main menu's keys too (Ctrl+W closes it).
+    if (QWidget* window = m_settingsWindow->window(); window && window->actions().isEmpty())
+        m_mainMenu->addShortcutsTo(window);
 }
 
 void AppDelegate::showBoard()

@@ -10,6 +10,9 @@
 namespace purrlot {
 
 class AnimationClock;
+class LoginItem;
+class SettingsWindowController;
+class Updates;
 class BoardMenu;
 class DockIcon;
 class MainMenuController;
@@ -46,6 +49,7 @@ public:
 private:
     void applyPresence(Presence presence);
     void showBoard();
+    void showSettings();
     void startTrayWait(Presence presence);
 
     AppPaths m_paths;
@@ -58,6 +62,9 @@ private:
     std::unique_ptr<BoardMenu> m_boardMenu;
     std::unique_ptr<MainMenuController> m_mainMenu;
     std::unique_ptr<MenuBarItem> m_tray;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
+    std::unique_ptr<Updates> m_updates;
     // Outlives the panel, whose teardown stops the model and may still report changes.
     std::unique_ptr<DockIcon> m_dockIcon;
     std::unique_ptr<PurrlotPanel> m_panel;

@@ -1,5 +1,6 @@
 #include "MainMenuController.h"
 
+#include "BoardDetails.h"
 #include "HiddenMenu.h"
 #include "PurrlotModel.h"
 #include "PurrlotWindowController.h"
@@ -74,11 +75,6 @@ const char* responderSlot(Action action)
     default:
         return nullptr;
     }
-}
-
-std::optional<QString> nonEmpty(const QString& text)
-{
-    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
 } // namespace
@@ -394,10 +390,9 @@ void MainMenuController::perform(Action action)
 
 void MainMenuController::sendFeedback()
 {
-    const QString subject = MainMenuLayout::feedbackSubject(
-        nonEmpty(QCoreApplication::applicationVersion()),
-        nonEmpty(QCoreApplication::instance()->property("buildNumber").toString()),
-        QSysInfo::prettyProductName());
+    const QString subject = MainMenuLayout::feedbackSubject(BoardDetails::programVersion(),
+                                                            BoardDetails::programBuild(),
+                                                            QSysInfo::prettyProductName());
     openUrl(QUrl(MainMenuLayout::feedbackLink(subject), QUrl::StrictMode));
 }
 

@@ -1,9 +1,11 @@
 #include "settings/SettingsWindowController.h"
 
+#include "settings/AdvancedSettings.h"
 #include "settings/AlertSettings.h"
 #include "settings/AppearanceSettings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/SettingsForm.h"
+#include "settings/SourceSettings.h"
 #include "settings/TabIcon.h"
 
 #include <QApplication>
@@ -49,9 +51,11 @@ QWidget* makePage(SettingsPage page, const SettingsWindowController::Context& co
     case SettingsPage::alerts:
         return new AlertSettings(context.settings, context.syncCats);
     case SettingsPage::sources:
-        return new SettingsForm;
-    case SettingsPage::advanced:
+        if (context.model)
+            return new SourceSettings(context.settings, *context.model);
         break;
+    case SettingsPage::advanced:
+        return new AdvancedSettings(context.settings, context.canRaiseWindows);
     }
     return new SettingsForm;
 }

@@ -36,6 +36,8 @@ public:
         LoginItem* loginItem = nullptr;
         // Tells the cat herd to look at its settings again.
         std::function<void()> syncCats;
+        // Whether the program may raise other programs' windows (the Advanced page).
+        std::function<bool()> canRaiseWindows;
     };
 
     explicit SettingsWindowController(Context context, QObject* parent = nullptr);
@@ -68,7 +70,7 @@ private:
     std::optional<SettingsPage> m_current;
 };
 
-// The view of one page. The Sources and Advanced pages are blank forms for now.
+// The view of one page.
 QWidget* makePage(SettingsPage page, const SettingsWindowController::Context& context);
 
 } // namespace purrlot

@@ -1,21 +1,9 @@
 #include "settings/AdvancedPage.h"
 
+#include "Updates.h"
 #include "actions/WindowFocus.h"
 
 namespace purrlot {
-
-namespace {
-
-std::optional<bool> readBool(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
-}
-
-} // namespace
-
-const Setting<bool> AdvancedPage::betaUpdates{"betaUpdates", false, readBool};
 
 const QString AdvancedPage::updatesHeader = QStringLiteral("Updates");
 const QString AdvancedPage::testReleasesTitle = QStringLiteral("Get test releases");
@@ -45,12 +33,12 @@ AdvancedPage::AdvancedPage(Settings& settings, std::function<void()> afterChange
 
 bool AdvancedPage::getsTestReleases() const
 {
-    return m_settings.get(betaUpdates);
+    return m_settings.get(Updates::betaUpdates);
 }
 
 void AdvancedPage::setGetsTestReleases(bool on)
 {
-    store(betaUpdates.key, on);
+    store(Updates::betaUpdates.key, on);
 }
 
 bool AdvancedPage::prefersClaudeApp() const

@@ -9,12 +9,10 @@ namespace purrlot {
 
 // What the Advanced page shows and what its switches do, without the widgets: test releases
 // (offered only while the option key is held, or once they are on), the Claude app over the
-// editor, and the row of precise window switching.
+// editor, and the row of precise window switching. Test releases are the updater's
+// `betaUpdates` setting.
 class AdvancedPage {
 public:
-    // Whether the updater may take test releases; missing or not a Boolean reads as off.
-    static const Setting<bool> betaUpdates;
-
     // `afterChange` runs after every store, to tell the settings' readers.
     AdvancedPage(Settings& settings, std::function<void()> afterChange);
 
