@@ -455,5 +455,70 @@ TEST_F(BoardOnX, ProgramsItStartsDoNotInheritElectronRunAsNode)
     EXPECT_FALSE(environment.contains("ELECTRON_RUN_AS_NODE"));
 }
 
+// The settings window as a user meets it: Ctrl+, brings it up on General, it comes back on
+// the tab it was closed on, and its switches write the settings and the autostart entry.
+TEST_F(BoardOnX, TheSettingsWindowOpensOnItsLastTabAndWritesWhatItShows)
+{
+    startBoard();
+    auto settingsWindow = [](const char* title) {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^%1$").arg(QLatin1String(title))})
+            .section(u'\n', 0, 0);
+    };
+    auto openSettings = [this] {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        QThread::msleep(150);
+        keys({QStringLiteral("ctrl+comma")});
+    };
+    QString window;
+    openSettings();
+    ASSERT_TRUE(waitUntil([&] { return !(window = settingsWindow("General")).isEmpty(); }))
+        << "no settings window";
+    QThread::msleep(300);
+    const QString size =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+    EXPECT_TRUE(size.contains(QStringLiteral("Geometry: 500x"))) << size.toStdString();
+    // Relative to the window's own corner: the window manager's frame moves it on screen.
+    auto click = [&window](int x, int y) {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                 QString::number(x), QString::number(y)});
+        QThread::msleep(100);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+        QThread::msleep(400);
+    };
+
+    // Open at login writes the autostart entry, and switching it off removes it.
+    const QString entry = m_home.path() + QStringLiteral("/.config/autostart/purrlot.desktop");
+    click(461, 196);
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(entry); })) << "no autostart entry";
+    click(461, 196);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }));
+
+    // "Menu bar only" is the second presence; without a tray the board stays reachable.
+    click(392, 102);
+    keys({QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([this] {
+        return settings().value(QStringLiteral("presence")) ==
+               QJsonValue(QStringLiteral("menuBar"));
+    })) << QJsonDocument(settings()).toJson().toStdString();
+    EXPECT_TRUE(waitUntil([] {
+        return !run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                    .isEmpty();
+    }));
+
+    // Closed on Alerts, it comes back on Alerts.
+    click(255, 30);
+    ASSERT_TRUE(waitUntil([&] { return !settingsWindow("Alerts").isEmpty(); }));
+    keys({QStringLiteral("ctrl+w")});
+    EXPECT_TRUE(waitUntil([&] { return settingsWindow("Alerts").isEmpty(); }));
+    EXPECT_EQ(m_board.state(), QProcess::Running);
+    openSettings();
+    EXPECT_TRUE(waitUntil([&] { return !settingsWindow("Alerts").isEmpty(); }))
+        << "the window did not come back on Alerts";
+}
+
 } // namespace
 } // namespace purrlot
