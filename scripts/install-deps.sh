@@ -16,6 +16,8 @@ packages=(
   xvfb xauth openbox trayer x11-utils imagemagick
   # window focus and resume tests: terminals to raise, link handlers, a window poker
   xterm xdg-utils xdotool
+  # reading the clipboard the program filled
+  xclip
   # test-only references for the Claude app readers
   libsnappy-dev libleveldb-dev
   # sanitizer and fuzzer builds

@@ -272,8 +272,11 @@ bool MainMenuController::eventFilter(QObject* watched, QEvent* event)
 {
     if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
-        if (auto* menu = qobject_cast<QMenu*>(watched))
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
             showAlternates(menu, event->type() == QEvent::KeyPress);
+            // A menu left alone closes on Alt; here Alt only swaps the alternates in.
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

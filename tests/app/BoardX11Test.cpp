@@ -520,5 +520,45 @@ TEST_F(BoardOnX, TheSettingsWindowOpensOnItsLastTabAndWritesWhatItShows)
         << "the window did not come back on Alerts";
 }
 
+// Help's Alt alternate puts the board's account on the clipboard: the program's lines, then
+// the count and one block per tile.
+TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
+{
+    auto copyDetails = [this] {
+        rightClick(geometry().topLeft() + QPoint(4, 40));
+        keys({QStringLiteral("Up"), QStringLiteral("Right")});
+        // Held, Alt swaps What's New for Diagnostic Report (disabled here) and Send Feedback
+        // for Copy Board Details.
+        xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+        QThread::msleep(200);
+        keys({QStringLiteral("Down"), QStringLiteral("Return")});
+        xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    };
+    auto clipboard = [] {
+        return run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                             QStringLiteral("clipboard")});
+    };
+
+    startBoard();
+    copyDetails();
+    // (The tool's output comes trimmed: the exact line feeds are the core test's.)
+    EXPECT_TRUE(waitUntil([&] { return clipboard().contains(QStringLiteral("\n\n12 tiles\n\n")); }))
+        << clipboard().toStdString();
+    const QString demo = clipboard();
+    EXPECT_TRUE(
+        demo.startsWith(QStringLiteral("Purrlot 0.1 (build ?)\nClaude app not found\nmacOS ")))
+        << demo.toStdString();
+    EXPECT_TRUE(demo.contains(QStringLiteral("\nwindow day\nwatching: ")));
+    EXPECT_EQ(demo.count(QStringLiteral("\n    status: ")), 12);
+    stopBoard();
+
+    // An empty board: the account ends with the count and its empty line.
+    writeSettings({});
+    startBoard();
+    copyDetails();
+    EXPECT_TRUE(waitUntil([&] { return clipboard().endsWith(QStringLiteral("\n\n0 tiles")); }))
+        << clipboard().toStdString();
+}
+
 } // namespace
 } // namespace purrlot
