@@ -54,6 +54,12 @@ std::uint8_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym)
 
 X11HotKeyGrab::X11HotKeyGrab() = default;
 
+std::uint8_t X11HotKeyGrab::keycodeOfF()
+{
+    xcb_connection_t* c = connection();
+    return c ? keycodeFor(c, keysymF) : 0;
+}
+
 X11HotKeyGrab::~X11HotKeyGrab()
 {
     release();

@@ -19,6 +19,9 @@ public:
     int grab(std::function<void()> pressed) override;
     void release() override;
 
+    // The key code of F on this display's keyboard; 0 without X or without an F key.
+    static std::uint8_t keycodeOfF();
+
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
