@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
@@ -57,6 +58,25 @@ std::vector<xcb_atom_t> states(xcb_connection_t* c, xcb_window_t window, xcb_ato
     return result;
 }
 
+// Asks the window manager for a change of `window`, as EWMH and ICCCM want it: a client
+// message to the root window.
+void askWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                      std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::size_t i = 0;
+    for (uint32_t value : data)
+        event.data.data32[i++] = value;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
 } // namespace
 
 bool isAvailable()
@@ -104,19 +124,8 @@ bool setState(QWindow* window, const char* atomName, bool on)
         xcb_screen_t* screen = screenOf(c, 0);
         if (!screen)
             return false;
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = property;
-        event.data.data32[0] = on ? 1 : 0; // _NET_WM_STATE_ADD or _REMOVE
-        event.data.data32[1] = atom;
-        event.data.data32[2] = 0;
-        event.data.data32[3] = 1; // from a normal application
-        xcb_send_event(c, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+        // _NET_WM_STATE_ADD or _REMOVE, the atom, none, from a normal application.
+        askWindowManager(c, screen->root, id, property, {on ? 1u : 0u, atom, 0, 1});
     } else {
         std::vector<xcb_atom_t> current = states(c, id, property);
         std::erase(current, atom);
@@ -152,17 +161,7 @@ bool setOnAllDesktops(QWindow* window, bool on)
     }
     const auto id = xcb_window_t(window->winId());
     if (window->isVisible()) {
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = id;
-        event.type = property;
-        event.data.data32[0] = desktop;
-        event.data.data32[1] = 1; // from a normal application
-        xcb_send_event(c, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+        askWindowManager(c, screen->root, id, property, {desktop, 1}); // from an application
     } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_CARDINAL, 32, 1,
                             &desktop);
@@ -205,16 +204,7 @@ bool minimiseOthers()
         if (ours)
             continue;
         // ICCCM: a client asks to be iconified with WM_CHANGE_STATE IconicState (3).
-        xcb_client_message_event_t event;
-        std::memset(&event, 0, sizeof event);
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = window;
-        event.type = changeState;
-        event.data.data32[0] = 3;
-        xcb_send_event(c, 0, screen->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&event));
+        askWindowManager(c, screen->root, window, changeState, {3});
     }
     xcb_flush(c);
     return true;

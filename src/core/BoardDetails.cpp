@@ -39,22 +39,6 @@ std::optional<QString> unlessEmpty(const QString& text)
     return text;
 }
 
-// The window's own name, as a user who reports a problem would quote the setting.
-QString caseName(SourceWindow window)
-{
-    switch (window) {
-    case SourceWindow::day:
-        return QStringLiteral("day");
-    case SourceWindow::threeDays:
-        return QStringLiteral("threeDays");
-    case SourceWindow::week:
-        return QStringLiteral("week");
-    case SourceWindow::everything:
-        break;
-    }
-    return QStringLiteral("everything");
-}
-
 // Whole minutes since `since`, never less than one, so that a fresh start reads "over 1 min".
 qint64 minutesSince(Date since, Date now)
 {
@@ -176,7 +160,7 @@ QString text(const PurrlotModel& model, const Settings& settings, const Facts& f
     lines << QStringLiteral("Claude app ") +
                  facts.claudeAppVersion.value_or(QStringLiteral("not found"));
     lines << QStringLiteral("macOS ") + facts.systemVersion;
-    lines << QStringLiteral("window ") + caseName(SourceWindows::current(settings));
+    lines << QStringLiteral("window ") + SourceWindows::caseName(SourceWindows::current(settings));
     lines << watchingLine(model, facts.now);
     lines << QString();
     lines << QString::number(model.sessions().size()) + QStringLiteral(" tiles");

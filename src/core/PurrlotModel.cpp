@@ -11,28 +11,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
-
 #include <cmath>
 #include <limits>
 
 namespace purrlot {
 
 namespace {
-
-QString caseName(SourceWindow window)
-{
-    switch (window) {
-    case SourceWindow::day:
-        return QStringLiteral("day");
-    case SourceWindow::threeDays:
-        return QStringLiteral("threeDays");
-    case SourceWindow::week:
-        return QStringLiteral("week");
-    case SourceWindow::everything:
-        break;
-    }
-    return QStringLiteral("everything");
-}
 
 constexpr int loggedReads = 4;
 constexpr int settleLogEvery = 30;
@@ -51,7 +35,10 @@ PurrlotModel::PurrlotModel(Providers providers, Services services, QObject* pare
     m_watching.since = m_lastSeenCheck;
 }
 
-PurrlotModel::~PurrlotModel() { stop(); }
+PurrlotModel::~PurrlotModel()
+{
+    stop();
+}
 
 void PurrlotModel::setIsBeingWatched(std::function<bool()> test)
 {
@@ -154,7 +141,7 @@ void PurrlotModel::refreshSoon(double after)
 void PurrlotModel::sourceSettingsChanged()
 {
     PurrlotLog::note(QStringLiteral("source settings changed: window ") +
-                     caseName(SourceWindows::current(*m_services.settings)) +
+                     SourceWindows::caseName(SourceWindows::current(*m_services.settings)) +
                      QStringLiteral(" — reading again"));
     refresh();
 }
@@ -235,10 +222,9 @@ void PurrlotModel::logSettle() const
         entries << t.session.providerID + u'/' + t.session.title.value_or(t.session.id) + u' ' +
                        toString(t.state);
     }
-    PurrlotLog::note(QStringLiteral("refresh #%1: %2 — ")
-                         .arg(m_refreshCount)
-                         .arg(m_sessions.size()) +
-                     entries.join(QStringLiteral(" | ")));
+    PurrlotLog::note(
+        QStringLiteral("refresh #%1: %2 — ").arg(m_refreshCount).arg(m_sessions.size()) +
+        entries.join(QStringLiteral(" | ")));
 }
 
 double PurrlotModel::seenAfter() const
@@ -258,9 +244,9 @@ void PurrlotModel::acknowledgeWhatYouHaveSeen()
     const double elapsed = moment - m_lastSeenCheck;
     m_lastSeenCheck = moment;
 
-    const bool counts = elapsed > 0 && elapsed < longestCountedGap && m_isBeingWatched() &&
-                        (!m_services.idle ||
-                         m_services.idle->secondsSinceLastInput() < longestCountedIdle);
+    const bool counts =
+        elapsed > 0 && elapsed < longestCountedGap && m_isBeingWatched() &&
+        (!m_services.idle || m_services.idle->secondsSinceLastInput() < longestCountedIdle);
     if (!counts)
         return;
 

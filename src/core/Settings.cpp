@@ -70,23 +70,42 @@ Settings::Settings(const QString& file)
 
 Settings::~Settings() = default;
 
-QString Settings::fileName() const { return m_settings->fileName(); }
+QString Settings::fileName() const
+{
+    return m_settings->fileName();
+}
 
-QVariant Settings::value(const QString& key) const { return m_settings->value(key); }
+QVariant Settings::value(const QString& key) const
+{
+    return m_settings->value(key);
+}
 
-bool Settings::contains(const QString& key) const { return m_settings->contains(key); }
+bool Settings::contains(const QString& key) const
+{
+    return m_settings->contains(key);
+}
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
 }
 
-void Settings::remove(const QString& key) { m_settings->remove(key); }
+void Settings::remove(const QString& key)
+{
+    m_settings->remove(key);
+}
 
 bool Settings::sync()
 {
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
+}
+
+std::optional<bool> Settings::readBool(const QVariant& stored)
+{
+    if (stored.metaType().id() != QMetaType::Bool)
+        return std::nullopt;
+    return stored.toBool();
 }
 
 bool Settings::isNumber(const QVariant& value)

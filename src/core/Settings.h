@@ -58,6 +58,8 @@ public:
     }
 
     static bool isNumber(const QVariant& value);
+    // A stored Boolean and nothing else (not 1, not "true"): how a switch's setting is read.
+    static std::optional<bool> readBool(const QVariant& stored);
 
 private:
     std::unique_ptr<QSettings> m_settings;

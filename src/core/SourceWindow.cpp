@@ -36,7 +36,10 @@ SourceWindow current(const Settings& settings)
     return fromRawValue(*stored).value_or(SourceWindow::day);
 }
 
-void set(SourceWindow window, Settings& settings) { settings.setValue(key, rawValue(window)); }
+void set(SourceWindow window, Settings& settings)
+{
+    settings.setValue(key, rawValue(window));
+}
 
 Date cutoff(SourceWindow window, Date now)
 {
@@ -58,6 +61,21 @@ QString label(SourceWindow window)
         break;
     }
     return QStringLiteral("No limit");
+}
+
+QString caseName(SourceWindow window)
+{
+    switch (window) {
+    case SourceWindow::day:
+        return QStringLiteral("day");
+    case SourceWindow::threeDays:
+        return QStringLiteral("threeDays");
+    case SourceWindow::week:
+        return QStringLiteral("week");
+    case SourceWindow::everything:
+        break;
+    }
+    return QStringLiteral("everything");
 }
 
 } // namespace purrlot::SourceWindows

@@ -33,6 +33,8 @@ void set(SourceWindow window, Settings& settings);
 Date cutoff(SourceWindow window, Date now);
 
 QString label(SourceWindow window);
+// The case's own name ("day", "threeDays", "week", "everything"), as logs and reports quote it.
+QString caseName(SourceWindow window);
 
 } // namespace SourceWindows
 

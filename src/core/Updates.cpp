@@ -8,13 +8,6 @@ namespace {
 
 Updates* sharedUpdates = nullptr;
 
-std::optional<bool> readBool(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
-}
-
 // Linux desktops have no software-update framework a program can hand its feed to: updates
 // arrive through the distribution's package manager or whatever installed the program. The
 // build publishes no feed, so no menu offers a check and this updater is never made in
@@ -26,7 +19,7 @@ public:
 
 } // namespace
 
-const Setting<bool> Updates::betaUpdates{"betaUpdates", false, readBool};
+const Setting<bool> Updates::betaUpdates{"betaUpdates", false, Settings::readBool};
 
 Updates::Updates(QVariant feed, const Settings& settings, Activation& activation,
                  ControllerFactory makeController)

@@ -560,5 +560,38 @@ TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
         << clipboard().toStdString();
 }
 
+// Hide Others minimises the other programs' windows and leaves the board; Hide minimises the
+// board, which the window manager can bring back.
+TEST_F(BoardOnX, HideOthersThenHide)
+{
+    QProcess other;
+    other.start(QStringLiteral("xterm"),
+                {QStringLiteral("-title"), QStringLiteral("other-program")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    QString otherWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        otherWindow = run(QStringLiteral("xdotool"),
+                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                           QStringLiteral("--name"), QStringLiteral("^other-program$")})
+                          .section(u'\n', 0, 0);
+        return !otherWindow.isEmpty();
+    }));
+    startBoard();
+    auto iconic = [](const QString& window) {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+            .contains(QStringLiteral("Iconic"));
+    };
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    QThread::msleep(150);
+    keys({QStringLiteral("ctrl+alt+h")});
+    EXPECT_TRUE(waitUntil([&] { return iconic(otherWindow); })) << "the other window stayed";
+    EXPECT_FALSE(iconic(m_window));
+
+    keys({QStringLiteral("ctrl+h")});
+    EXPECT_TRUE(waitUntil([&] { return iconic(m_window); })) << "the board stayed";
+    test::stop(other);
+}
+
 } // namespace
 } // namespace purrlot

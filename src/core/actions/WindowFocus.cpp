@@ -1,7 +1,6 @@
 #include "actions/WindowFocus.h"
 
 #include "PathText.h"
-
 #include "claudeapp/ClaudeAppCache.h"
 
 #include <QFileInfo>
@@ -11,13 +10,6 @@
 namespace purrlot {
 
 namespace {
-
-std::optional<bool> readBool(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
-}
 
 std::optional<QUrl> strictURL(const QString& text)
 {
@@ -34,7 +26,7 @@ QString text(const QByteArray& encoded)
 
 } // namespace
 
-const Setting<bool> WindowFocus::preferClaudeApp{"preferClaudeApp", true, readBool};
+const Setting<bool> WindowFocus::preferClaudeApp{"preferClaudeApp", true, Settings::readBool};
 
 WindowFocus::WindowFocus(Workspace& workspace, WindowSystem& windows, const ProcessTable& processes,
                          const Settings& settings, Scheduler& scheduler)
@@ -143,7 +135,8 @@ std::optional<QUrl> WindowFocus::claudeLink(const QString& sessionID)
         return std::nullopt;
     // One path segment, whatever the id holds.
     const QString segment = text(QUrl::toPercentEncoding(sessionID));
-    return strictURL(QStringLiteral("claude://") + ClaudeAppCache::webHost() + u'/' + area + u'/' + segment);
+    return strictURL(QStringLiteral("claude://") + ClaudeAppCache::webHost() + u'/' + area + u'/' +
+                     segment);
 }
 
 bool WindowFocus::open(const std::optional<QUrl>& link)

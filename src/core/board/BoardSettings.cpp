@@ -10,13 +10,6 @@ namespace purrlot::BoardSettings {
 
 namespace {
 
-std::optional<bool> readBool(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
-}
-
 // A whole number that fits; 2.5, true and "3" are not.
 std::optional<qint64> readWhole(const QVariant& stored)
 {
@@ -72,9 +65,9 @@ std::optional<std::optional<QPointF>> readTopLeft(const QVariant& stored)
 
 } // namespace
 
-const Setting<bool> alwaysOnTop{"alwaysOnTop", true, readBool};
+const Setting<bool> alwaysOnTop{"alwaysOnTop", true, Settings::readBool};
 const Setting<qint64> columns{"columns", 5, readWhole};
-const Setting<bool> singleRow{"singleRow", false, readBool};
+const Setting<bool> singleRow{"singleRow", false, Settings::readBool};
 const Setting<double> scale{"scale", 1.0, readScale};
 const Setting<qint64> bounceCount{"bounceCount", 3, readWhole};
 const Setting<double> backdropTransparency{"backdropTransparency", 0, readTransparency};

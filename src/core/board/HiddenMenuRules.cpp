@@ -10,18 +10,7 @@
 
 namespace purrlot::HiddenMenuRules {
 
-namespace {
-
-std::optional<bool> readBool(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
-}
-
-} // namespace
-
-const Setting<bool> skipUnhideAllNotice{"skipUnhideAllNotice", false, readBool};
+const Setting<bool> skipUnhideAllNotice{"skipUnhideAllNotice", false, Settings::readBool};
 
 QString ownerTitle(qsizetype hiddenCount)
 {

@@ -2,19 +2,8 @@
 
 namespace purrlot::CatSettings {
 
-namespace {
-
-std::optional<bool> readBool(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
-}
-
-} // namespace
-
-const Setting<bool> whenWaiting{"cats.whenWaiting", true, readBool};
-const Setting<bool> whenFinished{"cats.whenFinished", true, readBool};
-const Setting<bool> everyTile{"cats.everyTile", false, readBool};
+const Setting<bool> whenWaiting{"cats.whenWaiting", true, Settings::readBool};
+const Setting<bool> whenFinished{"cats.whenFinished", true, Settings::readBool};
+const Setting<bool> everyTile{"cats.everyTile", false, Settings::readBool};
 
 } // namespace purrlot::CatSettings
