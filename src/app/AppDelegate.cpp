@@ -127,6 +127,11 @@ void AppDelegate::applicationDidFinishLaunching()
     trayHooks.showBoard = [this] { showBoard(); };
     trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
     trayHooks.showSettings = [this] { showSettings(); };
+    trayHooks.openChangelog = [this] {
+        m_mainMenu->action(MainMenuLayout::Action::openChangelog)->trigger();
+    };
+    if (m_updates->isConfigured())
+        trayHooks.checkForUpdates = menuHooks.checkForUpdates;
     m_tray =
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
     m_tray->apply(m_presence);

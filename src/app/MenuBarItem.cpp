@@ -77,7 +77,9 @@ MenuBarItem::MenuBarItem(PurrlotModel& model, SettingsWatch& settings, const Clo
     m_unhide->setMenu(m_hidden->menu());
     hook(QStringLiteral("Settings…"), m_hooks.showSettings);
     m_menu->addSeparator();
-    // No update framework on this desktop: no "Check for Updates…".
+    // Offered only by a build with an update feed.
+    if (m_hooks.checkForUpdates)
+        hook(QStringLiteral("Check for Updates…"), m_hooks.checkForUpdates);
     hook(QStringLiteral("What's New"), m_hooks.openChangelog);
     hook(QStringLiteral("Send Feedback…"), m_hooks.sendFeedback);
     m_menu->addSeparator();

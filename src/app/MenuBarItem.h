@@ -38,6 +38,7 @@ public:
         std::function<void()> showBoard;
         std::function<void()> findSession;
         std::function<void()> showSettings;
+        std::function<void()> checkForUpdates; // none: the build has no update feed
         std::function<void()> openChangelog;
         std::function<void()> sendFeedback;
         std::function<void()> quit;

@@ -1,7 +1,7 @@
 #include "MenuBarItem.h"
-#include "FakeCatNags.h"
 
 #include "CatNags.h"
+#include "FakeCatNags.h"
 #include "HiddenMenu.h"
 #include "ModelHarness.h"
 #include "SessionBuilder.h"
@@ -29,7 +29,9 @@ struct Tray {
     int boards = 0;
     int quits = 0;
 
-    void open(bool hooks = true)
+    int checks = 0;
+
+    void open(bool hooks = true, bool updates = false)
     {
         model = harness.makeModel();
         model->refresh();
@@ -39,6 +41,8 @@ struct Tray {
             given.showBoard = [this] { ++boards; };
             given.quit = [this] { ++quits; };
         }
+        if (updates)
+            given.checkForUpdates = [this] { ++checks; };
         item = std::make_unique<MenuBarItem>(*model, *watch, harness.time, given);
         item->apply(Presence::menuBar);
     }
@@ -107,6 +111,20 @@ QColor accent(TriageState state)
 {
     const Rgb rgb = palette(state).accent;
     return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha));
+}
+
+// Only a build with an update feed offers the check, between Settings and What's New.
+TEST(MenuBarItem, CheckForUpdatesOnlyWithAFeed)
+{
+    Tray t;
+    t.open(true, true);
+    QMenu* menu = t.item->menu();
+    const QStringList texts = Tray::texts(menu);
+    ASSERT_TRUE(texts.contains(QStringLiteral("Check for Updates…")));
+    EXPECT_EQ(texts.indexOf(QStringLiteral("Check for Updates…")) + 1,
+              texts.indexOf(QStringLiteral("What's New")));
+    Tray::item_(menu, "Check for Updates…")->trigger();
+    EXPECT_EQ(t.checks, 1);
 }
 
 TEST(MenuBarItem, AnEmptyBoardSaysNoSessions)
