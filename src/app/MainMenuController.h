@@ -56,7 +56,8 @@ public:
     // Builds the five menus into the menu bar; once.
     void install();
     QMenuBar* menuBar() const { return m_menuBar; }
-    // True when the desktop shows the menu bar itself (a global menu over D-Bus).
+    // True when the desktop shows the menu bar itself (a global menu over D-Bus, for the
+    // window the menu bar belongs to).
     bool hasGlobalMenuBar() const;
     QList<QMenu*> menus() const;
     QMenu* menu(MainMenuLayout::Menu which) const;
