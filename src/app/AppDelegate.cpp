@@ -185,10 +185,11 @@ void AppDelegate::applyPresence(Presence presence)
 
 void AppDelegate::showSettings()
 {
+    const bool first = m_settingsWindow->window() == nullptr;
     m_settingsWindow->show();
-    // Built on first use: from then on it has the main menu's keys too (Ctrl+W closes it).
-    if (QWidget* window = m_settingsWindow->window(); window && window->actions().isEmpty())
-        m_mainMenu->addShortcutsTo(window);
+    // Built on its first show: from then on it has the main menu's keys too (Ctrl+W closes it).
+    if (first)
+        m_mainMenu->addShortcutsTo(m_settingsWindow->window());
 }
 
 void AppDelegate::showBoard()

@@ -193,11 +193,8 @@ QAction* MainMenuController::buildItem(QMenu* menu, const MainMenuLayout::Item& 
         action->setShortcutContext(Qt::ApplicationShortcut);
         if (item.alternate)
             action->setVisible(false);
-        if (item.target == MainMenuLayout::Target::controller && !hookFor(item.action) &&
-            (item.action == Action::findSession || item.action == Action::showSettings ||
-             item.action == Action::checkForUpdates ||
-             item.action == Action::showDiagnosticReport ||
-             item.action == Action::copyBoardDetails))
+        // An item of a window the shell did not hand over stays off.
+        if (const auto hook = hookFor(item.action); hook && !*hook)
             action->setEnabled(false);
         connect(action, &QAction::triggered, this, [this, which = item.action] { perform(which); });
     }
@@ -211,7 +208,7 @@ QAction* MainMenuController::buildItem(QMenu* menu, const MainMenuLayout::Item& 
     return action;
 }
 
-std::function<void()> MainMenuController::hookFor(Action action)
+std::optional<std::function<void()>> MainMenuController::hookFor(Action action)
 {
     switch (action) {
     case Action::findSession:
@@ -226,7 +223,7 @@ std::function<void()> MainMenuController::hookFor(Action action)
         return m_hooks.boardDetails ? std::function<void()>([this] { copyBoardDetails(); })
                                     : std::function<void()>();
     default:
-        return {};
+        return std::nullopt;
     }
 }
 
@@ -387,8 +384,8 @@ void MainMenuController::perform(Action action)
         sendFeedback();
         break;
     default:
-        if (const std::function<void()> hook = hookFor(action))
-            hook();
+        if (const auto hook = hookFor(action); hook && *hook)
+            (*hook)();
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -82,7 +83,9 @@ private:
     QMenu* buildMenu(const MainMenuLayout::MenuData& data);
     QAction* buildItem(QMenu* menu, const MainMenuLayout::Item& item);
     void perform(MainMenuLayout::Action action);
-    std::function<void()> hookFor(MainMenuLayout::Action action);
+    // The shell's hook for an item of another window (empty when not handed over); none for
+    // the menu's own items.
+    std::optional<std::function<void()>> hookFor(MainMenuLayout::Action action);
     void pruneEdit(QMenu* menu);
     void pruneHelp(QMenu* menu);
     void openUrl(const QUrl& url);

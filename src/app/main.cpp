@@ -1,5 +1,6 @@
 #include "AppDelegate.h"
 #include "AppPaths.h"
+#include "BoardDetails.h"
 #include "PurrlotLog.h"
 #include "actions/WindowFocus.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Purrlot"));
-    QApplication::setApplicationVersion(QStringLiteral(PURRLOT_VERSION));
+    QApplication::setApplicationVersion(BoardDetails::programVersion().value_or(QString()));
 
     AppDelegate delegate(AppPaths::system());
     delegate.applicationDidFinishLaunching();
