@@ -17,15 +17,6 @@
 namespace purrlot {
 namespace {
 
-bool waitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 50 && !done(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
-        QThread::msleep(20);
-    }
-    return done();
-}
-
 // Another program on the same display that holds Ctrl+Alt+Super+F.
 struct OtherClient {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -60,7 +51,7 @@ TEST(GlobalHotKeyOnX, PressingTheKeyReachesTheProgramAndUnregisteringLetsItGo)
         test::run(
             QStringLiteral("sh"),
             {QStringLiteral("-c"), QStringLiteral("xdotool key %1").arg(QLatin1String(keys))});
-        EXPECT_TRUE(waitFor([&] { return pressed.count() > before; })) << keys;
+        EXPECT_TRUE(test::pumpUntil([&] { return pressed.count() > before; }, 5000)) << keys;
     }
 
     // Given back, another client can take it.

@@ -3,9 +3,8 @@
 #include "Settings.h"
 #include "SettingsWatch.h"
 #include "TempHome.h"
+#include "Wait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -47,10 +46,7 @@ TEST(SettingsWatch, AnotherProgramsEditIsReadAndAnnounced)
     QObject::connect(&watch, &SettingsWatch::changed, [&changes] { ++changes; });
 
     home.write(file.mid(home.path().size() + 1), R"({"alwaysOnTop": false, "scale": 1.5})");
-    QElapsedTimer timer;
-    timer.start();
-    while (changes == 0 && timer.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::pumpUntil([&] { return changes != 0; }, 5000);
     EXPECT_GE(changes, 1);
     EXPECT_EQ(settings.boolean(QStringLiteral("alwaysOnTop")), false);
     EXPECT_EQ(settings.number(QStringLiteral("scale")), 1.5);

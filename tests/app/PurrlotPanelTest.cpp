@@ -3,9 +3,8 @@
 #include "PurrlotWindowController.h"
 #include "Settings.h"
 #include "TempHome.h"
+#include "Wait.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -49,10 +48,7 @@ TEST(PurrlotPanel, AGivenTransparencyWinsAndFadesWhenAskedTo)
     EXPECT_NEAR(panel.backdrop().alphaF(), 0.5, 0.005);
     panel.applyTransparency(0.0, 0.18);
     EXPECT_NEAR(panel.backdrop().alphaF(), 0.5, 0.005) << "a fade starts where it was";
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 400)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::pumpFor(400);
     EXPECT_NEAR(panel.backdrop().alphaF(), 1.0, 0.005);
     // No value: the setting again, at once.
     panel.applyTransparency(std::nullopt, 0);

@@ -4,6 +4,7 @@
 #include "ResizeHandles.h"
 #include "Settings.h"
 #include "TempHome.h"
+#include "Wait.h"
 #include "board/BoardSettings.h"
 
 #include <QCoreApplication>
@@ -96,8 +97,7 @@ TEST(PurrlotWindowController, StoresTheUsersMovesNotItsOwnFits)
     EXPECT_TRUE(w.controller.isMoving());
     QElapsedTimer timer;
     timer.start();
-    while (w.controller.isMoving() && timer.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::pumpUntil([&] { return !w.controller.isMoving(); }, 2000);
     EXPECT_GE(timer.elapsed(), 200);
     EXPECT_FALSE(w.controller.isMoving());
 }
@@ -153,10 +153,7 @@ TEST(ResizeHandles, TheGlyphBrightensUnderThePointerAndWhileDragged)
     EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QCoreApplication::sendEvent(&corner, &enter);
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::pumpFor(300);
     EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::litOpacity);
     // Leaving during a drag keeps it lit until the drag ends.
     corner.press(QPointF(0, 0));
@@ -165,9 +162,7 @@ TEST(ResizeHandles, TheGlyphBrightensUnderThePointerAndWhileDragged)
     QCoreApplication::sendEvent(&corner, &leave);
     EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::litOpacity);
     corner.release();
-    timer.restart();
-    while (timer.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::pumpFor(300);
     EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
 }
 

@@ -1,8 +1,8 @@
 #include "PurrlotWindow.h"
-#include "FakeCatNags.h"
 
 #include "AnimationClock.h"
 #include "CatNags.h"
+#include "FakeCatNags.h"
 #include "ModelHarness.h"
 #include "Pins.h"
 #include "PurrlotPanel.h"
@@ -12,12 +12,12 @@
 #include "SourceWindow.h"
 #include "TilePaint.h"
 #include "TileView.h"
+#include "Wait.h"
 #include "board/StatePalette.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -77,14 +77,6 @@ struct Board {
         return image;
     }
 };
-
-void waitFor(double seconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // The pointer on the board, as the window system delivers it.
 void mouse(QWidget* widget, QEvent::Type type, const QPointF& at,
@@ -243,12 +235,12 @@ TEST(PurrlotWindow, ASeeThroughBoardTurnsSolidAndHoldsUnderThePointer)
     EXPECT_EQ(b.board->shownTransparency(), 0);
     // A quick pass out and back keeps the hold.
     b.board->pointerLeft();
-    waitFor(0.15);
+    test::pumpFor(150);
     b.board->pointerEntered();
-    waitFor(0.3);
+    test::pumpFor(300);
     EXPECT_TRUE(b.board->pointerIsOver());
     b.board->pointerLeft();
-    waitFor(0.5);
+    test::pumpFor(500);
     b.settle();
     EXPECT_FALSE(b.board->pointerIsOver());
     EXPECT_EQ(b.board->shownTransparency(), 0.5);
@@ -280,7 +272,7 @@ TEST(PurrlotWindow, ARenameHoldsTheBoardSolidAndStoresTheName)
     EXPECT_EQ(b.model->displayName(item.session).title, QStringLiteral("Renamed"));
     // Solid for a moment after, so the new name can be read.
     EXPECT_EQ(b.board->shownTransparency(), 0);
-    waitFor(3.2);
+    test::pumpFor(3200);
     b.settle();
     EXPECT_EQ(b.board->shownTransparency(), 0.4);
 }
@@ -316,7 +308,6 @@ TEST(PurrlotWindow, PinchesAndCtrlWheelScaleTheTiles)
     EXPECT_NEAR(b.controller->scale(), 1.21 / 1.15, 1e-9);
     EXPECT_NEAR(b.harness.settings.value(QStringLiteral("scale")).toDouble(), 1.21 / 1.15, 1e-9);
 }
-
 
 TEST(PurrlotWindow, OffersANagToggleOnlyWithACatHerd)
 {

@@ -1,15 +1,13 @@
 #include "BackgroundRead.h"
+
 #include "FakeServices.h"
+#include "Wait.h"
 
 #include <QString>
-
 #include <atomic>
-#include <chrono>
-#include <limits>
-#include <thread>
-#include <map>
-
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 
 using namespace purrlot;
 
@@ -54,7 +52,8 @@ struct Fixture {
     int announcements = 0;
     std::function<void()> duringRead;
 
-    std::shared_ptr<BackgroundRead<int>> make(double emptyAfter = std::numeric_limits<double>::infinity())
+    std::shared_ptr<BackgroundRead<int>>
+    make(double emptyAfter = std::numeric_limits<double>::infinity())
     {
         BackgroundRead<int>::Options options;
         options.spacing = 5;
@@ -178,13 +177,11 @@ TEST(BackgroundRead, RealQueueReadsInTheBackground)
     BackgroundRead<QString>::Options options;
     options.spacing = 0;
     options.announce = [&] { ++announced; };
-    auto reader = BackgroundRead<QString>::create(options, [&] {
-        return std::vector<QString>{QString::number(++reads)};
-    });
+    auto reader = BackgroundRead<QString>::create(
+        options, [&] { return std::vector<QString>{QString::number(++reads)}; });
     EXPECT_EQ(reader->current(), std::vector<QString>{QStringLiteral("1")});
     reader->current();
-    for (int i = 0; i < 500 && announced.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::waitUntil([&] { return announced.load() != 0; }, 2500);
     EXPECT_EQ(announced.load(), 1);
     EXPECT_EQ(reader->cachedItems(), std::vector<QString>{QStringLiteral("2")});
 }

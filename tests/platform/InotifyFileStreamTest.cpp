@@ -1,6 +1,7 @@
 #include "InotifyFileStream.h"
 
 #include "TempHome.h"
+#include "Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,17 +84,6 @@ void writeFile(const QString& path, const QByteArray& bytes = "x\n")
 QString resolved(const QString& path)
 {
     return QFileInfo(path).canonicalFilePath();
-}
-
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 3s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 } // namespace
@@ -213,7 +203,7 @@ TEST(InotifyFileStream, NewFoldersAreRescansAndTheirFilesAreSeen)
     // A whole tree made at once gets a watch on every folder of it.
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b/c")));
     ASSERT_TRUE(collector.waitFor(resolved(root + QStringLiteral("/a")), true));
-    ASSERT_TRUE(waitUntil([&] { return stream->watchCount() == 5; }));
+    ASSERT_TRUE(test::waitUntil([&] { return stream->watchCount() == 5; }, 3000));
     const QString deep = root + QStringLiteral("/a/b/c/deep.json");
     writeFile(deep);
     ASSERT_TRUE(collector.waitFor(resolved(deep)));
@@ -363,7 +353,7 @@ TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)
                 QDir(folder).removeRecursively();
         }
     });
-    ASSERT_TRUE(waitUntil([&] { return calls > 3; }));
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 3; }, 3000));
     stream.reset();
     gone = true;
     std::this_thread::sleep_for(100ms);

@@ -1,16 +1,15 @@
-#include "LinuxWorkspace.h"
-#include "ScopedEnv.h"
-
 #include "FakeProcessTable.h"
 #include "FakeWorkspaceForActions.h"
+#include "LinuxWorkspace.h"
+#include "ScopedEnv.h"
 #include "ScriptTerminal.h"
 #include "Settings.h"
 #include "TempHome.h"
+#include "Wait.h"
 #include "actions/SessionActions.h"
 #include "actions/WindowFocus.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -103,18 +102,16 @@ protected:
     QString links() const { return home.path() + QStringLiteral("/links"); }
     QStringList received(int expected) const
     {
-        QDeadlineTimer deadline(10000);
-        QStringList lines;
-        do {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            lines = QString::fromUtf8(home.read(links())).split(u'\n', Qt::SkipEmptyParts);
-            if (lines.size() >= expected)
-                break;
-            QThread::msleep(20);
-        } while (!deadline.hasExpired());
+        test::pumpUntil(
+            [&] {
+                return QString::fromUtf8(home.read(links()))
+                           .split(u'\n', Qt::SkipEmptyParts)
+                           .size() >= expected;
+            },
+            10000);
         // Let any link that should not come have its chance to.
         QThread::msleep(300);
-        lines = QString::fromUtf8(home.read(links())).split(u'\n', Qt::SkipEmptyParts);
+        QStringList lines = QString::fromUtf8(home.read(links())).split(u'\n', Qt::SkipEmptyParts);
         lines.sort();
         return lines;
     }

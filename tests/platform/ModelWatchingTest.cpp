@@ -3,12 +3,9 @@
 #include "InotifyFileStream.h"
 #include "ModelHarness.h"
 #include "QtPathWatch.h"
+#include "Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QThread>
-
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -41,12 +38,7 @@ struct RealModel {
     // Runs the event loop until the source has been read `reads` times, or the time is up.
     bool waitForReads(int reads, int milliseconds = 6000) const
     {
-        QDeadlineTimer deadline(milliseconds);
-        while (provider->reads < reads && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(5);
-        }
-        return provider->reads >= reads;
+        return test::pumpUntil([&] { return provider->reads >= reads; }, milliseconds);
     }
 };
 

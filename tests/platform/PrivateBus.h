@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Wait.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -73,14 +75,5 @@ public:
         return true;
     }
 };
-
-// Runs the event loop until `done` holds or `ms` pass; gives whether it holds.
-inline bool pumpUntil(const std::function<bool()>& done, int ms = 3000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 } // namespace purrlot::test

@@ -1,9 +1,8 @@
 #include "QtPathWatch.h"
 
 #include "TempHome.h"
+#include "Wait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -13,11 +12,9 @@ using namespace purrlot;
 namespace {
 
 // Runs the event loop until `calls` reaches `wanted` or `ms` pass; gives the final count.
-int pumpUntil(const int& calls, int wanted, int ms = 3000)
+int callsOnceReached(const int& calls, int wanted, int ms = 3000)
 {
-    QDeadlineTimer deadline(ms);
-    while (calls < wanted && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    test::pumpUntil([&] { return calls >= wanted; }, ms);
     return calls;
 }
 
@@ -43,13 +40,13 @@ TEST(QtPathWatch, AFolderReportsNewEntriesAndAFileItsWrites)
     ASSERT_TRUE(fileWatch);
 
     home.write(QStringLiteral("sessions/1.json"), "{}");
-    EXPECT_GE(pumpUntil(folderCalls, 1), 1);
+    EXPECT_GE(callsOnceReached(folderCalls, 1), 1);
     home.write(QStringLiteral("registry.json"), "{\"a\":1}");
-    EXPECT_GE(pumpUntil(fileCalls, 1), 1);
+    EXPECT_GE(callsOnceReached(fileCalls, 1), 1);
 
     // A watch that is gone reports nothing.
     folderWatch.reset();
     const int before = folderCalls;
     home.write(QStringLiteral("sessions/2.json"), "{}");
-    EXPECT_EQ(pumpUntil(folderCalls, before + 1, 500), before);
+    EXPECT_EQ(callsOnceReached(folderCalls, before + 1, 500), before);
 }

@@ -1,15 +1,14 @@
 #include "TerminalEmulator.h"
-#include "ScopedEnv.h"
 
 #include "Clock.h"
 #include "FakeWorkspaceForActions.h"
+#include "ScopedEnv.h"
 #include "TempHome.h"
+#include "Wait.h"
 #include "actions/SessionActions.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -146,17 +145,15 @@ protected:
 
     QByteArray waitFor(const QString& file) const
     {
-        QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = f.readAll();
-                if (bytes.endsWith('\n'))
-                    return bytes;
-            }
-            QThread::msleep(20);
-        }
-        return {};
+        QByteArray bytes;
+        const bool complete = test::waitUntil(
+            [&] {
+                QFile f(file);
+                bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                return bytes.endsWith('\n');
+            },
+            10000);
+        return complete ? bytes : QByteArray();
     }
 
     test::TempHome home;

@@ -1,19 +1,18 @@
 #include "X11WindowSystem.h"
 
 #include "Clock.h"
+#include "LinuxWorkspace.h"
 #include "ProcProcessTable.h"
 #include "Settings.h"
 #include "TempHome.h"
-#include "LinuxWorkspace.h"
+#include "Wait.h"
 #include "actions/WindowFocus.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -21,18 +20,6 @@
 using namespace purrlot;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        if (condition())
-            return true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(20);
-    }
-    return condition();
-}
 
 // A window manager and two terminals on the test's display, each titled after a folder, with
 // a process below each; all stopped afterwards.
@@ -51,7 +38,7 @@ protected:
         if (!windows.isTrusted()) {
             start(env, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
             // Another test may already run a window manager on this display; either will do.
-            ASSERT_TRUE(waitUntil([&] { return windows.isTrusted(); }))
+            ASSERT_TRUE(test::pumpUntil([&] { return windows.isTrusted(); }, 10000))
                 << "no window manager came up";
             // Openbox announces itself before it has finished starting, and a window mapped in
             // between is held up for seconds.
@@ -65,11 +52,11 @@ protected:
                        QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                        QStringLiteral("echo $$ > \"$0\"; exec sleep 300"), pidFile});
             const std::int32_t pid = std::int32_t(terminal->processId());
-            ASSERT_TRUE(waitUntil([&] {
-                return windows.ownsWindow(pid) && QFile::exists(pidFile);
-            })) << "no window for "
-                << name.toStdString();
-            ASSERT_TRUE(waitUntil([&] { return !home.read(pidFile).trimmed().isEmpty(); }));
+            ASSERT_TRUE(test::pumpUntil(
+                [&] { return windows.ownsWindow(pid) && QFile::exists(pidFile); }, 10000))
+                << "no window for " << name.toStdString();
+            ASSERT_TRUE(
+                test::pumpUntil([&] { return !home.read(pidFile).trimmed().isEmpty(); }, 10000));
             terminals.push_back(
                 {pid, home.read(pidFile).trimmed().toInt(), windows.windows(pid).front()});
         }
@@ -128,7 +115,7 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
     const Terminal& alpha = terminals[0];
     const Terminal& beta = terminals[1];
     windows.raise(beta.window);
-    ASSERT_TRUE(waitUntil([&] { return isActive(beta.window); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(beta.window); }, 10000));
 
     Settings settings(home.path() + QStringLiteral("/settings.json"));
     LinuxWorkspace workspace;
@@ -144,18 +131,18 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
     session.processID = alpha.child;
 
     EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
-    EXPECT_TRUE(waitUntil([&] { return isActive(alpha.window); }));
+    EXPECT_TRUE(test::pumpUntil([&] { return isActive(alpha.window); }, 10000));
     EXPECT_EQ(windows.activeProcess(), alpha.pid);
 
     // A minimised window comes back when its session is revealed.
     windows.raise(beta.window);
-    ASSERT_TRUE(waitUntil([&] { return isActive(beta.window); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(beta.window); }, 10000));
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowminimize"), QString::number(alpha.window)});
-    ASSERT_TRUE(waitUntil([&] { return windows.isMinimised(alpha.window); }));
+    ASSERT_TRUE(test::pumpUntil([&] { return windows.isMinimised(alpha.window); }, 10000));
     EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
-    EXPECT_TRUE(
-        waitUntil([&] { return isActive(alpha.window) && !windows.isMinimised(alpha.window); }));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return isActive(alpha.window) && !windows.isMinimised(alpha.window); }, 10000));
 }
 
 TEST(X11WindowSystemWithoutDisplay, AnswersNothing)

@@ -1,16 +1,13 @@
 #pragma once
 
 // What the tests that drive the program on the test's X server share: running a desktop tool
-// and reading its answer, waiting for a condition, stopping a child, and one openbox window
-// manager for a whole suite.
-#include <QElapsedTimer>
+// and reading its answer, waiting for a condition (Wait.h), stopping a child, and one openbox
+// window manager for a whole suite.
+#include "Wait.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QThread>
-
-#include <functional>
-
 #include <gtest/gtest.h>
 
 namespace purrlot::test {
@@ -26,18 +23,6 @@ inline QString run(const QString& program, const QStringList& arguments)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-inline bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds) {
-        if (done())
-            return true;
-        QThread::msleep(100);
-    }
-    return done();
 }
 
 inline void stop(QProcess& process)

@@ -5,10 +5,10 @@
 #include "PurrlotLog.h"
 #include "ResumeCommand.h"
 #include "TempHome.h"
+#include "Wait.h"
 #include "actions/SearchCopy.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -187,9 +187,7 @@ Answered waitForAnswer(const SessionActions& actions, const ActionEntry& entry)
     actions.check(entry, [answered](const RegistryCheck& registry, OptionalDate modified) {
         *answered = {true, registry, modified, QThread::currentThread() == qApp->thread()};
     });
-    QDeadlineTimer deadline(5000);
-    while (!answered->done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::pumpUntil([&] { return answered->done; }, 5000);
     return *answered;
 }
 
