@@ -5,7 +5,7 @@
 #include "ProcProcessTable.h"
 #include "Settings.h"
 #include "TempHome.h"
-#include "Wait.h"
+#include "XDesktop.h"
 #include "actions/WindowFocus.h"
 
 #include <QCoreApplication>
@@ -21,13 +21,16 @@ using namespace purrlot;
 
 namespace {
 
-// A window manager and two terminals on the test's display, each titled after a folder, with
-// a process below each; all stopped afterwards.
-class X11WindowSystemTest : public ::testing::Test {
+// The suite's window manager and two terminals on the test's display, each titled after a
+// folder, with a process below each; the terminals are stopped afterwards.
+class X11WindowSystemTest : public test::OpenboxSuite {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "needs an X server";
+        test::OpenboxSuite::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(windows.isConnected());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -35,15 +38,11 @@ protected:
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
 
-        if (!windows.isTrusted()) {
-            start(env, QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-            // Another test may already run a window manager on this display; either will do.
-            ASSERT_TRUE(test::pumpUntil([&] { return windows.isTrusted(); }, 10000))
-                << "no window manager came up";
-            // Openbox announces itself before it has finished starting, and a window mapped in
-            // between is held up for seconds.
-            QThread::msleep(500);
-        }
+        ASSERT_TRUE(test::pumpUntil([&] { return windows.isTrusted(); }, 10000))
+            << "no window manager came up";
+        // Openbox announces itself before it has finished starting, and a window mapped in
+        // between is held up for seconds.
+        QThread::msleep(500);
         for (const QString& name : {QStringLiteral("alpha-proj"), QStringLiteral("beta-proj")}) {
             const QString pidFile = home.path() + u'/' + name + QStringLiteral(".pid");
             QProcess* terminal =
@@ -64,13 +63,8 @@ protected:
 
     void TearDown() override
     {
-        for (auto it = started.rbegin(); it != started.rend(); ++it) {
-            (*it)->terminate();
-            if (!(*it)->waitForFinished(3000)) {
-                (*it)->kill();
-                (*it)->waitForFinished(3000);
-            }
-        }
+        for (auto it = started.rbegin(); it != started.rend(); ++it)
+            test::stop(**it);
     }
 
     QProcess* start(const QProcessEnvironment& env, const QString& program, const QStringList& args)
