@@ -1,13 +1,11 @@
 #include "TempHome.h"
 #include "XDesktop.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
-#include <functional>
 #include <gtest/gtest.h>
 
 // The program on the test's X server with openbox and trayer as the desktop's tray, read
@@ -73,24 +71,12 @@ protected:
             settings.mid(m_home.path().size() + 1),
             QJsonDocument(QJsonObject{{QStringLiteral("presence"), QString::fromUtf8(presence)}})
                 .toJson());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + "/.config");
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + "/.local/share");
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        m_program.setProcessEnvironment(environment);
+        m_program.setProcessEnvironment(test::programEnvironment(m_home));
         m_program.start(QStringLiteral(PURRLOT_BINARY), {});
         ASSERT_TRUE(m_program.waitForStarted(5000));
     }
 
-    static bool boardShown()
-    {
-        return !run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
-                    .trimmed()
-                    .isEmpty();
-    }
+    static bool boardShown() { return !test::boardWindow().isEmpty(); }
 
     test::TempHome m_home;
     QProcess m_trayer;

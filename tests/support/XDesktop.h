@@ -1,11 +1,13 @@
 #pragma once
 
 // What the tests that drive the program on the test's X server share: running a desktop tool
-// and reading its answer, waiting for a condition (Wait.h), stopping a child, and one openbox
-// window manager for a whole suite.
+// and reading its answer, waiting for a condition (Wait.h), the program's environment and its
+// board window, stopping a child, and one openbox window manager for a whole suite.
+#include "TempHome.h"
 #include "Wait.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -23,6 +25,27 @@ inline QString run(const QString& program, const QStringList& arguments)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The environment to start the program in: its files below `home`, its windows on this X server.
+inline QProcessEnvironment programEnvironment(const TempHome& home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       home.path() + QStringLiteral("/.local/share"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return environment;
+}
+
+// The program's board window as xdotool names it, or empty while none is shown.
+inline QString boardWindow()
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^Purrlot$")})
+        .section(u'\n', 0, 0);
 }
 
 inline void stop(QProcess& process)
