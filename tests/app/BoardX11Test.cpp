@@ -4,7 +4,6 @@
 #include "board/StatePalette.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -26,6 +25,54 @@ namespace {
 using test::run;
 using test::waitUntil;
 
+// The pointer and the keyboard, as a user's.
+void xdotool(const QStringList& arguments)
+{
+    run(QStringLiteral("xdotool"), arguments);
+}
+
+void pointerTo(const QPoint& at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+void keys(const QStringList& names)
+{
+    for (const QString& name : names) {
+        xdotool({QStringLiteral("key"), name});
+        QThread::msleep(120);
+    }
+}
+
+void rightClick(const QPoint& at)
+{
+    pointerTo(at);
+    QThread::msleep(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+}
+
+void drag(const QPoint& from, const QPoint& by)
+{
+    pointerTo(from);
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 8; ++step) {
+        QThread::msleep(40);
+        pointerTo(from + by * step / 8);
+    }
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+QJsonObject storeFile(const test::TempHome& home, const char* name)
+{
+    QFile file(home.paths().storeFile(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 class BoardOnX : public test::OpenboxSuite {
 protected:
     void SetUp() override
@@ -37,7 +84,7 @@ protected:
         writeSettings({{QStringLiteral("demoBoard"), true}});
     }
 
-    void TearDown() override { stopBoard(); }
+    void TearDown() override { test::stop(m_board); }
 
     QJsonObject settings() const
     {
@@ -54,36 +101,16 @@ protected:
 
     void startBoard(const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + "/.config");
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + "/.local/share");
-        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcessEnvironment environment = test::programEnvironment(m_home);
         if (adjust)
             adjust(environment);
         m_board.setProcessEnvironment(environment);
         m_board.start(QStringLiteral(PURRLOT_BINARY), {});
         ASSERT_TRUE(m_board.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([this] {
-            m_window = run(QStringLiteral("xdotool"),
-                           {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                            QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
-                           .section(u'\n', 0, 0);
-            return !m_window.isEmpty();
-        })) << "no board window";
+        ASSERT_TRUE(waitUntil([this] { return !(m_window = test::boardWindow()).isEmpty(); }))
+            << "no board window";
         // Let it settle where it was placed.
         QThread::msleep(500);
-    }
-
-    void stopBoard()
-    {
-        if (m_board.state() == QProcess::NotRunning)
-            return;
-        m_board.terminate();
-        if (!m_board.waitForFinished(5000)) {
-            m_board.kill();
-            m_board.waitForFinished();
-        }
     }
 
     QString state() const
@@ -175,11 +202,7 @@ TEST_F(BoardOnX, RefusesToClose)
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
         QThread::msleep(500);
         EXPECT_EQ(m_board.state(), QProcess::Running) << keys;
-        EXPECT_FALSE(run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
-                         .isEmpty())
-            << keys;
+        EXPECT_FALSE(test::boardWindow().isEmpty()) << keys;
     }
 }
 
@@ -189,17 +212,7 @@ TEST_F(BoardOnX, DraggingTheCornerGripChangesTheScale)
     const QRect before = geometry();
     ASSERT_EQ(before.size(), QSize(576, 274));
     const QPoint grip = before.bottomRight() - QPoint(5, 5);
-    auto xdotool = [](const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); };
-    xdotool({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y())});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 12; ++step) {
-        QThread::msleep(40);
-        xdotool({QStringLiteral("mousemove"), QString::number(grip.x() + 10 * step),
-                 QString::number(grip.y() + 2)});
-    }
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    drag(grip, QPoint(120, 2));
     // 5 columns across 576 + 110 points: (686 − 24 − 32) / 520.
     EXPECT_TRUE(waitUntil([this] {
         return settings().value(QStringLiteral("scale")).toDouble() > 1.1;
@@ -214,30 +227,19 @@ TEST_F(BoardOnX, ComesBackWhereTheUserLeftItAndOnScreen)
     startBoard();
     // Dragged by its background (the left margin) 100 to the right and 50 down.
     const QRect start = geometry();
-    const QPoint press = start.topLeft() + QPoint(6, 40);
-    auto xdotool = [](const QStringList& arguments) { run(QStringLiteral("xdotool"), arguments); };
-    xdotool({QStringLiteral("mousemove"), QString::number(press.x()), QString::number(press.y())});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 10; ++step) {
-        QThread::msleep(50);
-        xdotool({QStringLiteral("mousemove"), QString::number(press.x() + 10 * step),
-                 QString::number(press.y() + 5 * step)});
-    }
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    drag(start.topLeft() + QPoint(6, 40), QPoint(100, 50));
     const QPoint moved = start.topLeft() + QPoint(100, 50);
     ASSERT_TRUE(waitUntil([this, moved] {
         return settings().value(QStringLiteral("windowTopLeft")).toArray() ==
                QJsonArray{moved.x(), moved.y()};
     })) << QJsonDocument(settings()).toJson().toStdString();
     EXPECT_EQ(geometry().topLeft(), moved);
-    stopBoard();
+    test::stop(m_board);
     startBoard();
     EXPECT_EQ(geometry().topLeft(), moved);
 
     // A place on a screen that is gone: the board is brought back on screen.
-    stopBoard();
+    test::stop(m_board);
     QJsonObject gone = settings();
     gone.insert(QStringLiteral("windowTopLeft"), QJsonArray{5000, 4000});
     writeSettings(gone);
@@ -249,61 +251,13 @@ TEST_F(BoardOnX, ComesBackWhereTheUserLeftItAndOnScreen)
     EXPECT_LT(back.bottom(), 1080);
 }
 
-// The pointer and the keyboard, as a user's.
-void xdotool(const QStringList& arguments)
-{
-    run(QStringLiteral("xdotool"), arguments);
-}
-
-void pointerTo(const QPoint& at)
-{
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-}
-
-void keys(const QStringList& names)
-{
-    for (const QString& name : names) {
-        xdotool({QStringLiteral("key"), name});
-        QThread::msleep(120);
-    }
-}
-
-void rightClick(const QPoint& at)
-{
-    pointerTo(at);
-    QThread::msleep(150);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
-}
-
-void drag(const QPoint& from, const QPoint& by)
-{
-    pointerTo(from);
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 8; ++step) {
-        QThread::msleep(40);
-        pointerTo(from + by * step / 8);
-    }
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-}
-
-QJsonObject storeFile(const test::TempHome& home, const char* name)
-{
-    QFile file(home.path() + QStringLiteral("/.local/share/Purrlot/") + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 TEST_F(BoardOnX, ATileDraggedAStepIsPinnedThereAShortDragPinsNothing)
 {
     startBoard();
     const QPoint first = geometry().topLeft() + QPoint(12 + 52, 12 + 39);
     drag(first, QPoint(40, 0));
     QThread::msleep(500);
-    EXPECT_FALSE(QFile::exists(m_home.path() + QStringLiteral("/.local/share/Purrlot/pins.json")));
+    EXPECT_FALSE(QFile::exists(m_home.paths().storeFile(QStringLiteral("pins.json"))));
     // One step of 112 and a pixel to the right: the second slot.
     drag(first, QPoint(113, 0));
     ASSERT_TRUE(waitUntil([this] { return !storeFile(m_home, "pins.json").isEmpty(); }));
@@ -361,7 +315,7 @@ TEST_F(BoardOnX, TheBoardMenuSetsBounceAndTileSizeAndUnhidesAfterAsking)
         return settings().value(QStringLiteral("skipUnhideAllNotice")) == QJsonValue(true);
     })) << QJsonDocument(settings()).toJson().toStdString();
     EXPECT_TRUE(waitUntil([this] {
-        QFile file(m_home.path() + QStringLiteral("/.local/share/Purrlot/hidden.json"));
+        QFile file(m_home.paths().storeFile(QStringLiteral("hidden.json")));
         return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "[]";
     }));
 
@@ -502,12 +456,7 @@ TEST_F(BoardOnX, TheSettingsWindowOpensOnItsLastTabAndWritesWhatItShows)
         return settings().value(QStringLiteral("presence")) ==
                QJsonValue(QStringLiteral("menuBar"));
     })) << QJsonDocument(settings()).toJson().toStdString();
-    EXPECT_TRUE(waitUntil([] {
-        return !run(QStringLiteral("xdotool"),
-                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                     QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
-                    .isEmpty();
-    }));
+    EXPECT_TRUE(waitUntil([] { return !test::boardWindow().isEmpty(); }));
 
     // Closed on Alerts, it comes back on Alerts.
     click(255, 30);
@@ -550,7 +499,7 @@ TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
         << demo.toStdString();
     EXPECT_TRUE(demo.contains(QStringLiteral("\nwindow day\nwatching: ")));
     EXPECT_EQ(demo.count(QStringLiteral("\n    status: ")), 12);
-    stopBoard();
+    test::stop(m_board);
 
     // An empty board: the account ends with the count and its empty line.
     writeSettings({});
