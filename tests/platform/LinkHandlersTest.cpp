@@ -66,17 +66,18 @@ protected:
     {
         ASSERT_FALSE(qgetenv("DISPLAY").isEmpty())
             << "xdg-open hands links to their handlers only with a display";
-        for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
-                                 "XDG_CONFIG_DIRS", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION",
-                                 "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
-            saved.push_back(std::make_unique<ScopedEnv>(name));
         for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                                 "GNOME_DESKTOP_SESSION_ID", "BROWSER"})
+                                 "GNOME_DESKTOP_SESSION_ID", "BROWSER"}) {
+            saved.push_back(std::make_unique<ScopedEnv>(name));
             qunsetenv(name);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/config")));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(home.path() + QStringLiteral("/none")));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home.path() + QStringLiteral("/none")));
+        }
+        const auto set = [this](const char* name, const QString& path) {
+            saved.push_back(std::make_unique<ScopedEnv>(name, QFile::encodeName(path)));
+        };
+        set("XDG_DATA_HOME", home.path() + QStringLiteral("/data"));
+        set("XDG_CONFIG_HOME", home.path() + QStringLiteral("/config"));
+        set("XDG_DATA_DIRS", home.path() + QStringLiteral("/none"));
+        set("XDG_CONFIG_DIRS", home.path() + QStringLiteral("/none"));
 
         const QString recorder =
             home.write(QStringLiteral("bin/recorder"), "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +

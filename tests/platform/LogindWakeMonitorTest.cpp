@@ -1,6 +1,7 @@
 #include "LogindWakeMonitor.h"
 
 #include "PrivateBus.h"
+#include "ScopedEnv.h"
 
 #include <QDBusObjectPath>
 #include <gtest/gtest.h>
@@ -110,17 +111,11 @@ TEST(LogindWakeMonitor, ASessionOutsideOurProcessIsFoundByItsId)
     };
     ASSERT_TRUE(logind.start());
 
-    const QByteArray saved = qgetenv("XDG_SESSION_ID");
-    qputenv("XDG_SESSION_ID", "7");
+    const test::ScopedEnv sessionID("XDG_SESSION_ID", "7");
     LogindWakeMonitor monitor(bus.connect(QStringLiteral("client")));
-    const bool found = test::pumpUntil([&] {
+    EXPECT_TRUE(test::pumpUntil([&] {
         return monitor.sessionPath() == QLatin1String("/org/freedesktop/login1/session/_37");
-    });
-    if (saved.isNull())
-        qunsetenv("XDG_SESSION_ID");
-    else
-        qputenv("XDG_SESSION_ID", saved);
-    EXPECT_TRUE(found);
+    }));
     EXPECT_EQ(logind.manager.calls,
               (QStringList{QStringLiteral("GetSessionByPID"), QStringLiteral("GetSession")}));
 }

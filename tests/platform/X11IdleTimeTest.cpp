@@ -1,6 +1,7 @@
 #include "X11IdleTime.h"
 
 #include "NoSystemActivity.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -23,10 +24,11 @@ TEST(X11IdleTime, CountsSecondsUnderX)
 
 TEST(X11IdleTime, ZeroWithoutADisplay)
 {
-    const QByteArray display = qgetenv("DISPLAY");
-    qunsetenv("DISPLAY");
-    const X11IdleTime idle;
-    qputenv("DISPLAY", display);
+    const X11IdleTime idle = [] {
+        const test::ScopedEnv display("DISPLAY");
+        qunsetenv("DISPLAY");
+        return X11IdleTime();
+    }();
     EXPECT_FALSE(idle.isAvailable());
     EXPECT_EQ(idle.secondsSinceLastInput(), 0);
 }

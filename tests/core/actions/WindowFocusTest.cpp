@@ -3,6 +3,7 @@
 #include "FakeProcessTable.h"
 #include "FakeServices.h"
 #include "FakeWorkspaceForActions.h"
+#include "ScopedEnv.h"
 #include "TempHome.h"
 
 #include <QFile>
@@ -361,7 +362,7 @@ TEST_F(WindowFocusTest, OpenEndedInEditorOpensTheTabAfterTheFolder)
 
 TEST_F(WindowFocusTest, ScrubInheritedEnvironmentOnce)
 {
-    qputenv("ELECTRON_RUN_AS_NODE", "1");
+    const test::ScopedEnv electron("ELECTRON_RUN_AS_NODE", "1");
     EXPECT_TRUE(WindowFocus::scrubInheritedEnvironment());
     EXPECT_FALSE(WindowFocus::scrubInheritedEnvironment());
     EXPECT_FALSE(qEnvironmentVariableIsSet("ELECTRON_RUN_AS_NODE"));

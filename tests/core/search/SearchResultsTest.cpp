@@ -1,5 +1,6 @@
 #include "search/SearchResults.h"
 
+#include "ScopedEnv.h"
 #include "TextOrder.h"
 
 #include <QDateTime>
@@ -143,7 +144,8 @@ TEST(SearchResults, CapAndCountLine)
     counts.total = 5;
     counts.rows.resize(5);
     counts.hiddenMatches = 1;
-    EXPECT_EQ(counts.countText(english, true), "5 sessions · 1 more is hidden (Ctrl+Shift+. to show)");
+    EXPECT_EQ(counts.countText(english, true),
+              "5 sessions · 1 more is hidden (Ctrl+Shift+. to show)");
     counts.total = 12345;
     counts.rows.resize(12345);
     counts.hiddenMatches = 0;
@@ -202,8 +204,11 @@ TEST(SearchResults, DaySectionsFollowCalendarDaysAcrossDaylightSaving)
             << (row.date - row.now);
     }
 
-    // The local zone, as the program uses it.
-    qputenv("TZ", "Europe/Berlin");
+    // The local zone, as the program uses it; the C library's zone follows TZ back at the end.
+    struct ZoneReread {
+        ~ZoneReread() { tzset(); }
+    } rereadAfterRestore;
+    const test::ScopedEnv zone("TZ", "Europe/Berlin");
     tzset();
     EXPECT_EQ(
         SearchSections::of(berlinTime("2026-03-29T00:00:00"), spring, QTimeZone::systemTimeZone()),
