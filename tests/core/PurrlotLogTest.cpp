@@ -104,24 +104,25 @@ TEST_F(PurrlotLogTest, EightThreadsWriteWholeLines)
     }
 }
 
-TEST_F(PurrlotLogTest, NeverFollowsALinkPlantedAtTheLogPath)
+// A symbolic link is never followed and a hard link is refused: the file behind either keeps
+// its bytes.
+TEST_F(PurrlotLogTest, NeverWritesThroughALinkPlantedAtTheLogPath)
 {
     switchOn();
-    const QString target = home.write(QStringLiteral("victim"), "precious");
-    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(log()).constData()),
-              0);
-    PurrlotLog::note(QStringLiteral("attack"));
-    EXPECT_EQ(home.read(target), QByteArray("precious"));
-}
-
-TEST_F(PurrlotLogTest, RefusesAHardLinkAtTheLogPath)
-{
-    switchOn();
-    const QString target = home.write(QStringLiteral("victim"), "precious");
-    ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(log()).constData()),
-              0);
-    PurrlotLog::note(QStringLiteral("attack"));
-    EXPECT_EQ(home.read(target), QByteArray("precious"));
+    const struct {
+        const char* kind;
+        int (*plant)(const char* target, const char* at);
+    } rows[] = {{"symbolic link", ::symlink}, {"hard link", ::link}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QFile::remove(log()); // the link the row before planted
+        const QString target = home.write(QStringLiteral("victim"), "precious");
+        ASSERT_EQ(
+            row.plant(QFile::encodeName(target).constData(), QFile::encodeName(log()).constData()),
+            0);
+        PurrlotLog::note(QStringLiteral("attack"));
+        EXPECT_EQ(home.read(target), QByteArray("precious"));
+    }
 }
 
 TEST_F(PurrlotLogTest, AMarkerThatIsALinkDoesNotCount)
