@@ -1,5 +1,6 @@
 #include "ClaudeCodeRegistry.h"
 #include "ProcProcessTable.h"
+#include "SleepChild.h"
 #include "TempHome.h"
 
 #include <QDirIterator>
@@ -41,10 +42,9 @@ QString dump(const QString& home)
 TEST(BoardDump, ShowsTheLiveSessionsAndWritesNothingUnderClaude)
 {
     test::TempHome home;
-    QProcess sleeper;
-    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    ASSERT_TRUE(sleeper.waitForStarted());
-    const auto pid = std::int32_t(sleeper.processId());
+    const test::SleepChild sleeper;
+    ASSERT_GT(sleeper.pid(), 0) << "sleep did not start";
+    const std::int32_t pid = sleeper.pid();
     ProcProcessTable processes;
     const std::optional<Date> started = processes.startTime(pid);
     ASSERT_TRUE(started);
@@ -67,9 +67,6 @@ TEST(BoardDump, ShowsTheLiveSessionsAndWritesNothingUnderClaude)
     EXPECT_EQ(board, QStringLiteral("claude-code\t%1\tfix-login\tblocked\tterminal\tinput needed\n")
                          .arg(id));
     EXPECT_EQ(snapshot(home.path() + QStringLiteral("/.claude")), before);
-
-    sleeper.kill();
-    sleeper.waitForFinished();
 }
 
 TEST(BoardDump, AnEmptyHomeSaysWhyTheBoardIsEmpty)
