@@ -4,6 +4,7 @@
 #include "WindowSystem.h"
 #include "Workspace.h"
 
+#include <QList>
 #include <QStringList>
 #include <map>
 #include <vector>
@@ -11,19 +12,22 @@
 namespace purrlot::test {
 
 // A desktop a test describes: which schemes and extensions have handlers, which applications
-// run under which process, which one is in front; every link opened and beep is recorded.
+// are installed, which run under which process, which one is in front; every link opened,
+// application started and beep is recorded.
 class FakeWorkspaceForActions final : public Workspace {
 public:
     std::map<QString, AppInfo> handlers;       // by URL scheme
     std::map<QString, AppInfo> extensions;     // by file-name extension
+    std::map<QString, AppInfo> installed;      // by application id
     std::map<QString, std::int32_t> running;   // application id to process id
     std::map<std::int32_t, AppInfo> processes; // process id to running application
     std::optional<std::int32_t> frontmost;
-    bool opensSucceed = true;
+    bool opensSucceed = true; // what opens and launches answer when they get that far
     // Each open's completion is held here until the test calls it.
     std::vector<std::function<void(bool)>> completions;
 
-    QStringList opened; // every link opened, fully encoded
+    QStringList opened;      // every link opened, fully encoded
+    QList<AppInfo> launched; // every application started
     int beeps = 0;
 
     std::optional<AppInfo> applicationForURL(const QUrl& url) const override
@@ -34,7 +38,10 @@ public:
     {
         return find(extensions, extension);
     }
-    std::optional<AppInfo> application(const QString&) const override { return std::nullopt; }
+    std::optional<AppInfo> application(const QString& id) const override
+    {
+        return find(installed, id);
+    }
     std::optional<std::int32_t> runningProcess(const QString& id) const override
     {
         return find(running, id);
@@ -58,7 +65,11 @@ public:
         opened << url.toString(QUrl::FullyEncoded);
         return opensSucceed;
     }
-    bool launch(const AppInfo&) override { return false; }
+    bool launch(const AppInfo& app) override
+    {
+        launched.append(app);
+        return opensSucceed;
+    }
     void beep() override { ++beeps; }
 
 private:

@@ -2,7 +2,7 @@
 
 #include "BackgroundQueue.h"
 #include "ClaudeCodeRegistry.h"
-#include "FakeWorkspace.h"
+#include "FakeWorkspaceForActions.h"
 #include "HostIDStore.h"
 #include "PurrlotLog.h"
 #include "TempHome.h"
@@ -139,7 +139,7 @@ protected:
     std::vector<std::int32_t> asked;
     std::vector<double> pauses;
     std::function<void()> onPause;
-    test::FakeWorkspace workspace;
+    test::FakeWorkspaceForActions workspace;
     std::vector<QString> revealed;
     FakeQueue queue;
     std::unique_ptr<ClaudeCodeProvider> provider;
@@ -540,8 +540,8 @@ TEST_F(ClaudeCodeProviderTest, FocusRevealsTheThreadOrTheWindow)
 
     const QString environment = QStringLiteral("9f8e7d6c-0000-4000-8000-000000000001");
     home.write(QStringLiteral(".t3/userdata/environment-id"), environment.toUtf8());
-    workspace.schemeHandlers.insert(QStringLiteral("t3code"),
-                                    AppInfo{QStringLiteral("com.t3tools.t3code"), {}, {}});
+    workspace.handlers.emplace(QStringLiteral("t3code"),
+                               AppInfo{QStringLiteral("com.t3tools.t3code"), {}, {}});
     home.write(QStringLiteral(".local/share/Purrlot/t3-threads.json"),
                QJsonDocument(QJsonObject{{uuid(1), threadOf(1)}}).toJson());
 
@@ -551,7 +551,7 @@ TEST_F(ClaudeCodeProviderTest, FocusRevealsTheThreadOrTheWindow)
     t3.host = SessionHost::t3Code;
     provider->focus(t3);
     ASSERT_EQ(workspace.opened.size(), 1);
-    EXPECT_EQ(workspace.opened[0].toString(),
+    EXPECT_EQ(workspace.opened[0],
               QStringLiteral("t3code://threads/") + environment + u'/' + threadOf(1));
 
     // Without a stored link the thread is read from the session's process.
@@ -562,7 +562,7 @@ TEST_F(ClaudeCodeProviderTest, FocusRevealsTheThreadOrTheWindow)
     environments[77] = threadOf(2);
     provider->focus(fromProcess);
     ASSERT_EQ(workspace.opened.size(), 2);
-    EXPECT_TRUE(workspace.opened[1].toString().endsWith(threadOf(2)));
+    EXPECT_TRUE(workspace.opened[1].endsWith(threadOf(2)));
 
     Session terminal;
     terminal.id = QStringLiteral("t");

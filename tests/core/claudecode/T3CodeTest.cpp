@@ -35,7 +35,7 @@ TEST(T3Code, OwnRuns)
     EXPECT_TRUE(T3Code::isOwnRun(t3, none, path("/home/u/.t3/a"), QStringLiteral("/home/u/")));
 }
 
-#include "FakeWorkspace.h"
+#include "FakeWorkspaceForActions.h"
 #include "Session.h"
 #include "TempHome.h"
 
@@ -145,7 +145,7 @@ TEST(T3Code, EnvironmentIDIsCachedUntilTheFileChanges)
 TEST(T3Code, ThreadLinksReachAndReveal)
 {
     test::TempHome home;
-    test::FakeWorkspace workspace;
+    test::FakeWorkspaceForActions workspace;
     const AppInfo t3{QStringLiteral("com.t3tools.t3code"), QStringLiteral("T3 Code"),
                      QStringLiteral("/opt/t3/t3code")};
 
@@ -155,9 +155,9 @@ TEST(T3Code, ThreadLinksReachAndReveal)
     EXPECT_EQ(T3Code::threadURL(environment, thread.toUpper()), std::nullopt);
 
     EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::missing);
-    workspace.installed.insert(t3.id, t3);
+    workspace.installed.emplace(t3.id, t3);
     EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::appOnly);
-    workspace.schemeHandlers.insert(QStringLiteral("t3code"), t3);
+    workspace.handlers.emplace(QStringLiteral("t3code"), t3);
     EXPECT_EQ(T3Code::reach(workspace, home.path()), T3Code::Reach::appOnly);
 
     Session session;
@@ -189,7 +189,7 @@ TEST(T3Code, ThreadLinksReachAndReveal)
 
     workspace.running.emplace(t3.id, 7);
     session.processID.reset();
-    workspace.schemeHandlers.clear();
+    workspace.handlers.clear();
     EXPECT_EQ(T3Code::reveal(workspace, session, thread, home.path(), window),
               QStringLiteral("nothing opens t3code:// links; activated com.t3tools.t3code"));
     workspace.installed.clear();
