@@ -26,9 +26,9 @@ ProgramServices::ProgramServices(Settings& settings)
     X11WindowSystem* windowList = windows.get();
     processes = std::make_unique<ProcProcessTable>(
         [windowList](std::int32_t pid) { return windowList->ownsWindow(pid); });
-    workspace = std::make_unique<LinuxWorkspace>(LinuxWorkspace::fromEnvironment(),
-                                                 LinuxWorkspace::startDetached,
-                                                 [] { QApplication::beep(); });
+    workspace = std::make_unique<LinuxWorkspace>(
+        LinuxWorkspace::fromEnvironment(), LinuxWorkspace::startDetached,
+        [] { QApplication::beep(); }, [windowList] { return windowList->activeProcess(); });
     focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
 }
 
@@ -59,7 +59,9 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     model.makeWatch = qtPathWatchFactory();
     X11WindowSystem* windows = services.windows.get();
     model.accessibilityTrusted = [windows] { return windows->isTrusted(); };
-    model.reopenInClaude = [focus](const QString& localID) { return focus->reopenInClaude(localID); };
+    model.reopenInClaude = [focus](const QString& localID) {
+        return focus->reopenInClaude(localID);
+    };
     return std::make_unique<PurrlotModel>(PurrlotModel::allProviders(paths, sources),
                                           std::move(model));
 }

@@ -11,8 +11,6 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,8 +171,10 @@ LinuxWorkspace::Mapping LinuxWorkspace::mapping(const QString& id)
     return {};
 }
 
-LinuxWorkspace::LinuxWorkspace(Folders folders, Starter start, std::function<void()> beep)
-    : m_folders(std::move(folders)), m_start(std::move(start)), m_beep(std::move(beep))
+LinuxWorkspace::LinuxWorkspace(Folders folders, Starter start, std::function<void()> beep,
+                               FrontmostSource frontmost)
+    : m_folders(std::move(folders)), m_start(std::move(start)), m_beep(std::move(beep)),
+      m_frontmost(std::move(frontmost))
 {
 }
 
@@ -396,37 +396,9 @@ std::optional<AppInfo> LinuxWorkspace::runningApplication(std::int32_t pid) cons
 
 std::optional<std::int32_t> LinuxWorkspace::frontmostProcess() const
 {
-    Display* display = ::XOpenDisplay(nullptr);
-    if (!display)
+    if (!m_frontmost)
         return std::nullopt;
-    const auto property = [&](Window window, const char* name, Atom type) -> std::optional<long> {
-        const Atom atom = ::XInternAtom(display, name, True);
-        if (atom == None)
-            return std::nullopt;
-        Atom actualType = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        std::optional<long> value;
-        if (::XGetWindowProperty(display, window, atom, 0, 1, False, type, &actualType, &format,
-                                 &count, &after, &data) == Success &&
-            data && actualType == type && format == 32 && count == 1)
-            value = *reinterpret_cast<long*>(data);
-        if (data)
-            ::XFree(data);
-        return value;
-    };
-    std::optional<std::int32_t> pid;
-    if (const std::optional<long> active =
-            property(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-        active && *active != 0) {
-        if (const std::optional<long> owner = property(Window(*active), "_NET_WM_PID", XA_CARDINAL);
-            owner && *owner > 0 && *owner <= INT32_MAX)
-            pid = std::int32_t(*owner);
-    }
-    ::XCloseDisplay(display);
-    return pid;
+    return m_frontmost();
 }
 
 bool LinuxWorkspace::open(const QUrl& url, std::function<void(bool)> opened)

@@ -39,14 +39,17 @@ public:
     };
     static Mapping mapping(const QString& id);
 
+    // The process whose window has the focus, as the desktop's window list tells it.
+    using FrontmostSource = std::function<std::optional<std::int32_t>()>;
+
     explicit LinuxWorkspace(Folders folders = fromEnvironment(), Starter start = startDetached,
-                            std::function<void()> beep = {});
+                            std::function<void()> beep = {}, FrontmostSource frontmost = {});
 
     std::optional<AppInfo> applicationForURL(const QUrl& url) const override;
     std::optional<AppInfo> applicationForExtension(const QString& extension) const override;
     std::optional<AppInfo> application(const QString& id) const override;
     std::optional<std::int32_t> runningProcess(const QString& id) const override;
-    // The process of the window that has the focus (_NET_ACTIVE_WINDOW); none without X.
+    // The process of the window that has the focus, from the injected source; none without one.
     std::optional<std::int32_t> frontmostProcess() const override;
     // The application a process runs: the program's identifier when its executable is one the
     // table maps, else an empty id with the process's own name.
@@ -86,6 +89,7 @@ private:
     Folders m_folders;
     Starter m_start;
     std::function<void()> m_beep;
+    FrontmostSource m_frontmost;
 };
 
 } // namespace purrlot
