@@ -250,14 +250,25 @@ AppInfo LinuxWorkspace::info(const Entry& entry) const
 
 std::optional<QString> LinuxWorkspace::defaultDesktopID(const QString& mimeType) const
 {
+    if (const std::optional<Entry> found = defaultEntry(mimeType))
+        return found->desktopID;
+    return std::nullopt;
+}
+
+// The entry is handed back as it was read: reading it again could find it changed or gone.
+std::optional<LinuxWorkspace::Entry> LinuxWorkspace::defaultEntry(const QString& mimeType) const
+{
     QSet<QString> removed;
     QStringList added;
     for (const QString& file : mimeappsFiles()) {
         const Groups groups = readGroups(file);
         for (const QString& id :
-             listValue(groups.value(QStringLiteral("Default Applications")).value(mimeType)))
-            if (!removed.contains(id) && installed(id))
-                return id;
+             listValue(groups.value(QStringLiteral("Default Applications")).value(mimeType))) {
+            if (removed.contains(id))
+                continue;
+            if (std::optional<Entry> found = installed(id))
+                return found;
+        }
         for (const QString& id :
              listValue(groups.value(QStringLiteral("Added Associations")).value(mimeType)))
             if (!removed.contains(id))
@@ -267,8 +278,8 @@ std::optional<QString> LinuxWorkspace::defaultDesktopID(const QString& mimeType)
             removed.insert(id);
     }
     for (const QString& id : added)
-        if (installed(id))
-            return id;
+        if (std::optional<Entry> found = installed(id))
+            return found;
     // Any installed application that says it handles the type.
     for (const QString& folder : applicationFolders()) {
         QStringList names =
@@ -276,10 +287,10 @@ std::optional<QString> LinuxWorkspace::defaultDesktopID(const QString& mimeType)
         for (const QString& id : names) {
             if (removed.contains(id))
                 continue;
-            const std::optional<Entry> found = installed(id);
+            std::optional<Entry> found = installed(id);
             // An id is taken from the first folder that holds it.
             if (found && found->path == folder + u'/' + id && found->mimeTypes.contains(mimeType))
-                return id;
+                return found;
         }
     }
     return std::nullopt;
@@ -294,10 +305,10 @@ std::optional<AppInfo> LinuxWorkspace::applicationForURL(const QUrl& url) const
         mimeType = QMimeDatabase().mimeTypeForFile(url.toLocalFile()).name();
     else
         mimeType = QStringLiteral("x-scheme-handler/") + url.scheme().toLower();
-    const std::optional<QString> id = defaultDesktopID(mimeType);
-    if (!id)
+    const std::optional<Entry> found = defaultEntry(mimeType);
+    if (!found)
         return std::nullopt;
-    return info(*installed(*id));
+    return info(*found);
 }
 
 std::optional<AppInfo> LinuxWorkspace::applicationForExtension(const QString& extension) const
@@ -308,10 +319,10 @@ std::optional<AppInfo> LinuxWorkspace::applicationForExtension(const QString& ex
                                                            QMimeDatabase::MatchExtension);
     if (!type.isValid() || type.isDefault())
         return std::nullopt;
-    const std::optional<QString> id = defaultDesktopID(type.name());
-    if (!id)
+    const std::optional<Entry> found = defaultEntry(type.name());
+    if (!found)
         return std::nullopt;
-    return info(*installed(*id));
+    return info(*found);
 }
 
 std::optional<AppInfo> LinuxWorkspace::application(const QString& id) const

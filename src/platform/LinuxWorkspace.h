@@ -83,6 +83,7 @@ private:
     QStringList mimeappsFiles() const;
     std::optional<Entry> entry(const QString& desktopID) const;
     std::optional<Entry> installed(const QString& desktopID) const;
+    std::optional<Entry> defaultEntry(const QString& mimeType) const;
     AppInfo info(const Entry& entry) const;
     bool startWith(const AppInfo& app, const std::optional<QUrl>& target);
 
