@@ -1,5 +1,8 @@
 #include "LinuxWorkspace.h"
 
+#include "ProcFiles.h"
+#include "claudecode/ForeignFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -28,14 +31,14 @@ using Groups = QHash<QString, QHash<QString, QString>>;
 Groups readGroups(const QString& path)
 {
     Groups groups;
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    ForeignFile file(path);
+    if (!file.isOpen() || file.size() > configFileLimit)
         return groups;
-    if (file.size() > configFileLimit)
+    const std::optional<QByteArray> bytes = file.readAt(0, configFileLimit);
+    if (!bytes)
         return groups;
-    const QByteArray bytes = file.read(configFileLimit);
     QString group;
-    for (const QString& raw : QString::fromUtf8(bytes).split(u'\n')) {
+    for (const QString& raw : QString::fromUtf8(*bytes).split(u'\n')) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
@@ -126,13 +129,16 @@ QString idOfDesktopEntry(const QString& desktopID)
     return desktopID;
 }
 
-// Reads a small /proc file whole; empty when it cannot be read.
-QByteArray readProcFile(const QString& path, qint64 limit)
+// The first `limit` bytes of a small /proc file; empty when it cannot be read.
+QByteArray readProcFile(const QString& path, std::size_t limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QByteArray bytes(qsizetype(limit), Qt::Uninitialized);
+    const std::optional<std::size_t> used =
+        ProcFiles::readInto(QFile::encodeName(path), bytes.data(), limit);
+    if (!used)
         return {};
-    return file.read(limit);
+    bytes.truncate(qsizetype(*used));
+    return bytes;
 }
 
 } // namespace
@@ -393,15 +399,18 @@ std::optional<AppInfo> LinuxWorkspace::runningApplication(std::int32_t pid) cons
         return std::nullopt;
     const QString exe = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
     const QByteArray cmdline = readProcFile(folder + QStringLiteral("/cmdline"), 4096);
-    const QString program = QFileInfo(QString::fromLocal8Bit(cmdline.left(cmdline.indexOf('\0')))).fileName();
+    const QString program =
+        QFileInfo(QString::fromLocal8Bit(cmdline.left(cmdline.indexOf('\0')))).fileName();
     const QString exeName = QFileInfo(exe).fileName();
     for (const KnownApp& app : knownApps()) {
         if (app.executables.contains(exeName) || app.executables.contains(program)) {
             const QString id = QString::fromUtf16(app.id);
-            return application(id).value_or(AppInfo{id, program.isEmpty() ? exeName : program, exe});
+            return application(id).value_or(
+                AppInfo{id, program.isEmpty() ? exeName : program, exe});
         }
     }
-    const QString name = QString::fromUtf8(readProcFile(folder + QStringLiteral("/comm"), 64)).trimmed();
+    const QString name =
+        QString::fromUtf8(readProcFile(folder + QStringLiteral("/comm"), 64)).trimmed();
     return AppInfo{QString(), name, exe};
 }
 

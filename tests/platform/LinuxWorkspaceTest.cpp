@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace purrlot;
 
@@ -88,6 +89,26 @@ TEST_F(LinuxWorkspaceTest, LinkHandlersFollowMimeappsAndDesktopEntries)
     EXPECT_EQ(ws.applicationForExtension(QStringLiteral("txt"))->id,
               QStringLiteral("com.microsoft.VSCode"));
     EXPECT_EQ(ws.applicationForExtension(QStringLiteral("no-such-extension")), std::nullopt);
+}
+
+TEST_F(LinuxWorkspaceTest, HostileConfigFilesAreNotReadNorWaitedOn)
+{
+    // FIFOs named like a mimeapps.list and a user's desktop entry: reading either would wait
+    // for a writer that never comes.
+    home.write(QStringLiteral(".local/share/applications/.keep"), "");
+    for (const QString& name : {QStringLiteral(".config/test-mimeapps.list"),
+                                QStringLiteral(".local/share/applications/browser.desktop")})
+        ASSERT_EQ(::mkfifo(QFile::encodeName(home.path() + u'/' + name).constData(), 0600), 0);
+    // A user's entry far larger than any real one gives no entry, and so hides the system's.
+    user(QStringLiteral("code.desktop"),
+         "Name=Huge\nExec=huge %F\nMimeType=text/plain;\n" + QByteArray(2 * 1024 * 1024, '#'));
+
+    const LinuxWorkspace ws = workspace();
+    EXPECT_EQ(ws.applicationForURL(QUrl(QStringLiteral("https://example.org")))->id,
+              QStringLiteral("other.desktop"));
+    EXPECT_EQ(ws.application(QStringLiteral("browser.desktop"))->name, QStringLiteral("Browser"));
+    EXPECT_EQ(ws.application(QStringLiteral("com.microsoft.VSCode")), std::nullopt);
+    EXPECT_EQ(ws.applicationForExtension(QStringLiteral("txt")), std::nullopt);
 }
 
 TEST_F(LinuxWorkspaceTest, InstalledApplicationsByTheirIdentifiers)
