@@ -1,6 +1,7 @@
 #include "LinuxWorkspace.h"
 
 #include "ProcFiles.h"
+#include "ProcProcessTable.h"
 #include "claudecode/ForeignFile.h"
 
 #include <QCoreApplication>
@@ -14,8 +15,10 @@
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace purrlot {
 
@@ -364,7 +367,9 @@ std::optional<std::int32_t> LinuxWorkspace::runningProcess(const QString& id) co
     if (names.isEmpty())
         return std::nullopt;
 
-    std::optional<std::int32_t> first;
+    // Applications run many processes; the one started first stands for the application. Pids
+    // wrap around, so the smallest is not always the oldest: it only breaks ties.
+    std::optional<std::pair<std::uint64_t, std::int32_t>> first;
     const uid_t me = ::getuid();
     const QStringList entries = QDir(m_folders.proc).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : entries) {
@@ -382,12 +387,20 @@ std::optional<std::int32_t> LinuxWorkspace::runningProcess(const QString& id) co
         const QString exe = QFileInfo(folder + QStringLiteral("/exe")).symLinkTarget();
         if (names.contains(QFileInfo(program).fileName()) ||
             (!exe.isEmpty() && names.contains(QFileInfo(exe).fileName()))) {
-            // Applications run many processes; the oldest is taken for the application.
-            if (!first || pid < *first)
-                first = pid;
+            const std::optional<ProcProcessTable::Stat> stat =
+                ProcProcessTable::parseStat(readProcFile(folder + QStringLiteral("/stat"), 4096));
+            // One whose start cannot be read (gone by now) counts as the latest.
+            const std::uint64_t started = stat && stat->pid == pid
+                                              ? stat->startTicks
+                                              : std::numeric_limits<std::uint64_t>::max();
+            const std::pair<std::uint64_t, std::int32_t> key{started, pid};
+            if (!first || key < *first)
+                first = key;
         }
     }
-    return first;
+    if (!first)
+        return std::nullopt;
+    return first->second;
 }
 
 std::optional<AppInfo> LinuxWorkspace::runningApplication(std::int32_t pid) const

@@ -2,6 +2,7 @@
 
 #include "TempHome.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -186,4 +187,32 @@ TEST_F(LinuxWorkspaceTest, FindsARunningApplicationByItsExecutable)
     child.waitForFinished();
     EXPECT_EQ(ws.runningProcess(QStringLiteral("sleeper.desktop")), std::nullopt);
     EXPECT_EQ(ws.runningProcess(QStringLiteral("unknown.desktop")), std::nullopt);
+}
+
+TEST_F(LinuxWorkspaceTest, TheFirstStartedProcessStandsForTheApplication)
+{
+    // A process table of our own: pids wrap around, so a newer process may have a smaller pid.
+    folders.proc = home.path() + QStringLiteral("/proc");
+    const auto process = [this](int pid, const QByteArray& program, std::optional<int> startTicks) {
+        const QString folder = QStringLiteral("proc/") + QString::number(pid);
+        home.write(folder + QStringLiteral("/cmdline"), program + '\0' + "--flag" + '\0');
+        if (startTicks)
+            home.write(folder + QStringLiteral("/stat"),
+                       QByteArray::number(pid) + " (" + program + ") S 1" +
+                           QByteArray(" 0").repeated(17) + ' ' + QByteArray::number(*startTicks) +
+                           " 0 0\n");
+    };
+    process(300, "code", 1000);
+    process(500, "code", 1000);
+    process(40, "code", 5000);
+    process(7, "code", std::nullopt);
+    process(3, "bash", 10);
+
+    const LinuxWorkspace ws = workspace();
+    const QString code = QStringLiteral("com.microsoft.VSCode");
+    EXPECT_EQ(ws.runningProcess(code), 300);
+    ASSERT_TRUE(QDir(folders.proc + QStringLiteral("/300")).removeRecursively());
+    EXPECT_EQ(ws.runningProcess(code), 500);
+    ASSERT_TRUE(QDir(folders.proc + QStringLiteral("/500")).removeRecursively());
+    EXPECT_EQ(ws.runningProcess(code), 40);
 }
