@@ -1,8 +1,9 @@
 #pragma once
 
+#include "EnumStrings.h"
+
 #include <QString>
 #include <QVariant>
-
 #include <memory>
 #include <optional>
 
@@ -60,6 +61,13 @@ public:
     static bool isNumber(const QVariant& value);
     // A stored Boolean and nothing else (not 1, not "true"): how a switch's setting is read.
     static std::optional<bool> readBool(const QVariant& stored);
+    // A stored string naming one of the enumeration's cases by its raw string, and nothing else.
+    template <typename E> static std::optional<E> readRawString(const QVariant& stored)
+    {
+        if (stored.metaType().id() != QMetaType::QString)
+            return std::nullopt;
+        return fromString<E>(stored.toString());
+    }
 
 private:
     std::unique_ptr<QSettings> m_settings;

@@ -26,18 +26,7 @@ template <> std::optional<Presence> fromString<Presence>(QStringView text)
 
 namespace Presences {
 
-namespace {
-
-std::optional<Presence> readPresence(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::QString)
-        return std::nullopt;
-    return fromString<Presence>(stored.toString());
-}
-
-} // namespace
-
-const Setting<Presence> setting{"presence", Presence::both, readPresence};
+const Setting<Presence> setting{"presence", Presence::both, Settings::readRawString<Presence>};
 
 Presence current(const Settings& settings)
 {

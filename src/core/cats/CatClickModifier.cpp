@@ -21,16 +21,10 @@ namespace CatClickModifiers {
 
 namespace {
 
-std::optional<CatClickAction> readAction(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::QString)
-        return std::nullopt;
-    return fromString<CatClickAction>(stored.toString());
-}
-
 const Setting<CatClickAction> commandClick{"cats.commandClick", CatClickAction::sendHome,
-                                           readAction};
-const Setting<CatClickAction> optionClick{"cats.optionClick", CatClickAction::snooze5, readAction};
+                                           Settings::readRawString<CatClickAction>};
+const Setting<CatClickAction> optionClick{"cats.optionClick", CatClickAction::snooze5,
+                                          Settings::readRawString<CatClickAction>};
 
 } // namespace
 

@@ -26,18 +26,7 @@ template <> std::optional<CatSize> fromString<CatSize>(QStringView text)
 
 namespace CatSizes {
 
-namespace {
-
-std::optional<CatSize> readSize(const QVariant& stored)
-{
-    if (stored.metaType().id() != QMetaType::QString)
-        return std::nullopt;
-    return fromString<CatSize>(stored.toString());
-}
-
-} // namespace
-
-const Setting<CatSize> setting{"cats.size", defaultSize, readSize};
+const Setting<CatSize> setting{"cats.size", defaultSize, Settings::readRawString<CatSize>};
 
 CatSize current(const Settings& settings)
 {

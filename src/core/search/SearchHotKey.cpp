@@ -4,9 +4,15 @@
 
 namespace purrlot::SearchHotKey {
 
+namespace {
+
+const Setting<bool> setting{key, false, Settings::readBool};
+
+} // namespace
+
 bool isEnabled(const Settings& settings)
 {
-    return settings.boolean(QString::fromLatin1(key)).value_or(false);
+    return settings.get(setting);
 }
 
 } // namespace purrlot::SearchHotKey

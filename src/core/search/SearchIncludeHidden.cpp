@@ -4,14 +4,20 @@
 
 namespace purrlot::SearchIncludeHidden {
 
+namespace {
+
+const Setting<bool> setting{key, false, Settings::readBool};
+
+} // namespace
+
 bool isOn(const Settings& settings)
 {
-    return settings.boolean(key).value_or(false);
+    return settings.get(setting);
 }
 
 void set(bool on, Settings& settings)
 {
-    settings.setValue(key, on);
+    settings.setValue(QString::fromLatin1(key), on);
 }
 
 } // namespace purrlot::SearchIncludeHidden

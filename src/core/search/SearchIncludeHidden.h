@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 namespace purrlot {
 
 class Settings;
@@ -9,7 +7,7 @@ class Settings;
 // The remembered switch that lets hidden sessions into the search results.
 namespace SearchIncludeHidden {
 
-inline const QString key = QStringLiteral("search.includeHidden");
+inline constexpr const char* key = "search.includeHidden";
 
 // The stored Boolean; false when missing or of any other type.
 bool isOn(const Settings& settings);

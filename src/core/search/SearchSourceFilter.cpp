@@ -186,17 +186,21 @@ bool isAvailable(SearchSourceFilter filter, const QSet<QString>& enabledProvider
     return false;
 }
 
+namespace {
+
+const Setting<SearchSourceFilter> setting{key, SearchSourceFilter::all,
+                                          Settings::readRawString<SearchSourceFilter>};
+
+} // namespace
+
 SearchSourceFilter saved(const Settings& settings)
 {
-    const std::optional<QString> stored = settings.string(key);
-    if (!stored)
-        return SearchSourceFilter::all;
-    return fromString<SearchSourceFilter>(*stored).value_or(SearchSourceFilter::all);
+    return settings.get(setting);
 }
 
 void save(SearchSourceFilter filter, Settings& settings)
 {
-    settings.setValue(key, toString(filter));
+    settings.setValue(QString::fromLatin1(key), toString(filter));
 }
 
 } // namespace SearchSourceFilters

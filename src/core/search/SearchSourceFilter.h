@@ -40,7 +40,7 @@ inline constexpr std::array<SearchSourceFilter, 11> allCases = {
     SearchSourceFilter::design,    SearchSourceFilter::chats,
 };
 
-inline const QString key = QStringLiteral("search.source");
+inline constexpr const char* key = "search.source";
 
 QString label(SearchSourceFilter filter);
 // Sub-sources are indented one level under their family in the menu.

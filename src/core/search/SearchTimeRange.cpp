@@ -89,17 +89,21 @@ bool admits(SearchTimeRange range, Date date, Date now)
     return !seconds || date >= now - *seconds;
 }
 
+namespace {
+
+const Setting<SearchTimeRange> setting{key, SearchTimeRange::any,
+                                       Settings::readRawString<SearchTimeRange>};
+
+} // namespace
+
 SearchTimeRange saved(const Settings& settings)
 {
-    const std::optional<QString> stored = settings.string(key);
-    if (!stored)
-        return SearchTimeRange::any;
-    return fromString<SearchTimeRange>(*stored).value_or(SearchTimeRange::any);
+    return settings.get(setting);
 }
 
 void save(SearchTimeRange range, Settings& settings)
 {
-    settings.setValue(key, toString(range));
+    settings.setValue(QString::fromLatin1(key), toString(range));
 }
 
 } // namespace SearchTimeRanges

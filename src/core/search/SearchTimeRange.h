@@ -23,7 +23,7 @@ inline constexpr std::array<SearchTimeRange, 5> allCases = {
     SearchTimeRange::any, SearchTimeRange::day, SearchTimeRange::threeDays, SearchTimeRange::week,
     SearchTimeRange::month};
 
-inline const QString key = QStringLiteral("search.time");
+inline constexpr const char* key = "search.time";
 
 QString label(SearchTimeRange range);
 // Seconds; none for `any`.
