@@ -229,13 +229,12 @@ void PurrlotModel::logSettle() const
 
 double PurrlotModel::seenAfter() const
 {
-    const QVariant stored = m_services.settings->value(markReadKey);
-    if (!stored.isValid() || !Settings::isNumber(stored))
+    const std::optional<double> minutes = m_services.settings->number(markReadKey);
+    if (!minutes)
         return defaultSeenAfter;
-    const double minutes = stored.toDouble();
-    if (!(minutes > 0))
+    if (!(*minutes > 0))
         return std::numeric_limits<double>::infinity();
-    return minutes * 60;
+    return *minutes * 60;
 }
 
 void PurrlotModel::acknowledgeWhatYouHaveSeen()

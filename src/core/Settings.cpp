@@ -133,10 +133,7 @@ std::optional<double> Settings::number(const QString& key) const
 
 std::optional<bool> Settings::boolean(const QString& key) const
 {
-    const QVariant stored = value(key);
-    if (stored.metaType().id() != QMetaType::Bool)
-        return std::nullopt;
-    return stored.toBool();
+    return readBool(value(key));
 }
 
 std::optional<QString> Settings::string(const QString& key) const
