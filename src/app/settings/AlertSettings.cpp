@@ -150,8 +150,14 @@ AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> sync
             store(CatSettings::everyTile.key, m_everyTile->itemData(index).toBool(), true);
     });
     connect(m_catSize, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            store(CatSizes::setting.key, m_catSize->itemData(index).toString(), true);
+        const std::optional<CatSize> size =
+            fromString<CatSize>(m_catSize->itemData(index).toString());
+        if (!size)
+            return;
+        CatSizes::save(*size, m_settings.settings());
+        m_settings.notify();
+        if (m_syncCats)
+            m_syncCats();
     });
     connect(m_whenWaiting, &QCheckBox::toggled, this,
             [this](bool on) { store(CatSettings::whenWaiting.key, on, true); });
