@@ -59,7 +59,7 @@ SearchSnapshot PurrlotModel::searchSnapshot(Date moment)
     snapshot.board = m_sessions;
     snapshot.hidden = m_hidden;
     snapshot.nicknames = m_nicknames;
-    snapshot.demo = m_services.settings->boolean(DemoSessions::key).value_or(false);
+    snapshot.demo = DemoSessions::isOn(*m_services.settings);
     snapshot.takenAt = moment;
     for (const std::shared_ptr<SessionProvider>& provider : m_providers) {
         if (!isEnabled(*m_services.settings, provider->id()))

@@ -110,6 +110,24 @@ TEST(PurrlotModelActions, TheSearchSnapshotHoldsEnabledSourcesOnly)
     EXPECT_EQ(snapshot.enabled, QSet<QString>{"claude-code"});
 }
 
+TEST(PurrlotModelActions, TheSearchSnapshotReadsTheDemoSwitchLikeTheBoard)
+{
+    const QVariant writtenByHand[] = {QVariant(1), QVariant(QStringLiteral("yes"))};
+    for (const QVariant& stored : writtenByHand) {
+        ModelHarness h;
+        auto code = h.addProvider(QStringLiteral("claude-code"));
+        code->sessions = {test::session(QStringLiteral("a"), SessionStatus::busy)};
+        h.settings.setValue(DemoSessions::key, stored);
+        auto model = h.makeModel();
+        model->refresh();
+
+        ASSERT_TRUE(DemoSessions::isOn(h.settings)) << stored.toString().toStdString();
+        const SearchSnapshot snapshot = model->searchSnapshot(Date{42});
+        EXPECT_TRUE(snapshot.demo) << stored.toString().toStdString();
+        EXPECT_TRUE(snapshot.histories.isEmpty()) << stored.toString().toStdString();
+    }
+}
+
 TEST(PurrlotModelActions, ReopeningInTheClaudeAppAcknowledgesLogsAndReadsNothing)
 {
     ModelHarness h;
