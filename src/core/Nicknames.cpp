@@ -16,11 +16,6 @@ QString namesFile(const AppPaths& paths)
     return paths.storeFile(QStringLiteral("names.json"));
 }
 
-QString sessionKey(const Session& session)
-{
-    return session.providerID + u':' + session.id;
-}
-
 std::optional<Nicknames> decodeCurrent(const QJsonObject& object)
 {
     Nicknames result;
@@ -84,7 +79,7 @@ QString Nicknames::key(const Session& session)
 {
     if (const std::optional<QString> paired = session.pairedID())
         return QStringLiteral("work:") + *paired;
-    return sessionKey(session);
+    return session.key();
 }
 
 QStringList Nicknames::pairKeys(const Session& session)
@@ -118,7 +113,7 @@ std::optional<CustomName> Nicknames::ownName(const Session& session) const
         if (auto it = names.constFind(key); it != names.constEnd())
             return *it;
     }
-    if (auto it = names.constFind(sessionKey(session)); it != names.constEnd())
+    if (auto it = names.constFind(session.key()); it != names.constEnd())
         return *it;
     return std::nullopt;
 }
@@ -154,7 +149,7 @@ CustomName Nicknames::displayName(const Session& session) const
 void Nicknames::set(const std::optional<CustomName>& name, const Session& session)
 {
     const QStringList pairs = pairKeys(session);
-    const QString own = sessionKey(session);
+    const QString own = session.key();
     names.remove(own);
     for (const QString& key : pairs)
         names.remove(key);
