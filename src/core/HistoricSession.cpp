@@ -1,5 +1,6 @@
 #include "HistoricSession.h"
 
+#include "HostIDStore.h"
 #include "ResumeCommand.h"
 
 namespace purrlot {
@@ -11,7 +12,7 @@ HistoricSession HistoricSession::make(Init init)
     h.lastActive = init.lastActive.value_or(init.session.finishedAt());
     h.titleIsReal = init.titleIsReal.value_or(!init.session.titleIsDerived);
     h.startedAt = init.startedAt.value_or(init.session.startedAt);
-    if (init.claudeAppID && init.claudeAppID->startsWith(QStringLiteral("local_")))
+    if (init.claudeAppID && HostIDStore::isHostID(*init.claudeAppID))
         h.claudeAppID = std::move(init.claudeAppID);
     if (init.t3ThreadID && ResumeCommand::isUUID(*init.t3ThreadID))
         h.t3ThreadID = std::move(init.t3ThreadID);

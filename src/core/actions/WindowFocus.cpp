@@ -1,5 +1,6 @@
 #include "actions/WindowFocus.h"
 
+#include "HostIDStore.h"
 #include "PathText.h"
 #include "claudeapp/ClaudeAppCache.h"
 
@@ -124,7 +125,7 @@ std::optional<QUrl> WindowFocus::continueLink(const QString& localID)
 
 std::optional<QUrl> WindowFocus::claudeLink(const QString& sessionID)
 {
-    if (sessionID.startsWith(u"local_"))
+    if (HostIDStore::isHostID(sessionID))
         return continueLink(sessionID);
     QString area;
     if (sessionID.startsWith(u"session_") || sessionID.startsWith(u"cshk_"))
@@ -141,9 +142,7 @@ std::optional<QUrl> WindowFocus::claudeLink(const QString& sessionID)
 
 bool WindowFocus::open(const std::optional<QUrl>& link)
 {
-    if (!link || !m_workspace.applicationForURL(*link))
-        return false;
-    return m_workspace.open(*link);
+    return link && m_workspace.open(*link);
 }
 
 bool WindowFocus::askClaude(const QString& link)
@@ -307,7 +306,7 @@ bool WindowFocus::revealInEditor(std::int32_t pid, const QString& folder,
     const std::optional<QString> scheme = app->id.isEmpty() ? std::nullopt : editorScheme(app->id);
 
     // A raised window has the focus, so its application is already in front.
-    const bool raised = m_windows.isTrusted() && raiseWindow(*owner, lastPathComponent(folder));
+    const bool raised = raiseWindow(*owner, lastPathComponent(folder));
     if (scheme) {
         const bool opened = openByURL(folder, *scheme);
         if (sessionID) {
@@ -344,12 +343,11 @@ QString WindowFocus::reveal(const Session& session)
     QString route =
         QStringLiteral("activated ") +
         (app->id.isEmpty() ? QStringLiteral("pid ") + QString::number(app->pid) : app->id);
-    const bool trusted = m_windows.isTrusted();
     bool raised = false;
     if (session.host == SessionHost::vsCode && session.workingDirectory) {
         const QString& folder = *session.workingDirectory;
         const QString name = lastPathComponent(folder);
-        if (trusted && raiseWindow(app->pid, name)) {
+        if (raiseWindow(app->pid, name)) {
             raised = true;
             route = QStringLiteral("raised window for ") + name;
         } else if (openByURL(folder, *urlScheme(SessionHost::vsCode))) {
@@ -361,7 +359,7 @@ QString WindowFocus::reveal(const Session& session)
             route = QStringLiteral("no route to the ") + name +
                     QStringLiteral(" window; activated app");
         }
-    } else if (session.workingDirectory && trusted &&
+    } else if (session.workingDirectory &&
                raiseWindow(app->pid, lastPathComponent(*session.workingDirectory))) {
         raised = true;
         route = QStringLiteral("raised window for ") + lastPathComponent(*session.workingDirectory);

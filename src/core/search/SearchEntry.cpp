@@ -1,8 +1,8 @@
 #include "SearchEntry.h"
 
-#include "PathText.h"
-
 #include "ClaudeConversations.h"
+#include "HostIDStore.h"
+#include "PathText.h"
 #include "ResumeCommand.h"
 #include "SearchMatcher.h"
 #include "SearchQuery.h"
@@ -68,7 +68,7 @@ SearchEntry SearchEntry::make(Init init)
     e.branch = unlessBlank(std::move(init.branch));
     if (e.branch && isDetachedHead(*e.branch))
         e.branch.reset();
-    if (init.claudeAppID && init.claudeAppID->startsWith(u"local_"))
+    if (init.claudeAppID && HostIDStore::isHostID(*init.claudeAppID))
         e.claudeAppID = std::move(init.claudeAppID);
     e.startedAt = init.startedAt.value_or(init.session.startedAt);
     e.source = init.source;
