@@ -1,39 +1,12 @@
 #include "ClaudeConversations.h"
 
+#include "LineText.h"
+
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 namespace purrlot::ClaudeConversations {
-
-namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A: // line feed
-    case 0x0B: // vertical tab
-    case 0x0C: // form feed
-    case 0x0D: // carriage return
-    case 0x85: // next line
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
-QStringView trimmedOfSpacesAndTabs(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.mid(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text;
-}
-
-} // namespace
 
 QString shortOpening(QStringView text)
 {

@@ -1,9 +1,8 @@
 #include "ResumeCommand.h"
 
-#include "PathText.h"
-
 #include "KeyNames.h"
-
+#include "LineText.h"
+#include "PathText.h"
 #include "StoreFile.h"
 
 #include <QDir>
@@ -147,22 +146,6 @@ std::optional<QString> script(const QString& folder, const QString& sessionID)
 }
 
 namespace {
-
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x85:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The first `count` user-perceived characters of the text.
 QString firstCharacters(const QString& text, int count)

@@ -1,5 +1,6 @@
 #include "SessionLabel.h"
 
+#include "LineText.h"
 #include "PathText.h"
 
 #include <QRegularExpression>
@@ -51,23 +52,6 @@ const QRegularExpression& separators()
 
 } // namespace LabelPattern
 
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-// Only spaces and tabs: a line break inside a title is kept and shows.
-QString trimSpacesAndTabs(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isSpaceOrTab(text[begin]))
-        ++begin;
-    while (end > begin && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
-
 bool isLetterOrNumber(char32_t c)
 {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
@@ -89,7 +73,7 @@ QString dropLeadingNoise(const QString& name)
             break;
         i += width;
     }
-    return trimSpacesAndTabs(QStringView(name).mid(i));
+    return trimmedOfSpacesAndTabs(QStringView(name).mid(i)).toString();
 }
 
 QStringList words(const QString& name)
@@ -110,7 +94,7 @@ QStringList words(const QString& name)
 
 SessionLabel Session::label() const
 {
-    const QString trimmed = trimSpacesAndTabs(title.value_or(QString()));
+    const QString trimmed = trimmedOfSpacesAndTabs(title.value_or(QString())).toString();
     QString name = trimmed;
 
     QString tag = QStringLiteral("0");
