@@ -1,5 +1,6 @@
 #pragma once
 
+#include "board/BoardGrid.h"
 #include "board/BoardMotion.h"
 #include "board/Rgb.h"
 #include "board/TileElements.h"
@@ -22,8 +23,8 @@ struct TileEnvironment {
 // at the tile's scale. Colours carry their own opacity; `contentOpacity` applies on top to
 // the body, the stripe, the pin mark, the border and the glow, each as one group.
 struct TileLayout {
-    static constexpr double width = 104; // at scale 1
-    static constexpr double height = 78;
+    static constexpr double width = BoardGrid::tileWidth; // at scale 1
+    static constexpr double height = BoardGrid::tileHeight;
     // The tile colour of highlighted sessions, also the ring of their tray menu dots.
     static constexpr Rgb highlight = {191 / 255.0, 90 / 255.0, 242 / 255.0, 1};
 
