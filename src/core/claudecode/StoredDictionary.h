@@ -130,14 +130,10 @@ private:
     static Map load(const QString& file)
     {
         Map map;
-        const std::optional<QByteArray> bytes = StoreFile::read(file);
-        if (!bytes)
+        const std::optional<QJsonObject> object = StoreFile::readObject(file);
+        if (!object)
             return map;
-        const QJsonDocument document = QJsonDocument::fromJson(*bytes);
-        if (!document.isObject())
-            return map;
-        const QJsonObject object = document.object();
-        for (auto it = object.begin(); it != object.end(); ++it) {
+        for (auto it = object->begin(); it != object->end(); ++it) {
             if (std::optional<Value> value = Codec::fromJson(it.value()))
                 map.insert(it.key(), std::move(*value));
         }
