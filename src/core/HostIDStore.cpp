@@ -1,13 +1,10 @@
 #include "HostIDStore.h"
 
+#include "SharedPerFile.h"
 #include "StoreFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <map>
-#include <memory>
 
 namespace purrlot {
 
@@ -39,16 +36,8 @@ QString HostIDStore::file(const AppPaths& paths)
 
 HostIDStore& HostIDStore::at(const QString& file)
 {
-    // Deliberately never destroyed: stores may still be in use by other threads at exit.
-    static auto* const registryLock = new std::mutex;
-    static auto* const registry = new std::map<QString, std::unique_ptr<HostIDStore>>;
-
-    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    const std::lock_guard guard(*registryLock);
-    std::unique_ptr<HostIDStore>& store = (*registry)[path];
-    if (!store)
-        store.reset(new HostIDStore(path));
-    return *store;
+    return sharedPerFile<HostIDStore>(file,
+                                      [](const QString& path) { return new HostIDStore(path); });
 }
 
 HostIDStore::HostIDStore(QString file) : m_file(std::move(file)) {}

@@ -1,13 +1,9 @@
 #include "T3KeptSessions.h"
 
+#include "SharedPerFile.h"
 #include "StoreFile.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QJsonObject>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace purrlot {
 
@@ -82,16 +78,8 @@ QString T3KeptSessions::file(const AppPaths& paths)
 
 T3KeptSessions& T3KeptSessions::at(const QString& file)
 {
-    // Deliberately never destroyed, like every store shared by file path.
-    static auto* const registryLock = new std::mutex;
-    static auto* const registry = new std::map<QString, std::unique_ptr<T3KeptSessions>>;
-
-    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    const std::lock_guard guard(*registryLock);
-    std::unique_ptr<T3KeptSessions>& store = (*registry)[path];
-    if (!store)
-        store.reset(new T3KeptSessions(path));
-    return *store;
+    return sharedPerFile<T3KeptSessions>(
+        file, [](const QString& path) { return new T3KeptSessions(path); });
 }
 
 } // namespace purrlot

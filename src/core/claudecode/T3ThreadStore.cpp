@@ -1,12 +1,7 @@
 #include "T3ThreadStore.h"
 
 #include "ResumeCommand.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <map>
-#include <memory>
-#include <mutex>
+#include "SharedPerFile.h"
 
 namespace purrlot {
 
@@ -17,16 +12,8 @@ QString T3ThreadStore::file(const AppPaths& paths)
 
 T3ThreadStore& T3ThreadStore::at(const QString& file)
 {
-    // Deliberately never destroyed: the pruning job may still use a store at exit.
-    static auto* const registryLock = new std::mutex;
-    static auto* const registry = new std::map<QString, std::unique_ptr<T3ThreadStore>>;
-
-    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
-    const std::lock_guard guard(*registryLock);
-    std::unique_ptr<T3ThreadStore>& store = (*registry)[path];
-    if (!store)
-        store.reset(new T3ThreadStore(path));
-    return *store;
+    return sharedPerFile<T3ThreadStore>(
+        file, [](const QString& path) { return new T3ThreadStore(path); });
 }
 
 void T3ThreadStore::record(const QString& sessionID, const QString& threadID)
