@@ -9,11 +9,6 @@ namespace purrlot {
 
 namespace {
 
-bool isConversationType(QStringView type)
-{
-    return type == u"user" || type == u"assistant" || type == u"system";
-}
-
 std::optional<QJsonObject> parseLenient(QByteArrayView line)
 {
     if (std::optional<QJsonObject> object = TranscriptLines::parse(line))
@@ -81,13 +76,13 @@ OptionalDate TranscriptActivity::lastTimestamp(QByteArrayView tail)
             continue;
         // Lines of other types written the compact way are passed over without a parse.
         if (const std::optional<QString> type = TranscriptLines::quickType(line);
-            type && !isConversationType(*type))
+            type && !TranscriptLines::isConversationType(*type))
             continue;
         const std::optional<QJsonObject> object = parseLenient(line);
         if (!object)
             continue;
         const QJsonValue type = object->value(QLatin1String("type"));
-        if (!type.isString() || !isConversationType(type.toString()))
+        if (!type.isString() || !TranscriptLines::isConversationType(type.toString()))
             continue;
         if (const OptionalDate at =
                 TranscriptLines::timestamp(object->value(QLatin1String("timestamp"))))

@@ -10,11 +10,6 @@ namespace purrlot::TranscriptHeadTail {
 
 namespace {
 
-bool isConversationType(QStringView type)
-{
-    return type == u"user" || type == u"assistant" || type == u"system";
-}
-
 bool isHeadType(QStringView type)
 {
     return type == u"user" || type == u"assistant" || type == u"system" || type == u"attachment" ||
@@ -132,7 +127,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
                 TranscriptLines::timestamp(line->value(QLatin1String("timestamp")))) {
             if (!head.startedAt)
                 head.startedAt = at;
-            if (type && isConversationType(*type))
+            if (type && TranscriptLines::isConversationType(*type))
                 head.lastActive = at;
         }
         if (!type)
@@ -231,7 +226,7 @@ TranscriptTail parseTail(QByteArrayView window, bool fromStart)
                 if (title && !title->trimmed().isEmpty())
                     (custom ? tail.customTitle : tail.aiTitle) = title;
             }
-        } else if (isConversationType(*type)) {
+        } else if (TranscriptLines::isConversationType(*type)) {
             if (*type != u"system")
                 tail.hasConversation = true;
             conversation.push_back(piece);

@@ -25,6 +25,12 @@ inline constexpr int promptLimit = 300;
 // pass over the bytes without parsing; nothing when it is not written that way.
 std::optional<QString> quickType(QByteArrayView line);
 
+// The line types that are turns of the conversation: "user", "assistant" and "system".
+inline bool isConversationType(QStringView type)
+{
+    return type == u"user" || type == u"assistant" || type == u"system";
+}
+
 // The line's top-level JSON object.
 std::optional<QJsonObject> parse(QByteArrayView line);
 
