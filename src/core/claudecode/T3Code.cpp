@@ -1,7 +1,6 @@
 #include "T3Code.h"
 
 #include "PathText.h"
-
 #include "PurrlotLog.h"
 #include "ResumeCommand.h"
 #include "Session.h"
@@ -104,12 +103,10 @@ std::optional<QString> EnvironmentCache::id(const QString& path)
     const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(path);
     if (!stamp)
         return std::nullopt;
-    const QString text =
-        QString::number(stamp->size) + u'|' + QString::number(stamp->modified, 'g', 17);
     {
         const std::lock_guard guard(m_lock);
         const auto it = m_known.constFind(path);
-        if (it != m_known.constEnd() && it->stamp == text)
+        if (it != m_known.constEnd() && it->stamp == *stamp)
             return it->id;
     }
     std::optional<QString> id;
@@ -123,7 +120,7 @@ std::optional<QString> EnvironmentCache::id(const QString& path)
         }
     }
     const std::lock_guard guard(m_lock);
-    m_known.insert(path, Known{text, id});
+    m_known.insert(path, Known{*stamp, id});
     return id;
 }
 
@@ -154,9 +151,7 @@ bool openThread(Workspace& workspace, const std::optional<QString>& thread,
                 const std::optional<QString>& environment)
 {
     const std::optional<QUrl> url = threadURL(environment, thread);
-    if (!url || !workspace.applicationForURL(*url))
-        return false;
-    return workspace.open(*url);
+    return url && workspace.open(*url);
 }
 
 Reach reach(const Workspace& workspace, const QString& home)

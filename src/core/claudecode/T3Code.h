@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Date.h"
+#include "claudecode/ForeignFile.h"
 
 #include <QByteArrayView>
 #include <QHash>
@@ -87,7 +88,7 @@ public:
 
 private:
     struct Known {
-        QString stamp;
+        ForeignFile::Stamp stamp;
         std::optional<QString> id;
     };
     std::mutex m_lock;
