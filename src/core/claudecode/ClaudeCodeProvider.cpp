@@ -132,8 +132,10 @@ std::vector<Session> ClaudeCodeProvider::merged(const std::vector<ClaudeCodeReco
                 editor = record;
         }
 
+        const std::optional<QString> transcript =
+            ClaudeCodeTranscript::transcriptPath(m_paths.home, *newest);
         const std::optional<TranscriptTitles::Found> found =
-            ClaudeCodeTranscript::transcriptTitle(m_paths.home, *newest, m_titles);
+            transcript ? m_titles.titles(*transcript) : std::nullopt;
         const bool derivedName = newest->nameSource == derivedNameSource;
         std::optional<QString> transcriptTitle;
         if (found && found->custom)
@@ -141,7 +143,7 @@ std::vector<Session> ClaudeCodeProvider::merged(const std::vector<ClaudeCodeReco
         else if (found && derivedName)
             transcriptTitle = found->ai;
         const OptionalDate lastActivity =
-            ClaudeCodeTranscript::lastActivity(m_paths.home, *newest, m_activity);
+            transcript ? m_activity.lastActivity(*transcript) : std::nullopt;
 
         Session session;
         session.providerID = providerID;
@@ -209,13 +211,12 @@ ProviderSnapshot ClaudeCodeProvider::read()
     // A VS Code panel that was opened and never typed in has a record but no transcript.
     std::vector<ClaudeCodeRecord> selected;
     selected.reserve(selection.size());
-    const QString projects = ClaudeCodeTranscript::projectsFolder(m_paths.home);
     for (ClaudeCodeRecord& record : selection) {
         if (record.entrypoint == vsCodeEntrypoint && record.cwd) {
-            const QString folder = projects + u'/' + ClaudeCodeTranscript::projectSlug(*record.cwd);
             const std::optional<QString> transcript =
                 ClaudeCodeTranscript::transcriptPath(m_paths.home, record);
-            if (isFolder(folder) && !(transcript && isFile(*transcript)))
+            if (!(transcript && isFile(*transcript)) &&
+                isFolder(ClaudeCodeTranscript::projectFolder(m_paths.home, *record.cwd)))
                 continue;
         }
         selected.push_back(std::move(record));
@@ -399,7 +400,6 @@ std::vector<Session> ClaudeCodeProvider::keptT3Sessions(const std::vector<Sessio
         return codePointLess(b.first, a.first);
     });
 
-    const QString projects = ClaudeCodeTranscript::projectsFolder(m_paths.home);
     std::vector<Session> shown;
     QSet<QString> dropped;
     for (const auto& [key, entry] : candidates) {
@@ -412,9 +412,8 @@ std::vector<Session> ClaudeCodeProvider::keptT3Sessions(const std::vector<Sessio
             show = thread && !taken.contains(*thread);
         }
         if (show) {
-            transcript = projects + u'/' + ClaudeCodeTranscript::projectSlug(entry.folder) + u'/' +
-                         key + QStringLiteral(".jsonl");
-            show = isFile(*transcript);
+            transcript = ClaudeCodeTranscript::transcriptPath(m_paths.home, entry.folder, key);
+            show = transcript && isFile(*transcript);
         }
         if (!show) {
             dropped.insert(key);

@@ -40,12 +40,24 @@ bool isSafeFileStem(QStringView sessionID)
            !sessionID.contains(u'/') && !sessionID.contains(QChar(u'\0'));
 }
 
+QString projectFolder(const QString& home, QStringView cwd)
+{
+    return projectsFolder(home) + u'/' + projectSlug(cwd);
+}
+
+std::optional<QString> transcriptPath(const QString& home, QStringView cwd,
+                                      const QString& sessionID)
+{
+    if (!isSafeFileStem(sessionID))
+        return std::nullopt;
+    return projectFolder(home, cwd) + u'/' + sessionID + QStringLiteral(".jsonl");
+}
+
 std::optional<QString> transcriptPath(const QString& home, const ClaudeCodeRecord& record)
 {
-    if (!record.cwd || !isSafeFileStem(record.sessionId))
+    if (!record.cwd)
         return std::nullopt;
-    return projectsFolder(home) + u'/' + projectSlug(*record.cwd) + u'/' + record.sessionId +
-           QStringLiteral(".jsonl");
+    return transcriptPath(home, *record.cwd, record.sessionId);
 }
 
 OptionalDate lastActivity(const QString& home, const ClaudeCodeRecord& record,

@@ -25,6 +25,12 @@ QString projectsFolder(const QString& home);
 // A session id may name a file only when it cannot leave its folder.
 bool isSafeFileStem(QStringView sessionID);
 
+// The folder of the transcripts of sessions run in this working directory.
+QString projectFolder(const QString& home, QStringView cwd);
+
+// The transcript of a session run in this working directory; nothing with an unsafe id.
+std::optional<QString> transcriptPath(const QString& home, QStringView cwd,
+                                      const QString& sessionID);
 // The transcript of a record; nothing without a cwd or with an unsafe session id.
 std::optional<QString> transcriptPath(const QString& home, const ClaudeCodeRecord& record);
 
