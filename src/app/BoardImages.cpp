@@ -1,5 +1,6 @@
 #include "BoardImages.h"
 
+#include "TilePaint.h"
 #include "board/BoardIcon.h"
 #include "board/MenuBarRow.h"
 #include "board/StatePalette.h"
@@ -17,11 +18,6 @@
 namespace purrlot {
 
 namespace {
-
-QColor colourOf(const Rgb& rgb)
-{
-    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha));
-}
 
 QImage blankImage(const QSizeF& size, qreal devicePixelRatio)
 {
@@ -57,10 +53,10 @@ QImage BoardIcon::render(const SlotStates& states, double size, int columns, int
     path.setFillRule(Qt::WindingFill);
     path.addPolygon(QPolygonF(QList<QPointF>(outline.begin(), outline.end())));
     path.closeSubpath();
-    painter.fillPath(path, colourOf(plateColour));
+    painter.fillPath(path, TilePaint::colour(plateColour));
 
     for (const Cell& cell : cells(states, size, columns, rows)) {
-        painter.setBrush(colourOf(cell.colour));
+        painter.setBrush(TilePaint::colour(cell.colour));
         painter.drawRoundedRect(cell.rect, cell.radius, cell.radius);
     }
     return image;
@@ -90,13 +86,13 @@ QImage MenuBarRow::render(const SlotStates& states, qint64 overflow, qint64 wait
     QColor empty = secondary;
     empty.setAlphaF(float(secondary.alphaF() * emptyOpacity));
     for (const Square& square : row.squares) {
-        painter.setBrush(square.colour ? colourOf(*square.colour) : empty);
+        painter.setBrush(square.colour ? TilePaint::colour(*square.colour) : empty);
         painter.drawRoundedRect(square.rect, square.radius, square.radius);
     }
 
     if (!row.text.isEmpty()) {
         painter.setFont(font);
-        painter.setPen(row.textInDoneAccent ? colourOf(palette(TriageState::done).accent)
+        painter.setPen(row.textInDoneAccent ? TilePaint::colour(palette(TriageState::done).accent)
                                             : secondary);
         const double top = textTop(scale, metrics.ascent(), metrics.descent());
         painter.drawText(QPointF(row.textX, top + metrics.ascent()), row.text);
@@ -115,7 +111,7 @@ QImage TrayIcon::render(const SlotStates& states, qint64 overflow, qint64 waitin
     QColor empty = secondary;
     empty.setAlphaF(float(secondary.alphaF() * MenuBarRow::emptyOpacity));
     for (const MenuBarRow::Square& square : icon.squares) {
-        painter.setBrush(square.colour ? colourOf(*square.colour) : empty);
+        painter.setBrush(square.colour ? TilePaint::colour(*square.colour) : empty);
         painter.drawRoundedRect(square.rect, square.radius, square.radius);
     }
     if (!icon.text.isEmpty()) {
@@ -123,7 +119,7 @@ QImage TrayIcon::render(const SlotStates& states, qint64 overflow, qint64 waitin
         font.setPixelSize(std::max(1, int(std::lround(icon.textRect.height()))));
         font.setWeight(QFont::DemiBold);
         painter.setFont(font);
-        painter.setPen(icon.textInDoneAccent ? colourOf(palette(TriageState::done).accent)
+        painter.setPen(icon.textInDoneAccent ? TilePaint::colour(palette(TriageState::done).accent)
                                              : secondary);
         painter.drawText(icon.textRect, Qt::AlignCenter, icon.text);
     }

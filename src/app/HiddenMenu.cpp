@@ -56,12 +56,11 @@ void HiddenMenu::rebuild()
 {
     m_menu->clear();
     m_tiles = m_model.hiddenTiles();
+    // A row's tag is its group's place in the list: an empty group must not shift the others.
+    std::erase_if(m_tiles, [](const std::vector<Session>& group) { return group.empty(); });
     std::vector<HiddenMenuRules::Group> groups;
-    for (const std::vector<Session>& group : m_tiles) {
-        if (group.empty())
-            continue;
+    for (const std::vector<Session>& group : m_tiles)
         groups.push_back({m_model.displayName(group.front()), detail(group)});
-    }
     using Row = HiddenMenuRules::Row;
     for (const Row& row :
          HiddenMenuRules::rows(groups, m_model.dormantHiddenCount(), m_model.hidden().count())) {

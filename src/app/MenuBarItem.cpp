@@ -6,6 +6,7 @@
 #include "KeyNames.h"
 #include "PurrlotModel.h"
 #include "SessionLabel.h"
+#include "TilePaint.h"
 #include "board/BoardSignature.h"
 #include "board/MenuText.h"
 #include "board/StatePalette.h"
@@ -25,11 +26,6 @@ namespace purrlot {
 
 namespace {
 
-QColor colourOf(const Rgb& rgb)
-{
-    return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha));
-}
-
 // A 13-point dot in the state's accent, ringed for a highlighted session.
 QIcon sessionDot(TriageState state, bool highlighted)
 {
@@ -40,12 +36,12 @@ QIcon sessionDot(TriageState state, bool highlighted)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     if (highlighted) {
-        painter.setPen(QPen(colourOf(TileLayout::highlight), 1.5));
+        painter.setPen(QPen(TilePaint::colour(TileLayout::highlight), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(0.75, 0.75, 11.5, 11.5), 3.5, 3.5);
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colourOf(palette(state).accent));
+    painter.setBrush(TilePaint::colour(palette(state).accent));
     painter.drawRoundedRect(QRectF(2, 2, 9, 9), 2, 2);
     return QIcon(pixmap);
 }

@@ -3,6 +3,7 @@
 #include "PurrlotWindowController.h"
 #include "Settings.h"
 #include "X11Window.h"
+#include "board/BoardMenuRules.h"
 #include "board/BoardSettings.h"
 
 #include <QApplication>
@@ -102,7 +103,7 @@ bool PurrlotPanel::eventFilter(QObject* watched, QEvent* event)
             if (wheel->modifiers() & Qt::ControlModifier) {
                 const double notches = wheel->angleDelta().y() / 120.0;
                 if (notches != 0)
-                    m_controller.adjustScale(std::pow(wheelStep, notches));
+                    m_controller.adjustScale(std::pow(BoardMenuRules::sizeStep, notches));
                 return true;
             }
         }

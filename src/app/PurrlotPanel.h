@@ -20,8 +20,6 @@ class PurrlotPanel : public QWidget {
 public:
     static constexpr double cornerRadius = 12;
     static constexpr double maximumTransparency = 0.85;
-    // One notch of Ctrl+wheel scales the tiles as Bigger or Smaller Tiles do.
-    static constexpr double wheelStep = 1.15;
 
     PurrlotPanel(PurrlotWindowController& controller, const Settings& settings,
                  std::optional<bool> composited = {});

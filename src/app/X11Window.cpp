@@ -13,14 +13,20 @@
 
 namespace purrlot::X11Window {
 
-namespace {
-
 xcb_connection_t* connection()
 {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+std::uint32_t rootWindow(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem ? it.data->root : XCB_NONE;
+}
+
+namespace {
 
 xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
 {
@@ -31,16 +37,6 @@ xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
     const xcb_atom_t atom = reply->atom;
     std::free(reply);
     return atom;
-}
-
-xcb_screen_t* screenOf(xcb_connection_t* c, int number)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = 0; it.rem; xcb_screen_next(&it), ++i) {
-        if (i == number)
-            return it.data;
-    }
-    return nullptr;
 }
 
 std::vector<xcb_atom_t> states(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
@@ -79,11 +75,6 @@ void askWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t windo
 
 } // namespace
 
-bool isAvailable()
-{
-    return connection() != nullptr;
-}
-
 bool hasCompositor()
 {
     xcb_connection_t* c = connection();
@@ -121,11 +112,11 @@ bool setState(QWindow* window, const char* atomName, bool on)
         return false;
     if (window->isVisible()) {
         // A mapped window's state belongs to the window manager: ask it.
-        xcb_screen_t* screen = screenOf(c, 0);
-        if (!screen)
+        const xcb_window_t root = rootWindow(c);
+        if (root == XCB_NONE)
             return false;
         // _NET_WM_STATE_ADD or _REMOVE, the atom, none, from a normal application.
-        askWindowManager(c, screen->root, id, property, {on ? 1u : 0u, atom, 0, 1});
+        askWindowManager(c, root, id, property, {on ? 1u : 0u, atom, 0, 1});
     } else {
         std::vector<xcb_atom_t> current = states(c, id, property);
         std::erase(current, atom);
@@ -143,16 +134,16 @@ bool setOnAllDesktops(QWindow* window, bool on)
     xcb_connection_t* c = connection();
     if (!c || !window)
         return false;
-    xcb_screen_t* screen = screenOf(c, 0);
+    const xcb_window_t root = rootWindow(c);
     const xcb_atom_t property = atomNamed(c, "_NET_WM_DESKTOP");
-    if (!screen || property == XCB_ATOM_NONE)
+    if (root == XCB_NONE || property == XCB_ATOM_NONE)
         return false;
     uint32_t desktop = 0xFFFFFFFF;
     if (!on) {
         desktop = 0;
         const xcb_atom_t current = atomNamed(c, "_NET_CURRENT_DESKTOP");
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, screen->root, current, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+            c, xcb_get_property(c, 0, root, current, XCB_ATOM_CARDINAL, 0, 1), nullptr);
         if (reply) {
             if (reply->format == 32 && xcb_get_property_value_length(reply) == 4)
                 desktop = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -161,7 +152,7 @@ bool setOnAllDesktops(QWindow* window, bool on)
     }
     const auto id = xcb_window_t(window->winId());
     if (window->isVisible()) {
-        askWindowManager(c, screen->root, id, property, {desktop, 1}); // from an application
+        askWindowManager(c, root, id, property, {desktop, 1}); // from an application
     } else {
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_CARDINAL, 32, 1,
                             &desktop);
@@ -173,8 +164,8 @@ bool setOnAllDesktops(QWindow* window, bool on)
 bool minimiseOthers()
 {
     xcb_connection_t* c = connection();
-    xcb_screen_t* screen = c ? screenOf(c, 0) : nullptr;
-    if (!screen)
+    const xcb_window_t root = c ? rootWindow(c) : xcb_window_t(XCB_NONE);
+    if (root == XCB_NONE)
         return false;
     const xcb_atom_t clientList = atomNamed(c, "_NET_CLIENT_LIST");
     const xcb_atom_t pidAtom = atomNamed(c, "_NET_WM_PID");
@@ -182,7 +173,7 @@ bool minimiseOthers()
     if (clientList == XCB_ATOM_NONE || changeState == XCB_ATOM_NONE)
         return false;
     xcb_get_property_reply_t* list = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, screen->root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+        c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
     if (!list)
         return false;
     std::vector<xcb_window_t> windows;
@@ -191,10 +182,14 @@ bool minimiseOthers()
         windows.assign(data, data + xcb_get_property_value_length(list) / 4);
     }
     std::free(list);
+    // Every owner is asked for before the first answer is read: one round trip, not one each.
+    std::vector<xcb_get_property_cookie_t> pids;
+    pids.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        pids.push_back(xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
     const auto ourPid = uint32_t(getpid());
-    for (xcb_window_t window : windows) {
-        xcb_get_property_reply_t* pid = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        xcb_get_property_reply_t* pid = xcb_get_property_reply(c, pids[i], nullptr);
         bool ours = false;
         if (pid) {
             ours = pid->format == 32 && xcb_get_property_value_length(pid) == 4 &&
@@ -204,7 +199,7 @@ bool minimiseOthers()
         if (ours)
             continue;
         // ICCCM: a client asks to be iconified with WM_CHANGE_STATE IconicState (3).
-        askWindowManager(c, screen->root, window, changeState, {3});
+        askWindowManager(c, root, windows[i], changeState, {3});
     }
     xcb_flush(c);
     return true;

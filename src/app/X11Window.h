@@ -1,12 +1,20 @@
 #pragma once
 
+#include <cstdint>
+
 class QWindow;
+struct xcb_connection_t;
 
 namespace purrlot {
 
 // The few X11 window-manager conversations the board needs, on the connection Qt already has.
 // Everywhere but on X11 (the offscreen platform of the tests) they do nothing and answer false.
 namespace X11Window {
+
+// Qt's own connection to the X server; none on any other platform.
+xcb_connection_t* connection();
+// The root window of the connection's first screen; XCB_NONE (0) when it has none.
+std::uint32_t rootWindow(xcb_connection_t* c);
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection; without one, translucent
 // pixels come out black.

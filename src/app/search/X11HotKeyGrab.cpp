@@ -1,7 +1,8 @@
 #include "search/X11HotKeyGrab.h"
 
+#include "X11Window.h"
+
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <array>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -15,19 +16,6 @@ constexpr std::uint16_t baseMask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_M
 // Caps Lock and Num Lock (Mod2 on every common layout) must not stop the key from working.
 constexpr std::array<std::uint16_t, 4> lockVariants = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
                                                        XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
-
-xcb_connection_t* connection()
-{
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t* c)
-{
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-    return it.rem ? it.data->root : XCB_NONE;
-}
 
 std::uint8_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym)
 {
@@ -56,7 +44,7 @@ X11HotKeyGrab::X11HotKeyGrab() = default;
 
 std::uint8_t X11HotKeyGrab::keycodeOfF()
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = X11Window::connection();
     return c ? keycodeFor(c, keysymF) : 0;
 }
 
@@ -69,11 +57,11 @@ X11HotKeyGrab::~X11HotKeyGrab()
 
 int X11HotKeyGrab::grab(std::function<void()> pressed)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = X11Window::connection();
     if (!c)
         return -1;
     m_keycode = keycodeFor(c, keysymF);
-    const xcb_window_t root = rootWindow(c);
+    const xcb_window_t root = X11Window::rootWindow(c);
     if (!m_keycode || root == XCB_NONE)
         return -1;
     int failure = 0;
@@ -109,8 +97,8 @@ void X11HotKeyGrab::release()
         return;
     m_grabbed = false;
     m_pressed = nullptr;
-    if (xcb_connection_t* c = connection()) {
-        const xcb_window_t root = rootWindow(c);
+    if (xcb_connection_t* c = X11Window::connection()) {
+        const xcb_window_t root = X11Window::rootWindow(c);
         for (std::uint16_t variant : lockVariants)
             xcb_ungrab_key(c, m_keycode, root, baseMask | variant);
         xcb_flush(c);
