@@ -162,33 +162,55 @@ void MenuBarItem::menuNeedsUpdate()
 
 void MenuBarItem::rebuildRows(bool alternates)
 {
-    for (QAction* row : m_rows) {
-        m_menu->removeAction(row);
-        if (QMenu* actions = row->menu())
-            actions->deleteLater();
-        row->deleteLater();
+    // The ages tick every second, so most calls find the rows as they are: those are kept.
+    struct Shown {
+        const TrackedSession* slot;
+        QString text;
+        bool highlighted;
+    };
+    const std::vector<std::optional<TrackedSession>> board = m_model.board();
+    std::vector<Shown> shown;
+    QStringList signature{QString::number(m_model.hidden().count())};
+    for (const std::optional<TrackedSession>& slot : board) {
+        if (!slot)
+            continue;
+        const Shown row{&*slot, rowText(slot->session, qint64(slot->age)),
+                        m_model.highlights().contains(slot->session)};
+        signature << slot->session.providerID << slot->session.id << row.text
+                  << toString(slot->state)
+                  << (row.highlighted ? QStringLiteral("1") : QStringLiteral("0"));
+        shown.push_back(row);
     }
-    m_rows.clear();
+    // Rows with actions fill their submenus once, from the session as it was: always new.
+    const bool unchanged = !alternates && !m_rows.empty() && signature == m_rowSignature;
+    m_rowSignature = alternates ? QStringList() : signature;
+    if (!unchanged) {
+        for (QAction* row : m_rows) {
+            m_menu->removeAction(row);
+            if (QMenu* actions = row->menu())
+                actions->deleteLater();
+            row->deleteLater();
+        }
+        m_rows.clear();
+        for (const Shown& row : shown)
+            m_rows.push_back(sessionRow(*row.slot, row.text, row.highlighted, alternates));
+        if (m_rows.empty()) {
+            m_rows.push_back(new QAction(QStringLiteral("No sessions"), m_menu));
+        } else {
+            m_rows.push_back(
+                new QAction(KeyNames::forDesktop(u"Hold ⌥ to rename, pin or hide"), m_menu));
+        }
+        m_rows.back()->setEnabled(false);
+        m_menu->insertActions(m_firstSeparator, QList<QAction*>(m_rows.begin(), m_rows.end()));
+        // The submenu fills itself as it opens, where the tray says so; some trays never do.
+        m_hidden->rebuild();
+    }
 
-    for (const std::optional<TrackedSession>& slot : m_model.board()) {
-        if (slot)
-            m_rows.push_back(sessionRow(slot->session, qint64(slot->age), alternates));
-    }
-    if (m_rows.empty()) {
-        m_rows.push_back(new QAction(QStringLiteral("No sessions"), m_menu));
-    } else {
-        m_rows.push_back(
-            new QAction(KeyNames::forDesktop(u"Hold ⌥ to rename, pin or hide"), m_menu));
-    }
-    m_rows.back()->setEnabled(false);
-    m_menu->insertActions(m_firstSeparator, QList<QAction*>(m_rows.begin(), m_rows.end()));
-
-    m_hidden->rebuild();
     HiddenMenu::update(m_unhide, m_model);
     m_unhide->setVisible(!m_model.hidden().keys.isEmpty());
 }
 
-QAction* MenuBarItem::sessionRow(const Session& session, qint64 age, bool alternate)
+QString MenuBarItem::rowText(const Session& session, qint64 age) const
 {
     const CustomName name = m_model.displayName(session);
     QStringList details;
@@ -196,14 +218,15 @@ QAction* MenuBarItem::sessionRow(const Session& session, qint64 age, bool altern
         if (!part.isEmpty())
             details << part;
     }
-    auto* row =
-        new QAction(MenuText::withSubtitle(name.title, details.join(QStringLiteral("  "))), m_menu);
-    TriageState state = TriageState::stale;
-    for (const TrackedSession& tracked : m_model.sessions()) {
-        if (tracked.session.providerID == session.providerID && tracked.session.id == session.id)
-            state = tracked.state;
-    }
-    row->setIcon(sessionDot(state, m_model.highlights().contains(session)));
+    return MenuText::withSubtitle(name.title, details.join(QStringLiteral("  ")));
+}
+
+QAction* MenuBarItem::sessionRow(const TrackedSession& slot, const QString& text, bool highlighted,
+                                 bool alternate)
+{
+    const Session& session = slot.session;
+    auto* row = new QAction(text, m_menu);
+    row->setIcon(sessionDot(slot.state, highlighted));
     row->setData(tagOf(session));
     if (alternate) {
         // A menu does not own the submenu of its action: it goes with the row.
@@ -276,8 +299,10 @@ void MenuBarItem::fillSessionMenu(QMenu* menu, const Session& session)
         sessionAction(menu, *text, session, [this](const Session& s) { m_model.unpin(s); });
     } else if (const auto here = textOf(Action::pinHere)) {
         const std::vector<std::optional<TrackedSession>> board = m_model.board();
+        // Both ids: two sources may report the same session id.
         const auto at = std::find_if(board.begin(), board.end(), [&session](const auto& slot) {
-            return slot && slot->session.id == session.id;
+            return slot && slot->session.providerID == session.providerID &&
+                   slot->session.id == session.id;
         });
         if (at != board.end()) {
             const qint64 slot = qint64(at - board.begin());

@@ -2,12 +2,14 @@
 
 #include "RenamePrompt.h"
 #include "Session.h"
+#include "TrackedSession.h"
 #include "board/Presence.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -84,7 +86,9 @@ public:
     std::optional<Session> sessionOf(const QAction* item) const;
 
 private:
-    QAction* sessionRow(const Session& session, qint64 age, bool alternate);
+    QString rowText(const Session& session, qint64 age) const;
+    QAction* sessionRow(const TrackedSession& slot, const QString& text, bool highlighted,
+                        bool alternate);
     void fillSessionMenu(QMenu* menu, const Session& session);
     QMenu* moveToMenu(const Session& session, QWidget* parent);
     QAction* sessionAction(QMenu* menu, const QString& text, const Session& session,
@@ -98,6 +102,7 @@ private:
     QAction* m_unhide = nullptr;
     HiddenMenu* m_hidden;
     QString m_lastSignature;
+    QStringList m_rowSignature; // what the session rows show, as of their last build
     QMenu* m_menu;
     QAction* m_firstSeparator = nullptr;
     QImage m_image;

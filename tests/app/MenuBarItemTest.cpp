@@ -209,6 +209,45 @@ TEST(MenuBarItem, RowsFindTheirSessionByProviderAndID)
     EXPECT_TRUE(t.model->highlights().isEmpty());
 }
 
+TEST(MenuBarItem, PinHereTakesTheSlotOfTheRowsOwnSource)
+{
+    Tray t;
+    t.add(*t.claude, QStringLiteral("same"), SessionStatus::waiting, 30);
+    const Session codex = t.add(*t.codex, QStringLiteral("same"), SessionStatus::idle, 50000);
+    t.open();
+    const std::vector<std::optional<TrackedSession>> board = t.model->board();
+    ASSERT_EQ(board.size(), 2u);
+    // The codex session sits behind the other source's session of the same id.
+    ASSERT_EQ(board[1]->session.providerID, QStringLiteral("codex"));
+    t.item->rebuildRows(true);
+    const std::size_t codexRow =
+        t.item->sessionOf(t.item->sessionRows()[0])->providerID == QStringLiteral("codex") ? 0 : 1;
+    Tray::item_(t.openActions(codexRow), "Pin Here")->trigger();
+    EXPECT_EQ(t.model->pins().slot(codex), 1);
+}
+
+TEST(MenuBarItem, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
+{
+    Tray t;
+    const Session a = t.add(*t.claude, QStringLiteral("a"), SessionStatus::idle, 100);
+    t.add(*t.claude, QStringLiteral("b"), SessionStatus::idle, 200);
+    t.open();
+    t.item->rebuildRows(false);
+    QPointer<QAction> first = t.item->sessionRows()[0];
+    t.model->refresh();
+    t.item->rebuildRows(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(t.item->sessionRows()[0], first.data());
+
+    // A highlight changes a row's dot: the rows are built again.
+    t.model->highlight(a);
+    t.item->rebuildRows(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(t.item->sessionRows().size(), 3u);
+}
+
 TEST(MenuBarItem, ASessionsActions)
 {
     Tray t;
