@@ -77,8 +77,13 @@ PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& contr
             [this] { writeBack(BoardSettings::columns.key, m_controller.preferredColumns()); });
     connect(&m_controller, &PurrlotWindowController::singleRowChanged, this,
             [this] { writeBack(BoardSettings::singleRow.key, m_controller.singleRow()); });
-    connect(&m_controller, &PurrlotWindowController::scaleChanged, this,
-            [this] { writeBack(BoardSettings::scale.key, m_controller.scale()); });
+    // A corner drag changes the scale at every step: it is stored once, when the drag ends.
+    auto storeScale = [this] {
+        if (!m_controller.isResizing())
+            writeBack(BoardSettings::scale.key, m_controller.scale());
+    };
+    connect(&m_controller, &PurrlotWindowController::scaleChanged, this, storeScale);
+    connect(&m_controller, &PurrlotWindowController::isResizingChanged, this, storeScale);
     connect(&m_settings, &SettingsWatch::changed, this, &PurrlotWindow::settingsChanged);
 
     m_handles = new ResizeHandles(m_controller, this);
@@ -111,12 +116,7 @@ void PurrlotWindow::appear()
         return;
     m_appeared = true;
     m_stored = readStored();
-    m_controller.setScale(m_stored.scale);
-    const qint64 columns = std::max<qint64>(m_stored.columns, 1);
-    if (m_controller.preferredColumns() != columns)
-        m_controller.setPreferredColumns(columns);
-    m_controller.setSingleRow(m_stored.singleRow);
-    m_controller.applyColumns();
+    m_controller.adoptSettings(m_stored.scale, m_stored.columns, m_stored.singleRow);
     m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
     QPointer<PurrlotWindow> self(this);
     m_model.setIsBeingWatched([self] {
@@ -128,8 +128,12 @@ void PurrlotWindow::appear()
     });
     m_model.start();
     // Nothing moves while the board cannot be seen.
-    if (PurrlotPanel* board = panel())
+    if (PurrlotPanel* board = panel()) {
         connect(board, &PurrlotPanel::exposureChanged, &m_clock, &AnimationClock::setExposed);
+        // A board kept to the tray is never shown, so no Hide or Expose would say so.
+        const QWindow* handle = board->windowHandle();
+        m_clock.setExposed(handle && handle->isExposed());
+    }
     renderNow();
     m_controller.setTileCount(m_slotCount);
 }
@@ -350,7 +354,8 @@ void PurrlotWindow::advanceGlides(double now)
             continue;
         }
         view->placeAt(QPointF(spring.position(glide.from.x(), glide.to.x(), t),
-                              spring.position(glide.from.y(), glide.to.y(), t)));
+                              spring.position(glide.from.y(), glide.to.y(), t)),
+                      true);
         ++it;
     }
     if (m_glides.empty())

@@ -18,6 +18,12 @@ namespace {
 PurrlotWindowController* sharedController = nullptr;
 }
 
+PurrlotWindowController::~PurrlotWindowController()
+{
+    // A move that had not come to rest yet is still the user's.
+    storePosition();
+}
+
 PurrlotWindowController* PurrlotWindowController::shared()
 {
     return sharedController;
@@ -35,6 +41,7 @@ PurrlotWindowController::PurrlotWindowController(Settings& settings, QObject* pa
     connect(&m_settling, &QTimer::timeout, this, [this] {
         m_isMoving = false;
         Q_EMIT isMovingChanged();
+        storePosition();
     });
     m_screens = [] {
         std::vector<QRectF> frames;
@@ -92,6 +99,10 @@ void PurrlotWindowController::setSingleRow(bool on)
 void PurrlotWindowController::setPreferredColumns(qint64 columns)
 {
     change([&] { m_geometry.setPreferredColumns(columns); });
+}
+void PurrlotWindowController::adoptSettings(double scale, qint64 columns, bool singleRow)
+{
+    change([&] { m_geometry.adoptSettings(scale, columns, singleRow); });
 }
 void PurrlotWindowController::applyColumns()
 {
@@ -218,15 +229,28 @@ void PurrlotWindowController::restorePosition()
 
 void PurrlotWindowController::windowDidMove()
 {
-    if (!m_isMoving) {
+    const bool starting = !m_isMoving;
+    if (starting) {
         m_isMoving = true;
         Q_EMIT isMovingChanged();
     }
     m_settling.start();
     if (m_window && !m_isSnapping) {
-        BoardSettings::setWindowTopLeft(QPointF(m_window->pos()), m_settings);
-        m_settings.sync();
+        m_movedTo = QPointF(m_window->pos());
+        // A drag reports every step: the first is stored at once, the last when the window
+        // comes to rest, and none of those between rewrites the settings file.
+        if (starting)
+            storePosition();
     }
+}
+
+void PurrlotWindowController::storePosition()
+{
+    if (!m_movedTo)
+        return;
+    BoardSettings::setWindowTopLeft(*m_movedTo, m_settings);
+    m_movedTo.reset();
+    m_settings.sync();
 }
 
 void PurrlotWindowController::showBoard()

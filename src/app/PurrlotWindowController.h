@@ -3,6 +3,7 @@
 #include "board/BoardGeometry.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QTimer>
@@ -19,7 +20,7 @@ class Settings;
 // The one owner of the board window's geometry: the slots it shows, the columns the user
 // wants, the tile scale, single-row mode and whether it floats above other windows. It fits
 // the window to its grid keeping the top edge still, keeps it on top and on every desktop,
-// saves the top-left corner whenever the user moves it and puts it back at start, and turns
+// saves the top-left corner when the user moves it and puts it back at start, and turns
 // the resize handles' drags into columns and scale. It reads and writes only `windowTopLeft`;
 // the board view stores the rest.
 class PurrlotWindowController : public QObject {
@@ -29,6 +30,7 @@ public:
     using Handle = BoardGeometry::Handle;
 
     explicit PurrlotWindowController(Settings& settings, QObject* parent = nullptr);
+    ~PurrlotWindowController() override;
 
     // The instance main() made; none in tests.
     static PurrlotWindowController* shared();
@@ -53,6 +55,9 @@ public:
     void setTileCount(qint64 count);
     void setSingleRow(bool on);
     void setPreferredColumns(qint64 columns);
+    // The stored scale, columns and single-row mode, taken together when the board first
+    // shows, so that the window is fitted once.
+    void adoptSettings(double scale, qint64 columns, bool singleRow);
     // Applies the window's level and desktops on every call, an equal value included.
     void setAlwaysOnTop(bool on);
 
@@ -95,6 +100,8 @@ private:
     void change(const std::function<void()>& edit);
     void applyLevel();
     void restorePosition();
+    // Stores where the user moved the window, if that is not stored yet.
+    void storePosition();
     std::optional<double> screenWidth() const;
     std::vector<QRectF> visibleFrames() const;
 
@@ -105,6 +112,7 @@ private:
     bool m_isSnapping = false;
     bool m_isMoving = false;
     QTimer m_settling;
+    std::optional<QPointF> m_movedTo; // the user's last move, not stored yet
     std::function<std::vector<QRectF>()> m_screens;
 };
 

@@ -138,12 +138,17 @@ void TileView::setEnvironment(const TileEnvironment& environment)
     repaintAll();
 }
 
-void TileView::placeAt(const QPointF& cardTopLeft)
+void TileView::placeAt(const QPointF& cardTopLeft, bool gliding)
 {
-    if (cardTopLeft == m_placedAt)
-        return;
-    m_placedAt = cardTopLeft;
-    reposition();
+    const bool landed = m_gliding && !gliding;
+    m_gliding = gliding;
+    if (cardTopLeft != m_placedAt) {
+        m_placedAt = cardTopLeft;
+        reposition();
+    }
+    // At rest the card is drawn exactly where it lies, not where the last frame's images put it.
+    if (landed)
+        update();
 }
 
 QRectF TileView::cardRect() const
@@ -154,7 +159,11 @@ QRectF TileView::cardRect() const
 
 void TileView::reposition()
 {
-    const TileLayout shown = layout();
+    reposition(layout());
+}
+
+void TileView::reposition(const TileLayout& shown)
+{
     const QPointF card = m_placedAt + shown.offset;
     const QPoint corner(int(std::floor(card.x())) - margin, int(std::floor(card.y())) - margin);
     const QSize size(int(std::ceil(shown.size.width())) + 2 * margin + 1,
@@ -187,18 +196,21 @@ void TileView::settle()
     m_hops->cancel(m_clock.now() - m_hopsStart);
 }
 
-bool TileView::dotsShow() const
+bool TileView::dotsShow(const TileLayout& shown) const
 {
     if (m_inputs.item.state != TriageState::working)
         return false;
-    const TileLayout shown = layout();
     return shown.dotsPulse && (shown.shown.header || !shown.shown.fullLayout);
 }
 
 void TileView::updateClock()
 {
-    const TileLayout shown = layout();
-    const bool moving = shown.stripe.breathes || dotsShow() || m_hops.has_value();
+    updateClock(layout());
+}
+
+void TileView::updateClock(const TileLayout& shown)
+{
+    const bool moving = shown.stripe.breathes || dotsShow(shown) || m_hops.has_value();
     const AnimationClock::Pace pace =
         m_hops ? AnimationClock::Pace::smooth : AnimationClock::Pace::ambient;
     if (moving && (!m_clock.has(this) || m_clock.pace(this) != pace))
@@ -210,36 +222,41 @@ void TileView::updateClock()
 
 void TileView::advance(double now)
 {
+    bool hopped = false;
+    bool landed = false;
     if (m_hops) {
         const double t = now - m_hopsStart;
         const double offset = t >= m_hops->endTime() ? 0 : m_hops->offsetAt(t);
-        if (t >= m_hops->endTime())
+        if (t >= m_hops->endTime()) {
             m_hops.reset();
-        if (offset != m_bounceOffset) {
-            m_bounceOffset = offset;
-            reposition();
+            landed = true;
         }
+        hopped = offset != m_bounceOffset;
+        m_bounceOffset = offset;
     }
+    // One layout for the whole frame: the hop's offset is the only thing a frame changes.
     const TileLayout shown = layout();
+    if (hopped)
+        reposition(shown);
+    if (landed)
+        update();
     if (shown.stripe.breathes)
-        update(stripeRect());
-    if (dotsShow())
-        update(markRect());
-    updateClock();
+        update(stripeRect(shown));
+    if (dotsShow(shown))
+        update(markRect(shown));
+    updateClock(shown);
 }
 
-QRect TileView::stripeRect() const
+QRect TileView::stripeRect(const TileLayout& shown) const
 {
-    const TileLayout shown = layout();
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());
     return QRectF(card, QSizeF(shown.size.width(), shown.stripe.height))
         .toAlignedRect()
         .adjusted(-1, -1, 1, 1);
 }
 
-QRect TileView::markRect() const
+QRect TileView::markRect(const TileLayout& shown) const
 {
-    const TileLayout shown = layout();
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());
     if (!shown.shown.fullLayout) {
         const QSizeF f = shown.chipMarkFrame;
@@ -267,7 +284,18 @@ void TileView::paintEvent(QPaintEvent* event)
     // The still parts are painted once into images; a frame of the breath or the dots paints
     // only the stripe, at its opacity now, and the dots between them.
     const qreal ratio = devicePixelRatioF();
-    if (m_still.isNull() || m_stillDirty || m_still.size() != size() * ratio || card != m_stillAt) {
+    bool redraw = m_still.isNull() || m_stillDirty || m_still.size() != size() * ratio;
+    // While the card hops or glides its fraction of a pixel changes every frame: the images
+    // follow it by whole pixels instead of being drawn again, and are redrawn once it rests.
+    QPointF imagesAt(0, 0);
+    if (!redraw && card != m_stillAt) {
+        if (m_hops || m_gliding)
+            imagesAt =
+                QPointF(std::round(card.x() - m_stillAt.x()), std::round(card.y() - m_stillAt.y()));
+        else
+            redraw = true;
+    }
+    if (redraw) {
         m_stillAt = card;
         TileLayout opaqueStripe = shown;
         opaqueStripe.stripe.breathes = false;
@@ -290,12 +318,12 @@ void TileView::paintEvent(QPaintEvent* event)
     }
     QPainter painter(this);
     painter.setClipRegion(event->region());
-    painter.drawImage(QPointF(0, 0), m_still);
+    painter.drawImage(imagesAt, m_still);
     // The moving layer as paintLayer draws it, from the stripe's image.
     const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
                                                 : shown.stripe.colour.alpha;
     painter.setOpacity(shown.contentOpacity * stripe);
-    painter.drawImage(QPointF(0, 0), m_stripe);
+    painter.drawImage(imagesAt, m_stripe);
     painter.setOpacity(shown.contentOpacity);
     if (const std::optional<QRectF> frame = markFrameOf(shown);
         frame && m_inputs.item.state == TriageState::working) {
@@ -318,7 +346,7 @@ void TileView::paintEvent(QPaintEvent* event)
         painter.restore();
     }
     painter.setOpacity(1);
-    painter.drawImage(QPointF(0, 0), m_over);
+    painter.drawImage(imagesAt, m_over);
 }
 
 void TileView::repaintAll()

@@ -56,8 +56,9 @@ public:
     void setEnvironment(const TileEnvironment& environment);
 
     // Where the board puts the card's top-left corner (in the board's coordinates), before
-    // the tile's own drag and hop offsets.
-    void placeAt(const QPointF& cardTopLeft);
+    // the tile's own drag and hop offsets. `gliding`: a frame of a glide, with more to come;
+    // the last frame places the tile without it.
+    void placeAt(const QPointF& cardTopLeft, bool gliding = false);
     QPointF placedAt() const { return m_placedAt; }
     // The card as drawn now, in the board's coordinates.
     QRectF cardRect() const;
@@ -105,7 +106,9 @@ private:
     void settle();
     void advance(double now);
     void updateClock();
+    void updateClock(const TileLayout& shown);
     void reposition();
+    void reposition(const TileLayout& shown);
     void repaintAll();
     void startRename();
     void endRename();
@@ -114,9 +117,9 @@ private:
     void focusMoved();
     void placeFields();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool dotsShow() const;
-    QRect stripeRect() const;
-    QRect markRect() const;
+    bool dotsShow(const TileLayout& shown) const;
+    QRect stripeRect(const TileLayout& shown) const;
+    QRect markRect(const TileLayout& shown) const;
 
     AnimationClock& m_clock;
     Inputs m_inputs;
@@ -125,6 +128,7 @@ private:
     BreathingFill m_breath;
     double m_motionStart = 0;
     QPointF m_placedAt;
+    bool m_gliding = false;
     double m_bounceOffset = 0;
     std::optional<BounceTimeline> m_hops;
     double m_hopsStart = 0;

@@ -95,11 +95,28 @@ TEST(PurrlotWindowController, StoresTheUsersMovesNotItsOwnFits)
     w.move(QPoint(40, 60));
     EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(40, 60));
     EXPECT_TRUE(w.controller.isMoving());
+    // The steps of a drag are stored once it comes to rest.
+    w.move(QPoint(45, 65));
+    w.move(QPoint(50, 70));
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(40, 60));
     QElapsedTimer timer;
     timer.start();
     test::pumpUntil([&] { return !w.controller.isMoving(); }, 2000);
     EXPECT_GE(timer.elapsed(), 200);
     EXPECT_FALSE(w.controller.isMoving());
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(50, 70));
+
+    // A move the window had not finished when the program quit is kept too.
+    {
+        PurrlotWindowController leaving(w.settings);
+        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        leaving.attach(&window);
+        window.move(QPoint(80, 90));
+        leaving.windowDidMove();
+        window.move(QPoint(90, 100));
+        leaving.windowDidMove();
+    }
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(90, 100));
 }
 
 TEST(ResizeHandles, TheEdgeBarChangesColumnsAndTheCornerGripTheScale)

@@ -203,6 +203,24 @@ TEST(PurrlotWindow, PushesTheStoredGeometryAndWritesTheControllersChangesBack)
     EXPECT_EQ(b.board->tile(b.model->sessions().at(across - 1).id())->placedAt().y(), 12);
 }
 
+TEST(PurrlotWindow, ACornerDragStoresItsScaleOnceItEnds)
+{
+    Board b;
+    b.open();
+    int notified = 0;
+    QObject::connect(b.watch.get(), &SettingsWatch::changed, [&notified] { ++notified; });
+    b.controller->beginHandleDragIfNeeded();
+    for (int step = 1; step <= 5; ++step)
+        b.controller->dragHandle(BoardGeometry::Handle::scale, QSizeF(0, 20.0 * step));
+    EXPECT_GT(b.controller->scale(), 1.0);
+    EXPECT_FALSE(b.harness.settings.contains(QStringLiteral("scale")));
+    EXPECT_EQ(notified, 0);
+    b.controller->endHandleDrag();
+    EXPECT_DOUBLE_EQ(b.harness.settings.value(QStringLiteral("scale")).toDouble(),
+                     b.controller->scale());
+    EXPECT_EQ(notified, 1);
+}
+
 TEST(PurrlotWindow, FollowsTheAlwaysOnTopSetting)
 {
     Board b;
@@ -434,6 +452,16 @@ TEST(PurrlotWindow, TheAnimationClockRunsOnlyWhileSomethingMovesOnAVisibleBoard)
     b.panel->show();
     QCoreApplication::processEvents();
     EXPECT_TRUE(b.clock.isRunning());
+
+    // A board that was never shown (kept to the tray) runs no timer either.
+    Board unseen;
+    unseen.open();
+    QCoreApplication::processEvents();
+    EXPECT_GT(unseen.clock.movers(), 0);
+    EXPECT_FALSE(unseen.clock.isRunning());
+    unseen.panel->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(unseen.clock.isRunning());
 
     // A board without working tiles keeps still.
     Board quiet(false);

@@ -45,9 +45,9 @@ void BoardGeometry::setSingleRow(bool on)
 
 void BoardGeometry::adoptSettings(double scale, qint64 storedColumns, bool singleRow)
 {
-    setScale(scale);
+    m_scale = scale;
     m_preferredColumns = std::max<qint64>(storedColumns, 1);
-    setSingleRow(singleRow);
+    m_singleRow = singleRow;
     applyColumns();
 }
 
