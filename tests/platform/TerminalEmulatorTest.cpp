@@ -172,8 +172,8 @@ TEST_F(ResumeInTerminalTest, AHostileFolderNameReachesClaudeOnlyAsAFolder)
         home.path() + QStringLiteral("/a'$(touch ") + pwned + QStringLiteral(")'b");
     ASSERT_TRUE(QDir().mkpath(folder));
 
-    ActionEntry entry;
-    entry.sessionID = id;
+    SearchEntry entry;
+    entry.session.id = id;
     entry.folder = folder;
     entry.folderExists = true;
     actions.resume(entry, SessionActions::Terminal::terminal);
@@ -195,8 +195,8 @@ TEST_F(ResumeInTerminalTest, AScriptsFolderPlantedAsALinkIsRefused)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ASSERT_TRUE(QFile::link(elsewhere, scripts()));
 
-    ActionEntry entry;
-    entry.sessionID = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    SearchEntry entry;
+    entry.session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
     entry.folder = home.path();
     entry.folderExists = true;
     actions.resume(entry, SessionActions::Terminal::terminal);

@@ -2,23 +2,23 @@
 
 namespace purrlot::SearchRoutes {
 
-SearchRoute of(const ActionEntry& entry, bool reopensVSCode, bool claudeAppIsHere,
+SearchRoute of(const SearchEntry& entry, bool reopensVSCode, bool claudeAppIsHere,
                T3Code::Reach t3Code)
 {
     // T3 Code rows go by how far T3 Code can be reached, even on the board.
-    if (entry.isT3Code) {
+    if (entry.source == SearchSource::t3Code) {
         switch (t3Code) {
         case T3Code::Reach::threads:
             return entry.t3ThreadID ? SearchRoute::openInT3Code : SearchRoute::switchToT3Code;
         case T3Code::Reach::appOnly:
             return SearchRoute::switchToT3Code;
         case T3Code::Reach::missing:
-            return entry.processID ? SearchRoute::open : SearchRoute::noT3Code;
+            return entry.session.processID ? SearchRoute::open : SearchRoute::noT3Code;
         }
     }
     if (entry.isOnBoard)
         return SearchRoute::open;
-    if (!entry.isClaudeCode)
+    if (!SearchSources::isClaudeCode(entry.source))
         return SearchRoute::openInClaude;
     if (entry.isRunning)
         return SearchRoute::open;

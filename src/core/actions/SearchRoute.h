@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/ActionEntry.h"
 #include "claudecode/T3Code.h"
+#include "search/SearchEntry.h"
 
 namespace purrlot {
 
@@ -23,7 +23,7 @@ namespace SearchRoutes {
 // Ended VS Code sessions are resumed in a terminal, not reopened in the editor.
 inline constexpr bool reopensVSCodeSessions = false;
 
-SearchRoute of(const ActionEntry& entry, bool reopensVSCode, bool claudeAppIsHere,
+SearchRoute of(const SearchEntry& entry, bool reopensVSCode, bool claudeAppIsHere,
                T3Code::Reach t3Code);
 
 } // namespace SearchRoutes

@@ -2,8 +2,8 @@
 
 #include "PurrlotLog.h"
 #include "ResumeCommand.h"
-#include "claudeapp/ClaudeAppCache.h"
 #include "actions/SearchCopy.h"
+#include "claudeapp/ClaudeAppCache.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,13 +29,14 @@ SessionActions::Terminal SessionActions::terminal() const
 
 bool SessionActions::claudeAppIsHere() const
 {
-    const QUrl probe(QStringLiteral("claude://") + ClaudeAppCache::webHost() + u'/', QUrl::StrictMode);
+    const QUrl probe(QStringLiteral("claude://") + ClaudeAppCache::webHost() + u'/',
+                     QUrl::StrictMode);
     return probe.isValid() && m_workspace.applicationForURL(probe).has_value();
 }
 
-void SessionActions::check(const ActionEntry& entry, Answer answer) const
+void SessionActions::check(const SearchEntry& entry, Answer answer) const
 {
-    QThreadPool::globalInstance()->start([registry = m_registry, id = entry.sessionID,
+    QThreadPool::globalInstance()->start([registry = m_registry, id = entry.session.id,
                                           transcript = entry.transcript,
                                           answer = std::move(answer)]() mutable {
         const RegistryCheck found = registry ? registry(id) : RegistryCheck::uncertain();
@@ -52,7 +53,7 @@ void SessionActions::check(const ActionEntry& entry, Answer answer) const
     });
 }
 
-void SessionActions::resume(const ActionEntry& entry, Terminal terminal)
+void SessionActions::resume(const SearchEntry& entry, Terminal terminal)
 {
     const auto failed = [this] {
         PurrlotLog::note(QStringLiteral("search: resume failed (no script)"));
@@ -61,7 +62,7 @@ void SessionActions::resume(const ActionEntry& entry, Terminal terminal)
     if (!entry.folder)
         return failed();
     const Result<QString, QString> script =
-        ResumeCommand::write(*entry.folder, entry.sessionID, m_scriptsFolder, m_clock.now());
+        ResumeCommand::write(*entry.folder, entry.session.id, m_scriptsFolder, m_clock.now());
     if (!script)
         return failed();
     // Every terminal here is asked the same way; the word in the log names the one asked for.
@@ -102,11 +103,12 @@ QString SessionActions::label(SearchRoute route, Terminal terminal)
     return {};
 }
 
-std::optional<QString> SessionActions::command(const ActionEntry& entry)
+std::optional<QString> SessionActions::command(const SearchEntry& entry)
 {
-    if (!entry.isClaudeCode || entry.isT3Code || entry.isRunning || entry.isOnBoard)
+    if (!SearchSources::isClaudeCode(entry.source) || entry.source == SearchSource::t3Code ||
+        entry.isRunning || entry.isOnBoard)
         return std::nullopt;
-    return ResumeCommand::copyable(entry.folder, entry.sessionID);
+    return ResumeCommand::copyable(entry.folder, entry.session.id);
 }
 
 } // namespace purrlot

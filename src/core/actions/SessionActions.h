@@ -4,7 +4,6 @@
 #include "Liveness.h"
 #include "ScriptTerminal.h"
 #include "Workspace.h"
-#include "actions/ActionEntry.h"
 #include "actions/SearchRoute.h"
 
 #include <QString>
@@ -36,13 +35,13 @@ public:
     bool claudeAppIsHere() const;
     // Reads the registry and the transcript's modification time in the background; the answer
     // arrives on the main thread. Nothing cancels it: callers ignore answers they no longer want.
-    void check(const ActionEntry& entry, Answer answer) const;
+    void check(const SearchEntry& entry, Answer answer) const;
     // Writes the entry's resume script and opens it in a new terminal window; failures beep.
-    void resume(const ActionEntry& entry, Terminal terminal);
+    void resume(const SearchEntry& entry, Terminal terminal);
 
     static QString label(SearchRoute route, Terminal terminal);
     // The command to paste into a terminal, for an ended Claude Code session only.
-    static std::optional<QString> command(const ActionEntry& entry);
+    static std::optional<QString> command(const SearchEntry& entry);
 
 private:
     Workspace& m_workspace;

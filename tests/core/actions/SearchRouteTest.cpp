@@ -10,18 +10,18 @@ using Reach = T3Code::Reach;
 namespace {
 
 // An ended Claude Code session in a terminal whose folder is still there.
-ActionEntry row()
+SearchEntry row()
 {
-    ActionEntry entry;
-    entry.sessionID = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    SearchEntry entry;
+    entry.session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
     entry.folder = QStringLiteral("/w/app");
     entry.folderExists = true;
     return entry;
 }
 
-template <typename Change> ActionEntry with(Change change)
+template <typename Change> SearchEntry with(Change change)
 {
-    ActionEntry entry = row();
+    SearchEntry entry = row();
     change(entry);
     return entry;
 }
@@ -30,46 +30,46 @@ template <typename Change> ActionEntry with(Change change)
 
 TEST(SearchRoute, FirstMatchingRuleDecides)
 {
-    const auto t3 = [](ActionEntry& e) { e.isT3Code = true; };
-    const auto withThread = [&](ActionEntry& e) {
+    const auto t3 = [](SearchEntry& e) { e.source = SearchSource::t3Code; };
+    const auto withThread = [&](SearchEntry& e) {
         t3(e);
         e.t3ThreadID = QStringLiteral("1f8e6c2a-1b2c-4d5e-8f90-123456789abc");
     };
-    const auto t3WithProcess = [&](ActionEntry& e) {
+    const auto t3WithProcess = [&](SearchEntry& e) {
         t3(e);
-        e.processID = 42;
+        e.session.processID = 42;
     };
-    const auto hosted = [](ActionEntry& e) { e.isClaudeCode = false; };
-    const auto hostedGone = [](ActionEntry& e) {
-        e.isClaudeCode = false;
+    const auto hosted = [](SearchEntry& e) { e.source = SearchSource::codeTab; };
+    const auto hostedGone = [](SearchEntry& e) {
+        e.source = SearchSource::codeTab;
         e.folderExists = false;
     };
-    const auto hostedOnBoard = [](ActionEntry& e) {
-        e.isClaudeCode = false;
+    const auto hostedOnBoard = [](SearchEntry& e) {
+        e.source = SearchSource::codeTab;
         e.isOnBoard = true;
     };
-    const auto runningGone = [](ActionEntry& e) {
+    const auto runningGone = [](SearchEntry& e) {
         e.isRunning = true;
         e.folderExists = false;
     };
-    const auto gone = [](ActionEntry& e) { e.folderExists = false; };
-    const auto noFolder = [](ActionEntry& e) { e.folder.reset(); };
-    const auto inApp = [](ActionEntry& e) {
+    const auto gone = [](SearchEntry& e) { e.folderExists = false; };
+    const auto noFolder = [](SearchEntry& e) { e.folder.reset(); };
+    const auto inApp = [](SearchEntry& e) {
         e.claudeAppID = QStringLiteral("local_ab-12");
         e.folderExists = false;
     };
-    const auto vsCode = [](ActionEntry& e) { e.entrypoint = QStringLiteral("claude-vscode"); };
+    const auto vsCode = [](SearchEntry& e) { e.entrypoint = QStringLiteral("claude-vscode"); };
 
     const struct {
         const char* name;
-        ActionEntry entry;
+        SearchEntry entry;
         bool reopensVSCode;
         bool claudeAppIsHere;
         Reach reach;
         SearchRoute route;
     } cases[] = {
         {"T3 thread", with(withThread), false, false, Reach::threads, SearchRoute::openInT3Code},
-        {"T3 thread on board", with([&](ActionEntry& e) {
+        {"T3 thread on board", with([&](SearchEntry& e) {
              withThread(e);
              e.isOnBoard = true;
          }),
@@ -82,7 +82,7 @@ TEST(SearchRoute, FirstMatchingRuleDecides)
         {"T3 missing, process", with(t3WithProcess), false, false, Reach::missing,
          SearchRoute::open},
         {"T3 missing", with(t3), false, false, Reach::missing, SearchRoute::noT3Code},
-        {"on board", with([](ActionEntry& e) { e.isOnBoard = true; }), false, false, Reach::threads,
+        {"on board", with([](SearchEntry& e) { e.isOnBoard = true; }), false, false, Reach::threads,
          SearchRoute::open},
         {"Claude app row", with(hosted), false, true, Reach::threads, SearchRoute::openInClaude},
         {"Claude app row, folder gone", with(hostedGone), false, false, Reach::threads,

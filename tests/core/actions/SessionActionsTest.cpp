@@ -22,10 +22,10 @@ namespace {
 
 const QString id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
 
-ActionEntry ended(std::optional<QString> folder = QStringLiteral("/w/web-app"))
+SearchEntry ended(std::optional<QString> folder = QStringLiteral("/w/web-app"))
 {
-    ActionEntry entry;
-    entry.sessionID = id;
+    SearchEntry entry;
+    entry.session.id = id;
     entry.folder = std::move(folder);
     entry.folderExists = true;
     return entry;
@@ -92,17 +92,17 @@ TEST_F(SessionActionsTest, CommandOnlyForEndedClaudeCodeRows)
     EXPECT_EQ(SessionActions::command(ended(std::nullopt)),
               QStringLiteral("claude --resume '") + id + u'\'');
 
-    ActionEntry t3 = ended();
-    t3.isT3Code = true;
-    ActionEntry claudeApp = ended();
-    claudeApp.isClaudeCode = false;
-    ActionEntry running = ended();
+    SearchEntry t3 = ended();
+    t3.source = SearchSource::t3Code;
+    SearchEntry claudeApp = ended();
+    claudeApp.source = SearchSource::codeTab;
+    SearchEntry running = ended();
     running.isRunning = true;
-    ActionEntry onBoard = ended();
+    SearchEntry onBoard = ended();
     onBoard.isOnBoard = true;
-    ActionEntry notUUID = ended();
-    notUUID.sessionID = id.toUpper();
-    for (const ActionEntry& entry : {t3, claudeApp, running, onBoard, notUUID})
+    SearchEntry notUUID = ended();
+    notUUID.session.id = id.toUpper();
+    for (const SearchEntry& entry : {t3, claudeApp, running, onBoard, notUUID})
         EXPECT_EQ(SessionActions::command(entry), std::nullopt);
 }
 
@@ -135,8 +135,8 @@ TEST_F(SessionActionsTest, ResumeWritesTheScriptAndRunsItInTheTerminal)
 
 TEST_F(SessionActionsTest, ResumeWithoutAScriptLogsAndBeeps)
 {
-    ActionEntry notUUID = ended();
-    notUUID.sessionID = QStringLiteral("0F8E6C2A-1B2C-4D5E-8F90-123456789ABC");
+    SearchEntry notUUID = ended();
+    notUUID.session.id = QStringLiteral("0F8E6C2A-1B2C-4D5E-8F90-123456789ABC");
     actions.resume(ended(std::nullopt), Terminal::terminal);
     actions.resume(notUUID, Terminal::terminal);
 
@@ -181,7 +181,7 @@ struct Answered {
     bool onMainThread = false;
 };
 
-Answered waitForAnswer(const SessionActions& actions, const ActionEntry& entry)
+Answered waitForAnswer(const SessionActions& actions, const SearchEntry& entry)
 {
     auto answered = std::make_shared<Answered>();
     actions.check(entry, [answered](const RegistryCheck& registry, OptionalDate modified) {
@@ -205,7 +205,7 @@ TEST_F(SessionActionsTest, CheckAnswersOnTheMainThreadWithTheRegistryAndTheTrans
                                 return RegistryCheck::running(running);
                             }};
 
-    ActionEntry entry = ended();
+    SearchEntry entry = ended();
     entry.transcript = home.write(QStringLiteral("t.jsonl"), "{}\n");
     const Date modified = Date{790'000'000};
     const struct timeval times[2] = {{time_t(modified.toUnix()), 0},
