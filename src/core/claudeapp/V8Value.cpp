@@ -1,81 +1,10 @@
 #include "V8Value.h"
 
-#include <QDate>
+#include "IsoTimestamp.h"
+
 #include <cmath>
 
 namespace purrlot {
-
-namespace {
-
-bool digits(QStringView text, qsizetype at, qsizetype count, int* out)
-{
-    if (at + count > text.size()) {
-        return false;
-    }
-    int value = 0;
-    for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-        value = value * 10 + (c - u'0');
-    }
-    *out = value;
-    return true;
-}
-
-// The Claude app's timestamps: 2025-03-01T12:34:56Z, with an optional fraction of a second
-// and a zone written Z or +hhmm.
-OptionalDate parseTimestamp(QStringView text)
-{
-    int year, month, day, hour, minute, second;
-    if (!digits(text, 0, 4, &year) || text.size() < 20 || text[4] != u'-' ||
-        !digits(text, 5, 2, &month) || text[7] != u'-' || !digits(text, 8, 2, &day) ||
-        text[10] != u'T' || !digits(text, 11, 2, &hour) || text[13] != u':' ||
-        !digits(text, 14, 2, &minute) || text[16] != u':' || !digits(text, 17, 2, &second)) {
-        return std::nullopt;
-    }
-    if (!QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) {
-        return std::nullopt;
-    }
-    qsizetype at = 19;
-    double fraction = 0;
-    if (text[at] == u'.') {
-        ++at;
-        double scale = 0.1;
-        const qsizetype first = at;
-        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9') {
-            fraction += (text[at].unicode() - u'0') * scale;
-            scale /= 10;
-            ++at;
-        }
-        if (at == first) {
-            return std::nullopt;
-        }
-    }
-    int zoneSeconds = 0;
-    if (at < text.size() && text[at] == u'Z') {
-        ++at;
-    } else if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) {
-        int zh, zm;
-        if (!digits(text, at + 1, 2, &zh) || !digits(text, at + 3, 2, &zm) || zh > 23 || zm > 59) {
-            return std::nullopt;
-        }
-        zoneSeconds = (zh * 3600 + zm * 60) * (text[at] == u'+' ? 1 : -1);
-        at += 5;
-    } else {
-        return std::nullopt;
-    }
-    if (at != text.size()) {
-        return std::nullopt;
-    }
-    const qint64 days = QDate(year, month, day).toJulianDay() - QDate(1970, 1, 1).toJulianDay();
-    const double unix =
-        double(days) * 86400.0 + hour * 3600 + minute * 60 + second - zoneSeconds + fraction;
-    return Date::fromUnix(unix);
-}
-
-} // namespace
 
 std::optional<QString> V8Value::text() const
 {
@@ -96,7 +25,7 @@ QString V8Value::takeText() &&
 OptionalDate V8Value::moment() const
 {
     if (const QString* s = std::get_if<QString>(&m_value)) {
-        return parseTimestamp(*s);
+        return IsoTimestamp::parse(*s);
     }
     if (const double* millis = std::get_if<double>(&m_value)) {
         if (!std::isfinite(*millis)) {
