@@ -12,17 +12,17 @@
 
 namespace purrlot::StoreFile {
 
-std::optional<QByteArray> read(const QString& path)
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
     const QFileInfo info(path);
     // A FIFO or device at our path would block or stream forever; only plain files count.
-    if (!info.isFile() || info.size() > maxSize)
+    if (!info.isFile() || info.size() > maxBytes)
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.read(maxSize + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxSize)
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
         return std::nullopt;
     return bytes;
 }

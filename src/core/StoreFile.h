@@ -16,8 +16,9 @@ namespace purrlot::StoreFile {
 // Our files are small; anything larger than this was not written by us and is not loaded.
 inline constexpr qint64 maxSize = 64 * 1024 * 1024;
 
-// The whole file, or nothing when it is missing, unreadable, not a regular file or too large.
-std::optional<QByteArray> read(const QString& path);
+// The whole file, or nothing when it is missing, unreadable, not a regular file or larger
+// than `maxBytes`.
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes = maxSize);
 
 // Replaces the file in one step: the folder is created (0700) when missing, the bytes go to a
 // temporary file that is made 0600 before it is renamed over the old one. Returns false, and

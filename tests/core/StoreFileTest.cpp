@@ -1,15 +1,14 @@
 #include "StoreFile.h"
+
 #include "TempHome.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 using namespace purrlot;
 
@@ -59,6 +58,8 @@ TEST(StoreFile, ReadsOnlyRegularFiles)
     EXPECT_EQ(StoreFile::read(file), std::optional<QByteArray>("{}"));
     EXPECT_EQ(StoreFile::read(home.path() + QStringLiteral("/missing.json")), std::nullopt);
     EXPECT_EQ(StoreFile::read(home.path()), std::nullopt); // a folder
+    EXPECT_EQ(StoreFile::read(file, 2), std::optional<QByteArray>("{}"));
+    EXPECT_EQ(StoreFile::read(file, 1), std::nullopt); // larger than the caller allows
 
     const QByteArray fifo = QFile::encodeName(home.path() + QStringLiteral("/fifo.json"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);

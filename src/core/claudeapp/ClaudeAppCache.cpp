@@ -2,6 +2,7 @@
 
 #include "LevelDBLog.h"
 #include "Snappy.h"
+#include "StoreFile.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -285,19 +286,7 @@ ClaudeAppCache::Unpacked ClaudeAppCache::unpack(const QString& file, const QByte
 
 std::optional<QByteArray> ClaudeAppCache::readFile(const QString& file)
 {
-    const QFileInfo info(file);
-    if (!info.isFile() || info.size() > maxFileSize) {
-        return std::nullopt;
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    QByteArray bytes = f.read(maxFileSize + 1);
-    if (f.error() != QFileDevice::NoError || bytes.size() > maxFileSize) {
-        return std::nullopt;
-    }
-    return bytes;
+    return StoreFile::read(file, maxFileSize);
 }
 
 std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)
@@ -385,11 +374,7 @@ std::optional<QString> ClaudeAppCache::appVersion()
 
 std::optional<QString> ClaudeAppCache::appVersion(const QString& infoPlist)
 {
-    const QFileInfo info(infoPlist);
-    if (!info.isFile() || info.size() > 1024 * 1024) {
-        return std::nullopt;
-    }
-    const auto bytes = readFile(infoPlist);
+    const auto bytes = StoreFile::read(infoPlist, 1024 * 1024);
     if (!bytes) {
         return std::nullopt;
     }

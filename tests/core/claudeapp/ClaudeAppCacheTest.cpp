@@ -274,4 +274,8 @@ TEST(ClaudeAppCache, AppVersion)
     EXPECT_EQ(ClaudeAppCache::appVersion(number), std::nullopt);
     EXPECT_EQ(ClaudeAppCache::appVersion(array), std::nullopt);
     EXPECT_EQ(ClaudeAppCache::appVersion(binary), std::nullopt);
+    // A list this large is no app's: it is not read at all.
+    const QString huge = home.write("huge.plist", head + "<string>0.9.3</string></dict></plist>" +
+                                                      QByteArray(1024 * 1024, ' '));
+    EXPECT_EQ(ClaudeAppCache::appVersion(huge), std::nullopt);
 }
