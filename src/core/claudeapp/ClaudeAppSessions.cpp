@@ -1,5 +1,7 @@
 #include "ClaudeAppSessions.h"
 
+#include "ResumeCommand.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,25 +17,6 @@ constexpr qint64 fullRead = 4096;
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Eight, four, four, four and twelve lower-case hexadecimal digits joined by hyphens.
-bool isLowerCaseUUID(const QString& text)
-{
-    if (text.size() != 36) {
-        return false;
-    }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-') {
-                return false;
-            }
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -72,7 +55,7 @@ std::optional<QString> ClaudeAppSessions::cliSessionID(QByteArrayView data)
         return std::nullopt;
     }
     const QString value = QString::fromUtf8(data.sliced(at, close - at));
-    if (!isLowerCaseUUID(value)) {
+    if (!ResumeCommand::isUUID(value)) {
         return std::nullopt;
     }
     return value;
