@@ -1,10 +1,12 @@
 #include "V8Reader.h"
 
+#include "V8Strings.h"
+
 #include <QSet>
 #include <cmath>
 #include <cstring>
 
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "two-byte strings are copied as host UTF-16");
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "V8 doubles are copied as host doubles");
 
 namespace purrlot {
 
@@ -16,38 +18,6 @@ constexpr std::size_t linearKeyLimit = 16;
 constexpr std::uint64_t reserveLimit = 1024;
 // Keys up to this length are shared between the objects of one value.
 constexpr std::uint64_t maxSharedKeyLength = 64;
-
-bool isSurrogate(char16_t c)
-{
-    return (c & 0xF800) == 0xD800;
-}
-
-// Replaces every unpaired surrogate with U+FFFD; the string is changed only where needed.
-void repairSurrogates(QString& text)
-{
-    const qsizetype size = text.size();
-    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
-    qsizetype i = 0;
-    while (i < size && !isSurrogate(units[i])) {
-        ++i;
-    }
-    if (i == size) {
-        return;
-    }
-    QChar* out = text.data();
-    for (; i < size; ++i) {
-        const char16_t c = out[i].unicode();
-        if (!isSurrogate(c)) {
-            continue;
-        }
-        if (c < 0xDC00 && i + 1 < size && out[i + 1].unicode() >= 0xDC00 &&
-            out[i + 1].unicode() <= 0xDFFF) {
-            ++i; // a valid pair
-            continue;
-        }
-        out[i] = QChar(QChar::ReplacementCharacter);
-    }
-}
 
 } // namespace
 
@@ -151,14 +121,6 @@ void V8Reader::skipPadding()
     }
 }
 
-QString V8Reader::twoByteString(const char* bytes, qsizetype length)
-{
-    QString text(length / 2, Qt::Uninitialized);
-    std::memcpy(text.data(), bytes, std::size_t(length));
-    repairSurrogates(text);
-    return text;
-}
-
 V8Value V8Reader::value(int depth)
 {
     if (depth > maxDepth) {
@@ -187,7 +149,8 @@ V8Value V8Reader::value(int depth)
                 malformed("odd two-byte string");
             }
             const char* bytes = take(length);
-            return V8Value::string(twoByteString(bytes, qsizetype(length)));
+            return V8Value::string(
+                V8Strings::twoByteText(QByteArrayView(bytes, qsizetype(length))));
         }
         case 'S': {
             const std::uint64_t length = varint();

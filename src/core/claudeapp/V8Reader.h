@@ -57,7 +57,6 @@ private:
     double float64();
     const char* take(std::uint64_t count);
     void skipPadding();
-    QString twoByteString(const char* bytes, qsizetype length);
     std::optional<QString> readKey(int depth);
     V8Value readObject(int depth);
     V8Value readDenseArray(int depth);

@@ -1,5 +1,6 @@
 #include "V8Strings.h"
 
+#include <QtEndian>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,6 +102,26 @@ qsizetype skipPadding(QByteArrayView data, qsizetype at)
 
 } // namespace
 
+QString twoByteText(QByteArrayView bytes)
+{
+    const qsizetype count = bytes.size() / 2;
+    QString text(count, Qt::Uninitialized);
+    char16_t* units = reinterpret_cast<char16_t*>(text.data());
+    qFromLittleEndian<quint16>(bytes.data(), count, units);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char16_t c = units[i];
+        if (!isSurrogate(c)) {
+            continue;
+        }
+        if (c < 0xDC00 && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i; // a valid pair
+            continue;
+        }
+        units[i] = 0xFFFD;
+    }
+    return text;
+}
+
 QString Token::text(QByteArrayView data) const
 {
     if (end > std::uint64_t(data.size()) || start() > end) {
@@ -111,23 +132,7 @@ QString Token::text(QByteArrayView data) const
     if (!twoByte) {
         return QString::fromLatin1(bytes, length);
     }
-    QString text(length / 2, Qt::Uninitialized);
-    char16_t* units = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < length / 2; ++i) {
-        units[i] = char16_t(std::uint8_t(bytes[2 * i]) | (std::uint8_t(bytes[2 * i + 1]) << 8));
-    }
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = units[i];
-        if (!isSurrogate(c)) {
-            continue;
-        }
-        if (c < 0xDC00 && i + 1 < text.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        units[i] = 0xFFFD;
-    }
-    return text;
+    return twoByteText(QByteArrayView(bytes, length));
 }
 
 bool Token::is(QByteArrayView data, QByteArrayView latin1) const

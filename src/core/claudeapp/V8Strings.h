@@ -36,6 +36,10 @@ struct Token {
     bool operator==(const Token&) const = default;
 };
 
+// The text of a V8 two-byte string: little-endian UTF-16 units (an odd last byte is ignored),
+// with every unpaired surrogate replaced by U+FFFD.
+QString twoByteText(QByteArrayView bytes);
+
 // Every token, in ascending order of tagStart. Tokens may overlap.
 std::vector<Token> scan(QByteArrayView data);
 

@@ -71,6 +71,24 @@ TEST(V8Strings, Scan)
     }
 }
 
+TEST(V8Strings, TwoByteTextRepairsOnlyUnpairedSurrogates)
+{
+    const struct {
+        const char* name;
+        QByteArray data;
+        QString expected;
+    } cases[] = {
+        {"pair", bytes({0x3D, 0xD8, 0x08, 0xDC}), QString::fromUtf8("\U0001F408")},
+        {"low alone", bytes({0x08, 0xDC, 'a', 0}), QStringLiteral("\uFFFDa")},
+        {"high at the end", bytes({'a', 0, 0x3D, 0xD8}), QStringLiteral("a\uFFFD")},
+        {"two highs", bytes({0x3D, 0xD8, 0x3D, 0xD8, 0x08, 0xDC}),
+         QStringLiteral("\uFFFD") + QString::fromUtf8("\U0001F408")},
+        {"odd last byte", bytes({'h', 0, 'i'}), QStringLiteral("h")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(V8Strings::twoByteText(c.data), c.expected) << c.name;
+}
+
 TEST(V8Strings, ValueAfterKey)
 {
     // key "k" at 0..3; a value right after it, or after V8's padding before two-byte text.
