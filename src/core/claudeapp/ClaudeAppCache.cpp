@@ -36,23 +36,6 @@ std::optional<QByteArray> wholeSnappy(QByteArrayView block)
     return std::move(result).value();
 }
 
-bool varint(QByteArrayView data, qsizetype* at, qsizetype limit, quint64* value)
-{
-    quint64 result = 0;
-    for (int i = 0; i < 10; ++i) {
-        if (*at >= limit) {
-            return false;
-        }
-        const auto b = static_cast<unsigned char>(data[(*at)++]);
-        result |= quint64(b & 0x7F) << (7 * i);
-        if (!(b & 0x80)) {
-            *value = result;
-            return true;
-        }
-    }
-    return false;
-}
-
 // One block of a table file by its compression type: 0 stored, 1 Snappy. Others are skipped.
 std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint64 size)
 {
@@ -89,8 +72,10 @@ std::optional<QByteArray> tableContents(QByteArrayView file)
     qsizetype at = file.size() - tableFooterSize;
     const qsizetype footerEnd = file.size() - 8;
     quint64 metaOffset, metaSize, indexOffset, indexSize;
-    if (!varint(file, &at, footerEnd, &metaOffset) || !varint(file, &at, footerEnd, &metaSize) ||
-        !varint(file, &at, footerEnd, &indexOffset) || !varint(file, &at, footerEnd, &indexSize)) {
+    if (!LevelDBLog::varint(file, &at, footerEnd, &metaOffset) ||
+        !LevelDBLog::varint(file, &at, footerEnd, &metaSize) ||
+        !LevelDBLog::varint(file, &at, footerEnd, &indexOffset) ||
+        !LevelDBLog::varint(file, &at, footerEnd, &indexSize)) {
         return std::nullopt;
     }
     const auto index = tableBlock(file, indexOffset, indexSize);
@@ -111,9 +96,9 @@ std::optional<QByteArray> tableContents(QByteArrayView file)
     qsizetype pos = 0;
     while (pos < entriesEnd) {
         quint64 shared, unshared, valueLength;
-        if (!varint(*index, &pos, entriesEnd, &shared) ||
-            !varint(*index, &pos, entriesEnd, &unshared) ||
-            !varint(*index, &pos, entriesEnd, &valueLength) ||
+        if (!LevelDBLog::varint(*index, &pos, entriesEnd, &shared) ||
+            !LevelDBLog::varint(*index, &pos, entriesEnd, &unshared) ||
+            !LevelDBLog::varint(*index, &pos, entriesEnd, &valueLength) ||
             unshared > quint64(entriesEnd - pos) ||
             valueLength > quint64(entriesEnd - pos) - unshared) {
             break;
@@ -123,8 +108,8 @@ std::optional<QByteArray> tableContents(QByteArrayView file)
         const qsizetype handleEnd = pos + qsizetype(valueLength);
         pos = handleEnd;
         quint64 blockOffset, blockSize;
-        if (!varint(*index, &handle, handleEnd, &blockOffset) ||
-            !varint(*index, &handle, handleEnd, &blockSize)) {
+        if (!LevelDBLog::varint(*index, &handle, handleEnd, &blockOffset) ||
+            !LevelDBLog::varint(*index, &handle, handleEnd, &blockSize)) {
             continue;
         }
         if (const auto block = tableBlock(file, blockOffset, blockSize)) {
@@ -240,7 +225,7 @@ QByteArray ClaudeAppCache::unpackValue(QByteArrayView value)
     } else {
         qsizetype at = 0;
         quint64 version;
-        if (varint(value, &at, std::min<qsizetype>(value.size(), 10), &version)) {
+        if (LevelDBLog::varint(value, &at, std::min<qsizetype>(value.size(), 10), &version)) {
             wrapperAt = at;
         }
     }
@@ -270,8 +255,8 @@ ClaudeAppCache::Unpacked ClaudeAppCache::unpack(const QString& file, const QByte
     }
     if (file.endsWith(QStringLiteral(".log"))) {
         QByteArray out;
-        for (const QByteArray& value : LevelDBLog::values(bytes)) {
-            out.append(unpackValue(value));
+        for (const QByteArray& value : logValues(QByteArrayView(bytes))) {
+            out.append(value);
         }
         return {out, {}, Format::log};
     }
@@ -407,12 +392,17 @@ std::optional<QString> ClaudeAppCache::appVersion(const QString& infoPlist)
 
 std::vector<QByteArray> ClaudeAppCache::logValues(const QString& file)
 {
-    std::vector<QByteArray> result;
     const auto bytes = readFile(file);
     if (!bytes) {
-        return result;
+        return {};
     }
-    for (const QByteArray& value : LevelDBLog::values(*bytes)) {
+    return logValues(QByteArrayView(*bytes));
+}
+
+std::vector<QByteArray> ClaudeAppCache::logValues(QByteArrayView log)
+{
+    std::vector<QByteArray> result;
+    for (const QByteArray& value : LevelDBLog::values(log)) {
         result.push_back(unpackValue(value));
     }
     return result;

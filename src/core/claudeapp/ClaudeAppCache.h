@@ -102,8 +102,9 @@ public:
     static std::optional<QString> appVersion();
     static std::optional<QString> appVersion(const QString& infoPlist);
 
-    // The unpacked values of every put in a LevelDB log file.
+    // The unpacked values of every put in a LevelDB log, read from its file or given whole.
     static std::vector<QByteArray> logValues(const QString& file);
+    static std::vector<QByteArray> logValues(QByteArrayView log);
 
     // The file's bytes in a buffer of our own (never mapped: a file cut short while mapped
     // would end the process), or nothing when it is no regular file, too large or unreadable.

@@ -1,6 +1,6 @@
 #include "LevelDBLog.h"
 
-#include <cstdint>
+#include <algorithm>
 
 namespace purrlot::LevelDBLog {
 
@@ -8,16 +8,18 @@ namespace {
 
 enum RecordType : unsigned char { zero = 0, full = 1, first = 2, middle = 3, last = 4 };
 
-// A little-endian base-128 number of at most ten bytes that must end before `end`.
-bool varint(const unsigned char* bytes, qsizetype end, qsizetype* at, std::uint64_t* value)
+} // namespace
+
+bool varint(QByteArrayView data, qsizetype* at, qsizetype end, quint64* value)
 {
-    std::uint64_t result = 0;
+    end = std::min(end, data.size());
+    quint64 result = 0;
     for (int i = 0; i < 10; ++i) {
         if (*at >= end) {
             return false;
         }
-        const unsigned char b = bytes[(*at)++];
-        result |= std::uint64_t(b & 0x7F) << (7 * i);
+        const auto b = static_cast<unsigned char>(data[(*at)++]);
+        result |= quint64(b & 0x7F) << (7 * i);
         if (!(b & 0x80)) {
             *value = result;
             return true;
@@ -25,8 +27,6 @@ bool varint(const unsigned char* bytes, qsizetype end, qsizetype* at, std::uint6
     }
     return false;
 }
-
-} // namespace
 
 std::vector<QByteArray> records(QByteArrayView log)
 {
@@ -86,8 +86,8 @@ std::vector<QByteArray> putValues(QByteArrayView batch)
     qsizetype at = batchHeader;
     while (end - at >= 2) {
         const unsigned char tag = bytes[at++];
-        std::uint64_t keyLength;
-        if (!varint(bytes, end, &at, &keyLength) || keyLength > std::uint64_t(end - at)) {
+        quint64 keyLength;
+        if (!varint(batch, &at, end, &keyLength) || keyLength > quint64(end - at)) {
             break;
         }
         at += qsizetype(keyLength);
@@ -97,8 +97,8 @@ std::vector<QByteArray> putValues(QByteArrayView batch)
         if (at >= end) {
             break;
         }
-        std::uint64_t valueLength;
-        if (!varint(bytes, end, &at, &valueLength) || valueLength > std::uint64_t(end - at)) {
+        quint64 valueLength;
+        if (!varint(batch, &at, end, &valueLength) || valueLength > quint64(end - at)) {
             break;
         }
         result.emplace_back(batch.data() + at, qsizetype(valueLength));

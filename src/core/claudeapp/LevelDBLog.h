@@ -12,6 +12,10 @@ namespace purrlot::LevelDBLog {
 inline constexpr qsizetype blockSize = 32768;
 inline constexpr qsizetype headerSize = 7;
 
+// A little-endian base-128 number of at most ten bytes that starts at `*at` and must end
+// before `end` (and the data's end); `*at` moves past the bytes read.
+bool varint(QByteArrayView data, qsizetype* at, qsizetype end, quint64* value);
+
 // The records of the log, fragments joined, in file order. A record whose last fragment
 // never came is dropped.
 std::vector<QByteArray> records(QByteArrayView log);
