@@ -29,7 +29,7 @@ PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
         options);
 
     const QString indexedDB = ClaudeAppCache::indexedDBRoot(paths);
-    const QString localStorage = paths.configHome + QStringLiteral("/Claude/Local Storage/leveldb");
+    const QString localStorage = ClaudeAppCache::localStorageRoot(paths);
     const QString coworkFile = CoworkMemory::file(paths);
     auto memory = std::make_shared<CoworkMemory>(CoworkMemory::load(coworkFile), coworkFile);
 

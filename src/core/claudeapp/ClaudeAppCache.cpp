@@ -148,9 +148,19 @@ QString ClaudeAppCache::webHost()
     return QStringLiteral("claude.ai");
 }
 
+QString ClaudeAppCache::appFolder(const AppPaths& paths)
+{
+    return paths.configHome + QStringLiteral("/Claude");
+}
+
 QString ClaudeAppCache::indexedDBRoot(const AppPaths& paths)
 {
-    return paths.configHome + QStringLiteral("/Claude/IndexedDB");
+    return appFolder(paths) + QStringLiteral("/IndexedDB");
+}
+
+QString ClaudeAppCache::localStorageRoot(const AppPaths& paths)
+{
+    return appFolder(paths) + QStringLiteral("/Local Storage/leveldb");
 }
 
 std::array<QString, 2> ClaudeAppCache::searchDirectories(const QString& root)

@@ -76,8 +76,12 @@ public:
 
     // The host of the Claude web origin, which names the IndexedDB folders.
     static QString webHost();
+    // The Claude app's data folder: $XDG_CONFIG_HOME/Claude.
+    static QString appFolder(const AppPaths& paths);
     // The Claude app's IndexedDB folder: $XDG_CONFIG_HOME/Claude/IndexedDB.
     static QString indexedDBRoot(const AppPaths& paths);
+    // The LevelDB folder of the Claude app's Local Storage.
+    static QString localStorageRoot(const AppPaths& paths);
     // The blob folder, then the LevelDB folder, of the web origin below `root`.
     static std::array<QString, 2> searchDirectories(const QString& root);
     // The 8 newest regular files below `folder` (subfolders included), newest first.

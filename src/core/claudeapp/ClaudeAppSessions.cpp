@@ -1,5 +1,6 @@
 #include "ClaudeAppSessions.h"
 
+#include "ClaudeAppCache.h"
 #include "ResumeCommand.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ ClaudeAppSessions::ClaudeAppSessions(QString root) : m_root(std::move(root)) {}
 
 QString ClaudeAppSessions::folder(const AppPaths& paths)
 {
-    return paths.configHome + QStringLiteral("/Claude/claude-code-sessions");
+    return ClaudeAppCache::appFolder(paths) + QStringLiteral("/claude-code-sessions");
 }
 
 std::optional<QString> ClaudeAppSessions::cliSessionID(QByteArrayView data)
