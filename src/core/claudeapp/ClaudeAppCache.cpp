@@ -181,8 +181,7 @@ QStringList ClaudeAppCache::candidates(const QString& folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        QFileInfo info = it.fileInfo();
-        info.refresh();
+        const QFileInfo info = it.fileInfo();
         if (!info.isFile() || info.isSymLink()) {
             continue;
         }

@@ -90,7 +90,7 @@ std::optional<QHash<QString, QString>> ClaudeAppSessions::ids()
     if (!rootInfo.isDir() || !rootInfo.isReadable()) {
         return std::nullopt;
     }
-    QStringList records;
+    QFileInfoList records;
     for (const QFileInfo& first : QDir(m_root).entryInfoList(all, QDir::Name)) {
         if (!first.isDir()) {
             continue;
@@ -101,7 +101,7 @@ std::optional<QHash<QString, QString>> ClaudeAppSessions::ids()
             }
             for (const QFileInfo& file : QDir(second.filePath()).entryInfoList(all, QDir::Name)) {
                 if (file.suffix() == u"json" && file.fileName().startsWith(u"local_")) {
-                    records.append(file.filePath());
+                    records.append(file);
                 }
             }
         }
@@ -109,8 +109,8 @@ std::optional<QHash<QString, QString>> ClaudeAppSessions::ids()
 
     QHash<QString, QString> result;
     QSet<QString> seen;
-    for (const QString& path : records) {
-        const QFileInfo info(path);
+    for (const QFileInfo& info : records) {
+        const QString path = info.filePath();
         if (!info.isFile() || info.isSymLink()) {
             continue;
         }
