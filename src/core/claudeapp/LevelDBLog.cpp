@@ -34,6 +34,9 @@ std::vector<QByteArray> records(QByteArrayView log)
     const auto* bytes = reinterpret_cast<const unsigned char*>(log.data());
     const qsizetype size = log.size();
     QByteArray fragments;
+    // Middle and last fragments count only after a first; anything else is the tail of a
+    // record whose start was lost, and is dropped.
+    bool inRecord = false;
     qsizetype at = 0;
     while (size - at >= headerSize) {
         const qsizetype inBlock = at % blockSize;
@@ -54,17 +57,25 @@ std::vector<QByteArray> records(QByteArrayView log)
         switch (type) {
         case full:
             result.emplace_back(data.data(), data.size());
+            fragments = QByteArray();
+            inRecord = false;
             break;
         case first:
             fragments = data.toByteArray();
+            inRecord = true;
             break;
         case middle:
-            fragments.append(data);
+            if (inRecord) {
+                fragments.append(data);
+            }
             break;
         case last:
-            fragments.append(data);
-            result.push_back(std::move(fragments));
+            if (inRecord) {
+                fragments.append(data);
+                result.push_back(std::move(fragments));
+            }
             fragments = QByteArray();
+            inRecord = false;
             break;
         default:
             break;

@@ -17,7 +17,7 @@ inline constexpr qsizetype headerSize = 7;
 bool varint(QByteArrayView data, qsizetype* at, qsizetype end, quint64* value);
 
 // The records of the log, fragments joined, in file order. A record whose last fragment
-// never came is dropped.
+// never came, or whose first fragment is missing, is dropped.
 std::vector<QByteArray> records(QByteArrayView log);
 
 // The values of the put entries of one write batch, in order, as stored (not unpacked).

@@ -109,6 +109,31 @@ TEST(LevelDBLog, Values)
     EXPECT_EQ(records[0], QByteArray("firstmiddlelast"));
 }
 
+TEST(LevelDBLog, FragmentsOutsideARecordAreDropped)
+{
+    const struct {
+        const char* name;
+        QByteArray log;
+        std::vector<QByteArray> records;
+    } cases[] = {
+        {"last with no first", record("tail", 4) + record("whole"), {"whole"}},
+        {"middle and last with no first", record("mid", 3) + record("tail", 4), {}},
+        {"last after a finished record", record("a", 2) + record("b", 4) + record("c", 4), {"ab"}},
+        {"full after an unfinished first",
+         record("junk", 2) + record("whole") + record("tail", 4),
+         {"whole"}},
+        {"full after an unfinished first, then middle and last",
+         record("junk", 2) + record("whole") + record("mid", 3) + record("tail", 4),
+         {"whole"}},
+        {"a fresh first after a full",
+         record("junk", 2) + record("whole") + record("x", 2) + record("y", 4),
+         {"whole", "xy"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LevelDBLog::records(c.log), c.records) << c.name;
+    }
+}
+
 TEST(LevelDBLog, ReadsTheLogLibLevelDBWrote)
 {
     QFile file(QStringLiteral(PURRLOT_FIXTURES "/claudeapp/Claude/IndexedDB/"
