@@ -1,8 +1,7 @@
 #include "SettingsWatch.h"
 
-#include "Settings.h"
-
-#include <QDir>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 
 namespace purrlot {
@@ -17,14 +16,19 @@ SettingsWatch::SettingsWatch(Settings& settings, QObject* parent)
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_debounce.start(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             [this] { m_debounce.start(); });
+    m_told = fileDigest();
     rewatch();
 }
 
 void SettingsWatch::notify()
 {
-    m_settings.sync();
-    rewatch();
-    Q_EMIT changed();
+    reload(true);
+}
+
+void SettingsWatch::set(const QString& key, const QVariant& value)
+{
+    m_settings.setValue(key, value);
+    notify();
 }
 
 void SettingsWatch::rewatch()
@@ -40,9 +44,33 @@ void SettingsWatch::rewatch()
 
 void SettingsWatch::reread()
 {
+    // The watcher also reports our own writes, which the readers have already heard of.
+    reload(false);
+}
+
+void SettingsWatch::reload(bool always)
+{
     m_settings.sync();
     rewatch();
+    const QByteArray digest = fileDigest();
+    if (!always && digest == m_told)
+        return;
+    m_told = digest;
     Q_EMIT changed();
+}
+
+QByteArray SettingsWatch::fileDigest() const
+{
+    // Only a plain file is read: a pipe put in its place would block us.
+    if (!QFileInfo(m_settings.fileName()).isFile())
+        return {};
+    QFile file(m_settings.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    if (!hash.addData(&file))
+        return {};
+    return hash.result();
 }
 
 } // namespace purrlot

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "Settings.h"
+
+#include <QByteArray>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
 
 namespace purrlot {
-
-class Settings;
 
 // Tells the program's views that the settings changed: after a write of our own (`notify()`)
 // or when another program (an editor, a script) rewrote the settings file, which is then read
@@ -22,16 +24,28 @@ public:
     // Stores pending writes and tells the readers.
     void notify();
 
+    // Stores one value and tells the readers.
+    void set(const QString& key, const QVariant& value);
+    template <typename T> void set(const Setting<T>& setting, const QVariant& value)
+    {
+        set(QString::fromLatin1(setting.key), value);
+    }
+
 Q_SIGNALS:
     void changed();
 
 private:
     void rewatch();
     void reread();
+    // Writes what is pending, reads what others wrote, and tells the readers when `always` or
+    // when the file is not the one we last told them about.
+    void reload(bool always);
+    QByteArray fileDigest() const;
 
     Settings& m_settings;
     QFileSystemWatcher m_watcher;
     QTimer m_debounce;
+    QByteArray m_told;
 };
 
 } // namespace purrlot
