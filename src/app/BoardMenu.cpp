@@ -5,14 +5,12 @@
 #include "PurrlotWindowController.h"
 #include "Settings.h"
 #include "SettingsWatch.h"
-#include "board/BoardGrid.h"
 #include "board/BoardMenuRules.h"
 #include "board/BoardSettings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <algorithm>
 
 namespace purrlot {
 
@@ -46,7 +44,8 @@ BoardMenu::BoardMenu(PurrlotModel& model, PurrlotWindowController& controller,
 
     m_alwaysOnTop = m_menu->addAction(QStringLiteral("Always on Top"));
     m_alwaysOnTop->setCheckable(true);
-    connect(m_alwaysOnTop, &QAction::triggered, this, &BoardMenu::toggleAlwaysOnTop);
+    connect(m_alwaysOnTop, &QAction::triggered, this,
+            [this] { toggleAlwaysOnTop(m_controller, m_settings); });
     m_singleRow = m_menu->addAction(QStringLiteral("Single Row"));
     m_singleRow->setCheckable(true);
     connect(m_singleRow, &QAction::triggered, this, &BoardMenu::toggleSingleRow);
@@ -127,12 +126,11 @@ void BoardMenu::menuNeedsUpdate()
             BoardMenuRules::sizeTicked(BoardMenuRules::sizeChoices[i].tag, m_controller.scale()));
 }
 
-void BoardMenu::toggleAlwaysOnTop()
+void BoardMenu::toggleAlwaysOnTop(const PurrlotWindowController& controller,
+                                  SettingsWatch& settings)
 {
     // The board passes the setting on to the controller.
-    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::alwaysOnTop.key),
-                                   !m_controller.alwaysOnTop());
-    m_settings.notify();
+    settings.set(BoardSettings::alwaysOnTop, !controller.alwaysOnTop());
 }
 
 void BoardMenu::toggleSingleRow()
@@ -142,15 +140,12 @@ void BoardMenu::toggleSingleRow()
 
 void BoardMenu::setBounce(int tag)
 {
-    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::bounceCount.key),
-                                   qint64(tag));
-    m_settings.notify();
+    m_settings.set(BoardSettings::bounceCount, qint64(tag));
 }
 
 void BoardMenu::setScale(int tag)
 {
-    m_controller.setScale(
-        std::clamp(BoardMenuRules::scaleOf(tag), BoardGrid::minScale, BoardGrid::maxScale));
+    m_controller.setScale(BoardMenuRules::scaleOf(tag));
 }
 
 } // namespace purrlot

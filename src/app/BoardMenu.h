@@ -57,8 +57,11 @@ public:
     const std::array<QAction*, 4>& bounceItems() const { return m_bounce; }
     const std::array<QAction*, 4>& sizeItems() const { return m_sizes; }
 
+    // Stores the opposite of the board's always-on-top state (the main menu's item too).
+    static void toggleAlwaysOnTop(const PurrlotWindowController& controller,
+                                  SettingsWatch& settings);
+
 private:
-    void toggleAlwaysOnTop();
     void toggleSingleRow();
     void setBounce(int tag);
     void setScale(int tag);

@@ -99,10 +99,8 @@ void HiddenMenu::unhideAll()
     const Answer answer = m_ask ? m_ask(notice) : askWithAlert(notice);
     if (!answer.unhide)
         return;
-    if (answer.dontAskAgain) {
-        settings.setValue(QString::fromLatin1(HiddenMenuRules::skipUnhideAllNotice.key), true);
-        m_settings.notify();
-    }
+    if (answer.dontAskAgain)
+        m_settings.set(HiddenMenuRules::skipUnhideAllNotice, true);
     m_model.showEverything();
 }
 

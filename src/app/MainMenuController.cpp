@@ -1,13 +1,13 @@
 #include "MainMenuController.h"
 
 #include "BoardDetails.h"
+#include "BoardMenu.h"
 #include "HiddenMenu.h"
 #include "PurrlotModel.h"
 #include "PurrlotWindowController.h"
-#include "Settings.h"
 #include "SettingsWatch.h"
 #include "X11Window.h"
-#include "board/BoardSettings.h"
+#include "board/BoardMenuRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,7 +31,6 @@ namespace {
 
 MainMenuController* sharedController = nullptr;
 
-constexpr double sizeStep = 1.15;
 constexpr int firstEditPruneMs = 500;
 
 QString appName()
@@ -348,16 +347,13 @@ void MainMenuController::perform(Action action)
         break;
     }
     case Action::toggleAlwaysOnTop:
-        // The board passes the setting on to the controller.
-        m_settings.settings().setValue(QString::fromLatin1(BoardSettings::alwaysOnTop.key),
-                                       !m_controller.alwaysOnTop());
-        m_settings.notify();
+        BoardMenu::toggleAlwaysOnTop(m_controller, m_settings);
         break;
     case Action::biggerTiles:
-        m_controller.adjustScale(sizeStep);
+        m_controller.adjustScale(BoardMenuRules::sizeStep);
         break;
     case Action::smallerTiles:
-        m_controller.adjustScale(1 / sizeStep);
+        m_controller.adjustScale(1 / BoardMenuRules::sizeStep);
         break;
     case Action::actualSize:
         m_controller.setScale(1.0);

@@ -86,7 +86,9 @@ void PurrlotWindowController::setColumns(qint64 columns)
 }
 void PurrlotWindowController::setScale(double scale)
 {
-    change([&] { m_geometry.setScale(scale); });
+    // Every caller (the menus, the settings slider, the stored value) gets the board's limits.
+    const double clamped = BoardGrid::clampScale(scale);
+    change([&] { m_geometry.setScale(clamped); });
 }
 void PurrlotWindowController::setTileCount(qint64 count)
 {

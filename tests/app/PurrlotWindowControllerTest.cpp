@@ -55,6 +55,19 @@ TEST(PurrlotWindowController, FitsTheWindowToTheGridKeepingItsTopEdge)
     EXPECT_EQ(w.window.size(), QSize(316, 110));
 }
 
+TEST(PurrlotWindowController, KeepsTheScaleWithinTheBoardsLimits)
+{
+    Window w;
+    const struct {
+        double asked;
+        double kept;
+    } cases[] = {{0.05, 0.2}, {0.2, 0.2}, {1.3, 1.3}, {2.2, 2.2}, {9.0, 2.2}};
+    for (const auto& c : cases) {
+        w.controller.setScale(c.asked);
+        EXPECT_DOUBLE_EQ(w.controller.scale(), c.kept) << c.asked;
+    }
+}
+
 TEST(PurrlotWindowController, RestoresTheSavedCornerOnlyWhereAScreenIsStill)
 {
     struct Case {
