@@ -120,8 +120,9 @@ void AppDelegate::applicationDidFinishLaunching()
                                                       m_services->clock, menuHooks);
     MainMenuController::setShared(m_mainMenu.get());
     m_mainMenu->install();
-    if (!m_mainMenu->hasGlobalMenuBar())
-        m_boardMenu->setShellMenus(m_mainMenu->menus());
+    // A menu bar without a window is exported to no desktop's global menu: the board's menu
+    // carries the main menu's submenus everywhere.
+    m_boardMenu->setShellMenus(m_mainMenu->menus());
 
     MenuBarItem::Hooks trayHooks;
     trayHooks.showBoard = [this] { showBoard(); };

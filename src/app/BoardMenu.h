@@ -42,8 +42,8 @@ public:
     QMenu* menu() const { return m_menu; }
     HiddenMenu& hiddenMenu() const { return *m_hidden; }
 
-    // Where the desktop has no global menu bar, the main menu's submenus follow the board's
-    // own items; the shell hands them over once it has built them.
+    // The main menu's submenus follow the board's own items (no desktop shows the main menu
+    // bar); the shell hands them over once it has built them.
     void setShellMenus(const QList<QMenu*>& menus);
 
     // Sets ticks and enabled states from the model, the controller and the settings (as the

@@ -118,13 +118,6 @@ void MainMenuController::install()
     });
 }
 
-bool MainMenuController::hasGlobalMenuBar() const
-{
-    // A desktop's global menu (over D-Bus) shows the menu bar of a window; one without a
-    // window is exported nowhere, even where the desktop has such a menu.
-    return m_menuBar && m_menuBar->platformMenuBar() != nullptr && m_menuBar->parentWidget();
-}
-
 QList<QMenu*> MainMenuController::menus() const
 {
     QList<QMenu*> list;

@@ -25,9 +25,9 @@ class PurrlotWindowController;
 class SettingsWatch;
 
 // The program's main menu: application menu, File, Edit, View and Help, built once from
-// MainMenuLayout. It lives in a parentless menu bar, shown where the desktop has a global menu
-// bar; elsewhere the board's menu carries its submenus. Every key equivalent also works as an
-// application-wide shortcut in the windows handed to `addShortcutsTo`.
+// MainMenuLayout. It lives in a parentless menu bar, which no desktop shows, so the board's
+// menu carries its submenus. Every key equivalent also works as an application-wide shortcut
+// in the windows handed to `addShortcutsTo`.
 class MainMenuController : public QObject {
     Q_OBJECT
 
@@ -57,9 +57,6 @@ public:
     // Builds the five menus into the menu bar; once.
     void install();
     QMenuBar* menuBar() const { return m_menuBar; }
-    // True when the desktop shows the menu bar itself (a global menu over D-Bus, for the
-    // window the menu bar belongs to).
-    bool hasGlobalMenuBar() const;
     QList<QMenu*> menus() const;
     QMenu* menu(MainMenuLayout::Menu which) const;
     // The action of the first item (or the alternate) with this action.

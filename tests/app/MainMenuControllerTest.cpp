@@ -65,8 +65,6 @@ TEST(MainMenuController, InstallsFiveMenusAndDisablesItemsWithoutTheirWindow)
     Shell shell(false);
     ASSERT_EQ(shell.menus->menus().size(), 5);
     EXPECT_EQ(shell.menus->menuBar()->actions().size(), 5);
-    // No desktop menu bar offscreen: the board menu takes the submenus.
-    EXPECT_FALSE(shell.menus->hasGlobalMenuBar());
     for (Action action : {Action::findSession, Action::showSettings, Action::copyBoardDetails,
                           Action::showDiagnosticReport}) {
         const bool alternate =
