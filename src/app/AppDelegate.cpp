@@ -75,10 +75,7 @@ void AppDelegate::applicationDidFinishLaunching()
     CatSheet::writeSpritesIfAsked();
     CatSheet::writePortraitsIfAsked();
 
-    // There is no Dock here, so no activation policy to set: in tray-only mode no window is
-    // shown and nothing appears in the taskbar.
     m_presence = Presences::current(*m_settings);
-    QApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed(m_presence));
 
     m_services = std::make_unique<ProgramServices>(*m_settings);
     m_model = makeProgramModel(m_paths, *m_settings, *m_services);
@@ -125,7 +122,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_boardMenu->setShellMenus(m_mainMenu->menus());
 
     MenuBarItem::Hooks trayHooks;
-    trayHooks.showBoard = [this] { showBoard(); };
+    trayHooks.showBoard = [this] { m_controller->showBoard(); };
     trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
     trayHooks.showSettings = [this] { showSettings(); };
     trayHooks.openChangelog = [this] {
@@ -135,7 +132,6 @@ void AppDelegate::applicationDidFinishLaunching()
         trayHooks.checkForUpdates = menuHooks.checkForUpdates;
     m_tray =
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
-    m_tray->apply(m_presence);
 
     if (SearchHotKey::isEnabled(*m_settings))
         GlobalHotKey::shared().registerKey();
@@ -151,37 +147,40 @@ void AppDelegate::applicationDidFinishLaunching()
     m_panel->setContent(board);
     m_controller->attach(m_panel.get());
     m_mainMenu->addShortcutsTo(m_panel.get());
-    board->appear();
 
     // The taskbar icon and the tray follow the first slots' states; each draws again only
-    // when they change, so every change of the sessions or the pins may ask.
-    m_dockIcon->update(m_model->board());
+    // when they change, so every change of the sessions or the pins may ask, the board's
+    // first reading included.
     for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged}) {
         connect(m_model.get(), signal, m_panel.get(), [this] {
             m_dockIcon->update(m_model->board());
             m_tray->update();
         });
     }
+    board->appear();
+    m_dockIcon->update(m_model->board());
+
     connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this] {
         const Presence presence = Presences::current(*m_settings);
         if (presence != m_presence)
             applyPresence(presence);
     });
-
-    if (Presences::showsWindow(m_presence))
-        showBoard();
+    applyPresence(m_presence);
     startTrayWait(m_presence);
 }
 
 void AppDelegate::applyPresence(Presence presence)
 {
-    // The board view shows or hides the board itself; the shell keeps the tray and the
-    // quitting rule in step.
+    // There is no Dock here, so no activation policy to set: in tray-only mode no window is
+    // shown and nothing appears in the taskbar.
     m_presence = presence;
     QApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed(presence));
     m_tray->apply(presence);
-    if (presence == Presence::menuBar && !QSystemTrayIcon::isSystemTrayAvailable())
-        QTimer::singleShot(0, this, [this] { showBoard(); });
+    if (Presences::showsWindow(presence))
+        m_controller->showBoard();
+    else if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_panel->hide();
+    // Without a tray the board stays as it is: hiding it would leave the program unreachable.
 }
 
 void AppDelegate::showSettings()
@@ -191,13 +190,6 @@ void AppDelegate::showSettings()
     // Built on its first show: from then on it has the main menu's keys too (Ctrl+W closes it).
     if (first)
         m_mainMenu->addShortcutsTo(m_settingsWindow->window());
-}
-
-void AppDelegate::showBoard()
-{
-    m_panel->show();
-    m_panel->raise();
-    m_panel->activateWindow();
 }
 
 void AppDelegate::startTrayWait(Presence presence)
@@ -210,7 +202,7 @@ void AppDelegate::startTrayWait(Presence presence)
         if (available || ++m_trayTries >= maxTrayTries) {
             m_trayWait.stop();
             if (!available && m_presence == Presence::menuBar)
-                showBoard();
+                m_controller->showBoard();
         }
     });
     m_trayWait.start();

@@ -47,8 +47,8 @@ public:
     PurrlotPanel* panel() const { return m_panel.get(); }
 
 private:
+    // The one place that applies a presence: the quitting rule, the tray item and the board.
     void applyPresence(Presence presence);
-    void showBoard();
     void showSettings();
     void startTrayWait(Presence presence);
 

@@ -103,7 +103,6 @@ PurrlotWindow::Stored PurrlotWindow::readStored() const
     stored.alwaysOnTop = settings.get(BoardSettings::alwaysOnTop);
     stored.columns = settings.get(BoardSettings::columns);
     stored.singleRow = settings.get(BoardSettings::singleRow);
-    stored.presence = Presences::current(settings);
     stored.scale = settings.get(BoardSettings::scale);
     stored.bounceCount = settings.get(BoardSettings::bounceCount);
     stored.transparency = settings.get(BoardSettings::backdropTransparency);
@@ -158,8 +157,6 @@ void PurrlotWindow::settingsChanged()
 {
     const Stored was = m_stored;
     m_stored = readStored();
-    if (m_stored.presence != was.presence)
-        presenceChanged(m_stored.presence);
     if (m_stored.alwaysOnTop != was.alwaysOnTop)
         m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
     if (m_stored.transparency != was.transparency) {
@@ -170,16 +167,6 @@ void PurrlotWindow::settingsChanged()
     }
     if (m_stored.transparency != was.transparency || m_stored.bounceCount != was.bounceCount)
         scheduleRender();
-}
-
-void PurrlotWindow::presenceChanged(Presence presence)
-{
-    if (presence == Presence::menuBar) {
-        if (QWidget* board = m_controller.window())
-            board->hide();
-        return;
-    }
-    m_controller.showBoard();
 }
 
 SlotIds PurrlotWindow::currentSlots() const

@@ -2,7 +2,6 @@
 
 #include "board/BoardHold.h"
 #include "board/BoardLayout.h"
-#include "board/Presence.h"
 #include "board/TileLayout.h"
 
 #include <QHash>
@@ -120,7 +119,6 @@ private:
         bool alwaysOnTop = true;
         qint64 columns = 5;
         bool singleRow = false;
-        Presence presence = Presence::both;
         double scale = 1;
         qint64 bounceCount = 3;
         double transparency = 0;
@@ -133,7 +131,6 @@ private:
 
     Stored readStored() const;
     void settingsChanged();
-    void presenceChanged(Presence presence);
     void scheduleRender();
     void render();
     void advanceGlides(double now);

@@ -22,8 +22,8 @@ int depth(const QString& line)
     return int(line.indexOf(QRegularExpression(QStringLiteral("\\S"))));
 }
 
-// Whether a window of ours sits inside trayer's panel: an embedded tray icon.
-bool iconInTray()
+// The X id of our window embedded in trayer's panel, or empty.
+QString trayIconWindow()
 {
     const QStringList lines =
         run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
@@ -34,10 +34,24 @@ bool iconInTray()
         const int panel = depth(lines[i]);
         for (qsizetype j = i + 1; j < lines.size() && depth(lines[j]) > panel; ++j) {
             if (lines[j].contains(QStringLiteral("(\"purrlot\" \"Purrlot\")")))
-                return true;
+                return lines[j].trimmed().section(u' ', 0, 0);
         }
     }
-    return false;
+    return {};
+}
+
+// Whether a window of ours sits inside trayer's panel: an embedded tray icon.
+bool iconInTray()
+{
+    return !trayIconWindow().isEmpty();
+}
+
+void keys(const QStringList& names)
+{
+    for (const QString& name : names) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+        QThread::msleep(120);
+    }
 }
 
 class TrayOnX : public test::OpenboxSuite {
@@ -98,6 +112,43 @@ TEST_F(TrayOnX, WindowPresenceShowsNoTrayIcon)
     EXPECT_TRUE(waitUntil(boardShown)) << "no board window";
     QThread::msleep(500);
     EXPECT_FALSE(iconInTray());
+}
+
+// Hidden from the main menu (Ctrl+H minimises it), the board comes back from the tray's
+// Show Board as a normal window again.
+TEST_F(TrayOnX, ShowBoardBringsBackAMinimisedBoard)
+{
+    startTrayer();
+    start("both");
+    QString board;
+    ASSERT_TRUE(waitUntil([&board] {
+        board = run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                    .section(u'\n', 0, 0);
+        return !board.isEmpty();
+    })) << "no board window";
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    auto iconic = [&board] {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), board, QStringLiteral("WM_STATE")})
+            .contains(QStringLiteral("Iconic"));
+    };
+    QThread::msleep(500);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
+    QThread::msleep(150);
+    keys({QStringLiteral("ctrl+h")});
+    ASSERT_TRUE(waitUntil(iconic)) << "the board stayed";
+
+    // The tray's menu: the "No sessions" row, then Show Board.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
+    QThread::msleep(150);
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return !iconic() && boardShown(); })) << "the board stayed down";
 }
 
 // Without a tray the program would be unreachable: after a few tries the board shows.
