@@ -173,8 +173,7 @@ void AlertSettings::store(const char* key, const QVariant& value, bool syncCats)
 
 void AlertSettings::store(const QString& key, const QVariant& value, bool syncCats)
 {
-    m_settings.settings().setValue(key, value);
-    m_settings.notify();
+    m_settings.set(key, value);
     if (syncCats && m_syncCats)
         m_syncCats();
 }

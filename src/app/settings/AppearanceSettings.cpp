@@ -4,7 +4,6 @@
 #include "PurrlotWindowController.h"
 #include "Settings.h"
 #include "SettingsWatch.h"
-#include "board/BoardGrid.h"
 #include "board/BoardSettings.h"
 #include "settings/Edge.h"
 
@@ -12,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <algorithm>
 
 namespace purrlot {
 
@@ -71,17 +69,14 @@ AppearanceSettings::AppearanceSettings(SettingsWatch& settings, PurrlotWindowCon
 void AppearanceSettings::tileSizeMoved(int position)
 {
     const double value = tileSize.valueAt(position);
-    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::scale.key), value);
-    m_settings.notify();
+    m_settings.set(BoardSettings::scale, value);
     if (m_board)
-        m_board->setScale(std::clamp(value, BoardGrid::minScale, BoardGrid::maxScale));
+        m_board->setScale(value);
 }
 
 void AppearanceSettings::transparencyMoved(int position)
 {
-    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::backdropTransparency.key),
-                                   transparency.valueAt(position));
-    m_settings.notify();
+    m_settings.set(BoardSettings::backdropTransparency, transparency.valueAt(position));
     // The board reads the stored value itself, and shows it at once: the user is watching.
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* panel = qobject_cast<PurrlotPanel*>(window)) {

@@ -54,10 +54,9 @@ void GeneralSettings::presenceChosen(int index)
 {
     if (index < 0 || index >= int(Presences::allCases.size()))
         return;
-    // The board applies the new presence when it hears of the change.
+    // The shell applies the new presence when it hears of the change, and so does this page.
     Presences::set(Presences::allCases[std::size_t(index)], m_settings.settings());
     m_settings.notify();
-    refresh();
 }
 
 void GeneralSettings::loginSwitched(bool on)
@@ -92,8 +91,7 @@ void GeneralSettings::runLoginSteps(bool on, bool correcting)
 void GeneralSettings::alwaysOnTopSwitched(bool on)
 {
     // The board passes the setting on to its window.
-    m_settings.settings().setValue(QString::fromLatin1(BoardSettings::alwaysOnTop.key), on);
-    m_settings.notify();
+    m_settings.set(BoardSettings::alwaysOnTop, on);
 }
 
 void GeneralSettings::refresh()

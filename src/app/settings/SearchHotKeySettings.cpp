@@ -37,15 +37,13 @@ bool SearchHotKeySettings::isTakenNoteShown() const
 
 void SearchHotKeySettings::switched(bool on)
 {
-    m_settings.settings().setValue(QString::fromLatin1(SearchHotKey::key), on);
-    m_settings.notify();
+    m_settings.set(QString::fromLatin1(SearchHotKey::key), on);
     if (m_hotKey) {
         if (on)
             m_hotKey->registerKey();
         else
             m_hotKey->unregisterKey();
     }
-    refresh();
 }
 
 void SearchHotKeySettings::refresh()
