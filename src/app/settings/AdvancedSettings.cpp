@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace purrlot {
@@ -19,16 +18,6 @@ namespace purrlot {
 namespace {
 
 const QColor statusGreen(36, 160, 70);
-
-QLabel* header(const QString& text)
-{
-    auto* label = new QLabel(text);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setContentsMargins(4, 0, 0, 0);
-    return label;
-}
 
 // A tick drawn in the status colour, the height of a line of text.
 QPixmap checkmark(int size, qreal ratio)
@@ -106,7 +95,7 @@ void AdvancedSettings::build()
     layout->addWidget(form);
     layout->addStretch(1);
 
-    m_updates = form->addSection(header(AdvancedPage::updatesHeader),
+    m_updates = form->addSection(SettingsForm::header(AdvancedPage::updatesHeader),
                                  new Note(KeyNames::forDesktop(AdvancedPage::updatesNote)));
     m_updates->setObjectName(QStringLiteral("updates"));
     m_testReleases = new QCheckBox;
@@ -117,7 +106,7 @@ void AdvancedSettings::build()
             [this](bool on) { m_page.setGetsTestReleases(on); });
 
     SettingsSection* clicking =
-        form->addSection(header(AdvancedPage::clickingHeader),
+        form->addSection(SettingsForm::header(AdvancedPage::clickingHeader),
                          new Note(KeyNames::forDesktop(AdvancedPage::clickingNote)));
     m_preferClaudeApp = new QCheckBox;
     m_preferClaudeApp->setObjectName(QStringLiteral("preferClaudeApp"));
@@ -147,14 +136,8 @@ void AdvancedSettings::build()
 
 void AdvancedSettings::showValues()
 {
-    {
-        const QSignalBlocker quiet(m_testReleases);
-        m_testReleases->setChecked(m_page.getsTestReleases());
-    }
-    {
-        const QSignalBlocker quiet(m_preferClaudeApp);
-        m_preferClaudeApp->setChecked(m_page.prefersClaudeApp());
-    }
+    SettingsForm::showChecked(m_testReleases, m_page.getsTestReleases());
+    SettingsForm::showChecked(m_preferClaudeApp, m_page.prefersClaudeApp());
     m_updates->setVisible(m_page.showsUpdates(m_option.held()));
     m_trusted->setVisible(m_poll.trusted());
     m_turnOn->setVisible(!m_poll.trusted());

@@ -11,8 +11,6 @@
 #include "settings/Note.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace purrlot {
@@ -27,20 +25,10 @@ QComboBox* choicePicker(std::span<const AlertChoices::Choice> choices)
     return picker;
 }
 
-QLabel* headerText(const QString& text)
-{
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
 // Shows `index`, or no item at all for a value that none of the items holds.
 void choose(QComboBox* picker, std::optional<int> index)
 {
-    const QSignalBlocker quiet(picker);
-    picker->setCurrentIndex(index.value_or(-1));
+    SettingsForm::showIndex(picker, index.value_or(-1));
 }
 
 } // namespace
@@ -68,9 +56,8 @@ QString CatClickPicker::label() const
 
 void CatClickPicker::refresh()
 {
-    const QSignalBlocker quiet(this);
-    setCurrentIndex(
-        findData(toString(CatClickModifiers::action(m_modifier, m_settings.settings()))));
+    SettingsForm::showIndex(
+        this, findData(toString(CatClickModifiers::action(m_modifier, m_settings.settings()))));
 }
 
 void CatClickPicker::chosen(int index)
@@ -106,7 +93,7 @@ AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> sync
     auto* catsHeaderLayout = new QVBoxLayout(catsHeader);
     catsHeaderLayout->setContentsMargins(0, 0, 0, 0);
     catsHeaderLayout->setSpacing(4);
-    catsHeaderLayout->addWidget(headerText(QStringLiteral("Doz Ava")));
+    catsHeaderLayout->addWidget(header(QStringLiteral("Doz Ava")));
     catsHeaderLayout->addWidget(new Note(KeyNames::forDesktop(
         u"A tile that wants you hops off the board as a cat and sits by your pointer until you "
         u"click it. To give a tile its cat, right-click it and tick Doz Ava — or hold ⌥ in the "
@@ -119,7 +106,7 @@ AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> sync
         m_catSize->addItem(CatSizes::title(size), toString(size));
     cats->addRow(QStringLiteral("Cat size"), QString(), m_catSize);
 
-    SettingsSection* when = addSection(headerText(QStringLiteral("A cat comes out when…")));
+    SettingsSection* when = addSection(header(QStringLiteral("A cat comes out when…")));
     m_whenWaiting->setAccessibleName(QStringLiteral("A session needs you"));
     when->addRow(QStringLiteral("A session needs you"),
                  QStringLiteral("Red: stopped on a question or a permission prompt."),
@@ -191,14 +178,8 @@ void AlertSettings::refresh()
                                                  : PurrlotModel::defaultSeenAfter / 60));
     choose(m_everyTile, m_everyTile->findData(settings.get(CatSettings::everyTile)));
     choose(m_catSize, m_catSize->findData(toString(CatSizes::current(settings))));
-    {
-        const QSignalBlocker quiet(m_whenWaiting);
-        m_whenWaiting->setChecked(settings.get(CatSettings::whenWaiting));
-    }
-    {
-        const QSignalBlocker quiet(m_whenFinished);
-        m_whenFinished->setChecked(settings.get(CatSettings::whenFinished));
-    }
+    showChecked(m_whenWaiting, settings.get(CatSettings::whenWaiting));
+    showChecked(m_whenFinished, settings.get(CatSettings::whenFinished));
     m_commandClick->refresh();
     m_optionClick->refresh();
 }

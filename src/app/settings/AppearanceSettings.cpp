@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QSignalBlocker>
 #include <QSlider>
 
 namespace purrlot {
@@ -89,13 +88,9 @@ void AppearanceSettings::transparencyMoved(int position)
 void AppearanceSettings::refresh()
 {
     const Settings& settings = m_settings.settings();
-    {
-        const QSignalBlocker quiet(m_tileSize);
-        m_tileSize->setValue(tileSize.positionOf(settings.get(BoardSettings::scale)));
-    }
-    const QSignalBlocker quiet(m_transparency);
-    m_transparency->setValue(
-        transparency.positionOf(settings.get(BoardSettings::backdropTransparency)));
+    showPosition(m_tileSize, tileSize.positionOf(settings.get(BoardSettings::scale)));
+    showPosition(m_transparency,
+                 transparency.positionOf(settings.get(BoardSettings::backdropTransparency)));
 }
 
 } // namespace purrlot

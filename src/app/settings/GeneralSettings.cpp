@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QSignalBlocker>
 
 namespace purrlot {
 
@@ -78,10 +77,7 @@ void GeneralSettings::runLoginSteps(bool on, bool correcting)
     const bool enabled = m_loginItem->isEnabled();
     if (enabled == m_login->isChecked())
         return;
-    {
-        const QSignalBlocker quiet(m_login);
-        m_login->setChecked(enabled);
-    }
+    showChecked(m_login, enabled);
     // The switch now shows what is so; it is put right once, never again from the correction
     // itself, so a login item that keeps disagreeing cannot make us loop.
     if (!correcting)
@@ -98,13 +94,9 @@ void GeneralSettings::refresh()
 {
     const Settings& settings = m_settings.settings();
     const Presence presence = Presences::current(settings);
-    {
-        const QSignalBlocker quiet(m_presence);
-        m_presence->setCurrentIndex(m_presence->findData(toString(presence)));
-    }
+    showIndex(m_presence, m_presence->findData(toString(presence)));
     m_presenceNote->setText(Presences::caption(presence));
-    const QSignalBlocker quiet(m_alwaysOnTop);
-    m_alwaysOnTop->setChecked(settings.get(BoardSettings::alwaysOnTop));
+    showChecked(m_alwaysOnTop, settings.get(BoardSettings::alwaysOnTop));
 }
 
 } // namespace purrlot

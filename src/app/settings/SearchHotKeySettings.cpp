@@ -8,7 +8,6 @@
 #include "settings/Note.h"
 
 #include <QCheckBox>
-#include <QSignalBlocker>
 
 namespace purrlot {
 
@@ -49,10 +48,7 @@ void SearchHotKeySettings::switched(bool on)
 void SearchHotKeySettings::refresh()
 {
     const bool on = SearchHotKey::isEnabled(m_settings.settings());
-    {
-        const QSignalBlocker quiet(m_switch);
-        m_switch->setChecked(on);
-    }
+    SettingsForm::showChecked(m_switch, on);
     setRowVisible(m_noteRow, on && m_hotKey && m_hotKey->isTaken());
 }
 

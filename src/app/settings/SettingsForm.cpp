@@ -1,7 +1,13 @@
 #include "settings/SettingsForm.h"
 
+#include "settings/Note.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace purrlot {
@@ -9,17 +15,6 @@ namespace purrlot {
 namespace {
 
 constexpr int rowMargin = 10;
-
-QLabel* subtitleLabel(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 } // namespace
 
@@ -93,7 +88,7 @@ QWidget* SettingsSection::addRow(const QString& label, const QString& subtitle, 
     title->setWordWrap(true);
     texts->addWidget(title);
     if (!subtitle.isEmpty())
-        texts->addWidget(subtitleLabel(subtitle));
+        texts->addWidget(new Note(subtitle));
     layout->addLayout(texts, 1);
     if (control)
         layout->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -134,6 +129,34 @@ SettingsSection* SettingsForm::addSection(SettingsSection* section)
                            m_sections->contentsMargins().right());
     m_sections->addWidget(section);
     return section;
+}
+
+QLabel* SettingsForm::header(const QString& text)
+{
+    auto* label = new QLabel(text);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setContentsMargins(4, 0, 0, 0);
+    return label;
+}
+
+void SettingsForm::showChecked(QAbstractButton* toggle, bool on)
+{
+    const QSignalBlocker quiet(toggle);
+    toggle->setChecked(on);
+}
+
+void SettingsForm::showIndex(QComboBox* picker, int index)
+{
+    const QSignalBlocker quiet(picker);
+    picker->setCurrentIndex(index);
+}
+
+void SettingsForm::showPosition(QAbstractSlider* slider, int position)
+{
+    const QSignalBlocker quiet(slider);
+    slider->setValue(position);
 }
 
 } // namespace purrlot

@@ -5,6 +5,10 @@
 #include <QWidget>
 #include <vector>
 
+class QAbstractButton;
+class QAbstractSlider;
+class QComboBox;
+class QLabel;
 class QVBoxLayout;
 
 namespace purrlot {
@@ -55,6 +59,14 @@ public:
     SettingsSection* addSection(QWidget* header = nullptr, QWidget* footer = nullptr);
     // A section built elsewhere (one that brings its own behaviour), added after the others.
     SettingsSection* addSection(SettingsSection* section);
+
+    // A section's header: its text in bold.
+    static QLabel* header(const QString& text);
+
+    // Show a stored value in a control without handing it back as the user's choice.
+    static void showChecked(QAbstractButton* toggle, bool on);
+    static void showIndex(QComboBox* picker, int index);
+    static void showPosition(QAbstractSlider* slider, int position);
 
 private:
     QVBoxLayout* m_sections;

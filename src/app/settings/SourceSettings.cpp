@@ -9,7 +9,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPointer>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -83,14 +82,11 @@ void SourceSettings::build()
 
 void SourceSettings::showValues()
 {
-    for (std::size_t i = 0; i < m_switches.size(); ++i) {
-        const QSignalBlocker quiet(m_switches[i]);
-        m_switches[i]->setChecked(m_page.isOn(m_page.sources()[i].id));
-    }
+    for (std::size_t i = 0; i < m_switches.size(); ++i)
+        SettingsForm::showChecked(m_switches[i], m_page.isOn(m_page.sources()[i].id));
     const auto& windows = SourceWindows::allCases;
     const auto at = std::find(windows.begin(), windows.end(), m_page.window());
-    const QSignalBlocker quiet(m_window);
-    m_window->setCurrentIndex(int(at - windows.begin()));
+    SettingsForm::showIndex(m_window, int(at - windows.begin()));
 }
 
 } // namespace purrlot
