@@ -317,7 +317,9 @@ void MainMenuController::perform(Action action)
         break;
     case Action::hide:
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->isWindow() && !window->inherits("QMenu"))
+            // Windows the window manager does not manage (the tray icon's) cannot be minimised.
+            if (window->isVisible() && !window->inherits("QMenu") &&
+                !(window->windowFlags() & Qt::BypassWindowManagerHint))
                 window->showMinimized();
         }
         break;

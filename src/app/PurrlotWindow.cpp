@@ -146,11 +146,9 @@ void PurrlotWindow::writeBack(const char* key, const QVariant& value)
 {
     if (!m_appeared)
         return;
-    Settings& settings = m_settings.settings();
-    if (settings.value(QString::fromLatin1(key)) == value)
+    if (m_settings.settings().value(QString::fromLatin1(key)) == value)
         return;
-    settings.setValue(QString::fromLatin1(key), value);
-    m_settings.notify();
+    m_settings.set(QString::fromLatin1(key), value);
 }
 
 void PurrlotWindow::settingsChanged()
