@@ -1,9 +1,9 @@
 // What the board costs to draw: a full paint of 50 tiles at the smallest usual and the largest
 // scale, and one frame of the animation clock with 50 working tiles (their breathing stripes
 // and pulsing dots), painted as the window system would after the frame.
-#include "AnimationClock.h"
-#include "TileView.h"
-#include "board/BoardLayout.h"
+#include "app/board/TileView.h"
+#include "app/shell/AnimationClock.h"
+#include "core/board/BoardLayout.h"
 
 #include <QApplication>
 #include <QImage>

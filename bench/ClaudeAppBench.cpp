@@ -2,9 +2,9 @@
 // about 5 MB (messages of prose, a few with non-Latin-1 text, dates, numbers, nested
 // content), compressed by libsnappy to about 2.4 MB. Our Snappy decoder runs against
 // libsnappy on the same block; the V8 reader and the string scanner on the unpacked value.
-#include "claudeapp/Snappy.h"
-#include "claudeapp/V8Reader.h"
-#include "claudeapp/V8Strings.h"
+#include "core/claudeapp/Snappy.h"
+#include "core/claudeapp/V8Reader.h"
+#include "core/claudeapp/V8Strings.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -2,8 +2,8 @@
 // (a new catalogue, every transcript summarised) and warm (a rescan of an unchanged folder),
 // and a full read of a session registry of 20 records. "Cold" is the catalogue's state; the
 // generated files sit in the page cache either way.
-#include "claudecode/ClaudeCodeHistory.h"
-#include "claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/ClaudeCodeHistory.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -5,11 +5,11 @@
 // size, so that a hundred 50 MB transcripts do not take 5 GB of disk. "Cold" is the state of
 // our caches; the files sit in the page cache either way. bytes/read counts what the
 // transcript readers read per read(). The mode argument: 0 cold, 1 unchanged, 2 appended.
-#include "AppPaths.h"
-#include "claudecode/ClaudeCodeProvider.h"
-#include "claudecode/ClaudeCodeTranscript.h"
-#include "claudecode/TranscriptActivity.h"
-#include "claudecode/TranscriptTitles.h"
+#include "core/base/AppPaths.h"
+#include "core/claudecode/ClaudeCodeProvider.h"
+#include "core/claudecode/ClaudeCodeTranscript.h"
+#include "core/claudecode/TranscriptActivity.h"
+#include "core/claudecode/TranscriptTitles.h"
 
 #include <QByteArray>
 #include <QDir>

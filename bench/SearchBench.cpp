@@ -1,11 +1,10 @@
 // One search as the panel runs it on every keystroke: filters, matching, ordering, the cap and
 // the day groups, over N generated entries in mixed scripts with emoji and decomposed accents.
 // Each shape reports the median and the 95th percentile of single runs, in milliseconds.
-#include "search/SearchResults.h"
-
-#include <benchmark/benchmark.h>
+#include "core/search/SearchResults.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
 #include <random>

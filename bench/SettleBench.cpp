@@ -1,7 +1,7 @@
 // The settle the model runs every second between full reads: hiding, triage, order,
 // colliding titles, attention and read marks over a board of N sessions.
-#include "PurrlotModel.h"
-#include "Settings.h"
+#include "core/base/Settings.h"
+#include "core/model/PurrlotModel.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

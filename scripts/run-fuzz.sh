@@ -17,7 +17,7 @@ for program in "$build"/tests/fuzz/fuzz_*; do
     fuzz_LevelDBLog | fuzz_ClaudeAppUnpack)
       seeds=("tests/fixtures/claudeapp/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb") ;;
     fuzz_transcript_lines)
-      seeds=("tests/core/claudecode/fixtures/transcripts") ;;
+      seeds=("tests/fixtures/claudecode/transcripts") ;;
   esac
   "$program" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$build/fuzz-runs/$name-" > "$build/fuzz-runs/$name.log" 2>&1 &

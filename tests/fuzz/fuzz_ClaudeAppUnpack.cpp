@@ -1,4 +1,4 @@
-#include "claudeapp/ClaudeAppCache.h"
+#include "core/claudeapp/ClaudeAppCache.h"
 
 #include <cstddef>
 #include <cstdint>

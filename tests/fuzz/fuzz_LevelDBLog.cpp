@@ -1,4 +1,4 @@
-#include "claudeapp/LevelDBLog.h"
+#include "core/claudeapp/LevelDBLog.h"
 
 #include <cstddef>
 #include <cstdint>

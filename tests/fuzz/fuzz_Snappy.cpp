@@ -1,4 +1,4 @@
-#include "claudeapp/Snappy.h"
+#include "core/claudeapp/Snappy.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "claudeapp/V8Reader.h"
+#include "core/claudeapp/V8Reader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
 // libFuzzer target for the readers of Claude Code's transcript and registry bytes: the line
 // scanners, the head and tail parsers, the cut-line scan, the title scan, the activity walk
 // and the timestamp parser. None may crash, hang or read outside the bytes given.
-#include "IsoTimestamp.h"
-#include "claudecode/ClaudeCodeRecord.h"
-#include "claudecode/ClaudeCodeTranscript.h"
-#include "claudecode/TranscriptActivity.h"
-#include "claudecode/TranscriptHeadTail.h"
-#include "claudecode/TranscriptLines.h"
-#include "claudecode/TranscriptTitles.h"
+#include "core/base/IsoTimestamp.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/ClaudeCodeTranscript.h"
+#include "core/claudecode/TranscriptActivity.h"
+#include "core/claudecode/TranscriptHeadTail.h"
+#include "core/claudecode/TranscriptLines.h"
+#include "core/claudecode/TranscriptTitles.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 // Writes Claude Code's files into a test home: registry records and transcripts.
-#include "Date.h"
-#include "TempHome.h"
-#include "claudecode/ClaudeCodeTranscript.h"
+#include "core/base/Date.h"
+#include "core/claudecode/ClaudeCodeTranscript.h"
+#include "support/TempHome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CatNags.h"
-#include "Session.h"
+#include "app/cats/CatNags.h"
+#include "core/session/Session.h"
 
 #include <QSet>
 #include <QString>

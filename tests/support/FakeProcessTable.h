@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessTable.h"
+#include "core/system/ProcessTable.h"
 
 #include <map>
 #include <vector>

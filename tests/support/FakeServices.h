@@ -1,12 +1,11 @@
 #pragma once
 
-#include "Clock.h"
-#include "FileStream.h"
-#include "SystemServices.h"
+#include "core/base/Clock.h"
+#include "core/system/FileStream.h"
+#include "core/system/SystemServices.h"
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 #include <map>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ScriptTerminal.h"
-#include "WindowSystem.h"
-#include "Workspace.h"
+#include "core/system/ScriptTerminal.h"
+#include "core/system/WindowSystem.h"
+#include "core/system/Workspace.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FakeServices.h"
-#include "PurrlotModel.h"
-#include "SessionProvider.h"
-#include "Settings.h"
-#include "TempHome.h"
+#include "core/base/Settings.h"
+#include "core/model/PurrlotModel.h"
+#include "core/session/SessionProvider.h"
+#include "support/FakeServices.h"
+#include "support/TempHome.h"
 
 #include <memory>
 #include <vector>

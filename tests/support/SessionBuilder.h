@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Session.h"
+#include "core/session/Session.h"
 
 namespace purrlot::test {
 

@@ -1,9 +1,8 @@
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
 #include <stdexcept>
 
 namespace purrlot::test {

@@ -3,8 +3,8 @@
 // What the tests that drive the program on the test's X server share: running a desktop tool
 // and reading its answer, waiting for a condition (Wait.h), the program's environment and its
 // board window, stopping a child, and one openbox window manager for a whole suite.
-#include "TempHome.h"
-#include "Wait.h"
+#include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

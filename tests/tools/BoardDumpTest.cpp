@@ -1,12 +1,11 @@
-#include "ClaudeCodeRegistry.h"
-#include "ProcProcessTable.h"
-#include "SleepChild.h"
-#include "TempHome.h"
+#include "platform/linux/ProcProcessTable.h"
+#include "support/ClaudeCodeRegistry.h"
+#include "support/SleepChild.h"
+#include "support/TempHome.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
-
 #include <gtest/gtest.h>
 
 using namespace purrlot;

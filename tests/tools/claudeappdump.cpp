@@ -10,10 +10,10 @@
 //               one decodes, else a Local Storage string (prefix 0 UTF-16, 1 Latin-1),
 //               null for a reference to a blob file.
 // Header lines begin with "#". Reads only; writes nothing.
-#include "claudeapp/ClaudeAppCache.h"
-#include "claudeapp/LevelDBLog.h"
-#include "claudeapp/V8Reader.h"
-#include "claudeapp/V8Strings.h"
+#include "core/claudeapp/ClaudeAppCache.h"
+#include "core/claudeapp/LevelDBLog.h"
+#include "core/claudeapp/V8Reader.h"
+#include "core/claudeapp/V8Strings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "cats/CatSheet.h"
+#include "app/cats/CatSheet.h"
 
 #include <cstdio>
 #include <cstdlib>

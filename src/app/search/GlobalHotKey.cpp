@@ -1,8 +1,8 @@
-#include "search/GlobalHotKey.h"
+#include "app/search/GlobalHotKey.h"
 
-#include "PurrlotLog.h"
-#include "search/HotKeyGrab.h"
-#include "search/X11HotKeyGrab.h"
+#include "core/base/PurrlotLog.h"
+#include "core/system/HotKeyGrab.h"
+#include "platform/x11/X11HotKeyGrab.h"
 
 namespace purrlot {
 

@@ -1,9 +1,9 @@
-#include "settings/AdvancedSettings.h"
+#include "app/settings/AdvancedSettings.h"
 
-#include "KeyNames.h"
-#include "SettingsWatch.h"
-#include "settings/Note.h"
-#include "settings/SettingsForm.h"
+#include "app/settings/Note.h"
+#include "app/settings/SettingsForm.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/KeyNames.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Clock.h"
-#include "settings/AdvancedPage.h"
-#include "settings/OptionKey.h"
-#include "settings/PermissionPoll.h"
+#include "app/settings/OptionKey.h"
+#include "core/base/Clock.h"
+#include "core/settings/AdvancedPage.h"
+#include "core/settings/PermissionPoll.h"
 
 #include <QWidget>
 #include <functional>

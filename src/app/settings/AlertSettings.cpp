@@ -1,14 +1,14 @@
-#include "settings/AlertSettings.h"
+#include "app/settings/AlertSettings.h"
 
-#include "KeyNames.h"
-#include "PurrlotModel.h"
-#include "Settings.h"
-#include "SettingsWatch.h"
-#include "board/BoardSettings.h"
-#include "cats/CatSettings.h"
-#include "cats/CatSize.h"
-#include "settings/AlertChoices.h"
-#include "settings/Note.h"
+#include "app/settings/Note.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/KeyNames.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardSettings.h"
+#include "core/cats/CatSettings.h"
+#include "core/cats/CatSize.h"
+#include "core/model/PurrlotModel.h"
+#include "core/settings/AlertChoices.h"
 
 #include <QCheckBox>
 #include <QVBoxLayout>

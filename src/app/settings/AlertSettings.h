@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cats/CatClickModifier.h"
-#include "settings/SettingsForm.h"
+#include "app/settings/SettingsForm.h"
+#include "core/cats/CatClickModifier.h"
 
 #include <QComboBox>
 #include <functional>

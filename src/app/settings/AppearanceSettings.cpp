@@ -1,11 +1,11 @@
-#include "settings/AppearanceSettings.h"
+#include "app/settings/AppearanceSettings.h"
 
-#include "PurrlotPanel.h"
-#include "PurrlotWindowController.h"
-#include "Settings.h"
-#include "SettingsWatch.h"
-#include "board/BoardSettings.h"
-#include "settings/Edge.h"
+#include "app/board/PurrlotPanel.h"
+#include "app/board/PurrlotWindowController.h"
+#include "app/settings/Edge.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardSettings.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

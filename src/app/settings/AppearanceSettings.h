@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settings/SettingsForm.h"
-#include "settings/SliderScale.h"
+#include "app/settings/SettingsForm.h"
+#include "core/settings/SliderScale.h"
 
 class QSlider;
 

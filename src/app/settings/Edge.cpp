@@ -1,4 +1,4 @@
-#include "settings/Edge.h"
+#include "app/settings/Edge.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,12 +1,12 @@
-#include "settings/GeneralSettings.h"
+#include "app/settings/GeneralSettings.h"
 
-#include "Settings.h"
-#include "SettingsWatch.h"
-#include "board/BoardSettings.h"
-#include "board/Presence.h"
-#include "settings/LoginItem.h"
-#include "settings/Note.h"
-#include "settings/SearchHotKeySettings.h"
+#include "app/settings/Note.h"
+#include "app/settings/SearchHotKeySettings.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardSettings.h"
+#include "core/board/Presence.h"
+#include "platform/xdg/LoginItem.h"
 
 #include <QCheckBox>
 #include <QComboBox>

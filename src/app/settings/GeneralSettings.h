@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsForm.h"
+#include "app/settings/SettingsForm.h"
 
 #include <optional>
 

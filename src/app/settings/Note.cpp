@@ -1,4 +1,4 @@
-#include "settings/Note.h"
+#include "app/settings/Note.h"
 
 namespace purrlot {
 

@@ -1,4 +1,4 @@
-#include "settings/OptionKey.h"
+#include "app/settings/OptionKey.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/OptionKeyState.h"
+#include "core/settings/OptionKeyState.h"
 
 #include <functional>
 

@@ -1,11 +1,11 @@
-#include "settings/SearchHotKeySettings.h"
+#include "app/settings/SearchHotKeySettings.h"
 
-#include "KeyNames.h"
-#include "Settings.h"
-#include "SettingsWatch.h"
-#include "search/GlobalHotKey.h"
-#include "search/SearchHotKey.h"
-#include "settings/Note.h"
+#include "app/search/GlobalHotKey.h"
+#include "app/settings/Note.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/KeyNames.h"
+#include "core/base/Settings.h"
+#include "core/search/SearchHotKey.h"
 
 #include <QCheckBox>
 

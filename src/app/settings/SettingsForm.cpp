@@ -1,6 +1,6 @@
-#include "settings/SettingsForm.h"
+#include "app/settings/SettingsForm.h"
 
-#include "settings/Note.h"
+#include "app/settings/Note.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>

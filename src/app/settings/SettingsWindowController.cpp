@@ -1,12 +1,12 @@
-#include "settings/SettingsWindowController.h"
+#include "app/settings/SettingsWindowController.h"
 
-#include "settings/AdvancedSettings.h"
-#include "settings/AlertSettings.h"
-#include "settings/AppearanceSettings.h"
-#include "settings/GeneralSettings.h"
-#include "settings/SettingsForm.h"
-#include "settings/SourceSettings.h"
-#include "settings/TabIcon.h"
+#include "app/settings/AdvancedSettings.h"
+#include "app/settings/AlertSettings.h"
+#include "app/settings/AppearanceSettings.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/SettingsForm.h"
+#include "app/settings/SourceSettings.h"
+#include "app/settings/TabIcon.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsPage.h"
+#include "core/settings/SettingsPage.h"
 
 #include <QObject>
 #include <array>

@@ -1,10 +1,10 @@
-#include "settings/SourceSettings.h"
+#include "app/settings/SourceSettings.h"
 
-#include "KeyNames.h"
-#include "PurrlotModel.h"
-#include "SettingsWatch.h"
-#include "settings/Note.h"
-#include "settings/SettingsForm.h"
+#include "app/settings/Note.h"
+#include "app/settings/SettingsForm.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/KeyNames.h"
+#include "core/model/PurrlotModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

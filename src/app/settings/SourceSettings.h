@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SourcePage.h"
+#include "core/settings/SourcePage.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "settings/TabIcon.h"
+#include "app/settings/TabIcon.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeyNames.h"
+#include "core/base/KeyNames.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "actions/SearchRoute.h"
+#include "core/actions/SearchRoute.h"
 
 namespace purrlot::SearchRoutes {
 

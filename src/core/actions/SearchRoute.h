@@ -1,7 +1,7 @@
 #pragma once
 
-#include "claudecode/T3Code.h"
-#include "search/SearchEntry.h"
+#include "core/claudecode/T3Code.h"
+#include "core/search/SearchEntry.h"
 
 namespace purrlot {
 

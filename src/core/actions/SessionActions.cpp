@@ -1,9 +1,9 @@
-#include "actions/SessionActions.h"
+#include "core/actions/SessionActions.h"
 
-#include "PurrlotLog.h"
-#include "ResumeCommand.h"
-#include "actions/SearchCopy.h"
-#include "claudeapp/ClaudeAppCache.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/actions/SearchCopy.h"
+#include "core/base/PurrlotLog.h"
+#include "core/claudeapp/ClaudeAppCache.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

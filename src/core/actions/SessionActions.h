@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Clock.h"
-#include "Liveness.h"
-#include "ScriptTerminal.h"
-#include "Workspace.h"
-#include "actions/SearchRoute.h"
+#include "core/actions/SearchRoute.h"
+#include "core/base/Clock.h"
+#include "core/session/Liveness.h"
+#include "core/system/ScriptTerminal.h"
+#include "core/system/Workspace.h"
 
 #include <QString>
 #include <functional>

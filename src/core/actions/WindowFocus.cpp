@@ -1,8 +1,8 @@
-#include "actions/WindowFocus.h"
+#include "core/actions/WindowFocus.h"
 
-#include "HostIDStore.h"
-#include "PathText.h"
-#include "claudeapp/ClaudeAppCache.h"
+#include "core/base/PathText.h"
+#include "core/claudeapp/ClaudeAppCache.h"
+#include "core/marks/HostIDStore.h"
 
 #include <QFileInfo>
 #include <QProcess>

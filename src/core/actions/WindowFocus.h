@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Clock.h"
-#include "ProcessTable.h"
-#include "Session.h"
-#include "Settings.h"
-#include "WindowSystem.h"
-#include "Workspace.h"
+#include "core/base/Clock.h"
+#include "core/base/Settings.h"
+#include "core/session/Session.h"
+#include "core/system/ProcessTable.h"
+#include "core/system/WindowSystem.h"
+#include "core/system/Workspace.h"
 
 #include <QString>
 #include <QStringList>

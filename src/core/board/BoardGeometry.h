@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/BoardGrid.h"
+#include "core/board/BoardGrid.h"
 
 #include <QSizeF>
 #include <QtGlobal>

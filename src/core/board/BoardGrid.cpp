@@ -1,4 +1,4 @@
-#include "board/BoardGrid.h"
+#include "core/board/BoardGrid.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
-#include "board/BoardHold.h"
+#include "core/board/BoardHold.h"
 
-#include "board/BoardGrid.h"
+#include "core/board/BoardGrid.h"
 
 namespace purrlot {
 

@@ -1,6 +1,6 @@
-#include "board/BoardIcon.h"
+#include "core/board/BoardIcon.h"
 
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "board/BoardLayout.h"
+#include "core/board/BoardLayout.h"
 
-#include "board/BoardGrid.h"
+#include "core/board/BoardGrid.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/Spring.h"
+#include "core/board/Spring.h"
 
 #include <QHash>
 #include <QPointF>

@@ -1,6 +1,6 @@
-#include "board/BoardSettings.h"
+#include "core/board/BoardSettings.h"
 
-#include "board/BoardGrid.h"
+#include "core/board/BoardGrid.h"
 
 #include <QVariantList>
 #include <algorithm>

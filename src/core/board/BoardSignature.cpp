@@ -1,4 +1,4 @@
-#include "board/BoardSignature.h"
+#include "core/board/BoardSignature.h"
 
 #include <QStringList>
 #include <algorithm>

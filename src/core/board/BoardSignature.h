@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackedSession.h"
+#include "core/session/TrackedSession.h"
 
 #include <QString>
 #include <optional>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TriageState.h"
-#include "board/Spring.h"
-#include "board/TimingCurve.h"
+#include "core/board/Spring.h"
+#include "core/board/TimingCurve.h"
+#include "core/session/TriageState.h"
 
 #include <QtGlobal>
 

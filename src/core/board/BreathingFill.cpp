@@ -1,4 +1,4 @@
-#include "board/BreathingFill.h"
+#include "core/board/BreathingFill.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/Rgb.h"
-#include "board/TimingCurve.h"
+#include "core/board/Rgb.h"
+#include "core/board/TimingCurve.h"
 
 namespace purrlot {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/Rgb.h"
-#include "board/TileFont.h"
+#include "core/board/Rgb.h"
+#include "core/board/TileFont.h"
 
 namespace purrlot {
 

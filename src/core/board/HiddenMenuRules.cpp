@@ -1,6 +1,6 @@
-#include "board/HiddenMenuRules.h"
+#include "core/board/HiddenMenuRules.h"
 
-#include "board/MenuText.h"
+#include "core/board/MenuText.h"
 
 #include <cmath>
 #include <memory>

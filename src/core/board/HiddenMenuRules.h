@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Date.h"
-#include "Hidden.h"
-#include "Nicknames.h"
-#include "Session.h"
-#include "Settings.h"
-#include "SourceWindow.h"
+#include "core/base/Date.h"
+#include "core/base/Settings.h"
+#include "core/marks/Hidden.h"
+#include "core/marks/Nicknames.h"
+#include "core/session/Session.h"
+#include "core/session/SourceWindow.h"
 
 #include <QString>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "board/MenuBarRow.h"
+#include "core/board/MenuBarRow.h"
 
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/BoardSignature.h"
-#include "board/Rgb.h"
+#include "core/board/BoardSignature.h"
+#include "core/board/Rgb.h"
 
 #include <QRectF>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "board/MenuText.h"
+#include "core/board/MenuText.h"
 
 namespace purrlot::MenuText {
 

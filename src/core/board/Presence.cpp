@@ -1,4 +1,4 @@
-#include "board/Presence.h"
+#include "core/board/Presence.h"
 
 namespace purrlot {
 

@@ -1,4 +1,4 @@
-#include "board/PulsingDots.h"
+#include "core/board/PulsingDots.h"
 
 #include <algorithm>
 #include <cmath>

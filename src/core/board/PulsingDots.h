@@ -1,7 +1,7 @@
 #pragma once
 
-#include "board/BoardMotion.h"
-#include "board/TimingCurve.h"
+#include "core/board/BoardMotion.h"
+#include "core/board/TimingCurve.h"
 
 #include <QPointF>
 #include <QSizeF>

@@ -1,4 +1,4 @@
-#include "board/Spring.h"
+#include "core/board/Spring.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TriageState.h"
-#include "board/Rgb.h"
-#include "board/TileFont.h"
+#include "core/board/Rgb.h"
+#include "core/board/TileFont.h"
+#include "core/session/TriageState.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TriageState.h"
-#include "board/Rgb.h"
+#include "core/board/Rgb.h"
+#include "core/session/TriageState.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "board/TileElements.h"
+#include "core/board/TileElements.h"
 
 namespace purrlot {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TriageState.h"
+#include "core/session/TriageState.h"
 
 #include <QSizeF>
 

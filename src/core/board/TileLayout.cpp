@@ -1,7 +1,7 @@
-#include "board/TileLayout.h"
+#include "core/board/TileLayout.h"
 
-#include "board/PulsingDots.h"
-#include "board/StatePalette.h"
+#include "core/board/PulsingDots.h"
+#include "core/board/StatePalette.h"
 
 namespace purrlot {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "board/BoardGrid.h"
-#include "board/BoardMotion.h"
-#include "board/Rgb.h"
-#include "board/TileElements.h"
-#include "board/TileFont.h"
+#include "core/board/BoardGrid.h"
+#include "core/board/BoardMotion.h"
+#include "core/board/Rgb.h"
+#include "core/board/TileElements.h"
+#include "core/board/TileFont.h"
 
 #include <QPointF>
 #include <QSizeF>

@@ -1,4 +1,4 @@
-#include "board/TileMenu.h"
+#include "core/board/TileMenu.h"
 
 namespace purrlot::TileMenu {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Highlights.h"
-#include "Nicknames.h"
-#include "Pins.h"
-#include "Session.h"
+#include "core/marks/Highlights.h"
+#include "core/marks/Nicknames.h"
+#include "core/marks/Pins.h"
+#include "core/session/Session.h"
 
 #include <QString>
 #include <optional>

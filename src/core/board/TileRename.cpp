@@ -1,4 +1,4 @@
-#include "board/TileRename.h"
+#include "core/board/TileRename.h"
 
 namespace purrlot {
 

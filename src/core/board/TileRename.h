@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Nicknames.h"
+#include "core/marks/Nicknames.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
-#include "board/TileTexts.h"
+#include "core/board/TileTexts.h"
 
-#include "SessionLabel.h"
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
+#include "core/session/SessionLabel.h"
 
 namespace purrlot {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Nicknames.h"
-#include "TrackedSession.h"
+#include "core/marks/Nicknames.h"
+#include "core/session/TrackedSession.h"
 
 #include <QString>
 

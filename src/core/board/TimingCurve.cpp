@@ -1,4 +1,4 @@
-#include "board/TimingCurve.h"
+#include "core/board/TimingCurve.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board/MenuBarRow.h"
+#include "core/board/MenuBarRow.h"
 
 #include <QRectF>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "cats/CatClickAction.h"
+#include "core/cats/CatClickAction.h"
 
 namespace purrlot {
 

@@ -1,4 +1,4 @@
-#include "cats/CatClickModifier.h"
+#include "core/cats/CatClickModifier.h"
 
 namespace purrlot {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EnumStrings.h"
-#include "Settings.h"
-#include "cats/CatClickAction.h"
+#include "core/base/EnumStrings.h"
+#include "core/base/Settings.h"
+#include "core/cats/CatClickAction.h"
 
 #include <QString>
 #include <array>

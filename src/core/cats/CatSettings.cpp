@@ -1,4 +1,4 @@
-#include "cats/CatSettings.h"
+#include "core/cats/CatSettings.h"
 
 namespace purrlot::CatSettings {
 

@@ -1,4 +1,4 @@
-#include "cats/CatSize.h"
+#include "core/cats/CatSize.h"
 
 namespace purrlot {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EnumStrings.h"
-#include "Settings.h"
+#include "core/base/EnumStrings.h"
+#include "core/base/Settings.h"
 
 #include <QString>
 #include <array>

@@ -1,8 +1,8 @@
-#include "ClaudeAppCache.h"
+#include "core/claudeapp/ClaudeAppCache.h"
 
-#include "LevelDBLog.h"
-#include "Snappy.h"
-#include "StoreFile.h"
+#include "core/base/StoreFile.h"
+#include "core/claudeapp/LevelDBLog.h"
+#include "core/claudeapp/Snappy.h"
 
 #include <QDirIterator>
 #include <QFile>

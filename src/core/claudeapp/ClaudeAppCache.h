@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "EnumStrings.h"
-#include "ParseMemo.h"
+#include "core/base/AppPaths.h"
+#include "core/base/EnumStrings.h"
+#include "core/claudeapp/ParseMemo.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

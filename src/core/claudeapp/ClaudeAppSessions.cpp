@@ -1,7 +1,7 @@
-#include "ClaudeAppSessions.h"
+#include "core/claudeapp/ClaudeAppSessions.h"
 
-#include "ClaudeAppCache.h"
-#include "ResumeCommand.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/claudeapp/ClaudeAppCache.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "Date.h"
+#include "core/base/AppPaths.h"
+#include "core/base/Date.h"
 
 #include <QByteArrayView>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "ClaudeAppSources.h"
+#include "core/claudeapp/ClaudeAppSources.h"
 
-#include "StoreFile.h"
+#include "core/base/StoreFile.h"
 
 #include <QJsonObject>
 

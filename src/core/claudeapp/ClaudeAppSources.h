@@ -1,12 +1,11 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "Date.h"
-#include "SessionProvider.h"
+#include "core/base/AppPaths.h"
+#include "core/base/Date.h"
+#include "core/session/SessionProvider.h"
 
 #include <QHash>
 #include <QString>
-
 #include <memory>
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "LevelDBLog.h"
+#include "core/claudeapp/LevelDBLog.h"
 
 #include <algorithm>
 

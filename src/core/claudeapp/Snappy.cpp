@@ -1,4 +1,4 @@
-#include "Snappy.h"
+#include "core/claudeapp/Snappy.h"
 
 #include <algorithm>
 #include <cstring>

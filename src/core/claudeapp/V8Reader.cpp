@@ -1,6 +1,6 @@
-#include "V8Reader.h"
+#include "core/claudeapp/V8Reader.h"
 
-#include "V8Strings.h"
+#include "core/claudeapp/V8Strings.h"
 
 #include <QSet>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "V8Value.h"
+#include "core/base/Result.h"
+#include "core/claudeapp/V8Value.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "V8Strings.h"
+#include "core/claudeapp/V8Strings.h"
 
 #include <QtEndian>
 #include <cmath>

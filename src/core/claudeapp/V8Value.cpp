@@ -1,6 +1,6 @@
-#include "V8Value.h"
+#include "core/claudeapp/V8Value.h"
 
-#include "IsoTimestamp.h"
+#include "core/base/IsoTimestamp.h"
 
 #include <cmath>
 

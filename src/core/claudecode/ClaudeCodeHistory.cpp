@@ -1,8 +1,8 @@
-#include "ClaudeCodeHistory.h"
+#include "core/claudecode/ClaudeCodeHistory.h"
 
-#include "ResumeCommand.h"
-#include "claudecode/ClaudeCodeTranscript.h"
-#include "claudecode/T3Code.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/claudecode/ClaudeCodeTranscript.h"
+#include "core/claudecode/T3Code.h"
 
 #include <QDir>
 #include <QElapsedTimer>

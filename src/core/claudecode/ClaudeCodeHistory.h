@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HistoricSession.h"
-#include "claudecode/TranscriptHeadTail.h"
-#include "claudecode/TranscriptTitles.h"
+#include "core/claudecode/TranscriptHeadTail.h"
+#include "core/claudecode/TranscriptTitles.h"
+#include "core/session/HistoricSession.h"
 
 #include <QHash>
 #include <QString>

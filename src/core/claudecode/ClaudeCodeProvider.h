@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "Date.h"
-#include "HistoricSession.h"
-#include "Liveness.h"
-#include "Session.h"
-#include "SessionProvider.h"
-#include "claudecode/ClaudeCodeRecord.h"
-#include "claudecode/T3Code.h"
+#include "core/base/AppPaths.h"
+#include "core/base/Date.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/T3Code.h"
+#include "core/session/HistoricSession.h"
+#include "core/session/Liveness.h"
+#include "core/session/Session.h"
+#include "core/session/SessionProvider.h"
 
 #include <QSet>
 #include <QString>

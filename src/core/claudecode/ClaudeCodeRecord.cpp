@@ -1,6 +1,6 @@
-#include "ClaudeCodeRecord.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
 
-#include "claudecode/ForeignFile.h"
+#include "core/base/ForeignFile.h"
 
 #include <QDir>
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Date.h"
-#include "Result.h"
-#include "Session.h"
+#include "core/base/Date.h"
+#include "core/base/Result.h"
+#include "core/session/Session.h"
 
 #include <QByteArray>
 #include <QString>

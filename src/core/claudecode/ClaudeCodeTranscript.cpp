@@ -1,8 +1,8 @@
-#include "ClaudeCodeTranscript.h"
+#include "core/claudecode/ClaudeCodeTranscript.h"
 
-#include "claudecode/ClaudeCodeRecord.h"
-#include "claudecode/TranscriptActivity.h"
-#include "claudecode/TranscriptLines.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/TranscriptActivity.h"
+#include "core/claudecode/TranscriptLines.h"
 
 #include <QTextBoundaryFinder>
 

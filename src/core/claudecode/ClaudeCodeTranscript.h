@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Date.h"
-#include "claudecode/TranscriptTitles.h"
+#include "core/base/Date.h"
+#include "core/claudecode/TranscriptTitles.h"
 
 #include <QString>
 #include <QStringView>

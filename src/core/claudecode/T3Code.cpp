@@ -1,11 +1,11 @@
-#include "T3Code.h"
+#include "core/claudecode/T3Code.h"
 
-#include "PathText.h"
-#include "PurrlotLog.h"
-#include "ResumeCommand.h"
-#include "Session.h"
-#include "Workspace.h"
-#include "claudecode/ForeignFile.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/base/ForeignFile.h"
+#include "core/base/PathText.h"
+#include "core/base/PurrlotLog.h"
+#include "core/session/Session.h"
+#include "core/system/Workspace.h"
 
 namespace purrlot::T3Code {
 

@@ -1,7 +1,7 @@
-#include "T3KeptSessions.h"
+#include "core/claudecode/T3KeptSessions.h"
 
-#include "SharedPerFile.h"
-#include "StoreFile.h"
+#include "core/base/SharedPerFile.h"
+#include "core/base/StoreFile.h"
 
 #include <QJsonObject>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "Date.h"
-#include "claudecode/StoredDictionary.h"
+#include "core/base/AppPaths.h"
+#include "core/base/Date.h"
+#include "core/base/StoredDictionary.h"
 
 #include <QJsonValue>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "T3ThreadStore.h"
+#include "core/claudecode/T3ThreadStore.h"
 
-#include "ResumeCommand.h"
-#include "SharedPerFile.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/base/SharedPerFile.h"
 
 namespace purrlot {
 

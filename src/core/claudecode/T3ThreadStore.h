@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppPaths.h"
-#include "claudecode/StoredDictionary.h"
+#include "core/base/AppPaths.h"
+#include "core/base/StoredDictionary.h"
 
 #include <QHash>
 #include <QSet>

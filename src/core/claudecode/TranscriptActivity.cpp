@@ -1,6 +1,6 @@
-#include "TranscriptActivity.h"
+#include "core/claudecode/TranscriptActivity.h"
 
-#include "claudecode/TranscriptLines.h"
+#include "core/claudecode/TranscriptLines.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Date.h"
-#include "claudecode/ForeignFile.h"
+#include "core/base/Date.h"
+#include "core/base/ForeignFile.h"
 
 #include <QByteArrayView>
 #include <QHash>

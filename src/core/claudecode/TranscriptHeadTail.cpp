@@ -1,7 +1,7 @@
-#include "TranscriptHeadTail.h"
+#include "core/claudecode/TranscriptHeadTail.h"
 
-#include "claudecode/ForeignFile.h"
-#include "claudecode/TranscriptLines.h"
+#include "core/base/ForeignFile.h"
+#include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonObject>
 #include <vector>

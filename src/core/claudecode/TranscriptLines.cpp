@@ -1,6 +1,6 @@
-#include "TranscriptLines.h"
+#include "core/claudecode/TranscriptLines.h"
 
-#include "IsoTimestamp.h"
+#include "core/base/IsoTimestamp.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "TranscriptTitles.h"
+#include "core/claudecode/TranscriptTitles.h"
 
-#include "claudecode/ForeignFile.h"
-#include "claudecode/TranscriptLines.h"
+#include "core/base/ForeignFile.h"
+#include "core/claudecode/TranscriptLines.h"
 
 #include <QByteArray>
 #include <algorithm>

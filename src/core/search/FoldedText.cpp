@@ -1,6 +1,6 @@
-#include "FoldedText.h"
+#include "core/search/FoldedText.h"
 
-#include "SearchMatcher.h"
+#include "core/search/SearchMatcher.h"
 
 #include <QString>
 #include <limits>

@@ -1,11 +1,11 @@
-#include "SearchEntry.h"
+#include "core/search/SearchEntry.h"
 
-#include "ClaudeConversations.h"
-#include "HostIDStore.h"
-#include "PathText.h"
-#include "ResumeCommand.h"
-#include "SearchMatcher.h"
-#include "SearchQuery.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/base/PathText.h"
+#include "core/claudeapp/ClaudeConversations.h"
+#include "core/marks/HostIDStore.h"
+#include "core/search/SearchMatcher.h"
+#include "core/search/SearchQuery.h"
 
 #include <unicode/uchar.h>
 

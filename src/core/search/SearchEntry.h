@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Date.h"
-#include "SearchField.h"
-#include "SearchHaystack.h"
-#include "SearchMark.h"
-#include "SearchSource.h"
-#include "Session.h"
+#include "core/base/Date.h"
+#include "core/search/SearchField.h"
+#include "core/search/SearchHaystack.h"
+#include "core/search/SearchMark.h"
+#include "core/search/SearchSource.h"
+#include "core/session/Session.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "SearchField.h"
+#include "core/search/SearchField.h"
 
 namespace purrlot::SearchFields {
 

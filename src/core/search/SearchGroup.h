@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SearchEntry.h"
-#include "SearchSection.h"
+#include "core/search/SearchEntry.h"
+#include "core/search/SearchSection.h"
 
 #include <vector>
 

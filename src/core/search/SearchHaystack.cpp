@@ -1,4 +1,4 @@
-#include "SearchHaystack.h"
+#include "core/search/SearchHaystack.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FoldedText.h"
-#include "SearchField.h"
+#include "core/search/FoldedText.h"
+#include "core/search/SearchField.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "search/SearchHotKey.h"
+#include "core/search/SearchHotKey.h"
 
-#include "Settings.h"
+#include "core/base/Settings.h"
 
 namespace purrlot::SearchHotKey {
 

@@ -1,6 +1,6 @@
-#include "SearchIncludeHidden.h"
+#include "core/search/SearchIncludeHidden.h"
 
-#include "Settings.h"
+#include "core/base/Settings.h"
 
 namespace purrlot::SearchIncludeHidden {
 

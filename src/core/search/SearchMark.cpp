@@ -1,4 +1,4 @@
-#include "SearchMark.h"
+#include "core/search/SearchMark.h"
 
 namespace purrlot {
 

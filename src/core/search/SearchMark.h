@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Date.h"
-#include "EnumStrings.h"
-#include "TriageState.h"
+#include "core/base/Date.h"
+#include "core/base/EnumStrings.h"
+#include "core/session/TriageState.h"
 
 #include <QString>
 #include <array>

@@ -1,4 +1,4 @@
-#include "SearchMatcher.h"
+#include "core/search/SearchMatcher.h"
 
 #include <QByteArray>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "SearchQuery.h"
+#include "core/search/SearchQuery.h"
 
-#include "SearchMatcher.h"
+#include "core/search/SearchMatcher.h"
 
 #include <unicode/uchar.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SearchSourceFilter.h"
-#include "SearchTimeRange.h"
+#include "core/search/SearchSourceFilter.h"
+#include "core/search/SearchTimeRange.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,7 @@
-#include "SearchResults.h"
+#include "core/search/SearchResults.h"
 
-#include "KeyNames.h"
-
-#include "TextOrder.h"
+#include "core/base/KeyNames.h"
+#include "core/base/TextOrder.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Date.h"
-#include "SearchEntry.h"
-#include "SearchGroup.h"
-#include "SearchQuery.h"
+#include "core/base/Date.h"
+#include "core/search/SearchEntry.h"
+#include "core/search/SearchGroup.h"
+#include "core/search/SearchQuery.h"
 
 #include <QLocale>
 #include <QTimeZone>

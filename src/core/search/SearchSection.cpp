@@ -1,4 +1,4 @@
-#include "SearchSection.h"
+#include "core/search/SearchSection.h"
 
 #include <QDateTime>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "SearchSource.h"
+#include "core/search/SearchSource.h"
 
 namespace purrlot {
 

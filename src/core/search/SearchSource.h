@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EnumStrings.h"
-#include "Session.h"
+#include "core/base/EnumStrings.h"
+#include "core/session/Session.h"
 
 #include <QString>
 #include <array>

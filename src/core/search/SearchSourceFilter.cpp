@@ -1,6 +1,6 @@
-#include "SearchSourceFilter.h"
+#include "core/search/SearchSourceFilter.h"
 
-#include "Settings.h"
+#include "core/base/Settings.h"
 
 #include <algorithm>
 

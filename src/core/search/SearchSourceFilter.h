@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EnumStrings.h"
-#include "SearchSource.h"
+#include "core/base/EnumStrings.h"
+#include "core/search/SearchSource.h"
 
 #include <QSet>
 #include <QString>

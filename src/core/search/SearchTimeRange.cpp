@@ -1,6 +1,6 @@
-#include "SearchTimeRange.h"
+#include "core/search/SearchTimeRange.h"
 
-#include "Settings.h"
+#include "core/base/Settings.h"
 
 namespace purrlot {
 

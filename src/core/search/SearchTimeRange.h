@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Date.h"
-#include "EnumStrings.h"
+#include "core/base/Date.h"
+#include "core/base/EnumStrings.h"
 
 #include <QString>
 #include <array>

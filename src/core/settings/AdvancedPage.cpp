@@ -1,7 +1,7 @@
-#include "settings/AdvancedPage.h"
+#include "core/settings/AdvancedPage.h"
 
-#include "Updates.h"
-#include "actions/WindowFocus.h"
+#include "core/actions/WindowFocus.h"
+#include "core/shell/Updates.h"
 
 namespace purrlot {
 

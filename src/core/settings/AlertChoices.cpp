@@ -1,4 +1,4 @@
-#include "settings/AlertChoices.h"
+#include "core/settings/AlertChoices.h"
 
 namespace purrlot::AlertChoices {
 

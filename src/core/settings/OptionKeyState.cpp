@@ -1,4 +1,4 @@
-#include "settings/OptionKeyState.h"
+#include "core/settings/OptionKeyState.h"
 
 namespace purrlot {
 

@@ -1,4 +1,4 @@
-#include "settings/PermissionPoll.h"
+#include "core/settings/PermissionPoll.h"
 
 namespace purrlot {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "core/base/Clock.h"
 
 #include <QObject>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "settings/SettingsPage.h"
+#include "core/settings/SettingsPage.h"
 
 namespace purrlot {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EnumStrings.h"
+#include "core/base/EnumStrings.h"
 
 #include <QString>
 #include <array>

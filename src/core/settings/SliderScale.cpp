@@ -1,4 +1,4 @@
-#include "settings/SliderScale.h"
+#include "core/settings/SliderScale.h"
 
 #include <algorithm>
 #include <cmath>

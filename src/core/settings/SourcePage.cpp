@@ -1,7 +1,7 @@
-#include "settings/SourcePage.h"
+#include "core/settings/SourcePage.h"
 
-#include "PurrlotModel.h"
-#include "Settings.h"
+#include "core/base/Settings.h"
+#include "core/model/PurrlotModel.h"
 
 namespace purrlot {
 

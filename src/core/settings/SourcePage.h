@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SessionProvider.h"
-#include "SourceWindow.h"
+#include "core/session/SessionProvider.h"
+#include "core/session/SourceWindow.h"
 
 #include <QHash>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shell/MainMenuLayout.h"
+#include "core/shell/MainMenuLayout.h"
 
 #include <QUrl>
 

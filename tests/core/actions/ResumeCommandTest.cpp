@@ -1,6 +1,6 @@
-#include "ResumeCommand.h"
+#include "core/actions/ResumeCommand.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

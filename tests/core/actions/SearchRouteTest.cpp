@@ -1,6 +1,6 @@
-#include "actions/SearchRoute.h"
+#include "core/actions/SearchRoute.h"
 
-#include "Liveness.h"
+#include "core/session/Liveness.h"
 
 #include <gtest/gtest.h>
 

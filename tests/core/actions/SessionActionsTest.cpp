@@ -1,12 +1,12 @@
-#include "actions/SessionActions.h"
+#include "core/actions/SessionActions.h"
 
-#include "FakeServices.h"
-#include "FakeWorkspaceForActions.h"
-#include "PurrlotLog.h"
-#include "ResumeCommand.h"
-#include "TempHome.h"
-#include "Wait.h"
-#include "actions/SearchCopy.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/actions/SearchCopy.h"
+#include "core/base/PurrlotLog.h"
+#include "support/FakeServices.h"
+#include "support/FakeWorkspaceForActions.h"
+#include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "actions/WindowFocus.h"
+#include "core/actions/WindowFocus.h"
 
-#include "FakeProcessTable.h"
-#include "FakeServices.h"
-#include "FakeWorkspaceForActions.h"
-#include "ScopedEnv.h"
-#include "TempHome.h"
+#include "support/FakeProcessTable.h"
+#include "support/FakeServices.h"
+#include "support/FakeWorkspaceForActions.h"
+#include "support/ScopedEnv.h"
+#include "support/TempHome.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

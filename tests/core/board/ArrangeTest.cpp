@@ -1,4 +1,4 @@
-#include "Pins.h"
+#include "core/marks/Pins.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "board/BoardGeometry.h"
+#include "core/board/BoardGeometry.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "board/BoardGrid.h"
+#include "core/board/BoardGrid.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

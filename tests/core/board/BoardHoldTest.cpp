@@ -1,4 +1,4 @@
-#include "board/BoardHold.h"
+#include "core/board/BoardHold.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "board/BoardLayout.h"
+#include "core/board/BoardLayout.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "board/BoardMenuRules.h"
+#include "core/board/BoardMenuRules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "board/BoardSettings.h"
+#include "core/board/BoardSettings.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "board/BounceTimeline.h"
+#include "core/board/BounceTimeline.h"
 
 #include <gtest/gtest.h>
 #include <limits>

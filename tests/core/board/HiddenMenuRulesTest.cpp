@@ -1,6 +1,6 @@
-#include "board/HiddenMenuRules.h"
+#include "core/board/HiddenMenuRules.h"
 
-#include "SessionBuilder.h"
+#include "support/SessionBuilder.h"
 
 #include <gtest/gtest.h>
 

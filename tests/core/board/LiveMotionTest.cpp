@@ -1,5 +1,5 @@
-#include "board/BreathingFill.h"
-#include "board/PulsingDots.h"
+#include "core/board/BreathingFill.h"
+#include "core/board/PulsingDots.h"
 
 #include <gtest/gtest.h>
 

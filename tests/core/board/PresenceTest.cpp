@@ -1,6 +1,6 @@
-#include "board/Presence.h"
+#include "core/board/Presence.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 

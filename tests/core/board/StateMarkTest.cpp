@@ -1,6 +1,6 @@
-#include "board/StateMark.h"
+#include "core/board/StateMark.h"
 
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "board/TileLayout.h"
+#include "core/board/TileLayout.h"
 
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
 
 #include <gtest/gtest.h>
 

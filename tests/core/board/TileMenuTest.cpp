@@ -1,6 +1,6 @@
-#include "board/TileMenu.h"
+#include "core/board/TileMenu.h"
 
-#include "SessionBuilder.h"
+#include "support/SessionBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "board/TileTexts.h"
+#include "core/board/TileTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "board/TimingCurve.h"
+#include "core/board/TimingCurve.h"
 
-#include "board/Spring.h"
+#include "core/board/Spring.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "board/TrayIcon.h"
+#include "core/board/TrayIcon.h"
 
-#include "board/StatePalette.h"
+#include "core/board/StatePalette.h"
 
 #include <gtest/gtest.h>
 

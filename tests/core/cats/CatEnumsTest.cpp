@@ -1,7 +1,7 @@
-#include "TempHome.h"
-#include "cats/CatClickModifier.h"
-#include "cats/CatSettings.h"
-#include "cats/CatSize.h"
+#include "core/cats/CatClickModifier.h"
+#include "core/cats/CatSettings.h"
+#include "core/cats/CatSize.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "claudeapp/ClaudeAppCache.h"
+#include "core/claudeapp/ClaudeAppCache.h"
 
-#include "TempHome.h"
-#include "claudeapp/V8Reader.h"
+#include "core/claudeapp/V8Reader.h"
+#include "support/TempHome.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "claudeapp/ClaudeAppSessions.h"
+#include "core/claudeapp/ClaudeAppSessions.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "TempHome.h"
-#include "claudeapp/ClaudeAppSources.h"
+#include "core/claudeapp/ClaudeAppSources.h"
+
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 

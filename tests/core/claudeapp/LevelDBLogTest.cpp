@@ -1,6 +1,6 @@
-#include "claudeapp/LevelDBLog.h"
+#include "core/claudeapp/LevelDBLog.h"
 
-#include "claudeapp/V8Reader.h"
+#include "core/claudeapp/V8Reader.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

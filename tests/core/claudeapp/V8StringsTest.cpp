@@ -1,4 +1,4 @@
-#include "claudeapp/V8Strings.h"
+#include "core/claudeapp/V8Strings.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "claudecode/ClaudeCodeHistory.h"
+#include "core/claudecode/ClaudeCodeHistory.h"
 
-#include "IsoTimestamp.h"
-#include "TempHome.h"
 #include "TranscriptFiles.h"
+#include "core/base/IsoTimestamp.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
-#include "claudecode/ClaudeCodeProvider.h"
+#include "core/claudecode/ClaudeCodeProvider.h"
 
-#include "BackgroundQueue.h"
-#include "ClaudeCodeRegistry.h"
-#include "FakeWorkspaceForActions.h"
-#include "HostIDStore.h"
-#include "PurrlotLog.h"
-#include "TempHome.h"
 #include "TranscriptFiles.h"
-#include "claudecode/T3KeptSessions.h"
-#include "claudecode/T3ThreadStore.h"
+#include "core/base/BackgroundQueue.h"
+#include "core/base/PurrlotLog.h"
+#include "core/claudecode/T3KeptSessions.h"
+#include "core/claudecode/T3ThreadStore.h"
+#include "core/marks/HostIDStore.h"
+#include "support/ClaudeCodeRegistry.h"
+#include "support/FakeWorkspaceForActions.h"
+#include "support/TempHome.h"
 
 #include <QDateTime>
 #include <QDir>

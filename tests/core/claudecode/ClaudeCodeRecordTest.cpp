@@ -1,6 +1,6 @@
-#include "claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
 
-#include "TempHome.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "claudecode/ClaudeCodeProvider.h"
+#include "core/claudecode/ClaudeCodeProvider.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "claudecode/T3Code.h"
+#include "core/claudecode/T3Code.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,9 @@ TEST(T3Code, OwnRuns)
     EXPECT_TRUE(T3Code::isOwnRun(t3, none, path("/home/u/.t3/a"), QStringLiteral("/home/u/")));
 }
 
-#include "FakeWorkspaceForActions.h"
-#include "Session.h"
-#include "TempHome.h"
+#include "core/session/Session.h"
+#include "support/FakeWorkspaceForActions.h"
+#include "support/TempHome.h"
 
 #include <QFile>
 #include <QThread>

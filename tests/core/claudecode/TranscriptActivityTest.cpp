@@ -1,10 +1,10 @@
-#include "claudecode/TranscriptActivity.h"
+#include "core/claudecode/TranscriptActivity.h"
 
-#include "IsoTimestamp.h"
-#include "TempHome.h"
 #include "TranscriptFiles.h"
-#include "claudecode/ClaudeCodeRecord.h"
-#include "claudecode/ClaudeCodeTranscript.h"
+#include "core/base/IsoTimestamp.h"
+#include "core/claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/ClaudeCodeTranscript.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "claudecode/TranscriptHeadTail.h"
+#include "core/claudecode/TranscriptHeadTail.h"
 
-#include "IsoTimestamp.h"
-#include "TempHome.h"
 #include "TranscriptFiles.h"
+#include "core/base/IsoTimestamp.h"
+#include "support/TempHome.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "claudecode/TranscriptLines.h"
+#include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "claudecode/TranscriptTitles.h"
+#include "core/claudecode/TranscriptTitles.h"
 
-#include "TempHome.h"
 #include "TranscriptFiles.h"
+#include "support/TempHome.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "search/SearchMatcher.h"
+#include "core/search/SearchMatcher.h"
 
-#include "search/FoldedText.h"
+#include "core/search/FoldedText.h"
 
 #include <QString>
 #include <gtest/gtest.h>

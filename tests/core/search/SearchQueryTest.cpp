@@ -1,6 +1,6 @@
-#include "search/SearchQuery.h"
+#include "core/search/SearchQuery.h"
 
-#include "search/SearchEntry.h"
+#include "core/search/SearchEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "search/SearchResults.h"
+#include "core/search/SearchResults.h"
 
-#include "ScopedEnv.h"
-#include "TextOrder.h"
+#include "core/base/TextOrder.h"
+#include "support/ScopedEnv.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "Settings.h"
-#include "TempHome.h"
-#include "search/SearchIncludeHidden.h"
-#include "search/SearchMark.h"
-#include "search/SearchSource.h"
-#include "search/SearchSourceFilter.h"
-#include "search/SearchTimeRange.h"
+#include "core/base/Settings.h"
+#include "core/search/SearchIncludeHidden.h"
+#include "core/search/SearchMark.h"
+#include "core/search/SearchSource.h"
+#include "core/search/SearchSourceFilter.h"
+#include "core/search/SearchTimeRange.h"
+#include "support/TempHome.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
-#include "settings/AdvancedPage.h"
+#include "core/settings/AdvancedPage.h"
 
-#include "Settings.h"
-#include "TempHome.h"
+#include "core/base/Settings.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 

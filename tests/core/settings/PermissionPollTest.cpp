@@ -1,6 +1,6 @@
-#include "settings/PermissionPoll.h"
+#include "core/settings/PermissionPoll.h"
 
-#include "FakeServices.h"
+#include "support/FakeServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/SliderScale.h"
+#include "core/settings/SliderScale.h"
 
 #include <gtest/gtest.h>
 #include <limits>

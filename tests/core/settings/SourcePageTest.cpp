@@ -1,9 +1,9 @@
-#include "settings/SourcePage.h"
+#include "core/settings/SourcePage.h"
 
-#include "ModelHarness.h"
-#include "PurrlotModel.h"
-#include "Settings.h"
-#include "TempHome.h"
+#include "core/base/Settings.h"
+#include "core/model/PurrlotModel.h"
+#include "support/ModelHarness.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // (provider id, session id, title, triage state, host, waiting text), then the empty-board
 // reason when the board is empty. It writes nothing under HOME but the program's own
 // app-data folder.
-#include "AppPaths.h"
-#include "Clock.h"
-#include "LinuxWorkspace.h"
-#include "ProcEnvironment.h"
-#include "ProcProcessTable.h"
-#include "PurrlotModel.h"
-#include "Settings.h"
+#include "core/base/AppPaths.h"
+#include "core/base/Clock.h"
+#include "core/base/Settings.h"
+#include "core/model/PurrlotModel.h"
+#include "platform/linux/ProcEnvironment.h"
+#include "platform/linux/ProcProcessTable.h"
+#include "platform/xdg/LinuxWorkspace.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

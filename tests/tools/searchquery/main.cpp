@@ -9,8 +9,8 @@
 // id, section, "start" when the row shows its start time (else "-"), and the fields the
 // query's terms matched (comma-separated, "-" for none), separated by tabs.
 
-#include "StoreFile.h"
-#include "search/SearchResults.h"
+#include "core/base/StoreFile.h"
+#include "core/search/SearchResults.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,0 +1,172 @@
+#include "app/board/PurrlotPanel.h"
+
+#include "app/board/PurrlotWindowController.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardMenuRules.h"
+#include "core/board/BoardSettings.h"
+#include "platform/x11/X11Window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace purrlot {
+
+PurrlotPanel::PurrlotPanel(PurrlotWindowController& controller, const Settings& settings,
+                           std::optional<bool> composited)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_controller(controller),
+      m_settings(settings)
+{
+    m_composited = composited.value_or(X11Window::hasCompositor());
+    setWindowTitle(QStringLiteral("Purrlot"));
+    // Shown without taking the keyboard from the application in front; a press activates it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    if (m_composited)
+        setAttribute(Qt::WA_TranslucentBackground);
+    else
+        setAttribute(Qt::WA_OpaquePaintEvent);
+
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_backdrop = value.value<QColor>();
+        update();
+    });
+    applyTransparency(std::nullopt, 0);
+}
+
+void PurrlotPanel::setContent(QWidget* content)
+{
+    m_content = content;
+    content->setParent(this);
+    content->setGeometry(rect());
+    content->show();
+}
+
+void PurrlotPanel::applyTransparency(std::optional<double> transparency, double duration)
+{
+    const double t = transparency.value_or(m_settings.get(BoardSettings::backdropTransparency));
+    QColor target = Qt::black;
+    target.setAlphaF(float(std::clamp(1 - t, 0.0, 1.0)));
+    m_fade.stop();
+    if (duration > 0) {
+        m_fade.setStartValue(m_backdrop);
+        m_fade.setEndValue(target);
+        m_fade.setDuration(int(std::lround(duration * 1000)));
+        m_fade.start();
+    } else {
+        m_backdrop = target;
+        update();
+    }
+}
+
+bool PurrlotPanel::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+    case QEvent::Show:
+        watchHandle();
+        break;
+    case QEvent::Hide:
+        Q_EMIT exposureChanged(false);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void PurrlotPanel::watchHandle()
+{
+    if (m_watchingHandle || !windowHandle())
+        return;
+    m_watchingHandle = true;
+    // The window sees every press before the widget under the pointer does.
+    windowHandle()->installEventFilter(this);
+}
+
+bool PurrlotPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle()) {
+        if (event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+            activateWindow();
+        // A pinch anywhere on the board: each update multiplies the scale by one plus the
+        // magnification since the one before; its start and end change nothing.
+        // Ctrl+wheel over any part of the board: one notch scales as Bigger or Smaller Tiles.
+        if (event->type() == QEvent::Wheel) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            if (wheel->modifiers() & Qt::ControlModifier) {
+                const double notches = wheel->angleDelta().y() / 120.0;
+                if (notches != 0)
+                    m_controller.adjustScale(std::pow(BoardMenuRules::sizeStep, notches));
+                return true;
+            }
+        }
+        if (event->type() == QEvent::NativeGesture) {
+            auto* gesture = static_cast<QNativeGestureEvent*>(event);
+            if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+                m_controller.adjustScale(1 + gesture->value());
+                return true;
+            }
+        } else if (event->type() == QEvent::Expose)
+            Q_EMIT exposureChanged(windowHandle()->isExposed());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PurrlotPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (!m_composited) {
+        // No compositor: translucent pixels would come out black anyway, and the shape mask
+        // rounds the corners.
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(path, m_backdrop);
+}
+
+void PurrlotPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_content)
+        m_content->setGeometry(rect());
+    if (m_composited) {
+        clearMask();
+        return;
+    }
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void PurrlotPanel::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    m_controller.windowDidMove();
+}
+
+void PurrlotPanel::closeEvent(QCloseEvent* event)
+{
+    // Closing the board would stop the model that the tray and the cats live on. The program's
+    // own quit closes it without asking.
+    if (!event->spontaneous()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    QApplication::beep();
+}
+
+} // namespace purrlot

@@ -1,0 +1,747 @@
+#include "app/board/PurrlotWindow.h"
+
+#include "app/board/PurrlotPanel.h"
+#include "app/board/PurrlotWindowController.h"
+#include "app/board/ResizeHandles.h"
+#include "app/board/TilePaint.h"
+#include "app/board/TileView.h"
+#include "app/cats/CatNags.h"
+#include "app/shell/AnimationClock.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/base/PurrlotLog.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardGrid.h"
+#include "core/board/BoardSettings.h"
+#include "core/board/EmptyBoardLook.h"
+#include "core/board/TileMenu.h"
+#include "core/board/TileTexts.h"
+#include "core/model/PurrlotModel.h"
+#include "core/system/SystemServices.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <ranges>
+#include <set>
+
+namespace purrlot {
+
+PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& controller,
+                             SettingsWatch& settings, AnimationClock& clock,
+                             const PowerState* power, QWidget* parent)
+    : QWidget(parent), m_model(model), m_controller(controller), m_settings(settings),
+      m_clock(clock), m_power(power)
+{
+    setMouseTracking(false);
+    m_stored = readStored();
+    m_leaving.setSingleShot(true);
+    m_leaving.setInterval(int(BoardHold::leaveDelay * 1000));
+    connect(&m_leaving, &QTimer::timeout, this, [this] {
+        m_hold.setPointerOver(false, currentSlots());
+        scheduleRender();
+    });
+
+    m_newNameHold.setSingleShot(true);
+    m_newNameHold.setInterval(int(BoardHold::newNameHold * 1000));
+    connect(&m_newNameHold, &QTimer::timeout, this, [this] {
+        PurrlotLog::note(m_hold.newNameShown());
+        scheduleRender();
+    });
+
+    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::needsAttentionChanged,
+                        &PurrlotModel::nicknamesChanged, &PurrlotModel::pinsChanged,
+                        &PurrlotModel::highlightsChanged, &PurrlotModel::collidingTitlesChanged,
+                        &PurrlotModel::emptyBoardChanged})
+        connect(&m_model, signal, this, &PurrlotWindow::scheduleRender);
+    // An edit the user made shows at once, even on a held board, and is then held.
+    connect(&m_model, &PurrlotModel::arrangementEditsChanged, this, [this] {
+        m_hold.adopt(currentSlots());
+        scheduleRender();
+    });
+    for (auto signal :
+         {&PurrlotWindowController::columnsChanged, &PurrlotWindowController::scaleChanged,
+          &PurrlotWindowController::isMovingChanged, &PurrlotWindowController::isResizingChanged})
+        connect(&m_controller, signal, this, &PurrlotWindow::scheduleRender);
+    // What the controller changes of the geometry is the user's: store it.
+    connect(&m_controller, &PurrlotWindowController::preferredColumnsChanged, this,
+            [this] { writeBack(BoardSettings::columns.key, m_controller.preferredColumns()); });
+    connect(&m_controller, &PurrlotWindowController::singleRowChanged, this,
+            [this] { writeBack(BoardSettings::singleRow.key, m_controller.singleRow()); });
+    // A corner drag changes the scale at every step: it is stored once, when the drag ends.
+    auto storeScale = [this] {
+        if (!m_controller.isResizing())
+            writeBack(BoardSettings::scale.key, m_controller.scale());
+    };
+    connect(&m_controller, &PurrlotWindowController::scaleChanged, this, storeScale);
+    connect(&m_controller, &PurrlotWindowController::isResizingChanged, this, storeScale);
+    connect(&m_settings, &SettingsWatch::changed, this, &PurrlotWindow::settingsChanged);
+
+    m_handles = new ResizeHandles(m_controller, this);
+}
+
+PurrlotWindow::~PurrlotWindow()
+{
+    m_clock.remove(this);
+    if (m_appeared)
+        m_model.stop();
+}
+
+PurrlotWindow::Stored PurrlotWindow::readStored() const
+{
+    const Settings& settings = m_settings.settings();
+    Stored stored;
+    stored.alwaysOnTop = settings.get(BoardSettings::alwaysOnTop);
+    stored.columns = settings.get(BoardSettings::columns);
+    stored.singleRow = settings.get(BoardSettings::singleRow);
+    stored.scale = settings.get(BoardSettings::scale);
+    stored.bounceCount = settings.get(BoardSettings::bounceCount);
+    stored.transparency = settings.get(BoardSettings::backdropTransparency);
+    return stored;
+}
+
+void PurrlotWindow::appear()
+{
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    m_stored = readStored();
+    m_controller.adoptSettings(m_stored.scale, m_stored.columns, m_stored.singleRow);
+    m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
+    QPointer<PurrlotWindow> self(this);
+    m_model.setIsBeingWatched([self] {
+        if (!self)
+            return false;
+        const QWidget* board = self->window();
+        return QGuiApplication::applicationState() == Qt::ApplicationActive && board->isVisible() &&
+               !board->isMinimized() && board->windowHandle() && board->windowHandle()->isExposed();
+    });
+    m_model.start();
+    // Nothing moves while the board cannot be seen.
+    if (PurrlotPanel* board = panel()) {
+        connect(board, &PurrlotPanel::exposureChanged, &m_clock, &AnimationClock::setExposed);
+        // A board kept to the tray is never shown, so no Hide or Expose would say so.
+        const QWindow* handle = board->windowHandle();
+        m_clock.setExposed(handle && handle->isExposed());
+    }
+    renderNow();
+    m_controller.setTileCount(m_slotCount);
+}
+
+PurrlotPanel* PurrlotWindow::panel() const
+{
+    return qobject_cast<PurrlotPanel*>(window());
+}
+
+void PurrlotWindow::writeBack(const char* key, const QVariant& value)
+{
+    if (!m_appeared)
+        return;
+    if (m_settings.settings().value(QString::fromLatin1(key)) == value)
+        return;
+    m_settings.set(QString::fromLatin1(key), value);
+}
+
+void PurrlotWindow::settingsChanged()
+{
+    const Stored was = m_stored;
+    m_stored = readStored();
+    if (m_stored.alwaysOnTop != was.alwaysOnTop)
+        m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
+    if (m_stored.transparency != was.transparency) {
+        // Leaving a see-through board solid again stops the pointer tracking there.
+        if (PurrlotPanel* board = panel())
+            board->applyTransparency(std::nullopt, 0);
+        m_shownTransparency = -1; // lay the tiles out with the new value
+    }
+    if (m_stored.transparency != was.transparency || m_stored.bounceCount != was.bounceCount)
+        scheduleRender();
+}
+
+SlotIds PurrlotWindow::currentSlots() const
+{
+    SlotIds ids;
+    for (const std::optional<TrackedSession>& slot : m_model.board())
+        ids.push_back(slot ? std::optional<QString>(slot->id()) : std::nullopt);
+    return ids;
+}
+
+TileEnvironment PurrlotWindow::environment() const
+{
+    TileEnvironment environment;
+    environment.lowPower = m_power && m_power->isLowPowerMode();
+    return environment;
+}
+
+QPointF PurrlotWindow::slotOrigin(qint64 slot) const
+{
+    return QPointF(BoardGrid::margin, BoardGrid::margin) + m_layout.origin(slot);
+}
+
+void PurrlotWindow::scheduleRender()
+{
+    if (m_renderPending)
+        return;
+    m_renderPending = true;
+    QMetaObject::invokeMethod(this, &PurrlotWindow::render, Qt::QueuedConnection);
+}
+
+void PurrlotWindow::renderNow()
+{
+    render();
+}
+
+void PurrlotWindow::render()
+{
+    m_renderPending = false;
+    const std::vector<std::optional<TrackedSession>> slots = m_model.board();
+    SlotIds current;
+    for (const auto& slot : slots)
+        current.push_back(slot ? std::optional<QString>(slot->id()) : std::nullopt);
+    const qint64 slotCount = std::max<qint64>(qint64(slots.size()), 1);
+    if (slotCount != m_slotCount) {
+        m_slotCount = slotCount;
+        if (m_appeared)
+            m_controller.setTileCount(slotCount);
+    }
+    const qint64 columns = std::max<qint64>(m_controller.columns(), 1);
+    m_layout = BoardLayout(qsizetype(slots.size()), columns, m_controller.scale());
+
+    // A drag ends when its session leaves the board.
+    if (m_press && std::none_of(m_model.sessions().begin(), m_model.sessions().end(),
+                                [this](const TrackedSession& item) {
+                                    return item.session.providerID == m_press->providerID &&
+                                           item.id() == m_press->id;
+                                })) {
+        m_press.reset();
+        m_dragging.reset();
+    }
+
+    const double shown = m_hold.shownTransparency(m_stored.transparency, m_controller.isResizing(),
+                                                  m_controller.isMoving(), m_dragging.has_value());
+    if (shown != m_shownTransparency) {
+        const bool first = m_shownTransparency < 0;
+        m_shownTransparency = shown;
+        if (PurrlotPanel* board = panel(); board && !first)
+            board->applyTransparency(shown, BoardHold::fadeDuration);
+    }
+
+    m_displayIndex = BoardOrder::displayIndex(m_hold.order(current), m_dragging);
+    const QHash<QString, qint64>& displayIndex = m_displayIndex;
+    const TileEnvironment env = environment();
+    std::set<QString> shownIDs;
+    bool moved = false;
+    for (const TrackedSession& item : m_model.sessions()) {
+        const QString& id = item.id();
+        if (!displayIndex.contains(id))
+            continue;
+        shownIDs.insert(id);
+        TileView::Inputs inputs;
+        inputs.item = item;
+        inputs.scale = m_controller.scale();
+        inputs.transparency = m_shownTransparency;
+        inputs.bouncing = m_model.needsAttention().contains(id);
+        inputs.bounceCount = m_stored.bounceCount;
+        inputs.name = m_model.displayName(item.session);
+        inputs.showsTag = m_model.collidingTitles().contains(inputs.name.title);
+        inputs.isPinned = m_model.pins().isPinned(item.session);
+        inputs.isHighlighted = m_model.highlights().contains(item.session);
+        inputs.isRenaming = m_renaming == id;
+        if (m_dragging && m_dragging->id == id)
+            inputs.dragOffset = m_dragging->offset;
+
+        const BoardOrder::Placement placement = BoardOrder::placement(id, displayIndex, m_dragging);
+        const QPointF target = slotOrigin(placement.slot);
+        auto found = m_tiles.find(id);
+        if (found == m_tiles.end()) {
+            auto* view = new TileView(m_clock, inputs, env, this);
+            view->placeAt(target);
+            connect(view, &TileView::moved, this, &PurrlotWindow::tileRectsChanged);
+            connect(view, &TileView::renameEnded, this, &PurrlotWindow::renameEnded);
+            connect(view, &TileView::renamed, this, [this, view](const CustomName& name) {
+                m_model.rename(view->inputs().item.session, name);
+            });
+            view->show();
+            m_tiles.emplace(id, view);
+            m_motionKeys[id] = placement.motionKey;
+            moved = true;
+            continue;
+        }
+        TileView* view = found->second;
+        view->setInputs(inputs);
+        view->setEnvironment(env);
+        if (m_motionKeys[id] != placement.motionKey) {
+            // A new place: glide there from wherever the tile is now.
+            m_motionKeys[id] = placement.motionKey;
+            m_glides[id] = Glide{view->placedAt(), target, m_clock.now()};
+            moved = true;
+        } else if (auto glide = m_glides.find(id); glide != m_glides.end()) {
+            glide->second.to = target;
+        } else if (view->placedAt() != target) {
+            view->placeAt(target);
+            moved = true;
+        }
+    }
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        if (shownIDs.count(it->first)) {
+            ++it;
+            continue;
+        }
+        if (m_renaming == it->first)
+            renameEnded();
+        m_motionKeys.erase(it->first);
+        m_glides.erase(it->first);
+        delete it->second;
+        it = m_tiles.erase(it);
+        moved = true;
+    }
+    if (!m_glides.empty() && !m_clock.has(this))
+        m_clock.add(
+            this, [this](double now) { advanceGlides(now); }, AnimationClock::Pace::smooth);
+    m_handles->place(size());
+
+    // The empty board explains itself.
+    std::optional<QString> title;
+    QString detail;
+    if (m_model.sessions().empty()) {
+        title = m_model.emptyBoard().title();
+        detail = m_model.emptyBoard().detail();
+    }
+    if (title != m_emptyTitle || detail != m_emptyDetail) {
+        m_emptyTitle = title;
+        m_emptyDetail = detail;
+        update();
+    }
+    if (moved)
+        Q_EMIT tileRectsChanged();
+}
+
+void PurrlotWindow::advanceGlides(double now)
+{
+    const Spring spring = BoardOrder::glide();
+    const double settle = spring.settlingTime();
+    for (auto it = m_glides.begin(); it != m_glides.end();) {
+        const Glide& glide = it->second;
+        const double t = now - glide.start;
+        TileView* view = m_tiles.at(it->first);
+        if (t >= settle) {
+            view->placeAt(glide.to);
+            it = m_glides.erase(it);
+            continue;
+        }
+        view->placeAt(QPointF(spring.position(glide.from.x(), glide.to.x(), t),
+                              spring.position(glide.from.y(), glide.to.y(), t)),
+                      true);
+        ++it;
+    }
+    if (m_glides.empty())
+        m_clock.remove(this);
+}
+
+TileView* PurrlotWindow::tile(const QString& sessionID) const
+{
+    const auto found = m_tiles.find(sessionID);
+    return found == m_tiles.end() ? nullptr : found->second;
+}
+
+std::optional<QRect> PurrlotWindow::tileRect(const QString& sessionID) const
+{
+    const TileView* view = tile(sessionID);
+    if (!view)
+        return std::nullopt;
+    const QRectF card = view->cardRect();
+    return QRect(mapToGlobal(card.topLeft().toPoint()), card.size().toSize());
+}
+
+QHash<QString, QRect> PurrlotWindow::tileRects() const
+{
+    QHash<QString, QRect> rects;
+    for (const auto& [id, view] : m_tiles) {
+        if (const std::optional<QRect> rect = tileRect(id))
+            rects.insert(id, *rect);
+    }
+    return rects;
+}
+
+QAction* PurrlotWindow::makeNagToggle(const Session& session, QObject* parent) const
+{
+    if (!m_nags)
+        return nullptr;
+    auto* toggle = new QAction(QStringLiteral("Doz Ava"), parent);
+    toggle->setCheckable(true);
+    toggle->setChecked(m_nags->nags(session));
+    CatNags* nags = m_nags;
+    connect(toggle, &QAction::toggled, toggle,
+            [nags, session](bool on) { nags->setNags(on, session); });
+    return toggle;
+}
+
+TileView* PurrlotWindow::tileAt(const QPointF& point) const
+{
+    // The topmost tile wins where a lifted or hopping tile overlaps another.
+    for (QObject* child : std::views::reverse(children())) {
+        auto* view = qobject_cast<TileView*>(child);
+        if (view && !view->isHidden() && view->cardRect().contains(point))
+            return view;
+    }
+    return nullptr;
+}
+
+QString PurrlotWindow::tooltipAt(const QPoint& point) const
+{
+    const TileView* view = tileAt(point);
+    return view ? tileTooltip(view->inputs().item) : QString();
+}
+
+std::optional<Session> PurrlotWindow::currentSession(const QString& providerID,
+                                                     const QString& id) const
+{
+    for (const TrackedSession& item : m_model.sessions()) {
+        if (item.session.providerID == providerID && item.session.id == id)
+            return item.session;
+    }
+    return std::nullopt;
+}
+
+qint64 PurrlotWindow::drawnSlot(const QString& id) const
+{
+    return m_displayIndex.value(id, 0);
+}
+
+bool PurrlotWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::UngrabMouse && m_press) {
+        // The drag was taken away (a popup, the window hidden): it ends without a drop.
+        m_press.reset();
+        if (m_dragging) {
+            m_dragging.reset();
+            scheduleRender();
+        }
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = tooltipAt(help->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // Titles and folders are the user's text: shown as they are, never as markup.
+            QString escaped = text.toHtmlEscaped();
+            escaped.replace(u'\n', QStringLiteral("<br>"));
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("<p style='white-space:pre'>") + escaped +
+                                   QStringLiteral("</p>"),
+                               this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PurrlotWindow::startRename(const QString& sessionID)
+{
+    if (!tile(sessionID) || m_renaming == sessionID)
+        return;
+    if (m_renaming)
+        renameEnded();
+    m_renaming = sessionID;
+    m_newNameHold.stop();
+    PurrlotLog::note(m_hold.startRename(currentSlots()));
+    renderNow();
+}
+
+void PurrlotWindow::renameEnded()
+{
+    if (!m_renaming)
+        return;
+    m_renaming.reset();
+    PurrlotLog::note(m_hold.endRename());
+    m_newNameHold.start();
+    scheduleRender();
+}
+
+void PurrlotWindow::pointerEntered()
+{
+    if (!BoardHold::tracksPointer(m_stored.transparency))
+        return;
+    m_leaving.stop();
+    if (!m_hold.pointerIsOver()) {
+        m_hold.setPointerOver(true, currentSlots());
+        scheduleRender();
+    }
+}
+
+void PurrlotWindow::pointerLeft()
+{
+    if (!BoardHold::tracksPointer(m_stored.transparency))
+        return;
+    m_leaving.start();
+}
+
+void PurrlotWindow::enterEvent(QEnterEvent* event)
+{
+    pointerEntered();
+    QWidget::enterEvent(event);
+}
+
+void PurrlotWindow::leaveEvent(QEvent* event)
+{
+    pointerLeft();
+    QWidget::leaveEvent(event);
+}
+
+void PurrlotWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    Q_EMIT tileRectsChanged();
+}
+
+void PurrlotWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_handles->place(size());
+}
+
+void PurrlotWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
+        // A control-click is a right-click, as on the Mac.
+        showContextMenu(event->position().toPoint());
+        event->accept();
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (const TileView* view = tileAt(event->position())) {
+        const Session& session = view->inputs().item.session;
+        m_press = Press{session.providerID, session.id, event->position()};
+        return;
+    }
+    // The background moves the window.
+    if (QWindow* handle = window()->windowHandle())
+        handle->startSystemMove();
+}
+
+void PurrlotWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_press) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF moved = event->position() - m_press->start;
+    if (!m_press->dragging && std::hypot(moved.x(), moved.y()) < TileDrag::minimumDistance)
+        return;
+    m_press->dragging = true;
+    dragMoved(QSizeF(moved.x(), moved.y()));
+}
+
+void PurrlotWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_press || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    const Press press = *m_press;
+    m_press.reset();
+    if (press.dragging) {
+        const QPointF moved = event->position() - press.start;
+        dragEnded(QSizeF(moved.x(), moved.y()));
+    } else {
+        tileClicked(press);
+    }
+}
+
+void PurrlotWindow::tileClicked(const Press& press)
+{
+    if (m_renaming || m_dragging)
+        return;
+    if (const std::optional<Session> session = currentSession(press.providerID, press.id))
+        m_model.open(*session);
+}
+
+void PurrlotWindow::dragMoved(const QSizeF& translation)
+{
+    // A rename keeps the board still: no drag state, no preview.
+    if (m_renaming || !m_press)
+        return;
+    if (!m_dragging) {
+        // The lifted tile passes over the others.
+        if (TileView* view = tile(m_press->id))
+            view->raise();
+        m_handles->place(size());
+    }
+    const qint64 origin = m_dragging ? m_dragging->origin : drawnSlot(m_press->id);
+    m_dragging =
+        TileDrag{m_press->id, translation, origin, m_layout.dropTarget(origin, translation)};
+    renderNow();
+}
+
+void PurrlotWindow::dragEnded(const QSizeF& translation)
+{
+    // A drag that began during a rename recorded nothing, and drops nothing.
+    if (!m_dragging)
+        return;
+    const TileDrag drag = *m_dragging;
+    m_dragging.reset();
+    const qint64 target = m_layout.dropTarget(drag.origin, translation);
+    const TileView* view = tile(drag.id);
+    const std::optional<Session> session =
+        view ? currentSession(view->inputs().item.session.providerID, drag.id) : std::nullopt;
+    if (session && target != drag.origin) {
+        // The model's edit makes a held board take the new arrangement.
+        m_model.pin(*session, target);
+    }
+    renderNow();
+}
+
+void PurrlotWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    showContextMenu(event->pos());
+    event->accept();
+}
+
+void PurrlotWindow::setBoardMenu(QMenu* menu)
+{
+    m_boardMenu = menu;
+}
+
+void PurrlotWindow::showContextMenu(const QPoint& point)
+{
+    const QPoint global = mapToGlobal(point);
+    if (const TileView* view = tileAt(point)) {
+        const Session& session = view->inputs().item.session;
+        QMenu* menu = tileMenu(session, drawnSlot(session.id), this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(global);
+        return;
+    }
+    if (m_boardMenu)
+        m_boardMenu->popup(global);
+}
+
+QMenu* PurrlotWindow::tileMenu(const Session& shown, qint64 slot, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    const QString providerID = shown.providerID;
+    const QString id = shown.id;
+    // Each action finds its session again when chosen: the board may have changed meanwhile.
+    auto act = [this, providerID, id](const std::function<void(const Session&)>& work) {
+        return [this, providerID, id, work] {
+            if (const std::optional<Session> session = currentSession(providerID, id))
+                work(*session);
+        };
+    };
+    using TileMenu::Action;
+    for (const TileMenu::Item& item :
+         TileMenu::items(shown, m_model.nicknames(), m_model.pins(), m_model.highlights())) {
+        if (!item.action) {
+            menu->addSeparator();
+            continue;
+        }
+        std::function<void(const Session&)> work;
+        switch (*item.action) {
+        case Action::rename:
+            work = [this](const Session& s) { startRename(s.id); };
+            break;
+        case Action::useOriginalName:
+            work = [this](const Session& s) { m_model.rename(s, std::nullopt); };
+            break;
+        case Action::unpin:
+            work = [this](const Session& s) { m_model.unpin(s); };
+            break;
+        case Action::pinHere:
+            work = [this, slot](const Session& s) { m_model.pin(s, slot); };
+            break;
+        case Action::removeHighlight:
+            work = [this](const Session& s) { m_model.removeHighlight(s); };
+            break;
+        case Action::highlight:
+            work = [this](const Session& s) { m_model.highlight(s); };
+            break;
+        case Action::revealWindow:
+            work = [this](const Session& s) { m_model.open(s); };
+            break;
+        case Action::nagToggle:
+            if (QAction* toggle = makeNagToggle(shown, menu))
+                menu->addAction(toggle);
+            continue;
+        case Action::hide:
+            work = [this](const Session& s) { m_model.hide(s); };
+            break;
+        case Action::hideProject:
+            work = [this](const Session& s) { m_model.hideProject(s); };
+            break;
+        }
+        QAction* action = menu->addAction(item.text);
+        connect(action, &QAction::triggered, this, act(work));
+    }
+    return menu;
+}
+
+void PurrlotWindow::paintEvent(QPaintEvent*)
+{
+    if (!m_emptyTitle)
+        return;
+    using Look = EmptyBoardLook;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF area =
+        QRectF(rect()).adjusted(Look::inset, Look::inset, -Look::inset, -Look::inset);
+    // Both lines shrink together, down to 0.4 of their size, until they fit.
+    double factor = 1;
+    QFont titleFont;
+    QFont detailFont;
+    QRectF titleBox;
+    QRectF detailBox;
+    for (;;) {
+        titleFont = TilePaint::font({Look::titleFont.size * factor, Look::titleFont.weight, false});
+        detailFont =
+            TilePaint::font({Look::detailFont.size * factor, Look::detailFont.weight, false});
+        const QFontMetricsF titleMetrics(titleFont);
+        const QFontMetricsF detailMetrics(detailFont);
+        titleBox = titleMetrics.boundingRect(*m_emptyTitle);
+        detailBox = detailMetrics.boundingRect(QRectF(0, 0, area.width(), 1e6),
+                                               Qt::AlignHCenter | Qt::TextWordWrap, m_emptyDetail);
+        const double lines = std::min<double>(
+            Look::detailLines, std::ceil(detailBox.height() / detailMetrics.lineSpacing()));
+        detailBox.setHeight(lines * detailMetrics.lineSpacing());
+        const bool fits =
+            titleBox.width() <= area.width() &&
+            titleBox.height() + Look::spacing + detailBox.height() <= area.height() &&
+            std::ceil(detailMetrics
+                          .boundingRect(QRectF(0, 0, area.width(), 1e6),
+                                        Qt::AlignHCenter | Qt::TextWordWrap, m_emptyDetail)
+                          .height() /
+                      detailMetrics.lineSpacing()) <= Look::detailLines;
+        if (fits || factor <= Look::minimumScale)
+            break;
+        factor = std::max(Look::minimumScale, factor - 0.05);
+    }
+    const double total = titleBox.height() + Look::spacing + detailBox.height();
+    const double top = area.top() + std::max(0.0, (area.height() - total) / 2);
+    const QColor colour = TilePaint::colour(Look::colour);
+    TilePaint::paintLine(painter, *m_emptyTitle, titleFont, colour,
+                         QRectF(area.left(), top, area.width(), titleBox.height()),
+                         Qt::AlignHCenter | Qt::AlignVCenter);
+    painter.setFont(detailFont);
+    painter.setPen(colour);
+    painter.drawText(QRectF(area.left(), top + titleBox.height() + Look::spacing, area.width(),
+                            detailBox.height()),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyDetail);
+}
+
+} // namespace purrlot

@@ -1,0 +1,283 @@
+#include "app/board/PurrlotWindowController.h"
+
+#include "core/base/PurrlotLog.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardGrid.h"
+#include "core/board/BoardSettings.h"
+#include "platform/x11/X11Window.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <cmath>
+
+namespace purrlot {
+
+namespace {
+PurrlotWindowController* sharedController = nullptr;
+}
+
+PurrlotWindowController::~PurrlotWindowController()
+{
+    // A move that had not come to rest yet is still the user's.
+    storePosition();
+}
+
+PurrlotWindowController* PurrlotWindowController::shared()
+{
+    return sharedController;
+}
+void PurrlotWindowController::setShared(PurrlotWindowController* controller)
+{
+    sharedController = controller;
+}
+
+PurrlotWindowController::PurrlotWindowController(Settings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings)
+{
+    m_settling.setSingleShot(true);
+    m_settling.setInterval(int(BoardGrid::settleDelay * 1000));
+    connect(&m_settling, &QTimer::timeout, this, [this] {
+        m_isMoving = false;
+        Q_EMIT isMovingChanged();
+        storePosition();
+    });
+    m_screens = [] {
+        std::vector<QRectF> frames;
+        for (QScreen* screen : QGuiApplication::screens())
+            frames.push_back(QRectF(screen->availableGeometry()));
+        return frames;
+    };
+}
+
+QSizeF PurrlotWindowController::contentSize(qint64 columns, qint64 rows,
+                                            std::optional<double> scale) const
+{
+    return BoardGrid::contentSize(columns, rows, scale.value_or(m_geometry.scale()));
+}
+
+void PurrlotWindowController::change(const std::function<void()>& edit)
+{
+    const BoardGeometry before = m_geometry;
+    m_geometry.setScreenWidth(screenWidth());
+    edit();
+    const BoardGeometry& after = m_geometry;
+    if (before.scale() != after.scale())
+        Q_EMIT scaleChanged();
+    if (before.tileCount() != after.tileCount())
+        Q_EMIT tileCountChanged();
+    if (before.preferredColumns() != after.preferredColumns())
+        Q_EMIT preferredColumnsChanged();
+    if (before.singleRow() != after.singleRow())
+        Q_EMIT singleRowChanged();
+    if (before.columns() != after.columns())
+        Q_EMIT columnsChanged();
+    if (before.isResizing() != after.isResizing())
+        Q_EMIT isResizingChanged();
+    if (before.columns() != after.columns() || before.scale() != after.scale() ||
+        before.rows() != after.rows())
+        fit();
+}
+
+void PurrlotWindowController::setColumns(qint64 columns)
+{
+    change([&] { m_geometry.setColumns(columns); });
+}
+void PurrlotWindowController::setScale(double scale)
+{
+    // Every caller (the menus, the settings slider, the stored value) gets the board's limits.
+    const double clamped = BoardGrid::clampScale(scale);
+    change([&] { m_geometry.setScale(clamped); });
+}
+void PurrlotWindowController::setTileCount(qint64 count)
+{
+    change([&] { m_geometry.setTileCount(count); });
+}
+void PurrlotWindowController::setSingleRow(bool on)
+{
+    change([&] { m_geometry.setSingleRow(on); });
+}
+void PurrlotWindowController::setPreferredColumns(qint64 columns)
+{
+    change([&] { m_geometry.setPreferredColumns(columns); });
+}
+void PurrlotWindowController::adoptSettings(double scale, qint64 columns, bool singleRow)
+{
+    change([&] { m_geometry.adoptSettings(scale, columns, singleRow); });
+}
+void PurrlotWindowController::applyColumns()
+{
+    change([&] { m_geometry.applyColumns(); });
+}
+void PurrlotWindowController::nudgeColumns(qint64 step)
+{
+    change([&] { m_geometry.nudgeColumns(step); });
+}
+void PurrlotWindowController::adjustScale(double factor)
+{
+    change([&] { m_geometry.adjustScale(factor); });
+}
+void PurrlotWindowController::beginHandleDragIfNeeded()
+{
+    change([&] { m_geometry.beginHandleDragIfNeeded(); });
+}
+void PurrlotWindowController::dragHandle(Handle handle, const QSizeF& moved)
+{
+    change([&] { m_geometry.dragHandle(handle, moved); });
+}
+void PurrlotWindowController::endHandleDrag()
+{
+    change([&] { m_geometry.endHandleDrag(); });
+}
+
+void PurrlotWindowController::setAlwaysOnTop(bool on)
+{
+    const bool changed = on != m_alwaysOnTop;
+    m_alwaysOnTop = on;
+    applyLevel();
+    if (changed)
+        Q_EMIT alwaysOnTopChanged();
+}
+
+void PurrlotWindowController::applyLevel()
+{
+    bool above = false;
+    bool sticky = false;
+    if (m_window) {
+        QWindow* handle = m_window->windowHandle();
+        if (!handle) {
+            m_window->winId();
+            handle = m_window->windowHandle();
+        }
+        X11Window::setState(handle, "_NET_WM_STATE_ABOVE", m_alwaysOnTop);
+        // A floating board follows the user to every desktop; a normal one stays on its own.
+        X11Window::setState(handle, "_NET_WM_STATE_STICKY", m_alwaysOnTop);
+        X11Window::setOnAllDesktops(handle, m_alwaysOnTop);
+        above = m_alwaysOnTop;
+        sticky = m_alwaysOnTop;
+    }
+    PurrlotLog::note(QStringLiteral("always on top: ") +
+                     (m_alwaysOnTop ? QStringLiteral("true") : QStringLiteral("false")) +
+                     QStringLiteral(" → level ") +
+                     (m_window ? QString::number(above ? 3 : 0) : QStringLiteral("-1")) +
+                     QStringLiteral(" spaces ") +
+                     (m_window ? QString::number(sticky ? 273 : 258) : QStringLiteral("0")));
+}
+
+void PurrlotWindowController::attach(QWidget* window)
+{
+    if (!window || window == m_window)
+        return;
+    m_window = window;
+    PurrlotLog::note(QStringLiteral("attach ") + BoardGrid::formatRect(QRectF(window->geometry())) +
+                     QStringLiteral(" style ") + QString::number(int(window->windowFlags())));
+    window->setMinimumSize(BoardGrid::minimumSize.toSize());
+    window->setMaximumSize(BoardGrid::maximumSize.toSize());
+    applyLevel();
+    fit();
+    restorePosition();
+    QPointer<QWidget> weak(window);
+    QTimer::singleShot(2000, this, [weak] {
+        if (weak)
+            PurrlotLog::note(QStringLiteral("settled frame ") +
+                             BoardGrid::formatSize(QSizeF(weak->size())));
+    });
+}
+
+void PurrlotWindowController::fit()
+{
+    if (!m_window)
+        return;
+    const QSizeF target = m_geometry.contentSize();
+    const QRectF frame(m_window->geometry());
+    std::optional<QRectF> fitted = BoardGrid::fittedFrame(frame, target);
+    if (!fitted)
+        return;
+    // Keep the top edge on the window's screen.
+    if (QScreen* screen = m_window->screen()) {
+        const QRectF visible(screen->availableGeometry());
+        if (fitted->top() < visible.top())
+            fitted->moveTop(visible.top());
+    }
+    m_isSnapping = true;
+    m_window->setGeometry(fitted->toRect());
+    m_isSnapping = false;
+    PurrlotLog::note(BoardGrid::fitLogLine(m_geometry.columns(), m_geometry.rows(),
+                                           m_geometry.scale(), target, QSizeF(m_window->size())));
+}
+
+void PurrlotWindowController::restorePosition()
+{
+    if (!m_window)
+        return;
+    const std::optional<QPointF> saved = m_settings.get(BoardSettings::windowTopLeft);
+    const std::optional<QRectF> frame =
+        BoardGrid::restoredFrame(saved, QSizeF(m_window->size()), visibleFrames());
+    m_isSnapping = true;
+    if (frame) {
+        m_window->move(frame->topLeft().toPoint());
+    } else {
+        QScreen* screen =
+            m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect centred(QPoint(0, 0), m_window->size());
+            centred.moveCenter(screen->availableGeometry().center());
+            m_window->move(centred.topLeft());
+        }
+    }
+    m_isSnapping = false;
+}
+
+void PurrlotWindowController::windowDidMove()
+{
+    const bool starting = !m_isMoving;
+    if (starting) {
+        m_isMoving = true;
+        Q_EMIT isMovingChanged();
+    }
+    m_settling.start();
+    if (m_window && !m_isSnapping) {
+        m_movedTo = QPointF(m_window->pos());
+        // A drag reports every step: the first is stored at once, the last when the window
+        // comes to rest, and none of those between rewrites the settings file.
+        if (starting)
+            storePosition();
+    }
+}
+
+void PurrlotWindowController::storePosition()
+{
+    if (!m_movedTo)
+        return;
+    BoardSettings::setWindowTopLeft(*m_movedTo, m_settings);
+    m_movedTo.reset();
+    m_settings.sync();
+}
+
+void PurrlotWindowController::showBoard()
+{
+    if (!m_window)
+        return;
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+std::optional<double> PurrlotWindowController::screenWidth() const
+{
+    QScreen* screen =
+        m_window && m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return screen->availableGeometry().width();
+}
+
+std::vector<QRectF> PurrlotWindowController::visibleFrames() const
+{
+    return m_screens();
+}
+
+} // namespace purrlot

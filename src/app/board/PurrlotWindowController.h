@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/board/BoardGeometry.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace purrlot {
+
+class Settings;
+
+// The one owner of the board window's geometry: the slots it shows, the columns the user
+// wants, the tile scale, single-row mode and whether it floats above other windows. It fits
+// the window to its grid keeping the top edge still, keeps it on top and on every desktop,
+// saves the top-left corner when the user moves it and puts it back at start, and turns
+// the resize handles' drags into columns and scale. It reads and writes only `windowTopLeft`;
+// the board view stores the rest.
+class PurrlotWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    using Handle = BoardGeometry::Handle;
+
+    explicit PurrlotWindowController(Settings& settings, QObject* parent = nullptr);
+    ~PurrlotWindowController() override;
+
+    // The instance main() made; none in tests.
+    static PurrlotWindowController* shared();
+    static void setShared(PurrlotWindowController* controller);
+
+    qint64 columns() const { return m_geometry.columns(); }
+    double scale() const { return m_geometry.scale(); }
+    qint64 tileCount() const { return m_geometry.tileCount(); }
+    qint64 preferredColumns() const { return m_geometry.preferredColumns(); }
+    bool singleRow() const { return m_geometry.singleRow(); }
+    bool alwaysOnTop() const { return m_alwaysOnTop; }
+    bool isMoving() const { return m_isMoving; }
+    bool isResizing() const { return m_geometry.isResizing(); }
+    qint64 rows() const { return m_geometry.rows(); }
+    QWidget* window() const { return m_window; }
+
+    QSizeF contentSize() const { return m_geometry.contentSize(); }
+    QSizeF contentSize(qint64 columns, qint64 rows, std::optional<double> scale = {}) const;
+
+    void setColumns(qint64 columns);
+    void setScale(double scale);
+    void setTileCount(qint64 count);
+    void setSingleRow(bool on);
+    void setPreferredColumns(qint64 columns);
+    // The stored scale, columns and single-row mode, taken together when the board first
+    // shows, so that the window is fitted once.
+    void adoptSettings(double scale, qint64 columns, bool singleRow);
+    // Applies the window's level and desktops on every call, an equal value included.
+    void setAlwaysOnTop(bool on);
+
+    // Takes the board window once: its size limits, level, grid size and saved place.
+    void attach(QWidget* window);
+    void fit();
+    void applyColumns();
+    void nudgeColumns(qint64 step);
+    void adjustScale(double factor);
+    void showBoard();
+
+    // The resize handles' drag: the first call records the start; each drag call gets the
+    // pointer's movement since then (x to the right, y downward); the end clears both.
+    void beginHandleDragIfNeeded();
+    void dragHandle(Handle handle, const QSizeF& moved);
+    void endHandleDrag();
+
+    // The window moved (the panel reports every move).
+    void windowDidMove();
+
+    // The screens' usable areas, in Qt's screen coordinates; tests replace them.
+    void setScreens(std::function<std::vector<QRectF>()> screens)
+    {
+        m_screens = std::move(screens);
+    }
+
+Q_SIGNALS:
+    void columnsChanged();
+    void scaleChanged();
+    void tileCountChanged();
+    void preferredColumnsChanged();
+    void singleRowChanged();
+    void alwaysOnTopChanged();
+    void isMovingChanged();
+    void isResizingChanged();
+
+private:
+    // Runs a change of the geometry, then tells what changed and refits the window when the
+    // grid did.
+    void change(const std::function<void()>& edit);
+    void applyLevel();
+    void restorePosition();
+    // Stores where the user moved the window, if that is not stored yet.
+    void storePosition();
+    std::optional<double> screenWidth() const;
+    std::vector<QRectF> visibleFrames() const;
+
+    Settings& m_settings;
+    BoardGeometry m_geometry;
+    bool m_alwaysOnTop = true;
+    QPointer<QWidget> m_window;
+    bool m_isSnapping = false;
+    bool m_isMoving = false;
+    QTimer m_settling;
+    std::optional<QPointF> m_movedTo; // the user's last move, not stored yet
+    std::function<std::vector<QRectF>()> m_screens;
+};
+
+} // namespace purrlot

@@ -1,0 +1,140 @@
+#include "app/board/TilePaint.h"
+
+#include "core/board/PulsingDots.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace purrlot::TilePaint {
+
+QColor colour(const Rgb& rgb)
+{
+    return QColor::fromRgbF(
+        float(std::clamp(rgb.red, 0.0, 1.0)), float(std::clamp(rgb.green, 0.0, 1.0)),
+        float(std::clamp(rgb.blue, 0.0, 1.0)), float(std::clamp(rgb.alpha, 0.0, 1.0)));
+}
+
+QFont font(const TileFont& tileFont)
+{
+    QFont result;
+    // QFont sizes in points follow the screen's resolution; the board's sizes are pixels.
+    result.setPixelSize(std::max(1, int(std::lround(tileFont.size))));
+    switch (tileFont.weight) {
+    case TileFont::Weight::regular:
+        result.setWeight(QFont::Normal);
+        break;
+    case TileFont::Weight::semibold:
+        result.setWeight(QFont::DemiBold);
+        break;
+    case TileFont::Weight::bold:
+        result.setWeight(QFont::Bold);
+        break;
+    case TileFont::Weight::black:
+        result.setWeight(QFont::Black);
+        break;
+    }
+    return result;
+}
+
+namespace {
+
+QRectF centredSquare(const QRectF& frame)
+{
+    const double side = std::min(frame.width(), frame.height());
+    return QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side);
+}
+
+void ring(QPainter& painter, const QRectF& circle, const QColor& colour, double width)
+{
+    // The stroke lies inside the circle's edge.
+    const double half = std::min(width, circle.width()) / 2;
+    painter.setPen(QPen(colour, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle.adjusted(half, half, -half, -half));
+}
+
+} // namespace
+
+void paintStateMark(QPainter& painter, const StateMark& mark, const QRectF& frame,
+                    const DotLook* dots)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = colour(mark.colour);
+    const QRectF circle = centredSquare(frame);
+    switch (mark.kind) {
+    case StateMark::Kind::exclamation: {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        painter.drawEllipse(circle);
+        painter.setFont(font(mark.font));
+        painter.setPen(colour(mark.glyphColour));
+        painter.drawText(circle, Qt::AlignCenter, mark.glyph);
+        break;
+    }
+    case StateMark::Kind::checkmark: {
+        // A check of the glyph's size, centred in the frame.
+        const double size = mark.font.size;
+        const QPointF c = frame.center();
+        QPainterPath check;
+        check.moveTo(c.x() - size * 0.38, c.y() + size * 0.02);
+        check.lineTo(c.x() - size * 0.1, c.y() + size * 0.3);
+        check.lineTo(c.x() + size * 0.4, c.y() - size * 0.32);
+        painter.setPen(
+            QPen(accent, std::max(1.0, size * 0.16), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+        break;
+    }
+    case StateMark::Kind::typingDots: {
+        const PulsingDots::Geometry geometry = PulsingDots::geometry(frame.size());
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        const double baseOpacity = painter.opacity();
+        for (int i = 0; i < 3; ++i) {
+            const DotLook look = dots ? dots[i] : DotLook{};
+            const double d = geometry.diameter * look.scale;
+            const QPointF centre = frame.topLeft() + geometry.centres[std::size_t(i)];
+            painter.setOpacity(baseOpacity * look.opacity);
+            painter.drawEllipse(centre, d / 2, d / 2);
+        }
+        painter.setOpacity(baseOpacity);
+        break;
+    }
+    case StateMark::Kind::ringAndDot: {
+        ring(painter, circle, accent, mark.ringWidth);
+        const QRectF inner =
+            circle.adjusted(mark.dotInset, mark.dotInset, -mark.dotInset, -mark.dotInset);
+        if (inner.width() > 0 && inner.height() > 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(accent);
+            painter.drawEllipse(inner);
+        }
+        break;
+    }
+    case StateMark::Kind::ring:
+        ring(painter, circle, accent, mark.ringWidth);
+        break;
+    }
+    painter.restore();
+}
+
+void paintLine(QPainter& painter, const QString& text, const QFont& font, const QColor& colour,
+               const QRectF& rect, Qt::Alignment alignment)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    const QFontMetricsF metrics(font);
+    QString shown = text;
+    shown.replace(u'\n', u' ');
+    shown = metrics.elidedText(shown, Qt::ElideRight, rect.width());
+    painter.setFont(font);
+    painter.setPen(colour);
+    // drawText with a rectangle takes no mnemonics or markup; the text is drawn as it is.
+    painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
+}
+
+} // namespace purrlot::TilePaint

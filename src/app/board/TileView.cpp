@@ -1,0 +1,693 @@
+#include "app/board/TileView.h"
+
+#include "app/board/TilePaint.h"
+#include "app/shell/AnimationClock.h"
+#include "core/board/PulsingDots.h"
+#include "core/board/StateMark.h"
+#include "core/board/StatePalette.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace purrlot {
+
+namespace {
+
+TileInputs ruleInputs(const TileView::Inputs& inputs)
+{
+    TileInputs tile;
+    tile.state = inputs.item.state;
+    tile.scale = inputs.scale;
+    tile.transparency = inputs.transparency;
+    tile.isRenaming = inputs.isRenaming;
+    tile.showsTag = inputs.showsTag;
+    tile.isPinned = inputs.isPinned;
+    tile.isHighlighted = inputs.isHighlighted;
+    tile.dragOffset = inputs.dragOffset;
+    return tile;
+}
+
+// What a repaint depends on, so that a settle that changes only the seconds of an age leaves
+// the tile alone.
+bool looksTheSame(const TileView::Inputs& a, const TileView::Inputs& b)
+{
+    return a.item.state == b.item.state && a.scale == b.scale && a.transparency == b.transparency &&
+           a.showsTag == b.showsTag && a.isPinned == b.isPinned &&
+           a.isHighlighted == b.isHighlighted && a.dragOffset == b.dragOffset &&
+           a.isRenaming == b.isRenaming;
+}
+
+QPainterPath roundedCard(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A pin of the pin mark's glyph size, drawn upright about the origin.
+void paintPin(QPainter& painter, double size, const QColor& colour)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const double head = size * 0.55;
+    painter.drawEllipse(QPointF(0, -size * 0.22), head / 2, head / 2);
+    painter.drawRect(QRectF(-size * 0.32, -size * 0.06, size * 0.64, size * 0.14));
+    painter.setPen(QPen(colour, std::max(0.8, size * 0.1), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(0, 0), QPointF(0, size * 0.5));
+}
+
+} // namespace
+
+TileView::TileView(AnimationClock& clock, const Inputs& inputs, const TileEnvironment& environment,
+                   QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_inputs(inputs), m_environment(environment)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    m_texts = tileTexts(inputs.item, inputs.name);
+    m_motionStart = clock.now();
+    const TileLayout shown = layout();
+    m_breath.show(purrlot::palette(inputs.item.state).stripe, float(shown.stripe.low),
+                  shown.stripe.period);
+    reposition();
+    updateClock();
+}
+
+TileView::~TileView()
+{
+    m_clock.remove(this);
+}
+
+TileLayout TileView::layout() const
+{
+    return tileLayout(ruleInputs(m_inputs), m_environment, m_bounceOffset);
+}
+
+void TileView::setInputs(const Inputs& inputs)
+{
+    const Inputs old = m_inputs;
+    m_inputs = inputs;
+    const TileTexts texts = tileTexts(inputs.item, inputs.name);
+    const bool repaint = texts != m_texts || !looksTheSame(old, inputs);
+    m_texts = texts;
+
+    // The hops: a rise of the flag starts them; an acknowledgement, or a state that no longer
+    // waits on the user, ends them.
+    if (inputs.bouncing && !old.bouncing)
+        bounce();
+    if (inputs.item.acknowledgedAt != old.item.acknowledgedAt)
+        settle();
+    if (inputs.item.state != old.item.state &&
+        BounceTimeline::settlesOnStateChange(inputs.item.state))
+        settle();
+
+    if (inputs.item.state != old.item.state) {
+        const TileLayout shown = layout();
+        if (m_breath.show(purrlot::palette(inputs.item.state).stripe, float(shown.stripe.low),
+                          shown.stripe.period))
+            m_motionStart = m_clock.now();
+    }
+    if (inputs.isRenaming && !old.isRenaming)
+        startRename();
+    else if (!inputs.isRenaming && old.isRenaming)
+        endRename();
+    if (inputs.scale != old.scale || inputs.dragOffset != old.dragOffset)
+        reposition();
+    if (m_rename.isRenaming())
+        placeFields();
+    updateClock();
+    if (repaint)
+        repaintAll();
+}
+
+void TileView::setEnvironment(const TileEnvironment& environment)
+{
+    if (environment.reduceMotion == m_environment.reduceMotion &&
+        environment.motion == m_environment.motion &&
+        environment.lowPower == m_environment.lowPower)
+        return;
+    m_environment = environment;
+    updateClock();
+    repaintAll();
+}
+
+void TileView::placeAt(const QPointF& cardTopLeft, bool gliding)
+{
+    const bool landed = m_gliding && !gliding;
+    m_gliding = gliding;
+    if (cardTopLeft != m_placedAt) {
+        m_placedAt = cardTopLeft;
+        reposition();
+    }
+    // At rest the card is drawn exactly where it lies, not where the last frame's images put it.
+    if (landed)
+        update();
+}
+
+QRectF TileView::cardRect() const
+{
+    const TileLayout shown = layout();
+    return QRectF(m_placedAt + shown.offset, shown.size);
+}
+
+void TileView::reposition()
+{
+    reposition(layout());
+}
+
+void TileView::reposition(const TileLayout& shown)
+{
+    const QPointF card = m_placedAt + shown.offset;
+    const QPoint corner(int(std::floor(card.x())) - margin, int(std::floor(card.y())) - margin);
+    const QSize size(int(std::ceil(shown.size.width())) + 2 * margin + 1,
+                     int(std::ceil(shown.size.height())) + 2 * margin + 1);
+    if (geometry() != QRect(corner, size)) {
+        setGeometry(QRect(corner, size));
+        // The card's fraction of a pixel moves with it.
+        update();
+    }
+    Q_EMIT moved();
+}
+
+void TileView::bounce()
+{
+    const double now = m_clock.now();
+    if (m_hops)
+        m_hops->cancel(now - m_hopsStart);
+    // Reduce Motion or no hops: only whatever ran before eases back to rest.
+    BounceTimeline next(m_inputs.bounceCount, m_inputs.scale, m_environment.reduceMotion);
+    if (next.isEmpty())
+        return;
+    m_hops = next;
+    m_hopsStart = now;
+}
+
+void TileView::settle()
+{
+    if (!m_hops)
+        return;
+    m_hops->cancel(m_clock.now() - m_hopsStart);
+}
+
+bool TileView::dotsShow(const TileLayout& shown) const
+{
+    if (m_inputs.item.state != TriageState::working)
+        return false;
+    return shown.dotsPulse && (shown.shown.header || !shown.shown.fullLayout);
+}
+
+void TileView::updateClock()
+{
+    updateClock(layout());
+}
+
+void TileView::updateClock(const TileLayout& shown)
+{
+    const bool moving = shown.stripe.breathes || dotsShow(shown) || m_hops.has_value();
+    const AnimationClock::Pace pace =
+        m_hops ? AnimationClock::Pace::smooth : AnimationClock::Pace::ambient;
+    if (moving && (!m_clock.has(this) || m_clock.pace(this) != pace))
+        m_clock.add(
+            this, [this](double now) { advance(now); }, pace);
+    else if (!moving)
+        m_clock.remove(this);
+}
+
+void TileView::advance(double now)
+{
+    bool hopped = false;
+    bool landed = false;
+    if (m_hops) {
+        const double t = now - m_hopsStart;
+        const double offset = t >= m_hops->endTime() ? 0 : m_hops->offsetAt(t);
+        if (t >= m_hops->endTime()) {
+            m_hops.reset();
+            landed = true;
+        }
+        hopped = offset != m_bounceOffset;
+        m_bounceOffset = offset;
+    }
+    // One layout for the whole frame: the hop's offset is the only thing a frame changes.
+    const TileLayout shown = layout();
+    if (hopped)
+        reposition(shown);
+    if (landed)
+        update();
+    if (shown.stripe.breathes)
+        update(stripeRect(shown));
+    if (dotsShow(shown))
+        update(markRect(shown));
+    updateClock(shown);
+}
+
+QRect TileView::stripeRect(const TileLayout& shown) const
+{
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    return QRectF(card, QSizeF(shown.size.width(), shown.stripe.height))
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+QRect TileView::markRect(const TileLayout& shown) const
+{
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    if (!shown.shown.fullLayout) {
+        const QSizeF f = shown.chipMarkFrame;
+        return QRectF(card + QPointF((shown.size.width() - f.width()) / 2,
+                                     (shown.size.height() - f.height()) / 2),
+                      f)
+            .toAlignedRect()
+            .adjusted(-2, -2, 2, 2);
+    }
+    // The header's row: wide enough for the dots, which may run a little past their frame.
+    const double rowTop = shown.headerTopPadding;
+    const double rowHeight = std::max(shown.stateMarkFrame.height(),
+                                      QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    return QRectF(card + QPointF(shown.sidePadding, rowTop),
+                  QSizeF(shown.stateMarkFrame.width() * 1.5, rowHeight))
+        .toAlignedRect()
+        .adjusted(-2, -2, 2, 2);
+}
+
+void TileView::paintEvent(QPaintEvent* event)
+{
+    const TileLayout shown = layout();
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    const double time = m_clock.now() - m_motionStart;
+    // The still parts are painted once into images; a frame of the breath or the dots paints
+    // only the stripe, at its opacity now, and the dots between them.
+    const qreal ratio = devicePixelRatioF();
+    bool redraw = m_still.isNull() || m_stillDirty || m_still.size() != size() * ratio;
+    // While the card hops or glides its fraction of a pixel changes every frame: the images
+    // follow it by whole pixels instead of being drawn again, and are redrawn once it rests.
+    QPointF imagesAt(0, 0);
+    if (!redraw && card != m_stillAt) {
+        if (m_hops || m_gliding)
+            imagesAt =
+                QPointF(std::round(card.x() - m_stillAt.x()), std::round(card.y() - m_stillAt.y()));
+        else
+            redraw = true;
+    }
+    if (redraw) {
+        m_stillAt = card;
+        TileLayout opaqueStripe = shown;
+        opaqueStripe.stripe.breathes = false;
+        opaqueStripe.stripe.colour = purrlot::palette(m_inputs.item.state).stripe;
+        opaqueStripe.contentOpacity = 1;
+        opaqueStripe.shown.fullLayout = true; // no chip mark in the stripe's image
+        opaqueStripe.shown.header = false;
+        for (auto [image, layer] : {std::pair{&m_still, Layer::still},
+                                    {&m_over, Layer::over},
+                                    {&m_stripe, Layer::moving}}) {
+            *image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image->setDevicePixelRatio(ratio);
+            image->fill(Qt::transparent);
+            QPainter cache(image);
+            cache.translate(card);
+            paintLayer(cache, layer, layer == Layer::moving ? opaqueStripe : shown, m_texts,
+                       m_inputs.item.state, time, m_breath);
+        }
+        m_stillDirty = false;
+    }
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawImage(imagesAt, m_still);
+    // The moving layer as paintLayer draws it, from the stripe's image.
+    const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
+                                                : shown.stripe.colour.alpha;
+    painter.setOpacity(shown.contentOpacity * stripe);
+    painter.drawImage(imagesAt, m_stripe);
+    painter.setOpacity(shown.contentOpacity);
+    if (const std::optional<QRectF> frame = markFrameOf(shown);
+        frame && m_inputs.item.state == TriageState::working) {
+        TilePaint::DotLook dots[3];
+        if (shown.dotsPulse) {
+            for (int i = 0; i < 3; ++i) {
+                const PulsingDots::Look look = PulsingDots::lookAt(i, time);
+                dots[i] = {look.opacity, look.scale};
+            }
+        }
+        painter.save();
+        painter.translate(card);
+        if (shown.liftScale != 1) {
+            const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+            painter.translate(centre);
+            painter.scale(shown.liftScale, shown.liftScale);
+            painter.translate(-centre);
+        }
+        TilePaint::paintStateMark(painter, stateMark(m_inputs.item.state), *frame, dots);
+        painter.restore();
+    }
+    painter.setOpacity(1);
+    painter.drawImage(imagesAt, m_over);
+}
+
+void TileView::repaintAll()
+{
+    m_stillDirty = true;
+    update();
+}
+
+void TileView::startRename()
+{
+    // The program takes the keyboard for typing, as the board panel does not on its own.
+    window()->activateWindow();
+    m_rename.start(m_inputs.name);
+    if (!m_titleField) {
+        m_titleField = new QLineEdit(this);
+        m_subtitleField = new QLineEdit(this);
+        for (QLineEdit* field : {m_titleField, m_subtitleField}) {
+            field->setFrame(false);
+            field->setAttribute(Qt::WA_MacShowFocusRect, false);
+            field->installEventFilter(this);
+            connect(field, &QLineEdit::returnPressed, this, &TileView::commitRename);
+        }
+        connect(m_titleField, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_rename.edit(TileRename::Line::title, text); });
+        connect(m_subtitleField, &QLineEdit::textEdited, this,
+                [this](const QString& text) { m_rename.edit(TileRename::Line::subtitle, text); });
+    }
+    m_titleField->setText(m_rename.draft().title);
+    m_subtitleField->setText(m_rename.draft().subtitle);
+    // The fields take clicks while they show.
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    placeFields();
+    m_titleField->show();
+    m_subtitleField->show();
+    m_rename.focus(TileRename::Line::title);
+    m_titleField->setFocus(Qt::OtherFocusReason);
+    // Entering a field selects all of it, once the focus has settled.
+    QTimer::singleShot(0, m_titleField, [field = m_titleField] { field->selectAll(); });
+    repaintAll();
+}
+
+void TileView::endRename()
+{
+    if (m_rename.isRenaming())
+        m_rename.cancel(m_inputs.name);
+    m_rename.focus(std::nullopt);
+    if (m_titleField) {
+        m_titleField->hide();
+        m_subtitleField->hide();
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    repaintAll();
+}
+
+void TileView::commitRename()
+{
+    const std::optional<CustomName> name = m_rename.commit();
+    if (!name)
+        return;
+    endRename();
+    Q_EMIT renameEnded();
+    Q_EMIT renamed(*name);
+}
+
+void TileView::cancelRename()
+{
+    if (!m_rename.isRenaming())
+        return;
+    m_rename.cancel(m_inputs.name);
+    endRename();
+    Q_EMIT renameEnded();
+}
+
+void TileView::focusMoved()
+{
+    if (!m_rename.isRenaming())
+        return;
+    if (m_titleField->hasFocus())
+        m_rename.focus(TileRename::Line::title);
+    else if (m_subtitleField->hasFocus())
+        m_rename.focus(TileRename::Line::subtitle);
+    else
+        m_rename.focus(std::nullopt);
+    // Focus that left both fields without Return or Escape keeps what was typed.
+    if (const std::optional<CustomName> name = m_rename.commitIfAbandoned()) {
+        endRename();
+        Q_EMIT renameEnded();
+        Q_EMIT renamed(*name);
+    }
+}
+
+bool TileView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && (field == m_titleField || field == m_subtitleField)) {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            cancelRename();
+            return true;
+        }
+        if (event->type() == QEvent::FocusIn) {
+            m_rename.focus(field == m_titleField ? TileRename::Line::title
+                                                 : TileRename::Line::subtitle);
+            QTimer::singleShot(0, field, [field] { field->selectAll(); });
+        } else if (event->type() == QEvent::FocusOut) {
+            // Checked on the next turn, when the focus has arrived wherever it went.
+            QTimer::singleShot(0, this, &TileView::focusMoved);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TileView::placeFields()
+{
+    if (!m_titleField)
+        return;
+    const TileLayout shown = layout();
+    const QFont titleFont = TilePaint::font(shown.renameTitleFont);
+    const QFont subtitleFont = TilePaint::font(shown.renameSubtitleFont);
+    const double titleHeight = QFontMetricsF(titleFont).height() + 2;
+    const double subtitleHeight = QFontMetricsF(subtitleFont).height() + 2;
+    double top = 0;
+    double header = shown.headerStandIn;
+    if (shown.shown.header) {
+        top = shown.headerTopPadding;
+        header = std::max(shown.stateMarkFrame.height(),
+                          QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    }
+    const double spare = std::max(0.0, shown.size.height() - shown.bottomPadding - top - header -
+                                           titleHeight - subtitleHeight);
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    const double left = card.x() + shown.sidePadding;
+    const double width = shown.size.width() - 2 * shown.sidePadding;
+    const double y = card.y() + top + header + spare / 2;
+    auto style = [](QLineEdit* field, const QFont& font, const Rgb& colour) {
+        field->setFont(font);
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, TilePaint::colour(colour));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        field->setPalette(palette);
+        field->setTextMargins(0, 0, 0, 0);
+    };
+    style(m_titleField, titleFont, shown.titleColour);
+    style(m_subtitleField, subtitleFont, shown.subtitleColour);
+    m_titleField->setGeometry(QRectF(left, y, width, titleHeight).toAlignedRect());
+    m_subtitleField->setGeometry(
+        QRectF(left, y + titleHeight, width, subtitleHeight).toAlignedRect());
+}
+
+std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
+{
+    // Alone in the middle (the chip), or at the head of the header.
+    if (!shown.shown.fullLayout) {
+        const QSizeF f = shown.chipMarkFrame;
+        return QRectF(
+            QPointF((shown.size.width() - f.width()) / 2, (shown.size.height() - f.height()) / 2),
+            f);
+    }
+    if (!shown.shown.header)
+        return std::nullopt;
+    const double row = std::max(shown.stateMarkFrame.height(),
+                                QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    const QSizeF f = shown.stateMarkFrame;
+    return QRectF(shown.sidePadding, shown.headerTopPadding + row / 2 - f.height() / 2, f.width(),
+                  f.height());
+}
+
+void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
+                         TriageState state, double motionTime, const BreathingFill& breath)
+{
+    paintLayer(painter, Layer::still, shown, texts, state, motionTime, breath);
+    paintLayer(painter, Layer::moving, shown, texts, state, motionTime, breath);
+    paintLayer(painter, Layer::over, shown, texts, state, motionTime, breath);
+}
+
+void TileView::paintLayer(QPainter& painter, Layer layer, const TileLayout& shown,
+                          const TileTexts& texts, TriageState state, double motionTime,
+                          const BreathingFill& breath)
+{
+    using namespace TilePaint;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF card(QPointF(0, 0), shown.size);
+    const double radius = shown.cornerRadius;
+    const double content = shown.contentOpacity;
+
+    if (shown.liftScale != 1) {
+        painter.translate(card.center());
+        painter.scale(shown.liftScale, shown.liftScale);
+        painter.translate(-card.center());
+    }
+    const StatePalette colours = purrlot::palette(state);
+    const StateMark mark = stateMark(state);
+
+    if (layer == Layer::over) {
+        // Over the card: the pin mark (clipped to it), then the border inside its edge.
+        if (shown.shown.pinMark) {
+            painter.save();
+            painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+            painter.setOpacity(content);
+            const double size = shown.pinMark.font.size;
+            painter.translate(card.width() - shown.pinMark.trailingPadding - size / 2,
+                              card.height() - shown.pinMark.bottomPadding - size / 2);
+            painter.rotate(shown.pinMark.rotation);
+            paintPin(painter, size, colour(shown.pinMark.colour));
+            painter.restore();
+        }
+        painter.setOpacity(content);
+        const double w = shown.border.width;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(
+            QPen(colour(shown.border.colour), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawPath(roundedCard(card.adjusted(w / 2, w / 2, -w / 2, -w / 2),
+                                     std::max(0.0, radius - w / 2)));
+        painter.restore();
+        return;
+    }
+
+    const double left = shown.sidePadding;
+    const double width = card.width() - 2 * shown.sidePadding;
+    const QFont small = TilePaint::font(shown.smallFont);
+    const double top = shown.shown.header ? shown.headerTopPadding : 0;
+    const double headerHeight = !shown.shown.header ? shown.headerStandIn
+                                                    : std::max(shown.stateMarkFrame.height(),
+                                                               QFontMetricsF(small).height());
+    const std::optional<QRectF> markFrame = markFrameOf(shown);
+    // The typing dots move; every other mark stands still.
+    const bool markMoves = mark.kind == StateMark::Kind::typingDots;
+
+    if (layer == Layer::moving) {
+        painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+        painter.setOpacity(content);
+        if (markFrame && markMoves) {
+            TilePaint::DotLook dots[3];
+            if (shown.dotsPulse) {
+                for (int i = 0; i < 3; ++i) {
+                    const PulsingDots::Look look = PulsingDots::lookAt(i, motionTime);
+                    dots[i] = {look.opacity, look.scale};
+                }
+            }
+            paintStateMark(painter, mark, *markFrame, dots);
+        }
+        QColor stripe = colour(shown.stripe.colour);
+        if (shown.stripe.breathes)
+            stripe = colour(colours.stripe.opacity(breath.opacityAt(motionTime)));
+        painter.fillRect(QRectF(0, 0, card.width(), shown.stripe.height), stripe);
+        painter.restore();
+        return;
+    }
+
+    // The still layer: behind the card, unclipped, the drag shadow and the glow; then the
+    // card's background and its body.
+    if (shown.shown.dragLift) {
+        const QColor shadow = colour(shown.dragShadow.colour);
+        const int layers = 6;
+        painter.setPen(Qt::NoPen);
+        for (int i = layers; i >= 1; --i) {
+            const double spread = shown.dragShadow.radius * i / layers;
+            QColor ring = shadow;
+            ring.setAlphaF(float(shadow.alphaF() / layers));
+            painter.setBrush(ring);
+            painter.drawPath(
+                roundedCard(card.translated(shown.dragShadow.offset)
+                                .adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                            radius + spread / 2));
+        }
+    }
+    if (shown.shown.highlightGlow) {
+        painter.setOpacity(content);
+        painter.setBrush(Qt::NoBrush);
+        for (const TileLayout::Stroke& stroke : shown.glow) {
+            painter.setPen(QPen(colour(stroke.colour), stroke.width));
+            painter.drawPath(roundedCard(card, radius));
+        }
+        painter.setOpacity(1);
+    }
+
+    painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+    painter.fillRect(card, colour(shown.background));
+    painter.setOpacity(content);
+    if (markFrame && !markMoves)
+        paintStateMark(painter, mark, *markFrame);
+    if (shown.shown.fullLayout) {
+        const QFont subtitleFont = TilePaint::font(shown.subtitleFont);
+        const QFont ageFont = TilePaint::font(shown.ageFont);
+        // The title shrinks to half its size before it is cut short.
+        QFont title = TilePaint::font(shown.titleFont);
+        if (shown.shown.title && !texts.title.isEmpty()) {
+            const double full = shown.titleFont.size;
+            double size = full;
+            while (size > full * shown.titleMinimumScale &&
+                   QFontMetricsF(title).horizontalAdvance(texts.title) > width) {
+                size = std::max(full * shown.titleMinimumScale, size * 0.92);
+                title.setPixelSize(std::max(1, int(std::lround(size))));
+                if (int(std::lround(size)) <= 1)
+                    break;
+            }
+        }
+        const double titleHeight = shown.shown.title ? QFontMetricsF(title).height() : 0;
+        const double subtitleHeight =
+            shown.shown.subtitle ? QFontMetricsF(subtitleFont).height() : 0;
+        const double ageHeight = shown.shown.age ? QFontMetricsF(ageFont).height() : 0;
+        const double fixed = top + headerHeight + titleHeight + subtitleHeight + ageHeight;
+        const double spare = std::max(0.0, card.height() - shown.bottomPadding - fixed);
+
+        if (shown.shown.header) {
+            const QRectF row(left, top, width, headerHeight);
+            const QColor smallColour = colour(shown.smallColour);
+            const QFontMetricsF metrics(small);
+            const double markWidth = shown.stateMarkFrame.width();
+            const double badgeWidth = std::min(metrics.horizontalAdvance(texts.hostBadge),
+                                               std::max(0.0, width - markWidth));
+            paintLine(painter, texts.hostBadge, small, smallColour,
+                      QRectF(row.right() - badgeWidth, row.top(), badgeWidth, row.height()),
+                      Qt::AlignRight | Qt::AlignVCenter);
+            if (shown.shown.tag) {
+                const double tagLeft = row.left() + markWidth + shown.headerSpacing;
+                const double tagRight = row.right() - badgeWidth - shown.headerSpacing;
+                paintLine(
+                    painter, texts.tag, small, smallColour,
+                    QRectF(tagLeft, row.top(), std::max(0.0, tagRight - tagLeft), row.height()));
+            }
+        }
+        double y = top + headerHeight + spare / 2;
+        if (shown.shown.title) {
+            paintLine(painter, texts.title, title, colour(shown.titleColour),
+                      QRectF(left, y, width, titleHeight));
+            y += titleHeight;
+        }
+        if (shown.shown.subtitle) {
+            paintLine(painter, texts.subtitle, subtitleFont, colour(shown.subtitleColour),
+                      QRectF(left, y, width, subtitleHeight));
+            y += subtitleHeight;
+        }
+        y += spare / 2;
+        if (shown.shown.age)
+            paintLine(painter, texts.age, ageFont, colour(shown.ageColour),
+                      QRectF(left, y, width, ageHeight));
+    }
+    painter.restore();
+}
+
+} // namespace purrlot

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "core/board/BounceTimeline.h"
+#include "core/board/BreathingFill.h"
+#include "core/board/TileLayout.h"
+#include "core/board/TileRename.h"
+#include "core/board/TileTexts.h"
+#include "core/marks/Nicknames.h"
+#include "core/session/TrackedSession.h"
+
+#include <QImage>
+#include <QPointF>
+#include <QWidget>
+#include <optional>
+
+class QLineEdit;
+class QPainter;
+
+namespace purrlot {
+
+class AnimationClock;
+
+// One session on the board: a rounded card in its state's colours with its mark, name, age and
+// host, breathing while the session works and hopping when it newly wants the user. The board
+// places it and feeds it; the tile paints what the tile rules compute and moves only itself.
+// It takes no mouse input: the board owns every gesture.
+class TileView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Room round the card for the highlight glow, the drag lift and its shadow.
+    static constexpr int margin = 16;
+
+    struct Inputs {
+        TrackedSession item;
+        double scale = 1;
+        double transparency = 0;
+        bool bouncing = false;
+        qint64 bounceCount = 3;
+        CustomName name;
+        bool showsTag = false;
+        bool isPinned = false;
+        bool isHighlighted = false;
+        QSizeF dragOffset{0, 0};
+        bool isRenaming = false;
+    };
+
+    TileView(AnimationClock& clock, const Inputs& inputs, const TileEnvironment& environment,
+             QWidget* parent = nullptr);
+    ~TileView() override;
+
+    const Inputs& inputs() const { return m_inputs; }
+    // New inputs from the board. A rise of `bouncing` starts the hops; an acknowledgement, or
+    // the session no longer waiting, ends them. Repaints only when something it shows changed.
+    void setInputs(const Inputs& inputs);
+    void setEnvironment(const TileEnvironment& environment);
+
+    // Where the board puts the card's top-left corner (in the board's coordinates), before
+    // the tile's own drag and hop offsets. `gliding`: a frame of a glide, with more to come;
+    // the last frame places the tile without it.
+    void placeAt(const QPointF& cardTopLeft, bool gliding = false);
+    QPointF placedAt() const { return m_placedAt; }
+    // The card as drawn now, in the board's coordinates.
+    QRectF cardRect() const;
+
+    // Where the hop has the tile now (negative is up).
+    double bounceOffset() const { return m_bounceOffset; }
+    bool isHopping() const { return m_hops.has_value(); }
+
+    // The tile as the rules lay it out now.
+    TileLayout layout() const;
+
+    // Paints one tile's card with its top-left corner at the painter's origin; `motionTime`
+    // is the time since the tile's breath and dots started.
+    static void paintCard(QPainter& painter, const TileLayout& layout, const TileTexts& texts,
+                          TriageState state, double motionTime, const BreathingFill& breath);
+
+    // The card in three layers: what stands still under the moving parts (shadow, glow,
+    // background, texts and a still mark), what moves (the stripe and the typing dots), and
+    // what lies over both (the pin mark and the border).
+    enum class Layer { still, moving, over };
+    // Where the state mark is drawn in the card; none when the layout shows no mark.
+    static std::optional<QRectF> markFrameOf(const TileLayout& layout);
+    static void paintLayer(QPainter& painter, Layer layer, const TileLayout& layout,
+                           const TileTexts& texts, TriageState state, double motionTime,
+                           const BreathingFill& breath);
+
+    // The rename editor: its two fields while the board renames this tile.
+    QLineEdit* titleField() const { return m_titleField; }
+    QLineEdit* subtitleField() const { return m_subtitleField; }
+    const TileRename& rename() const { return m_rename; }
+
+Q_SIGNALS:
+    // The card moved on the board (a hop, a new place).
+    void moved();
+    // The rename ended (committed, cancelled or abandoned): the board stops renaming it.
+    void renameEnded();
+    // A rename was committed with this name (both lines as typed).
+    void renamed(const CustomName& name);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void bounce();
+    void settle();
+    void advance(double now);
+    void updateClock();
+    void updateClock(const TileLayout& shown);
+    void reposition();
+    void reposition(const TileLayout& shown);
+    void repaintAll();
+    void startRename();
+    void endRename();
+    void commitRename();
+    void cancelRename();
+    void focusMoved();
+    void placeFields();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool dotsShow(const TileLayout& shown) const;
+    QRect stripeRect(const TileLayout& shown) const;
+    QRect markRect(const TileLayout& shown) const;
+
+    AnimationClock& m_clock;
+    Inputs m_inputs;
+    TileEnvironment m_environment;
+    TileTexts m_texts;
+    BreathingFill m_breath;
+    double m_motionStart = 0;
+    QPointF m_placedAt;
+    bool m_gliding = false;
+    double m_bounceOffset = 0;
+    std::optional<BounceTimeline> m_hops;
+    double m_hopsStart = 0;
+    QImage m_still;
+    QImage m_over;
+    QImage m_stripe; // the stripe alone at full strength
+    bool m_stillDirty = true;
+    QPointF m_stillAt; // where the card lay in the images
+    TileRename m_rename;
+    QLineEdit* m_titleField = nullptr;
+    QLineEdit* m_subtitleField = nullptr;
+};
+
+} // namespace purrlot

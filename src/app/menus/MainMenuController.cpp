@@ -1,0 +1,401 @@
+#include "app/menus/MainMenuController.h"
+
+#include "app/board/PurrlotWindowController.h"
+#include "app/menus/BoardMenu.h"
+#include "app/menus/HiddenMenu.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/board/BoardMenuRules.h"
+#include "core/model/PurrlotModel.h"
+#include "core/shell/BoardDetails.h"
+#include "platform/x11/X11Window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSysInfo>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+namespace purrlot {
+
+using MainMenuLayout::Action;
+
+namespace {
+
+MainMenuController* sharedController = nullptr;
+
+constexpr int firstEditPruneMs = 500;
+
+QString appName()
+{
+    const QString display = QGuiApplication::applicationDisplayName();
+    return display.isEmpty() ? QCoreApplication::applicationName() : display;
+}
+
+// Command is Ctrl here, option Alt and control Super, as everywhere the program names keys.
+QKeySequence keySequence(const MainMenuLayout::Item& item)
+{
+    if (item.key.isEmpty())
+        return {};
+    QString text;
+    if (item.modifiers & MainMenuLayout::command)
+        text += QStringLiteral("Ctrl+");
+    if (item.modifiers & MainMenuLayout::option)
+        text += QStringLiteral("Alt+");
+    if (item.modifiers & MainMenuLayout::shift)
+        text += QStringLiteral("Shift+");
+    if (item.modifiers & MainMenuLayout::control)
+        text += QStringLiteral("Meta+");
+    return QKeySequence::fromString(text + item.key.toUpper(), QKeySequence::PortableText);
+}
+
+const char* responderSlot(Action action)
+{
+    switch (action) {
+    case Action::undo:
+        return "undo";
+    case Action::redo:
+        return "redo";
+    case Action::cut:
+        return "cut";
+    case Action::copy:
+        return "copy";
+    case Action::paste:
+        return "paste";
+    case Action::selectAll:
+        return "selectAll";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+MainMenuController* MainMenuController::shared()
+{
+    return sharedController;
+}
+
+void MainMenuController::setShared(MainMenuController* controller)
+{
+    sharedController = controller;
+}
+
+MainMenuController::MainMenuController(PurrlotModel& model, PurrlotWindowController& controller,
+                                       SettingsWatch& settings, const Clock& clock, Hooks hooks,
+                                       QObject* parent)
+    : QObject(parent), m_model(model), m_controller(controller), m_settings(settings),
+      m_hooks(std::move(hooks)), m_hidden(new HiddenMenu(model, settings, clock, this))
+{
+}
+
+MainMenuController::~MainMenuController()
+{
+    if (sharedController == this)
+        sharedController = nullptr;
+    delete m_menuBar;
+}
+
+void MainMenuController::install()
+{
+    if (m_menuBar)
+        return;
+    m_menuBar = new QMenuBar(nullptr);
+    for (const MainMenuLayout::MenuData& data :
+         MainMenuLayout::build(appName(), m_hooks.updatesConfigured))
+        m_menuBar->addMenu(buildMenu(data));
+    // Whatever the desktop slips into Edit once the menu is up goes again shortly after.
+    QTimer::singleShot(firstEditPruneMs, this, [this, edit = QPointer<QMenu>(m_editMenu)] {
+        if (edit)
+            pruneEdit(edit);
+    });
+}
+
+QList<QMenu*> MainMenuController::menus() const
+{
+    QList<QMenu*> list;
+    for (const auto& [which, menu] : m_menus)
+        list.append(menu);
+    return list;
+}
+
+QMenu* MainMenuController::menu(MainMenuLayout::Menu which) const
+{
+    const auto found = m_menus.find(which);
+    return found == m_menus.end() ? nullptr : found->second;
+}
+
+QAction* MainMenuController::action(Action action, bool alternate) const
+{
+    for (const Built& built : m_items) {
+        if (built.item.action == action && built.item.alternate == alternate && !built.item.hidden)
+            return built.action;
+    }
+    return nullptr;
+}
+
+QMenu* MainMenuController::buildMenu(const MainMenuLayout::MenuData& data)
+{
+    auto* menu = new QMenu(data.title, m_menuBar);
+    m_menus[data.menu] = menu;
+    for (const MainMenuLayout::Item& item : data.items) {
+        QAction* built = buildItem(menu, item);
+        if (data.menu == MainMenuLayout::Menu::help)
+            m_ourHelpItems.append(built);
+        if (data.menu == MainMenuLayout::Menu::edit)
+            m_ourEditItems.append(built);
+    }
+    if (data.menu == MainMenuLayout::Menu::edit)
+        m_editMenu = menu;
+    if (data.menu == MainMenuLayout::Menu::help)
+        m_helpMenu = menu;
+    if (data.hasDelegate) {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { menuNeedsUpdate(menu); });
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] { showAlternates(menu, false); });
+        menu->installEventFilter(this);
+    }
+    return menu;
+}
+
+QAction* MainMenuController::buildItem(QMenu* menu, const MainMenuLayout::Item& item)
+{
+    if (item.isSeparator())
+        return menu->addSeparator();
+    QAction* action = nullptr;
+    if (item.action == Action::hidden) {
+        action = menu->addMenu(m_hidden->menu());
+        action->setText(item.title);
+        m_showHiddenItem = action;
+    } else if (item.hidden) {
+        // Never shown, yet its key works: it lives with the shortcut windows only (an
+        // invisible action's shortcut would be switched off).
+        action = new QAction(item.title, this);
+    } else {
+        action = menu->addAction(item.title);
+    }
+    if (item.action != Action::hidden) {
+        action->setShortcut(keySequence(item));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        if (item.alternate)
+            action->setVisible(false);
+        // An item of a window the shell did not hand over stays off.
+        if (const auto hook = hookFor(item.action); hook && !*hook)
+            action->setEnabled(false);
+        connect(action, &QAction::triggered, this, [this, which = item.action] { perform(which); });
+    }
+    if (item.action == Action::toggleAlwaysOnTop || item.action == Action::toggleSingleRow)
+        action->setCheckable(true);
+    if (item.action == Action::toggleAlwaysOnTop)
+        m_alwaysOnTopItem = action;
+    if (item.action == Action::toggleSingleRow)
+        m_singleRowItem = action;
+    m_items.push_back({item, action});
+    return action;
+}
+
+std::optional<std::function<void()>> MainMenuController::hookFor(Action action)
+{
+    switch (action) {
+    case Action::findSession:
+        return m_hooks.findSession;
+    case Action::showSettings:
+        return m_hooks.showSettings;
+    case Action::checkForUpdates:
+        return m_hooks.checkForUpdates;
+    case Action::showDiagnosticReport:
+        return m_hooks.showDiagnosticReport;
+    case Action::copyBoardDetails:
+        return m_hooks.boardDetails ? std::function<void()>([this] { copyBoardDetails(); })
+                                    : std::function<void()>();
+    default:
+        return std::nullopt;
+    }
+}
+
+void MainMenuController::addShortcutsTo(QWidget* window)
+{
+    if (!window)
+        return;
+    for (const Built& built : m_items) {
+        if (!built.action->shortcut().isEmpty())
+            window->addAction(built.action);
+    }
+}
+
+void MainMenuController::menuNeedsUpdate(QMenu* menu)
+{
+    if (menu == m_editMenu) {
+        pruneEdit(menu);
+    } else if (menu == m_helpMenu) {
+        pruneHelp(menu);
+    } else {
+        if (m_alwaysOnTopItem)
+            m_alwaysOnTopItem->setChecked(m_controller.alwaysOnTop());
+        if (m_singleRowItem)
+            m_singleRowItem->setChecked(m_controller.singleRow());
+        if (m_showHiddenItem)
+            HiddenMenu::update(m_showHiddenItem, m_model);
+    }
+    showAlternates(menu, QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
+}
+
+void MainMenuController::showAlternates(QMenu* menu, bool held)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (const Built& built : m_items) {
+        if (!built.item.alternate || !actions.contains(built.action))
+            continue;
+        const qsizetype at = actions.indexOf(built.action);
+        built.action->setVisible(held);
+        if (at > 0)
+            actions[at - 1]->setVisible(!held);
+    }
+}
+
+bool MainMenuController::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt) {
+        if (auto* menu = qobject_cast<QMenu*>(watched)) {
+            showAlternates(menu, event->type() == QEvent::KeyPress);
+            // A menu left alone closes on Alt; here Alt only swaps the alternates in.
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void MainMenuController::pruneEdit(QMenu* menu)
+{
+    QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+        if (actions[i]->menu() && !m_ourEditItems.contains(actions[i]))
+            menu->removeAction(actions[i]);
+    }
+    actions = menu->actions();
+    while (!actions.isEmpty() && actions.last()->isSeparator()) {
+        menu->removeAction(actions.last());
+        actions.removeLast();
+    }
+}
+
+void MainMenuController::pruneHelp(QMenu* menu)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.size() - 1; i >= 0; --i) {
+        if (!m_ourHelpItems.contains(actions[i]))
+            menu->removeAction(actions[i]);
+    }
+}
+
+void MainMenuController::openUrl(const QUrl& url)
+{
+    if (m_hooks.openUrl)
+        m_hooks.openUrl(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void MainMenuController::perform(Action action)
+{
+    if (const char* slot = responderSlot(action)) {
+        if (QWidget* focus = QApplication::focusWidget())
+            QMetaObject::invokeMethod(focus, slot);
+        return;
+    }
+    switch (action) {
+    case Action::about:
+        QMessageBox::about(nullptr, QStringLiteral("About ") + appName(),
+                           appName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        break;
+    case Action::hide:
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            // Windows the window manager does not manage (the tray icon's) cannot be minimised.
+            if (window->isVisible() && !window->inherits("QMenu") &&
+                !(window->windowFlags() & Qt::BypassWindowManagerHint))
+                window->showMinimized();
+        }
+        break;
+    case Action::hideOthers:
+        X11Window::minimiseOthers();
+        break;
+    case Action::quit:
+        if (m_hooks.quit)
+            m_hooks.quit();
+        else
+            QApplication::quit();
+        break;
+    case Action::closeWindow: {
+        // The board has no close button: like any window without one, it only beeps.
+        QWidget* active = QApplication::activeWindow();
+        if (!active || active == m_controller.window())
+            QApplication::beep();
+        else
+            active->close();
+        break;
+    }
+    case Action::toggleAlwaysOnTop:
+        BoardMenu::toggleAlwaysOnTop(m_controller, m_settings);
+        break;
+    case Action::biggerTiles:
+        m_controller.adjustScale(BoardMenuRules::sizeStep);
+        break;
+    case Action::smallerTiles:
+        m_controller.adjustScale(1 / BoardMenuRules::sizeStep);
+        break;
+    case Action::actualSize:
+        m_controller.setScale(1.0);
+        break;
+    case Action::moreColumns:
+        m_controller.nudgeColumns(1);
+        break;
+    case Action::fewerColumns:
+        m_controller.nudgeColumns(-1);
+        break;
+    case Action::toggleSingleRow:
+        m_controller.setSingleRow(!m_controller.singleRow());
+        break;
+    case Action::unpinAll:
+        m_model.unpinAll();
+        break;
+    case Action::openSite:
+        openUrl(QUrl(MainMenuLayout::siteAddress()));
+        break;
+    case Action::openChangelog:
+        openUrl(QUrl(MainMenuLayout::changelogAddress()));
+        break;
+    case Action::sendFeedback:
+        sendFeedback();
+        break;
+    default:
+        if (const auto hook = hookFor(action); hook && *hook)
+            (*hook)();
+        break;
+    }
+}
+
+void MainMenuController::sendFeedback()
+{
+    const QString subject = MainMenuLayout::feedbackSubject(BoardDetails::programVersion(),
+                                                            BoardDetails::programBuild(),
+                                                            QSysInfo::prettyProductName());
+    openUrl(QUrl(MainMenuLayout::feedbackLink(subject), QUrl::StrictMode));
+}
+
+void MainMenuController::copyBoardDetails()
+{
+    if (!m_hooks.boardDetails)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(m_hooks.boardDetails());
+}
+
+} // namespace purrlot

@@ -1,0 +1,211 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/board/PurrlotPanel.h"
+#include "app/board/PurrlotWindow.h"
+#include "app/board/PurrlotWindowController.h"
+#include "app/cats/CatSheet.h"
+#include "app/menus/BoardMenu.h"
+#include "app/menus/MainMenuController.h"
+#include "app/search/GlobalHotKey.h"
+#include "app/settings/SettingsWindowController.h"
+#include "app/shell/AnimationClock.h"
+#include "app/shell/ProgramServices.h"
+#include "app/shell/SettingsWatch.h"
+#include "app/tray/DockIcon.h"
+#include "app/tray/MenuBarItem.h"
+#include "core/actions/WindowFocus.h"
+#include "core/base/Settings.h"
+#include "core/search/SearchHotKey.h"
+#include "core/shell/BoardDetails.h"
+#include "core/shell/Updates.h"
+#include "platform/xdg/LoginItem.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+namespace purrlot {
+
+namespace {
+
+// A tray host may start after us; it gets this many seconds before a tray-only program shows
+// its board so that it stays reachable.
+constexpr int maxTrayTries = 5;
+
+// Brings the program forward before the update framework shows itself.
+class ActivateProgram : public Updates::Activation {
+public:
+    void activate() override
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->isVisible() && window->isWindow() && !window->inherits("QMenu")) {
+                window->raise();
+                window->activateWindow();
+                return;
+            }
+        }
+    }
+};
+
+} // namespace
+
+AppDelegate::AppDelegate(const AppPaths& paths, QObject* parent)
+    : QObject(parent), m_paths(paths), m_settings(std::make_unique<Settings>(paths.settingsFile())),
+      m_settingsWatch(std::make_unique<SettingsWatch>(*m_settings))
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The board goes first and stops the model; the shared pointers go with their owners.
+    m_panel.reset();
+    m_dockIcon.reset();
+    m_tray.reset();
+    m_settingsWindow.reset();
+    SettingsWindowController::setShared(nullptr);
+    Updates::setShared(nullptr);
+    m_mainMenu.reset();
+    m_boardMenu.reset();
+    PurrlotWindowController::setShared(nullptr);
+    PurrlotModel::setShared(nullptr);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    CatSheet::writeIfAsked();
+    CatSheet::writeSpritesIfAsked();
+    CatSheet::writePortraitsIfAsked();
+
+    m_presence = Presences::current(*m_settings);
+
+    m_services = std::make_unique<ProgramServices>(*m_settings);
+    m_model = makeProgramModel(m_paths, *m_settings, *m_services);
+    PurrlotModel::setShared(m_model.get());
+    m_clock = std::make_unique<AnimationClock>();
+    m_controller = std::make_unique<PurrlotWindowController>(*m_settings);
+    PurrlotWindowController::setShared(m_controller.get());
+
+    static ActivateProgram activation;
+    m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, activation);
+    Updates::setShared(m_updates.get());
+
+    m_loginItem =
+        std::make_unique<LoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
+    WindowFocus* focus = m_services->focus.get();
+    m_settingsWindow = std::make_unique<SettingsWindowController>(
+        SettingsWindowController::Context{*m_settingsWatch,
+                                          m_controller.get(),
+                                          m_model.get(),
+                                          &GlobalHotKey::shared(),
+                                          m_loginItem.get(),
+                                          {},
+                                          [focus] { return focus->canRaiseWindows(); }});
+    SettingsWindowController::setShared(m_settingsWindow.get());
+
+    // Find Session and the diagnostic report come with their own windows.
+    BoardMenu::Hooks boardHooks;
+    boardHooks.showSettings = [this] { showSettings(); };
+    m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
+                                              m_services->clock, boardHooks);
+    BoardMenu::setShared(m_boardMenu.get());
+
+    MainMenuController::Hooks menuHooks{};
+    menuHooks.showSettings = [this] { showSettings(); };
+    menuHooks.boardDetails = [this] { return BoardDetails::text(*m_model, *m_settings); };
+    menuHooks.updatesConfigured = m_updates->isConfigured();
+    menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
+    m_mainMenu = std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
+                                                      m_services->clock, menuHooks);
+    MainMenuController::setShared(m_mainMenu.get());
+    m_mainMenu->install();
+    // A menu bar without a window is exported to no desktop's global menu: the board's menu
+    // carries the main menu's submenus everywhere.
+    m_boardMenu->setShellMenus(m_mainMenu->menus());
+
+    MenuBarItem::Hooks trayHooks;
+    trayHooks.showBoard = [this] { m_controller->showBoard(); };
+    trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
+    trayHooks.showSettings = [this] { showSettings(); };
+    trayHooks.openChangelog = [this] {
+        m_mainMenu->action(MainMenuLayout::Action::openChangelog)->trigger();
+    };
+    if (m_updates->isConfigured())
+        trayHooks.checkForUpdates = menuHooks.checkForUpdates;
+    m_tray =
+        std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
+
+    if (SearchHotKey::isEnabled(*m_settings))
+        GlobalHotKey::shared().registerKey();
+    else
+        GlobalHotKey::shared().unregisterKey();
+
+    // The board exists in every mode: the model runs under it and the tray can show it.
+    m_dockIcon = std::make_unique<DockIcon>();
+    m_panel = std::make_unique<PurrlotPanel>(*m_controller, *m_settings);
+    auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
+                                    m_services->power.get());
+    board->setBoardMenu(m_boardMenu->menu());
+    m_panel->setContent(board);
+    m_controller->attach(m_panel.get());
+    m_mainMenu->addShortcutsTo(m_panel.get());
+
+    // The taskbar icon and the tray follow the first slots' states; each draws again only
+    // when they change, so every change of the sessions or the pins may ask, the board's
+    // first reading included.
+    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged}) {
+        connect(m_model.get(), signal, m_panel.get(), [this] {
+            m_dockIcon->update(m_model->board());
+            m_tray->update();
+        });
+    }
+    board->appear();
+    m_dockIcon->update(m_model->board());
+
+    connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this] {
+        const Presence presence = Presences::current(*m_settings);
+        if (presence != m_presence)
+            applyPresence(presence);
+    });
+    applyPresence(m_presence);
+    startTrayWait(m_presence);
+}
+
+void AppDelegate::applyPresence(Presence presence)
+{
+    // There is no Dock here, so no activation policy to set: in tray-only mode no window is
+    // shown and nothing appears in the taskbar.
+    m_presence = presence;
+    QApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed(presence));
+    m_tray->apply(presence);
+    if (Presences::showsWindow(presence))
+        m_controller->showBoard();
+    else if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_panel->hide();
+    // Without a tray the board stays as it is: hiding it would leave the program unreachable.
+}
+
+void AppDelegate::showSettings()
+{
+    const bool first = m_settingsWindow->window() == nullptr;
+    m_settingsWindow->show();
+    // Built on its first show: from then on it has the main menu's keys too (Ctrl+W closes it).
+    if (first)
+        m_mainMenu->addShortcutsTo(m_settingsWindow->window());
+}
+
+void AppDelegate::startTrayWait(Presence presence)
+{
+    if (!Presences::showsMenuBar(presence) || QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_trayWait.setInterval(1000);
+    connect(&m_trayWait, &QTimer::timeout, this, [this] {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available || ++m_trayTries >= maxTrayTries) {
+            m_trayWait.stop();
+            if (!available && m_presence == Presence::menuBar)
+                m_controller->showBoard();
+        }
+    });
+    m_trayWait.start();
+}
+
+} // namespace purrlot

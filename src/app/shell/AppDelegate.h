@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/base/AppPaths.h"
+#include "core/board/Presence.h"
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+
+namespace purrlot {
+
+class AnimationClock;
+class LoginItem;
+class SettingsWindowController;
+class Updates;
+class BoardMenu;
+class DockIcon;
+class MainMenuController;
+class MenuBarItem;
+class PurrlotModel;
+class PurrlotPanel;
+class PurrlotWindowController;
+class Settings;
+class SettingsWatch;
+struct ProgramServices;
+
+// The program's start-up and its presence on the desktop: it owns the settings, the model
+// and every window and menu for the life of the process, builds them in order once the
+// application object exists, and applies the presence mode at start and whenever it changes.
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppDelegate(const AppPaths& paths, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Image exports asked for (which end the process), the main menu, the tray item, the
+    // search key, then the board, shown unless the program lives in the tray only.
+    void applicationDidFinishLaunching();
+
+    // Closing the last window quits only when the board is the program's one presence.
+    static bool shouldTerminateAfterLastWindowClosed(Presence presence)
+    {
+        return presence == Presence::window;
+    }
+
+    PurrlotPanel* panel() const { return m_panel.get(); }
+
+private:
+    // The one place that applies a presence: the quitting rule, the tray item and the board.
+    void applyPresence(Presence presence);
+    void showSettings();
+    void startTrayWait(Presence presence);
+
+    AppPaths m_paths;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<SettingsWatch> m_settingsWatch;
+    std::unique_ptr<ProgramServices> m_services;
+    std::unique_ptr<PurrlotModel> m_model;
+    std::unique_ptr<AnimationClock> m_clock;
+    std::unique_ptr<PurrlotWindowController> m_controller;
+    std::unique_ptr<BoardMenu> m_boardMenu;
+    std::unique_ptr<MainMenuController> m_mainMenu;
+    std::unique_ptr<MenuBarItem> m_tray;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<SettingsWindowController> m_settingsWindow;
+    std::unique_ptr<Updates> m_updates;
+    // Outlives the panel, whose teardown stops the model and may still report changes.
+    std::unique_ptr<DockIcon> m_dockIcon;
+    std::unique_ptr<PurrlotPanel> m_panel;
+    Presence m_presence = Presence::both;
+    QTimer m_trayWait;
+    int m_trayTries = 0;
+};
+
+} // namespace purrlot

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/base/AppPaths.h"
+#include "core/base/Clock.h"
+#include "core/model/PurrlotModel.h"
+
+#include <memory>
+
+namespace purrlot {
+
+class LinuxWorkspace;
+class ProcProcessTable;
+class Settings;
+class WindowFocus;
+class X11WindowSystem;
+
+// The desktop's services as the model and its sources use them: the real clock and timers,
+// idle time from the X server, power saving and wake from D-Bus, the process table, the
+// desktop's applications and windows, and bringing a session's window forward. main() makes
+// one and keeps it for the life of the model.
+struct ProgramServices {
+    explicit ProgramServices(Settings& settings);
+    ~ProgramServices();
+
+    SystemClock clock;
+    QtScheduler scheduler;
+    std::unique_ptr<IdleTime> idle;
+    std::unique_ptr<PowerState> power;
+    std::unique_ptr<WakeMonitor> wake;
+    std::unique_ptr<SystemActivity> activity;
+    std::unique_ptr<X11WindowSystem> windows;
+    std::unique_ptr<ProcProcessTable> processes;
+    std::unique_ptr<LinuxWorkspace> workspace;
+    std::unique_ptr<WindowFocus> focus;
+};
+
+// The one model of the program over the real services and its five sources, in their fixed
+// order; files are watched through inotify, or through Qt's watcher when inotify cannot start.
+std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& settings,
+                                               ProgramServices& services);
+
+} // namespace purrlot

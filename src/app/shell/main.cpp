@@ -1,0 +1,25 @@
+#include "app/shell/AppDelegate.h"
+#include "core/actions/WindowFocus.h"
+#include "core/base/AppPaths.h"
+#include "core/base/PurrlotLog.h"
+#include "core/shell/BoardDetails.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    using namespace purrlot;
+    // An editor's terminal may hand down ELECTRON_RUN_AS_NODE; every program we start (an
+    // editor, the Claude app) would then run as plain Node. It goes before anything starts.
+    if (WindowFocus::scrubInheritedEnvironment())
+        PurrlotLog::note(
+            QStringLiteral("launch: removed ELECTRON_RUN_AS_NODE from our environment"));
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Purrlot"));
+    QApplication::setApplicationVersion(BoardDetails::programVersion().value_or(QString()));
+
+    AppDelegate delegate(AppPaths::system());
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}

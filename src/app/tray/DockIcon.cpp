@@ -1,0 +1,31 @@
+#include "app/tray/DockIcon.h"
+
+#include "app/tray/BoardImages.h"
+#include "core/board/BoardSignature.h"
+
+#include <QApplication>
+#include <QPixmap>
+
+namespace purrlot {
+
+DockIcon::DockIcon(Apply apply) : m_apply(std::move(apply))
+{
+    if (!m_apply)
+        m_apply = [](const QIcon& icon) { QApplication::setWindowIcon(icon); };
+}
+
+bool DockIcon::update(const std::vector<std::optional<TrackedSession>>& slots)
+{
+    const SlotStates states = BoardSignature::states(slots);
+    const QString signature = BoardSignature::ofStates(states);
+    // Starting from an empty signature leaves the program's own icon until a first slot exists.
+    if (signature == m_lastSignature)
+        return false;
+    m_lastSignature = signature;
+    m_image = BoardIcon::render(states, size, columns, rows);
+    ++m_redraws;
+    m_apply(QIcon(QPixmap::fromImage(m_image)));
+    return true;
+}
+
+} // namespace purrlot

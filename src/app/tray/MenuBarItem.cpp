@@ -1,0 +1,366 @@
+#include "app/tray/MenuBarItem.h"
+
+#include "app/board/TilePaint.h"
+#include "app/cats/CatNags.h"
+#include "app/menus/HiddenMenu.h"
+#include "app/tray/BoardImages.h"
+#include "core/base/KeyNames.h"
+#include "core/board/BoardSignature.h"
+#include "core/board/MenuText.h"
+#include "core/board/StatePalette.h"
+#include "core/board/TileLayout.h"
+#include "core/board/TileMenu.h"
+#include "core/model/PurrlotModel.h"
+#include "core/session/SessionLabel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <algorithm>
+
+namespace purrlot {
+
+namespace {
+
+// A 13-point dot in the state's accent, ringed for a highlighted session.
+QIcon sessionDot(TriageState state, bool highlighted)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
+    QPixmap pixmap(int(std::ceil(13 * ratio)), int(std::ceil(13 * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (highlighted) {
+        painter.setPen(QPen(TilePaint::colour(TileLayout::highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(0.75, 0.75, 11.5, 11.5), 3.5, 3.5);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(TilePaint::colour(palette(state).accent));
+    painter.drawRoundedRect(QRectF(2, 2, 9, 9), 2, 2);
+    return QIcon(pixmap);
+}
+
+// Which session a menu item acts on: both ids, since two sources may report the same id.
+QVariant tagOf(const Session& session)
+{
+    return QStringList{session.providerID, session.id};
+}
+
+} // namespace
+
+MenuBarItem::MenuBarItem(PurrlotModel& model, SettingsWatch& settings, const Clock& clock,
+                         Hooks hooks, QObject* parent)
+    : QObject(parent), m_model(model), m_hooks(std::move(hooks)),
+      m_hidden(new HiddenMenu(model, settings, clock, this)), m_menu(new QMenu)
+{
+    auto hook = [this](const QString& text, const std::function<void()>& work) {
+        QAction* item = m_menu->addAction(text);
+        item->setEnabled(bool(work));
+        if (work)
+            connect(item, &QAction::triggered, this, [work] { work(); });
+        return item;
+    };
+    m_firstSeparator = m_menu->addSeparator();
+    hook(QStringLiteral("Show Board"), m_hooks.showBoard);
+    hook(QStringLiteral("Find Session…"), m_hooks.findSession);
+    m_unhide = m_menu->addAction(QStringLiteral("Hidden"));
+    m_unhide->setMenu(m_hidden->menu());
+    hook(QStringLiteral("Settings…"), m_hooks.showSettings);
+    m_menu->addSeparator();
+    // Offered only by a build with an update feed.
+    if (m_hooks.checkForUpdates)
+        hook(QStringLiteral("Check for Updates…"), m_hooks.checkForUpdates);
+    hook(QStringLiteral("What's New"), m_hooks.openChangelog);
+    hook(QStringLiteral("Send Feedback…"), m_hooks.sendFeedback);
+    m_menu->addSeparator();
+    hook(QStringLiteral("Quit Purrlot"),
+         m_hooks.quit ? m_hooks.quit : std::function<void()>([] { QApplication::quit(); }));
+
+    connect(m_menu, &QMenu::aboutToShow, this, &MenuBarItem::menuNeedsUpdate);
+    m_rebuild.setSingleShot(true);
+    m_rebuild.setInterval(rebuildDelayMs);
+    connect(&m_rebuild, &QTimer::timeout, this, [this] {
+        // Not while the user reads it: the rows would move under the pointer.
+        if (m_item && !m_menu->isVisible())
+            rebuildRows(false);
+    });
+    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged,
+                        &PurrlotModel::nicknamesChanged, &PurrlotModel::highlightsChanged,
+                        &PurrlotModel::hiddenChanged})
+        connect(&m_model, signal, this, &MenuBarItem::scheduleRebuild);
+}
+
+MenuBarItem::~MenuBarItem()
+{
+    delete m_item;
+    delete m_menu;
+}
+
+void MenuBarItem::apply(Presence presence)
+{
+    if (Presences::showsMenuBar(presence)) {
+        install();
+        return;
+    }
+    // The menu, its rows and the signature serve the next install.
+    delete m_item;
+    m_item = nullptr;
+}
+
+void MenuBarItem::install()
+{
+    if (m_item)
+        return;
+    m_item = new QSystemTrayIcon(this);
+    m_item->setContextMenu(m_menu);
+    m_item->setToolTip(QStringLiteral("Purrlot"));
+    // A click shows the menu too: most trays give the context menu to the right button only.
+    connect(m_item, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger && m_item && !m_menu->isVisible())
+                    m_menu->popup(m_item->geometry().isValid() ? m_item->geometry().center()
+                                                               : QCursor::pos());
+            });
+    m_lastSignature.clear();
+    update();
+    rebuildRows(false);
+    m_item->show();
+}
+
+bool MenuBarItem::update()
+{
+    if (!m_item)
+        return false;
+    const BoardSignature::MenuBar bar = BoardSignature::menuBar(m_model.board());
+    const QString signature = bar.signature();
+    if (signature == m_lastSignature)
+        return false;
+    m_lastSignature = signature;
+    m_image = TrayIcon::render(bar.states, bar.overflow, bar.waiting, iconSize);
+    ++m_redraws;
+    m_item->setIcon(QIcon(QPixmap::fromImage(m_image)));
+    return true;
+}
+
+void MenuBarItem::scheduleRebuild()
+{
+    if (m_item)
+        m_rebuild.start();
+}
+
+void MenuBarItem::menuNeedsUpdate()
+{
+    m_rebuild.stop();
+    rebuildRows(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
+}
+
+void MenuBarItem::rebuildRows(bool alternates)
+{
+    // The ages tick every second, so most calls find the rows as they are: those are kept.
+    struct Shown {
+        const TrackedSession* slot;
+        QString text;
+        bool highlighted;
+    };
+    const std::vector<std::optional<TrackedSession>> board = m_model.board();
+    std::vector<Shown> shown;
+    QStringList signature{QString::number(m_model.hidden().count())};
+    for (const std::optional<TrackedSession>& slot : board) {
+        if (!slot)
+            continue;
+        const Shown row{&*slot, rowText(slot->session, qint64(slot->age)),
+                        m_model.highlights().contains(slot->session)};
+        signature << slot->session.providerID << slot->session.id << row.text
+                  << toString(slot->state)
+                  << (row.highlighted ? QStringLiteral("1") : QStringLiteral("0"));
+        shown.push_back(row);
+    }
+    // Rows with actions fill their submenus once, from the session as it was: always new.
+    const bool unchanged = !alternates && !m_rows.empty() && signature == m_rowSignature;
+    m_rowSignature = alternates ? QStringList() : signature;
+    if (!unchanged) {
+        for (QAction* row : m_rows) {
+            m_menu->removeAction(row);
+            if (QMenu* actions = row->menu())
+                actions->deleteLater();
+            row->deleteLater();
+        }
+        m_rows.clear();
+        for (const Shown& row : shown)
+            m_rows.push_back(sessionRow(*row.slot, row.text, row.highlighted, alternates));
+        if (m_rows.empty()) {
+            m_rows.push_back(new QAction(QStringLiteral("No sessions"), m_menu));
+        } else {
+            m_rows.push_back(
+                new QAction(KeyNames::forDesktop(u"Hold ⌥ to rename, pin or hide"), m_menu));
+        }
+        m_rows.back()->setEnabled(false);
+        m_menu->insertActions(m_firstSeparator, QList<QAction*>(m_rows.begin(), m_rows.end()));
+        // The submenu fills itself as it opens, where the tray says so; some trays never do.
+        m_hidden->rebuild();
+    }
+
+    HiddenMenu::update(m_unhide, m_model);
+    m_unhide->setVisible(!m_model.hidden().keys.isEmpty());
+}
+
+QString MenuBarItem::rowText(const Session& session, qint64 age) const
+{
+    const CustomName name = m_model.displayName(session);
+    QStringList details;
+    for (const QString& part : {name.subtitle, session.hostBadge(), shortDuration(double(age))}) {
+        if (!part.isEmpty())
+            details << part;
+    }
+    return MenuText::withSubtitle(name.title, details.join(QStringLiteral("  ")));
+}
+
+QAction* MenuBarItem::sessionRow(const TrackedSession& slot, const QString& text, bool highlighted,
+                                 bool alternate)
+{
+    const Session& session = slot.session;
+    auto* row = new QAction(text, m_menu);
+    row->setIcon(sessionDot(slot.state, highlighted));
+    row->setData(tagOf(session));
+    if (alternate) {
+        // A menu does not own the submenu of its action: it goes with the row.
+        QMenu* actions = sessionMenu(session, nullptr);
+        row->setMenu(actions);
+        connect(row, &QObject::destroyed, actions, &QObject::deleteLater);
+    } else {
+        connect(row, &QAction::triggered, this, [this, row] {
+            if (const std::optional<Session> found = sessionOf(row))
+                m_model.open(*found);
+        });
+    }
+    return row;
+}
+
+QMenu* MenuBarItem::sessionMenu(const Session& session, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    // Built when first shown: a long board need not build every session's actions up front.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, session] {
+        if (menu->isEmpty())
+            fillSessionMenu(menu, session);
+    });
+    return menu;
+}
+
+QAction* MenuBarItem::sessionAction(QMenu* menu, const QString& text, const Session& session,
+                                    std::function<void(const Session&)> work)
+{
+    QAction* action = menu->addAction(text);
+    action->setData(tagOf(session));
+    connect(action, &QAction::triggered, this, [this, action, work] {
+        if (const std::optional<Session> found = sessionOf(action))
+            work(*found);
+    });
+    return action;
+}
+
+void MenuBarItem::fillSessionMenu(QMenu* menu, const Session& session)
+{
+    // The tile's context menu decides which items a session has; the tray orders them its way.
+    const std::vector<TileMenu::Item> tileItems =
+        TileMenu::items(session, m_model.nicknames(), m_model.pins(), m_model.highlights());
+    auto textOf = [&tileItems](TileMenu::Action action) -> std::optional<QString> {
+        for (const TileMenu::Item& item : tileItems) {
+            if (item.action == action)
+                return item.text;
+        }
+        return std::nullopt;
+    };
+    using TileMenu::Action;
+    sessionAction(menu, QStringLiteral("Open"), session,
+                  [this](const Session& s) { m_model.open(s); });
+    if (m_nags && textOf(Action::nagToggle)) {
+        QAction* nag =
+            sessionAction(menu, *textOf(Action::nagToggle), session, [this](const Session& s) {
+                if (m_nags)
+                    m_nags->setNags(!m_nags->nags(s), s);
+            });
+        nag->setCheckable(true);
+        nag->setChecked(m_nags->nags(session));
+    }
+    menu->addSeparator();
+    sessionAction(menu, *textOf(Action::rename), session,
+                  [this](const Session& s) { RenamePrompt::show(s, m_model, m_renameAsk); });
+    if (const auto text = textOf(Action::useOriginalName))
+        sessionAction(menu, *text, session,
+                      [this](const Session& s) { m_model.rename(s, std::nullopt); });
+    if (const auto text = textOf(Action::unpin)) {
+        sessionAction(menu, *text, session, [this](const Session& s) { m_model.unpin(s); });
+    } else if (const auto here = textOf(Action::pinHere)) {
+        const std::vector<std::optional<TrackedSession>> board = m_model.board();
+        // Both ids: two sources may report the same session id.
+        const auto at = std::find_if(board.begin(), board.end(), [&session](const auto& slot) {
+            return slot && slot->session.providerID == session.providerID &&
+                   slot->session.id == session.id;
+        });
+        if (at != board.end()) {
+            const qint64 slot = qint64(at - board.begin());
+            sessionAction(menu, *here, session,
+                          [this, slot](const Session& s) { m_model.pin(s, slot); });
+        }
+    }
+    QMenu* moveTo = moveToMenu(session, menu);
+    menu->addMenu(moveTo);
+    if (const auto text = textOf(Action::removeHighlight)) {
+        sessionAction(menu, *text, session,
+                      [this](const Session& s) { m_model.removeHighlight(s); });
+    } else {
+        sessionAction(menu, *textOf(Action::highlight), session,
+                      [this](const Session& s) { m_model.highlight(s); });
+    }
+    menu->addSeparator();
+    sessionAction(menu, *textOf(Action::hide), session,
+                  [this](const Session& s) { m_model.hide(s); });
+    if (const auto text = textOf(Action::hideProject))
+        sessionAction(menu, *text, session, [this](const Session& s) { m_model.hideProject(s); });
+}
+
+QMenu* MenuBarItem::moveToMenu(const Session& session, QWidget* parent)
+{
+    auto* menu = new QMenu(QStringLiteral("Move To"), parent);
+    const std::vector<std::optional<TrackedSession>> board = m_model.board();
+    const std::size_t rows = std::max<std::size_t>(BoardSignature::shownSlots, board.size());
+    const std::optional<qint64> pinned = m_model.pins().slot(session);
+    for (std::size_t i = 0; i < rows; ++i) {
+        if (i == BoardSignature::shownSlots) {
+            menu->addSeparator();
+            menu->addAction(QStringLiteral("Not shown in the menu bar"))->setEnabled(false);
+        }
+        const QString title =
+            i < board.size() && board[i]
+                ? MenuText::fromUserText(m_model.displayName(board[i]->session).title)
+                : QStringLiteral("—");
+        const qint64 slot = qint64(i);
+        QAction* row =
+            sessionAction(menu, QString::number(i + 1) + QStringLiteral("   ") + title, session,
+                          [this, slot](const Session& s) { m_model.pin(s, slot); });
+        row->setCheckable(true);
+        row->setChecked(pinned == slot);
+    }
+    return menu;
+}
+
+std::optional<Session> MenuBarItem::sessionOf(const QAction* item) const
+{
+    const QStringList tag = item ? item->data().toStringList() : QStringList();
+    if (tag.size() != 2)
+        return std::nullopt;
+    for (const TrackedSession& tracked : m_model.sessions()) {
+        if (tracked.session.providerID == tag[0] && tracked.session.id == tag[1])
+            return tracked.session;
+    }
+    return std::nullopt;
+}
+
+} // namespace purrlot

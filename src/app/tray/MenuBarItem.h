@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/board/RenamePrompt.h"
+#include "core/board/Presence.h"
+#include "core/session/Session.h"
+#include "core/session/TrackedSession.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace purrlot {
+
+class CatNags;
+class Clock;
+class HiddenMenu;
+class PurrlotModel;
+class SettingsWatch;
+
+// The tray item: the first six slots' squares and the count of the rest as its icon, and a
+// menu that lists every session on the board (opening it on a click, or, with Alt held as the
+// menu opens, offering its actions) followed by the program's own items.
+class MenuBarItem : public QObject {
+    Q_OBJECT
+
+public:
+    // The items that belong to other parts of the program. An item whose hook is missing is
+    // disabled; Quit without a hook quits the application.
+    struct Hooks {
+        std::function<void()> showBoard;
+        std::function<void()> findSession;
+        std::function<void()> showSettings;
+        std::function<void()> checkForUpdates; // none: the build has no update feed
+        std::function<void()> openChangelog;
+        std::function<void()> sendFeedback;
+        std::function<void()> quit;
+    };
+
+    static constexpr double iconSize = 64;
+    // Tray hosts that never say when the menu opens still see the board of a moment ago.
+    static constexpr int rebuildDelayMs = 250;
+
+    MenuBarItem(PurrlotModel& model, SettingsWatch& settings, const Clock& clock, Hooks hooks = {},
+                QObject* parent = nullptr);
+    ~MenuBarItem() override;
+
+    // Installs the tray item for menuBar and both, removes it for window.
+    void apply(Presence presence);
+    void install();
+    bool isInstalled() const { return m_item != nullptr; }
+    QSystemTrayIcon* trayIcon() const { return m_item; }
+
+    // Draws the icon again when the squares or the count changed; true when it did.
+    bool update();
+
+    // Rebuilds the session rows (as the menu opens). With `alternates` each row offers the
+    // session's actions instead of opening it.
+    void menuNeedsUpdate();
+    void rebuildRows(bool alternates);
+
+    // The session actions' submenu, filled when it first opens.
+    QMenu* sessionMenu(const Session& session, QWidget* parent);
+
+    void setCatNags(CatNags* nags) { m_nags = nags; }
+    void setRenameAsk(RenamePrompt::Ask ask) { m_renameAsk = std::move(ask); }
+
+    QMenu* menu() const { return m_menu; }
+    HiddenMenu& hiddenMenu() const { return *m_hidden; }
+    QAction* unhideItem() const { return m_unhide; }
+    const std::vector<QAction*>& sessionRows() const { return m_rows; }
+    const QString& lastSignature() const { return m_lastSignature; }
+    const QImage& image() const { return m_image; }
+    int redraws() const { return m_redraws; }
+
+    // The session a menu item was made for, if it is still tracked.
+    std::optional<Session> sessionOf(const QAction* item) const;
+
+private:
+    QString rowText(const Session& session, qint64 age) const;
+    QAction* sessionRow(const TrackedSession& slot, const QString& text, bool highlighted,
+                        bool alternate);
+    void fillSessionMenu(QMenu* menu, const Session& session);
+    QMenu* moveToMenu(const Session& session, QWidget* parent);
+    QAction* sessionAction(QMenu* menu, const QString& text, const Session& session,
+                           std::function<void(const Session&)> work);
+    void scheduleRebuild();
+
+    PurrlotModel& m_model;
+    Hooks m_hooks;
+    QSystemTrayIcon* m_item = nullptr;
+    std::vector<QAction*> m_rows;
+    QAction* m_unhide = nullptr;
+    HiddenMenu* m_hidden;
+    QString m_lastSignature;
+    QStringList m_rowSignature; // what the session rows show, as of their last build
+    QMenu* m_menu;
+    QAction* m_firstSeparator = nullptr;
+    QImage m_image;
+    int m_redraws = 0;
+    CatNags* m_nags = nullptr;
+    RenamePrompt::Ask m_renameAsk;
+    QTimer m_rebuild;
+};
+
+} // namespace purrlot

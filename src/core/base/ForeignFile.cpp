@@ -1,0 +1,81 @@
+#include "core/base/ForeignFile.h"
+
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace purrlot {
+
+namespace {
+
+double modifiedSeconds(const struct stat& st)
+{
+    return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+std::optional<ForeignFile::Stamp> ForeignFile::stamp(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return Stamp{std::uint64_t(st.st_size), modifiedSeconds(st)};
+}
+
+ForeignFile::ForeignFile(const QString& path, std::atomic<std::uint64_t>* counter)
+    : m_counter(counter)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_size = std::uint64_t(st.st_size);
+}
+
+ForeignFile::~ForeignFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<QByteArray> ForeignFile::readAt(std::uint64_t offset, std::uint64_t maxBytes)
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    // Never trust the caller's size to allocate beyond what the file holds now.
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        return std::nullopt;
+    const std::uint64_t length = std::uint64_t(st.st_size);
+    const std::uint64_t available = offset < length ? length - offset : 0;
+    const std::uint64_t wanted = std::min(maxBytes, available);
+    QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
+    std::uint64_t done = 0;
+    while (done < wanted) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + done, wanted - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break; // the file was cut short while we read
+        done += std::uint64_t(n);
+    }
+    bytes.truncate(qsizetype(done));
+    if (m_counter)
+        m_counter->fetch_add(done, std::memory_order_relaxed);
+    return bytes;
+}
+
+} // namespace purrlot

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/base/Date.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <optional>
+
+// Reading and writing the program's own small JSON files.
+namespace purrlot::StoreFile {
+
+// Our files are small; anything larger than this was not written by us and is not loaded.
+inline constexpr qint64 maxSize = 64 * 1024 * 1024;
+
+// The whole file, or nothing when it is missing, unreadable, not a regular file or larger
+// than `maxBytes`.
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes = maxSize);
+
+// Replaces the file in one step: the folder is created (0700) when missing, the bytes go to a
+// temporary file that is made 0600 before it is renamed over the old one. Returns false, and
+// leaves any old file as it was, when anything fails.
+bool writeAtomically(const QString& path, const QByteArray& bytes);
+
+// The file's JSON object; nothing when the file is missing, unreadable or not one object.
+std::optional<QJsonObject> readObject(const QString& path);
+
+// A JSON array of strings as a set; nothing when the file is missing or is anything else.
+std::optional<QSet<QString>> readStringSet(const QString& path);
+// Writes the set as a compact JSON array sorted by code point, so the file is stable.
+bool writeStringSet(const QString& path, const QSet<QString>& strings);
+
+// Compact JSON as our stores write it; "/" inside strings is written as "\/".
+QByteArray encode(const QJsonDocument& document);
+
+// A JSON number that is a whole number within 64 bits (1.5 is not).
+std::optional<qint64> integer(const QJsonValue& value);
+
+// Dates are JSON numbers of seconds since 2001-01-01.
+std::optional<Date> date(const QJsonValue& value);
+inline QJsonValue toJson(Date date)
+{
+    return QJsonValue(date.seconds);
+}
+
+} // namespace purrlot::StoreFile

@@ -1,0 +1,39 @@
+#include "core/marks/Highlights.h"
+
+#include "core/base/StoreFile.h"
+
+namespace purrlot {
+
+namespace {
+
+const QString fileName = QStringLiteral("highlights.json");
+
+} // namespace
+
+Highlights Highlights::load(const AppPaths& paths)
+{
+    return Highlights{
+        StoreFile::readStringSet(paths.storeFile(fileName)).value_or(QSet<QString>())};
+}
+
+bool Highlights::save(const AppPaths& paths) const
+{
+    return StoreFile::writeStringSet(paths.storeFile(fileName), keys);
+}
+
+void Highlights::highlight(const Session& session)
+{
+    keys.insert(session.key());
+}
+
+void Highlights::remove(const Session& session)
+{
+    keys.remove(session.key());
+}
+
+bool Highlights::contains(const Session& session) const
+{
+    return keys.contains(session.key());
+}
+
+} // namespace purrlot

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/base/Date.h"
+#include "core/base/EnumStrings.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace purrlot {
+
+// Where a session runs.
+enum class SessionHost { vsCode, desktop, terminal, t3Code, other };
+// What a source says a session is doing: working, finished its turn, or waiting for the user.
+enum class SessionStatus { busy, idle, waiting };
+
+QString toString(SessionHost host);
+QString toString(SessionStatus status);
+template <> std::optional<SessionHost> fromString<SessionHost>(QStringView text);
+template <> std::optional<SessionStatus> fromString<SessionStatus>(QStringView text);
+
+struct SessionLabel;
+
+// One agent session as a source reports it. Sources build fresh values on every read;
+// nothing changes a Session in place.
+struct Session {
+    QString providerID;
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> workingDirectory;
+    SessionHost host = SessionHost::other;
+    SessionStatus status = SessionStatus::idle;
+    std::optional<QString> waitingFor;
+    Date startedAt;
+    OptionalDate statusUpdatedAt;
+    std::optional<std::int32_t> processID;
+    std::optional<QString> hostSessionID;
+    std::optional<QString> workSessionID;
+    std::optional<std::int32_t> editorProcessID;
+    OptionalDate readAt;
+    bool titleIsDerived = false;
+    std::optional<QString> branch;
+    OptionalDate lastActivityAt;
+
+    bool operator==(const Session&) const = default;
+
+    // The session key: provider id, ":" and session id. Hidden, highlights and pins use it.
+    QString key() const { return providerID + u':' + id; }
+
+    // The moment the session last did something: the later of its last activity and its last
+    // status change (or its start, when the source gives no status time).
+    Date finishedAt() const;
+
+    // The id that pairs this session with its counterpart in another source.
+    std::optional<QString> pairedID() const;
+
+    // A copy named by someone other than the source: the title given, not derived.
+    Session adoptingTitle(const std::optional<QString>& newTitle) const;
+
+    // A copy that takes the given read time when it is later than the one it has.
+    Session adoptingReadTime(OptionalDate time) const;
+
+    // The label tiles and menus show when the user has named nothing (SessionLabel.cpp).
+    SessionLabel label() const;
+    // A few letters that say where the session runs (SessionLabel.cpp).
+    QString hostBadge() const;
+};
+
+} // namespace purrlot

@@ -1,0 +1,178 @@
+#include "core/shell/BoardDetails.h"
+
+#include "core/base/Settings.h"
+#include "core/claudeapp/ClaudeAppCache.h"
+#include "core/model/PurrlotModel.h"
+#include "core/session/SourceWindow.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QStringList>
+#include <QSysInfo>
+#include <cmath>
+#include <memory>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#ifndef PURRLOT_VERSION
+#define PURRLOT_VERSION ""
+#endif
+#ifndef PURRLOT_BUILD
+#define PURRLOT_BUILD ""
+#endif
+
+namespace purrlot::BoardDetails {
+
+namespace {
+
+QString orUnknown(const std::optional<QString>& value)
+{
+    return value.value_or(QStringLiteral("?"));
+}
+
+std::optional<QString> unlessEmpty(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// Whole minutes since `since`, never less than one, so that a fresh start reads "over 1 min".
+qint64 minutesSince(Date since, Date now)
+{
+    const double minutes = std::trunc((now - since) / 60);
+    if (!(minutes >= 1)) // NaN included
+        return 1;
+    // Far beyond any real uptime; keeps the conversion defined for a broken clock.
+    constexpr double ceiling = 1e15;
+    return qint64(std::min(minutes, ceiling));
+}
+
+QString watchingLine(const PurrlotModel& model, Date now)
+{
+    const PurrlotModel::WatchStats& stats = model.watching();
+    QString line =
+        QStringLiteral("watching: ") +
+        (stats.streaming ? QStringLiteral("file stream") : QStringLiteral("kernel queues")) +
+        QStringLiteral("  reads ") + QString::number(stats.reads) + QStringLiteral(" (") +
+        QString::number(stats.readsFromChanges) + QStringLiteral(" from changes)") +
+        QStringLiteral("  events ") + QString::number(stats.keptEvents) +
+        QStringLiteral("  rescans ") + QString::number(stats.rescans) + QStringLiteral("  over ") +
+        QString::number(minutesSince(stats.since, now)) + QStringLiteral(" min");
+    if (const std::optional<FileStream::Stats> stream = model.streamStats()) {
+        line += QStringLiteral("\n  stream: ") + QString::number(stream->callbacks) +
+                QStringLiteral(" callbacks, ") + QString::number(stream->raw) +
+                QStringLiteral(" raw, ") + QString::number(stream->kept) +
+                QStringLiteral(" kept, ") + QString::number(stream->rescans) +
+                QStringLiteral(" rescans");
+    }
+    return line;
+}
+
+QString tileBlock(const PurrlotModel& model, const TrackedSession& tracked, const Facts& facts)
+{
+    const Session& session = tracked.session;
+    const CustomName name = model.displayName(session);
+    QStringList lines;
+    lines << session.providerID + QStringLiteral("  ") + toString(tracked.state) +
+                 QStringLiteral("  ") + session.id;
+    QString nameLine = QStringLiteral("    name: ") + name.title;
+    if (!name.subtitle.isEmpty())
+        nameLine += QStringLiteral(" / ") + name.subtitle;
+    lines << nameLine;
+    if (session.title && *session.title != name.title)
+        lines << QStringLiteral("    title: ") + *session.title;
+    if (session.workSessionID)
+        lines << QStringLiteral("    work: ") + *session.workSessionID;
+    if (session.hostSessionID)
+        lines << QStringLiteral("    host: ") + *session.hostSessionID;
+    if (session.workingDirectory)
+        lines << QStringLiteral("    folder: ") + *session.workingDirectory;
+    QString status = QStringLiteral("    status: ") + toString(session.status);
+    const auto time = [&facts](Date date) {
+        return facts.formatTime ? facts.formatTime(date) : localTime(date);
+    };
+    if (session.statusUpdatedAt)
+        status += QStringLiteral("  since ") + time(*session.statusUpdatedAt);
+    if (session.lastActivityAt)
+        status += QStringLiteral("  activity ") + time(*session.lastActivityAt);
+    if (session.readAt)
+        status += QStringLiteral("  read ") + time(*session.readAt);
+    lines << status;
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+std::optional<QString> programVersion()
+{
+    // What start-up declared wins over what the build was configured with.
+    if (auto declared = unlessEmpty(QCoreApplication::applicationVersion()))
+        return declared;
+    return unlessEmpty(QStringLiteral(PURRLOT_VERSION));
+}
+
+std::optional<QString> programBuild()
+{
+    return unlessEmpty(QStringLiteral(PURRLOT_BUILD));
+}
+
+QString localTime(Date date)
+{
+    const QString localeName = QLocale::system().name();
+    // One formatter per thread and locale: making one loads locale data.
+    static thread_local QString madeFor;
+    static thread_local std::unique_ptr<icu::DateFormat> formatter;
+    if (!formatter || madeFor != localeName) {
+        formatter.reset(icu::DateFormat::createDateTimeInstance(
+            icu::DateFormat::kMedium, icu::DateFormat::kShort,
+            icu::Locale(localeName.toLatin1().constData())));
+        madeFor = localeName;
+    }
+    if (!formatter) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(qint64(date.toUnix() * 1000));
+        return QLocale::system().toString(local, QLocale::ShortFormat);
+    }
+    icu::UnicodeString out;
+    formatter->format(UDate(date.toUnix() * 1000), out);
+    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
+}
+
+Facts programFacts()
+{
+    Facts facts;
+    facts.version = programVersion();
+    facts.build = programBuild();
+    facts.claudeAppVersion = ClaudeAppCache::appVersion();
+    facts.systemVersion = QSysInfo::prettyProductName();
+    facts.now = Date::now();
+    facts.formatTime = localTime;
+    return facts;
+}
+
+QString text(const PurrlotModel& model, const Settings& settings, const Facts& facts)
+{
+    QStringList lines;
+    lines << QStringLiteral("Purrlot ") + orUnknown(facts.version) + QStringLiteral(" (build ") +
+                 orUnknown(facts.build) + u')';
+    lines << QStringLiteral("Claude app ") +
+                 facts.claudeAppVersion.value_or(QStringLiteral("not found"));
+    lines << QStringLiteral("macOS ") + facts.systemVersion;
+    lines << QStringLiteral("window ") + SourceWindows::caseName(SourceWindows::current(settings));
+    lines << watchingLine(model, facts.now);
+    lines << QString();
+    lines << QString::number(model.sessions().size()) + QStringLiteral(" tiles");
+    lines << QString();
+    for (const TrackedSession& tracked : model.sessions())
+        lines << tileBlock(model, tracked, facts);
+    return lines.join(u'\n') + u'\n';
+}
+
+QString text(const PurrlotModel& model, const Settings& settings)
+{
+    return text(model, settings, programFacts());
+}
+
+} // namespace purrlot::BoardDetails

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/base/Date.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace purrlot {
+
+class PurrlotModel;
+class Settings;
+
+// A plain-text account of the program and of what the board shows right now, for the user to
+// paste into a message: versions, the source window, how files are watched, and one block per
+// tile. It is not anonymised: session ids, titles and folders appear as they are. Reads the
+// model's published state only; main thread.
+namespace BoardDetails {
+
+// What the text says about the program and its surroundings, apart from the model.
+struct Facts {
+    std::optional<QString> version; // "?" when missing
+    std::optional<QString> build;   // "?" when missing
+    std::optional<QString> claudeAppVersion;
+    QString systemVersion;
+    Date now;
+    // A moment as the user reads it: their locale, abbreviated date and short time.
+    std::function<QString(Date)> formatTime;
+};
+
+// The facts of this program on this machine, now.
+Facts programFacts();
+
+// The program's own version and build number, as this build knows them.
+std::optional<QString> programVersion();
+std::optional<QString> programBuild();
+
+// A moment in the user's locale and time zone: abbreviated date, short time.
+QString localTime(Date date);
+
+// The whole text, ending in a line feed; it never fails.
+QString text(const PurrlotModel& model, const Settings& settings, const Facts& facts);
+QString text(const PurrlotModel& model, const Settings& settings);
+
+} // namespace BoardDetails
+
+} // namespace purrlot

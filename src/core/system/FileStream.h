@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace purrlot {
+
+// A stream of file-system events over a set of folders, delivered in filtered batches with a
+// mark that asks for a rescan. This class holds the filtering and the counters; a backend of
+// the platform layer (inotify on Linux) watches the folders and calls deliver() on its own
+// thread, one batch at a time.
+class FileStream {
+public:
+    struct Change {
+        QStringList paths; // the kept changed paths of one delivery, in order
+        bool rescan = false; // events were lost or a root changed: read the folders whole
+        bool operator==(const Change&) const = default;
+    };
+
+    struct Stats {
+        qint64 callbacks = 0; // deliveries from the backend
+        qint64 raw = 0;       // paths received, before filtering
+        qint64 kept = 0;      // paths that passed the filter
+        qint64 rescans = 0;   // deliveries that asked for a rescan
+        bool operator==(const Stats&) const = default;
+    };
+
+    // Flags of one event, as a backend reports them.
+    enum Flag : std::uint32_t {
+        mustScanSubfolders = 0x01, // a folder appeared or changed whole: scan below it
+        userDropped = 0x02,        // events were lost in our process
+        kernelDropped = 0x04,      // events were lost in the kernel (queue overflow)
+        historyDone = 0x10,        // a marker, not a change: its path is dropped
+        rootChanged = 0x20,        // a watched root was created, deleted or moved
+    };
+    static constexpr std::uint32_t rescanMask = 0x27;
+
+    using Handler = std::function<void(const Change&)>;
+
+    struct Options {
+        QStringList roots;       // folders to watch, as given (they need not exist)
+        QStringList interesting; // folders whose paths pass the filter; empty lets all pass
+        double latency = 0.2;    // seconds a backend batches events for
+        bool ignoreSelf = true;  // drop events caused by this process where the backend can
+    };
+
+    virtual ~FileStream() = default;
+
+    // A copy of the counters; any thread.
+    Stats stats() const;
+
+    // Filters one batch (`flags` has one word per path) and calls the handler with what is
+    // kept, when anything is kept or a rescan is asked for.
+    void deliver(const QStringList& paths, const std::vector<std::uint32_t>& flags);
+
+protected:
+    FileStream(const QStringList& interesting, Handler handler);
+
+private:
+    QStringList m_interesting; // each a canonical path ending in "/"
+    Handler m_handler;
+    mutable std::mutex m_lock;
+    Stats m_counts;
+};
+
+// Starts a stream, or gives nothing when it cannot start.
+using FileStreamFactory =
+    std::function<std::unique_ptr<FileStream>(const FileStream::Options&, FileStream::Handler)>;
+
+} // namespace purrlot

@@ -1,0 +1,395 @@
+#include "platform/linux/InotifyFileStream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+#include <utility>
+
+namespace purrlot {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcStream, "purrlot.filestream")
+
+constexpr std::uint32_t watchMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_EXCL_UNLINK;
+constexpr std::uint32_t selfGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+constexpr std::uint32_t appeared = IN_CREATE | IN_MOVED_TO;
+
+// Reads taken per wake-up before the batch deadline is looked at again.
+constexpr int readsPerWake = 16;
+// Times a missing root's ancestor is looked for again when folders keep appearing under it.
+constexpr int ancestorTries = 16;
+
+// The nearest folder above `path` (or `path` itself) that exists now.
+QString nearestExisting(const QString& path)
+{
+    QString at = path;
+    while (!QFileInfo::exists(at)) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+    }
+    return at;
+}
+
+} // namespace
+
+InotifyFileStream::InotifyFileStream(const Options& options, Handler handler, Limits limits,
+                                     int inotify, int stop)
+    : FileStream(options.interesting, std::move(handler)), m_limits(limits), m_inotify(inotify),
+      m_stop(stop),
+      m_latency(std::chrono::microseconds(qint64(std::max(0.0, options.latency) * 1e6)))
+{
+    QStringList seen;
+    for (const QString& given : options.roots) {
+        const QString absolute = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+        if (seen.contains(absolute))
+            continue;
+        seen << absolute;
+        m_roots.push_back(Root{absolute, {}, false});
+    }
+}
+
+std::unique_ptr<InotifyFileStream> InotifyFileStream::start(const Options& options, Handler handler,
+                                                            Limits limits)
+{
+    const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify < 0) {
+        qCWarning(lcStream) << "inotify unavailable:" << std::strerror(errno);
+        return nullptr;
+    }
+    const int stop = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stop < 0) {
+        ::close(inotify);
+        return nullptr;
+    }
+    std::unique_ptr<InotifyFileStream> stream(
+        new InotifyFileStream(options, std::move(handler), limits, inotify, stop));
+    if (!stream->armRoots(false))
+        return nullptr;
+    stream->m_thread = std::thread(&InotifyFileStream::run, stream.get());
+    return stream;
+}
+
+std::unique_ptr<InotifyFileStream> InotifyFileStream::start(const Options& options, Handler handler)
+{
+    return start(options, std::move(handler), Limits{});
+}
+
+InotifyFileStream::~InotifyFileStream()
+{
+    const std::uint64_t one = 1;
+    if (m_thread.joinable()) {
+        while (::write(m_stop, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
+    }
+    ::close(m_stop);
+    ::close(m_inotify);
+}
+
+std::uint32_t InotifyFileStream::flagsFor(std::uint32_t inotifyMask, bool onRoot)
+{
+    std::uint32_t flags = 0;
+    if (inotifyMask & IN_Q_OVERFLOW)
+        flags |= kernelDropped;
+    if (onRoot && (inotifyMask & selfGone))
+        flags |= rootChanged;
+    if ((inotifyMask & IN_ISDIR) && (inotifyMask & appeared))
+        flags |= mustScanSubfolders;
+    return flags;
+}
+
+// Watches every root that exists and has no watch yet, and the nearest existing ancestor of
+// every root that does not exist; watches of ancestors no longer needed are dropped. Gives
+// false when a root or an ancestor could not be watched.
+bool InotifyFileStream::armRoots(bool report)
+{
+    bool allWatched = true;
+    std::vector<int> ancestors;
+    for (Root& root : m_roots) {
+        for (int tries = 0; !root.present && tries < ancestorTries; ++tries) {
+            const QFileInfo info(root.given);
+            const QString resolved = info.canonicalFilePath();
+            if (!resolved.isEmpty()) {
+                if (info.isDir())
+                    addTree(resolved, true);
+                else if (const int wd = addWatch(resolved, true); wd >= 0)
+                    m_watches[wd].content = m_watches[wd].root = true;
+                if (!m_byPath.contains(resolved)) {
+                    allWatched = false;
+                    break;
+                }
+                root.watched = resolved;
+                root.present = true;
+                if (report)
+                    add(resolved, rootChanged);
+                break;
+            }
+            const QString above = nearestExisting(root.given);
+            const QString aboveResolved = QFileInfo(above).canonicalFilePath();
+            const int wd = aboveResolved.isEmpty() ? -1 : addWatch(aboveResolved, true);
+            if (wd < 0) {
+                allWatched = false;
+                break;
+            }
+            m_watches[wd].ancestor = true;
+            // The ancestor may have gained the next folder down before its watch was in place.
+            if (nearestExisting(root.given) == above) {
+                ancestors.push_back(wd);
+                break;
+            }
+        }
+    }
+    std::vector<int> unneeded;
+    for (auto& [wd, watch] : m_watches) {
+        if (!watch.ancestor || std::find(ancestors.begin(), ancestors.end(), wd) != ancestors.end())
+            continue;
+        watch.ancestor = false;
+        if (!watch.content)
+            unneeded.push_back(wd);
+    }
+    for (int wd : unneeded) {
+        ::inotify_rm_watch(m_inotify, wd);
+        forget(wd);
+    }
+    return allWatched;
+}
+
+int InotifyFileStream::addWatch(const QString& path, bool followLinks)
+{
+    if (const auto it = m_byPath.constFind(path); it != m_byPath.constEnd())
+        return *it;
+    m_full = false;
+    if (int(m_watches.size()) >= m_limits.maxWatches) {
+        m_full = true;
+        if (!m_warnedFull)
+            qCWarning(lcStream) << "watch limit reached; folders below" << path
+                                << "are not watched";
+        m_warnedFull = true;
+        return -1;
+    }
+    const std::uint32_t mask =
+        watchMask | (followLinks ? 0u : std::uint32_t(IN_DONT_FOLLOW | IN_ONLYDIR));
+    const int wd = ::inotify_add_watch(m_inotify, QFile::encodeName(path).constData(), mask);
+    if (wd < 0) {
+        m_full = errno == ENOSPC;
+        if (m_full && !m_warnedFull)
+            qCWarning(lcStream) << "the system's inotify watch limit is reached at" << path;
+        m_warnedFull = m_warnedFull || m_full;
+        return -1;
+    }
+    // The same folder reached by another path keeps the watch, and the path, it already has.
+    if (m_watches.find(wd) == m_watches.end()) {
+        m_watches[wd] = Watch{path};
+        m_byPath.insert(path, wd);
+    }
+    m_watchCount = int(m_watches.size());
+    return wd;
+}
+
+void InotifyFileStream::addTree(const QString& folder, bool isRoot)
+{
+    std::vector<QString> queue{folder};
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        const bool top = i == 0;
+        const int wd = addWatch(queue[i], isRoot && top);
+        if (wd < 0) {
+            // A folder that vanished meanwhile is skipped; when no watch is left, nothing below
+            // can be watched either.
+            if (top || m_full)
+                return;
+            continue;
+        }
+        Watch& watch = m_watches[wd];
+        watch.content = true;
+        watch.root = watch.root || (isRoot && top);
+        const QStringList below = QDir(queue[i]).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                           QDir::Hidden | QDir::NoSymLinks);
+        for (const QString& name : below)
+            queue.push_back(queue[i] + u'/' + name);
+    }
+}
+
+// Drops the watches of a folder and everything below it; a root among them is reported as
+// changed and waited for again.
+void InotifyFileStream::dropTree(const QString& folder)
+{
+    const QString inside = folder + u'/';
+    for (Root& root : m_roots) {
+        if (root.present && (root.watched == folder || root.watched.startsWith(inside))) {
+            root.present = false;
+            add(root.watched, rootChanged);
+        }
+    }
+    std::vector<int> gone;
+    for (const auto& [wd, watch] : m_watches) {
+        if (watch.path == folder || watch.path.startsWith(inside))
+            gone.push_back(wd);
+    }
+    for (int wd : gone) {
+        ::inotify_rm_watch(m_inotify, wd);
+        forget(wd);
+    }
+}
+
+void InotifyFileStream::forget(int wd)
+{
+    const auto it = m_watches.find(wd);
+    if (it == m_watches.end())
+        return;
+    if (m_byPath.value(it->second.path, -1) == wd)
+        m_byPath.remove(it->second.path);
+    m_watches.erase(it);
+    m_watchCount = int(m_watches.size());
+}
+
+void InotifyFileStream::run()
+{
+    using Clock = std::chrono::steady_clock;
+    pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
+    std::optional<Clock::time_point> deadline;
+    for (;;) {
+        int timeout = -1;
+        if (deadline) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            timeout = int(std::max<std::int64_t>(0, left.count()));
+        }
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR)
+            return;
+        if (ready > 0 && fds[1].revents != 0)
+            return;
+        if (ready > 0 && (fds[0].revents & POLLIN))
+            readEvents();
+        if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
+            return;
+        if (!deadline && (!m_batchPaths.isEmpty() || m_batchOverflowed))
+            deadline = Clock::now() + m_latency;
+        if (deadline && Clock::now() >= *deadline) {
+            flush();
+            deadline.reset();
+        }
+    }
+}
+
+void InotifyFileStream::readEvents()
+{
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (int reads = 0; reads < readsPerWake; ++reads) {
+        const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            const ssize_t size = ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+            if (at + size > got)
+                break;
+            const QString name =
+                event->len ? QFile::decodeName(QByteArray(
+                                 event->name, qsizetype(::strnlen(event->name, event->len))))
+                           : QString();
+            handleEvent(event->wd, event->mask, name);
+            at += size;
+        }
+    }
+}
+
+void InotifyFileStream::handleEvent(int wd, std::uint32_t mask, const QString& name)
+{
+    if (mask & IN_Q_OVERFLOW) {
+        add(lossPath(), flagsFor(mask, false));
+        return;
+    }
+    const auto it = m_watches.find(wd);
+    if (it == m_watches.end())
+        return;
+    const Watch watch = it->second;
+    const QString path = name.isEmpty() ? watch.path : watch.path + u'/' + name;
+
+    if (mask & selfGone) {
+        if (watch.root) {
+            // Whatever is below a root that went away no longer lies where its watches say.
+            add(watch.path, flagsFor(mask, true));
+            dropTree(watch.path);
+            armRoots(true);
+        } else if ((mask & IN_IGNORED) || ((mask & IN_MOVE_SELF) && !watch.content)) {
+            // A moved folder inside the tree is dropped when its parent reports the move.
+            ::inotify_rm_watch(m_inotify, wd);
+            forget(wd);
+            if (watch.ancestor)
+                armRoots(true);
+        }
+        return;
+    }
+    if (watch.ancestor && (mask & appeared))
+        armRoots(true);
+    if (!watch.content)
+        return;
+    if ((mask & IN_ISDIR) && (mask & IN_MOVED_FROM)) {
+        dropTree(path);
+        armRoots(true);
+    }
+    if ((mask & IN_ISDIR) && (mask & appeared))
+        addTree(path, false);
+    add(path, flagsFor(mask, false));
+}
+
+void InotifyFileStream::add(const QString& path, std::uint32_t flags)
+{
+    if (const auto it = m_batchIndex.constFind(path); it != m_batchIndex.constEnd()) {
+        m_batchFlags[std::size_t(*it)] |= flags;
+        return;
+    }
+    if (m_batchPaths.size() >= m_limits.maxBatchPaths) {
+        m_batchOverflowed = true;
+        return;
+    }
+    m_batchIndex.insert(path, m_batchPaths.size());
+    m_batchPaths << path;
+    m_batchFlags.push_back(flags);
+}
+
+QString InotifyFileStream::lossPath() const
+{
+    if (m_roots.empty())
+        return QStringLiteral("/");
+    const Root& first = m_roots.front();
+    return first.present ? first.watched : first.given;
+}
+
+void InotifyFileStream::flush()
+{
+    if (m_batchOverflowed) {
+        m_batchPaths << lossPath();
+        m_batchFlags.push_back(userDropped);
+    }
+    const QStringList paths = std::exchange(m_batchPaths, {});
+    const std::vector<std::uint32_t> flags = std::exchange(m_batchFlags, {});
+    m_batchIndex.clear();
+    m_batchOverflowed = false;
+    deliver(paths, flags);
+}
+
+FileStreamFactory inotifyFileStreamFactory()
+{
+    return [](const FileStream::Options& options,
+              FileStream::Handler handler) -> std::unique_ptr<FileStream> {
+        return InotifyFileStream::start(options, std::move(handler));
+    };
+}
+
+} // namespace purrlot

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/system/FileStream.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace purrlot {
+
+// The file-event stream on inotify. One thread of its own waits on the inotify descriptor and
+// on a stop descriptor, keeps a watch on every folder below each root, and delivers the full
+// paths of changed files in batches: the first event of a batch opens a window of `latency`
+// seconds, and everything that arrives in it goes out in one deliver().
+//
+// A root that does not exist yet is watched through its nearest existing ancestor and is
+// reported with rootChanged once it appears; a root deleted or moved away is reported the same
+// way and waited for again. A new folder gets its watches and is reported with
+// mustScanSubfolders, since files made in it before its watch was in place were not seen. A
+// kernel queue overflow is reported with kernelDropped.
+//
+// The program's own writes cannot be told apart on inotify: `ignoreSelf` is not honoured.
+class InotifyFileStream final : public FileStream {
+public:
+    struct Limits {
+        int maxWatches = 8192;      // folders watched at once, roots and ancestors included
+        int maxBatchPaths = 10'000; // distinct paths in one delivery; the rest becomes a rescan
+    };
+
+    // Starts a stream, or gives nothing when inotify is not available or a root (or the
+    // ancestor that stands in for it) cannot be watched.
+    static std::unique_ptr<InotifyFileStream> start(const Options& options, Handler handler,
+                                                    Limits limits);
+    static std::unique_ptr<InotifyFileStream> start(const Options& options, Handler handler);
+
+    // Stops the thread and closes the descriptors; no handler call runs after it returns.
+    // Must not be called from the handler.
+    ~InotifyFileStream() override;
+
+    // The flags one inotify event carries into a delivery.
+    static std::uint32_t flagsFor(std::uint32_t inotifyMask, bool onRoot);
+
+    // Folders watched now; any thread.
+    int watchCount() const { return m_watchCount.load(); }
+
+private:
+    struct Watch {
+        QString path;
+        bool content = false;  // its entries' events are delivered
+        bool ancestor = false; // it stands in for a root that does not exist yet
+        bool root = false;
+    };
+    struct Root {
+        QString given;   // absolute, as given
+        QString watched; // the resolved path while it exists
+        bool present = false;
+    };
+
+    InotifyFileStream(const Options& options, Handler handler, Limits limits, int inotify,
+                      int stop);
+
+    bool armRoots(bool report);
+    int addWatch(const QString& path, bool followLinks);
+    void addTree(const QString& folder, bool isRoot);
+    void dropTree(const QString& folder);
+    void forget(int wd);
+
+    void run();
+    void readEvents();
+    void handleEvent(int wd, std::uint32_t mask, const QString& name);
+    void add(const QString& path, std::uint32_t flags);
+    void flush();
+    // The path that reports lost events: the first root.
+    QString lossPath() const;
+
+    const Limits m_limits;
+    const int m_inotify;
+    const int m_stop;
+    const std::chrono::microseconds m_latency;
+
+    // Touched only by the stream's thread once it runs.
+    std::vector<Root> m_roots;
+    std::unordered_map<int, Watch> m_watches;
+    QHash<QString, int> m_byPath;
+    bool m_full = false; // the last watch failed for want of watches
+    bool m_warnedFull = false;
+    QStringList m_batchPaths;
+    std::vector<std::uint32_t> m_batchFlags;
+    QHash<QString, qsizetype> m_batchIndex;
+    bool m_batchOverflowed = false;
+
+    std::atomic<int> m_watchCount{0};
+    std::thread m_thread;
+};
+
+// Makes InotifyFileStreams for the model.
+FileStreamFactory inotifyFileStreamFactory();
+
+} // namespace purrlot

@@ -1,0 +1,123 @@
+#include "platform/x11/X11HotKeyGrab.h"
+
+#include "platform/x11/X11Window.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+namespace purrlot {
+
+namespace {
+
+constexpr std::uint32_t keysymF = 0x0066; // XK_f
+constexpr std::uint16_t baseMask = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+// Caps Lock and Num Lock (Mod2 on every common layout) must not stop the key from working.
+constexpr std::array<std::uint16_t, 4> lockVariants = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                                       XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
+
+std::uint8_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const std::uint8_t first = setup->min_keycode;
+    const int count = setup->max_keycode - first + 1;
+    xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, first, std::uint8_t(count)), nullptr);
+    if (!reply)
+        return 0;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(reply);
+    const int length = xcb_get_keyboard_mapping_keysyms_length(reply);
+    const int perCode = reply->keysyms_per_keycode;
+    std::uint8_t found = 0;
+    for (int i = 0; perCode > 0 && i < length && !found; ++i) {
+        if (syms[i] == keysym)
+            found = std::uint8_t(first + i / perCode);
+    }
+    std::free(reply);
+    return found;
+}
+
+} // namespace
+
+X11HotKeyGrab::X11HotKeyGrab() = default;
+
+std::uint8_t X11HotKeyGrab::keycodeOfF()
+{
+    xcb_connection_t* c = X11Window::connection();
+    return c ? keycodeFor(c, keysymF) : 0;
+}
+
+X11HotKeyGrab::~X11HotKeyGrab()
+{
+    release();
+    if (m_filtering && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+int X11HotKeyGrab::grab(std::function<void()> pressed)
+{
+    xcb_connection_t* c = X11Window::connection();
+    if (!c)
+        return -1;
+    m_keycode = keycodeFor(c, keysymF);
+    const xcb_window_t root = X11Window::rootWindow(c);
+    if (!m_keycode || root == XCB_NONE)
+        return -1;
+    int failure = 0;
+    for (std::uint16_t variant : lockVariants) {
+        xcb_generic_error_t* error =
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, baseMask | variant, m_keycode,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (error) {
+            failure = error->error_code;
+            std::free(error);
+            break;
+        }
+    }
+    if (failure) {
+        // Give back the variants we did get, so nothing half-registered stays behind.
+        for (std::uint16_t variant : lockVariants)
+            xcb_ungrab_key(c, m_keycode, root, baseMask | variant);
+        xcb_flush(c);
+        return failure;
+    }
+    m_pressed = std::move(pressed);
+    m_grabbed = true;
+    if (!m_filtering) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filtering = true;
+    }
+    return 0;
+}
+
+void X11HotKeyGrab::release()
+{
+    if (!m_grabbed)
+        return;
+    m_grabbed = false;
+    m_pressed = nullptr;
+    if (xcb_connection_t* c = X11Window::connection()) {
+        const xcb_window_t root = X11Window::rootWindow(c);
+        for (std::uint16_t variant : lockVariants)
+            xcb_ungrab_key(c, m_keycode, root, baseMask | variant);
+        xcb_flush(c);
+    }
+}
+
+bool X11HotKeyGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (!m_grabbed || eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+        return false;
+    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+    if (press->detail != m_keycode || (press->state & baseMask) != baseMask)
+        return false;
+    if (m_pressed)
+        m_pressed();
+    return true;
+}
+
+} // namespace purrlot

@@ -1,0 +1,208 @@
+#include "platform/x11/X11Window.h"
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace purrlot::X11Window {
+
+xcb_connection_t* connection()
+{
+    const auto* x11 =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+std::uint32_t rootWindow(xcb_connection_t* c)
+{
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    return it.rem ? it.data->root : XCB_NONE;
+}
+
+namespace {
+
+xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+    if (!reply)
+        return XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+std::vector<xcb_atom_t> states(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
+{
+    std::vector<xcb_atom_t> result;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr);
+    if (!reply)
+        return result;
+    if (reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
+        const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        result.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return result;
+}
+
+// Asks the window manager for a change of `window`, as EWMH and ICCCM want it: a client
+// message to the root window.
+void askWindowManager(xcb_connection_t* c, xcb_window_t root, xcb_window_t window, xcb_atom_t type,
+                      std::initializer_list<uint32_t> data)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof event);
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::size_t i = 0;
+    for (uint32_t value : data)
+        event.data.data32[i++] = value;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+} // namespace
+
+bool hasCompositor()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    int screen = 0;
+    if (const char* display = std::getenv("DISPLAY")) {
+        const char* dot = std::strrchr(display, '.');
+        const char* colon = std::strrchr(display, ':');
+        if (dot && colon && dot > colon)
+            screen = std::atoi(dot + 1);
+    }
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    const xcb_atom_t selection = atomNamed(c, name.constData());
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    if (!reply)
+        return false;
+    const bool owned = reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+bool setState(QWindow* window, const char* atomName, bool on)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const auto id = xcb_window_t(window->winId());
+    const xcb_atom_t property = atomNamed(c, "_NET_WM_STATE");
+    const xcb_atom_t atom = atomNamed(c, atomName);
+    if (property == XCB_ATOM_NONE || atom == XCB_ATOM_NONE)
+        return false;
+    if (window->isVisible()) {
+        // A mapped window's state belongs to the window manager: ask it.
+        const xcb_window_t root = rootWindow(c);
+        if (root == XCB_NONE)
+            return false;
+        // _NET_WM_STATE_ADD or _REMOVE, the atom, none, from a normal application.
+        askWindowManager(c, root, id, property, {on ? 1u : 0u, atom, 0, 1});
+    } else {
+        std::vector<xcb_atom_t> current = states(c, id, property);
+        std::erase(current, atom);
+        if (on)
+            current.push_back(atom);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_ATOM, 32,
+                            uint32_t(current.size()), current.data());
+    }
+    xcb_flush(c);
+    return true;
+}
+
+bool setOnAllDesktops(QWindow* window, bool on)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    const xcb_atom_t property = atomNamed(c, "_NET_WM_DESKTOP");
+    if (root == XCB_NONE || property == XCB_ATOM_NONE)
+        return false;
+    uint32_t desktop = 0xFFFFFFFF;
+    if (!on) {
+        desktop = 0;
+        const xcb_atom_t current = atomNamed(c, "_NET_CURRENT_DESKTOP");
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, current, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        if (reply) {
+            if (reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+                desktop = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            std::free(reply);
+        }
+    }
+    const auto id = xcb_window_t(window->winId());
+    if (window->isVisible()) {
+        askWindowManager(c, root, id, property, {desktop, 1}); // from an application
+    } else {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, property, XCB_ATOM_CARDINAL, 32, 1,
+                            &desktop);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+bool minimiseOthers()
+{
+    xcb_connection_t* c = connection();
+    const xcb_window_t root = c ? rootWindow(c) : xcb_window_t(XCB_NONE);
+    if (root == XCB_NONE)
+        return false;
+    const xcb_atom_t clientList = atomNamed(c, "_NET_CLIENT_LIST");
+    const xcb_atom_t pidAtom = atomNamed(c, "_NET_WM_PID");
+    const xcb_atom_t changeState = atomNamed(c, "WM_CHANGE_STATE");
+    if (clientList == XCB_ATOM_NONE || changeState == XCB_ATOM_NONE)
+        return false;
+    xcb_get_property_reply_t* list = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, clientList, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (!list)
+        return false;
+    std::vector<xcb_window_t> windows;
+    if (list->format == 32) {
+        const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+        windows.assign(data, data + xcb_get_property_value_length(list) / 4);
+    }
+    std::free(list);
+    // Every owner is asked for before the first answer is read: one round trip, not one each.
+    std::vector<xcb_get_property_cookie_t> pids;
+    pids.reserve(windows.size());
+    for (xcb_window_t window : windows)
+        pids.push_back(xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1));
+    const auto ourPid = uint32_t(getpid());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        xcb_get_property_reply_t* pid = xcb_get_property_reply(c, pids[i], nullptr);
+        bool ours = false;
+        if (pid) {
+            ours = pid->format == 32 && xcb_get_property_value_length(pid) == 4 &&
+                   *static_cast<const uint32_t*>(xcb_get_property_value(pid)) == ourPid;
+            std::free(pid);
+        }
+        if (ours)
+            continue;
+        // ICCCM: a client asks to be iconified with WM_CHANGE_STATE IconicState (3).
+        askWindowManager(c, root, windows[i], changeState, {3});
+    }
+    xcb_flush(c);
+    return true;
+}
+
+} // namespace purrlot::X11Window

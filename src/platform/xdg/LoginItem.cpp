@@ -1,0 +1,136 @@
+#include "platform/xdg/LoginItem.h"
+
+#include "core/base/StoreFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <filesystem>
+#include <system_error>
+
+namespace purrlot {
+
+namespace {
+
+constexpr auto entryGroup = "[Desktop Entry]";
+
+} // namespace
+
+LoginItem::LoginItem(QString configHome, QString program)
+    : m_configHome(std::move(configHome)), m_program(std::move(program))
+{
+}
+
+QString LoginItem::entryPath() const
+{
+    return m_configHome + QStringLiteral("/autostart/purrlot.desktop");
+}
+
+QString LoginItem::failure(const QString& reason)
+{
+    return QStringLiteral("macOS didn't let us change that: ") + reason;
+}
+
+QString LoginItem::execArgument(const QString& program)
+{
+    // Inside double quotes the shell-like characters take a backslash...
+    QString quoted;
+    for (QChar c : program) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    // ...and the value as a whole is a desktop-file string, whose own escapes are undone before
+    // the quotes are read: each of those backslashes must be written twice.
+    QString value;
+    for (QChar c : quoted) {
+        if (c == u'\\')
+            value += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            value += QStringLiteral("\\n");
+        else if (c == u'\t')
+            value += QStringLiteral("\\t");
+        else if (c == u'\r')
+            value += QStringLiteral("\\r");
+        else if (c == u'%')
+            value += QStringLiteral("%%");
+        else
+            value += c;
+    }
+    return u'"' + value + u'"';
+}
+
+QByteArray LoginItem::entry(const QString& program)
+{
+    const QStringList lines{
+        QString::fromLatin1(entryGroup),
+        QStringLiteral("Type=Application"),
+        QStringLiteral("Name=Purrlot"),
+        QStringLiteral("Exec=") + execArgument(program),
+        QStringLiteral("X-GNOME-Autostart-enabled=true"),
+    };
+    return (lines.join(u'\n') + u'\n').toUtf8();
+}
+
+bool LoginItem::isEnabled() const
+{
+    const std::optional<QByteArray> bytes = StoreFile::read(entryPath());
+    if (!bytes)
+        return false;
+    bool inEntry = false;
+    for (const QByteArray& raw : bytes->split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[')) {
+            inEntry = line == entryGroup;
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        // The desktop's own "startup applications" settings turn an entry off this way.
+        if (key == "Hidden" && value == "true")
+            return false;
+        if (key == "X-GNOME-Autostart-enabled" && value == "false")
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> LoginItem::set(bool on)
+{
+    const QString path = entryPath();
+    if (!on) {
+        const QFileInfo info(path);
+        if (!info.exists() && !info.isSymLink())
+            return std::nullopt;
+        QFile file(path);
+        if (!file.remove())
+            return failure(file.errorString());
+        return std::nullopt;
+    }
+
+    std::error_code error;
+    std::filesystem::create_directories(QFileInfo(path).absolutePath().toStdString(), error);
+    if (error)
+        return failure(QString::fromStdString(error.message()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(file.errorString());
+    const QByteArray bytes = entry(m_program);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(reason);
+    }
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (!file.commit())
+        return failure(file.errorString());
+    return std::nullopt;
+}
+
+} // namespace purrlot

@@ -1,0 +1,200 @@
+#include "app/board/PurrlotWindowController.h"
+
+#include "app/board/ResizeHandle.h"
+#include "app/board/ResizeHandles.h"
+#include "core/base/Settings.h"
+#include "core/board/BoardSettings.h"
+#include "support/TempHome.h"
+#include "support/Wait.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEnterEvent>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace purrlot {
+namespace {
+
+struct Window {
+    test::TempHome home;
+    Settings settings{home.paths().settingsFile()};
+    PurrlotWindowController controller{settings};
+    QWidget window{nullptr, Qt::Window | Qt::FramelessWindowHint};
+
+    Window()
+    {
+        // Two screens side by side, the second one lower.
+        controller.setScreens([] {
+            return std::vector<QRectF>{QRectF(0, 0, 1440, 900), QRectF(1440, 200, 800, 600)};
+        });
+    }
+
+    // The panel reports its moves; a plain widget is told by hand.
+    void move(const QPoint& to)
+    {
+        window.move(to);
+        controller.windowDidMove();
+    }
+};
+
+TEST(PurrlotWindowController, FitsTheWindowToTheGridKeepingItsTopEdge)
+{
+    Window w;
+    w.window.setGeometry(100, 300, 50, 50);
+    w.controller.attach(&w.window);
+    w.controller.setTileCount(7);
+    EXPECT_EQ(w.window.size(), QSize(576, 188));
+    const QPoint top = w.window.pos();
+    w.controller.setScale(0.5);
+    EXPECT_EQ(w.window.pos(), top);
+    EXPECT_EQ(w.window.size(), QSize(5 * 52 + 24 + 32, 2 * 39 + 24 + 8));
+    // Within half a point nothing moves.
+    w.window.resize(w.window.width(), w.window.height());
+    w.controller.fit();
+    EXPECT_EQ(w.window.size(), QSize(316, 110));
+}
+
+TEST(PurrlotWindowController, KeepsTheScaleWithinTheBoardsLimits)
+{
+    Window w;
+    const struct {
+        double asked;
+        double kept;
+    } cases[] = {{0.05, 0.2}, {0.2, 0.2}, {1.3, 1.3}, {2.2, 2.2}, {9.0, 2.2}};
+    for (const auto& c : cases) {
+        w.controller.setScale(c.asked);
+        EXPECT_DOUBLE_EQ(w.controller.scale(), c.kept) << c.asked;
+    }
+}
+
+TEST(PurrlotWindowController, RestoresTheSavedCornerOnlyWhereAScreenIsStill)
+{
+    struct Case {
+        QVariant saved;
+        bool restored;
+    };
+    const Case cases[] = {
+        {QVariantList{300.0, 200.0}, true},
+        // Overlapping the second screen by a single point.
+        {QVariantList{2239.0, 700.0}, true},
+        // A screen that was removed, and malformed values.
+        {QVariantList{5000.0, 5000.0}, false},
+        {QVariantList{300.0, 200.0, 1.0}, false},
+        {QVariant(QStringLiteral("300,200")), false},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.settings.setValue(QStringLiteral("windowTopLeft"), c.saved);
+        w.controller.attach(&w.window);
+        if (c.restored) {
+            const QVariantList list = c.saved.toList();
+            EXPECT_EQ(w.window.pos(), QPoint(list[0].toInt(), list[1].toInt()));
+        } else {
+            // Centred on the screen it is on, which is on screen whatever was saved.
+            EXPECT_LT(w.window.pos().x(), 5000);
+            EXPECT_GE(w.window.pos().x(), 0);
+        }
+    }
+}
+
+TEST(PurrlotWindowController, StoresTheUsersMovesNotItsOwnFits)
+{
+    Window w;
+    w.controller.attach(&w.window);
+    w.settings.remove(QStringLiteral("windowTopLeft"));
+    w.controller.setTileCount(9); // a fit moves nothing that is stored
+    EXPECT_FALSE(w.settings.contains(QStringLiteral("windowTopLeft")));
+    w.move(QPoint(40, 60));
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(40, 60));
+    EXPECT_TRUE(w.controller.isMoving());
+    // The steps of a drag are stored once it comes to rest.
+    w.move(QPoint(45, 65));
+    w.move(QPoint(50, 70));
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(40, 60));
+    QElapsedTimer timer;
+    timer.start();
+    test::pumpUntil([&] { return !w.controller.isMoving(); }, 2000);
+    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_FALSE(w.controller.isMoving());
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(50, 70));
+
+    // A move the window had not finished when the program quit is kept too.
+    {
+        PurrlotWindowController leaving(w.settings);
+        QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        leaving.attach(&window);
+        window.move(QPoint(80, 90));
+        leaving.windowDidMove();
+        window.move(QPoint(90, 100));
+        leaving.windowDidMove();
+    }
+    EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(90, 100));
+}
+
+TEST(ResizeHandles, TheEdgeBarChangesColumnsAndTheCornerGripTheScale)
+{
+    Window w;
+    w.controller.attach(&w.window);
+    w.controller.setTileCount(12);
+    w.controller.setPreferredColumns(3);
+    w.controller.applyColumns();
+    ResizeHandles handles(w.controller, &w.window);
+    ResizeHandle& edge = *handles.edge();
+
+    // A press that does not move a point changes nothing; the first movement only marks
+    // the start.
+    edge.press(QPointF(500, 500));
+    edge.moveTo(QPointF(500.5, 500));
+    EXPECT_FALSE(w.controller.isResizing());
+    edge.moveTo(QPointF(510, 500));
+    EXPECT_TRUE(w.controller.isResizing());
+    EXPECT_TRUE(edge.isHighlighted());
+    EXPECT_EQ(w.controller.columns(), 3);
+    edge.moveTo(QPointF(510 + 112, 500));
+    EXPECT_EQ(w.controller.columns(), 4);
+    edge.moveTo(QPointF(510, 500));
+    EXPECT_EQ(w.controller.columns(), 3);
+    edge.release();
+    EXPECT_FALSE(w.controller.isResizing());
+    EXPECT_FALSE(edge.isHighlighted());
+
+    // A mainly vertical drag of the grip: the scale from the height (4 rows of 3 columns).
+    ResizeHandle& corner = *handles.corner();
+    corner.press(QPointF(0, 0));
+    corner.moveTo(QPointF(0, 5));
+    corner.moveTo(QPointF(10, 5 + 4 * 78 * 0.5));
+    EXPECT_NEAR(w.controller.scale(), 1.5, 1e-9);
+    corner.moveTo(QPointF(-5000, -5000));
+    EXPECT_DOUBLE_EQ(w.controller.scale(), 0.2);
+    corner.release();
+    // Handles sit against the right edge and in the corner.
+    handles.place(w.window.size());
+    EXPECT_EQ(handles.corner()->geometry().bottomRight(), w.window.rect().bottomRight());
+    EXPECT_EQ(handles.edge()->geometry().right(), w.window.rect().right());
+}
+
+TEST(ResizeHandles, TheGlyphBrightensUnderThePointerAndWhileDragged)
+{
+    Window w;
+    w.controller.attach(&w.window);
+    ResizeHandles handles(w.controller, &w.window);
+    ResizeHandle& corner = *handles.corner();
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(&corner, &enter);
+    test::pumpFor(300);
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::litOpacity);
+    // Leaving during a drag keeps it lit until the drag ends.
+    corner.press(QPointF(0, 0));
+    corner.moveTo(QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&corner, &leave);
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::litOpacity);
+    corner.release();
+    test::pumpFor(300);
+    EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
+}
+
+} // namespace
+} // namespace purrlot

@@ -1,0 +1,396 @@
+#include "app/board/TileView.h"
+
+#include "app/shell/AnimationClock.h"
+#include "core/board/StatePalette.h"
+#include "support/SessionBuilder.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace purrlot {
+namespace {
+
+struct ManualClock {
+    double time = 100;
+    AnimationClock clock;
+    ManualClock()
+    {
+        clock.setTimeSource([this] { return time; });
+    }
+};
+
+TileView::Inputs tile(TriageState state, double scale = 1.0)
+{
+    TileView::Inputs inputs;
+    inputs.item.session = test::session(QStringLiteral("s1"), SessionStatus::idle);
+    inputs.item.state = state;
+    inputs.item.age = 125;
+    inputs.scale = scale;
+    inputs.name = CustomName{QStringLiteral("Fix & login"), QStringLiteral("repo")};
+    return inputs;
+}
+
+// The tile painted over the board's opaque black backdrop.
+QImage render(TileView& view)
+{
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    view.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A point of the card, in the rendered image.
+QPoint at(const TileView& view, double x, double y)
+{
+    const QPointF card = view.placedAt() - QPointF(view.pos());
+    return QPoint(int(std::floor(card.x() + x)), int(std::floor(card.y() + y)));
+}
+
+// `colour` at opacity `alpha` over `under`, both opaque.
+QColor over(const Rgb& colour, double alpha, const Rgb& under)
+{
+    return QColor::fromRgbF(float(colour.red * alpha + under.red * (1 - alpha)),
+                            float(colour.green * alpha + under.green * (1 - alpha)),
+                            float(colour.blue * alpha + under.blue * (1 - alpha)));
+}
+
+::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 2)
+{
+    if (std::abs(actual.red() - expected.red()) <= tolerance &&
+        std::abs(actual.green() - expected.green()) <= tolerance &&
+        std::abs(actual.blue() - expected.blue()) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << actual.name().toStdString() << ", expected "
+                                         << expected.name().toStdString();
+}
+
+QColor pixel(const QImage& image, QPoint point)
+{
+    return QColor(image.pixel(point));
+}
+
+TEST(TileView, StripeColoursFollowTheStateAndTheMotionSettings)
+{
+    ManualClock time;
+    struct Case {
+        TriageState state;
+        TileEnvironment environment;
+        double stripeOpacity; // of the palette's stripe over the background
+    };
+    const Case cases[] = {
+        {TriageState::blocked, {}, 1.0},
+        {TriageState::done, {}, 1.0},
+        // A working stripe that may not breathe rests at its low point, except under Reduce
+        // Motion, where it stands at full strength.
+        {TriageState::working, {false, BoardMotion::live, true}, 0.45},
+        {TriageState::working, {false, BoardMotion::still, false}, 0.45},
+        {TriageState::working, {true, BoardMotion::live, false}, 1.0},
+    };
+    for (const Case& c : cases) {
+        TileView view(time.clock, tile(c.state), c.environment);
+        const QImage image = render(view);
+        const StatePalette colours = palette(c.state);
+        const QColor expected = over(colours.stripe, c.stripeOpacity, colours.background);
+        EXPECT_TRUE(near(pixel(image, at(view, 52, 1)), expected))
+            << toString(c.state).toStdString();
+        // Below the stripe, away from the text, the card's own background.
+        EXPECT_TRUE(near(pixel(image, at(view, 100, colours.stripeHeight + 3)),
+                         over(colours.background, 1, Rgb::black())))
+            << toString(c.state).toStdString();
+    }
+}
+
+// How many pixels of the card below its stripe are near the state's accent colour.
+int accentPixels(const TileView& view, const QImage& image, TriageState state)
+{
+    const StatePalette colours = palette(state);
+    const QColor accent = over(colours.accent, 1, Rgb::black());
+    const QRectF card = QRectF(view.placedAt() - QPointF(view.pos()), view.layout().size);
+    int count = 0;
+    for (int y = int(card.top() + colours.stripeHeight * view.inputs().scale) + 1;
+         y < int(card.bottom()) - 1; ++y)
+        for (int x = int(card.left()) + 1; x < int(card.right()) - 1; ++x)
+            if (near(pixel(image, QPoint(x, y)), accent, 24))
+                ++count;
+    return count;
+}
+
+TEST(TileView, BelowScalePointThreeOnlyTheStateMarkShowsInTheMiddle)
+{
+    ManualClock time;
+    const QColor red = over(palette(TriageState::blocked).accent, 1, Rgb::black());
+    TileView chip(time.clock, tile(TriageState::blocked, 0.29), {});
+    const QImage small = render(chip);
+    // The mark's red circle, 26 · 0.29 points across, fills the tile's centre (beside its "!").
+    const QRectF card(chip.placedAt() - QPointF(chip.pos()), chip.layout().size);
+    EXPECT_TRUE(near(pixel(small, (card.center() - QPointF(2, 0)).toPoint()), red, 24));
+    EXPECT_GT(accentPixels(chip, small, TriageState::blocked), 20);
+    // Nothing of the chip reaches the sides.
+    EXPECT_TRUE(near(pixel(small, at(chip, 3, 14)),
+                     over(palette(TriageState::blocked).background, 1, Rgb::black()), 6));
+
+    // At 0.3 the full layout, without header (so without mark) and without age line.
+    TileView full(time.clock, tile(TriageState::blocked, 0.3), {});
+    EXPECT_EQ(accentPixels(full, render(full), TriageState::blocked), 0);
+
+    // Renaming needs the full layout at any scale.
+    TileView::Inputs renaming = tile(TriageState::blocked, 0.29);
+    renaming.isRenaming = true;
+    TileView renamed(time.clock, renaming, {});
+    EXPECT_TRUE(renamed.layout().shown.fullLayout);
+}
+
+TEST(TileView, ATransparentBackdropShowsThroughTheCard)
+{
+    ManualClock time;
+    TileView::Inputs inputs = tile(TriageState::done);
+    inputs.transparency = 0.85;
+    TileView view(time.clock, inputs, {});
+    const QImage image = render(view);
+    const StatePalette colours = palette(TriageState::done);
+    // The background at 0.15 over the black backdrop.
+    EXPECT_TRUE(near(pixel(image, at(view, 100, colours.stripeHeight + 3)),
+                     over(colours.background, 0.15, Rgb::black())));
+    // The stripe at the content opacity, 1 − 0.5 · 0.85, over that.
+    const Rgb under = colours.background.opacity(0.15);
+    const Rgb card{under.red * 0.15, under.green * 0.15, under.blue * 0.15, 1};
+    EXPECT_TRUE(near(pixel(image, at(view, 52, 1)), over(colours.stripe, 0.575, card)));
+}
+
+TEST(TileView, AHighlightGlowsRoundTheCard)
+{
+    ManualClock time;
+    TileView::Inputs inputs = tile(TriageState::stale);
+    inputs.isHighlighted = true;
+    TileView glowing(time.clock, inputs, {});
+    TileView plain(time.clock, tile(TriageState::stale), {});
+    // Two points outside the card's left edge, half-way down.
+    const QColor lit = pixel(render(glowing), at(glowing, -2, 39));
+    EXPECT_GT(lit.blue(), 20);
+    EXPECT_GT(lit.red(), 15);
+    EXPECT_EQ(pixel(render(plain), at(plain, -2, 39)), QColor(Qt::black));
+}
+
+// Steps the clock through `seconds` and counts the hops: each time the tile rises past half
+// the hop height.
+int countHops(ManualClock& time, TileView& view, double seconds)
+{
+    int hops = 0;
+    bool up = false;
+    const double half = -7.5 * view.inputs().scale;
+    for (double t = 0; t < seconds; t += 0.02) {
+        time.time += 0.02;
+        time.clock.tick();
+        if (!up && view.bounceOffset() < half) {
+            ++hops;
+            up = true;
+        } else if (up && view.bounceOffset() > half / 2) {
+            up = false;
+        }
+    }
+    return hops;
+}
+
+TEST(TileView, ANewlyWaitingSessionHopsBounceCountTimes)
+{
+    for (qint64 count : {0, 1, 3, 5}) {
+        ManualClock time;
+        TileView::Inputs inputs = tile(TriageState::blocked);
+        inputs.bounceCount = count;
+        TileView view(time.clock, inputs, {});
+        inputs.bouncing = true;
+        view.setInputs(inputs);
+        EXPECT_EQ(countHops(time, view, 14), count) << count;
+        EXPECT_EQ(view.bounceOffset(), 0);
+        EXPECT_FALSE(view.isHopping());
+        EXPECT_FALSE(time.clock.has(&view)) << "a resting tile leaves the clock";
+    }
+}
+
+TEST(TileView, HopsStartOnlyOnARiseAndEndWhenTheSessionIsSeen)
+{
+    ManualClock time;
+    TileView::Inputs inputs = tile(TriageState::blocked);
+    inputs.bouncing = true;
+    TileView already(time.clock, inputs, {});
+    EXPECT_EQ(countHops(time, already, 6), 0);
+
+    inputs.bouncing = false;
+    TileView view(time.clock, inputs, {});
+    inputs.bouncing = true;
+    view.setInputs(inputs);
+    EXPECT_EQ(countHops(time, view, 1), 1);
+    // Acknowledged: no more hops, and back at rest within the 0.14 s ease.
+    inputs.item.acknowledgedAt = Date{5};
+    view.setInputs(inputs);
+    EXPECT_EQ(countHops(time, view, 0.2), 0);
+    EXPECT_EQ(view.bounceOffset(), 0);
+    EXPECT_EQ(countHops(time, view, 6), 0);
+
+    // blocked to done keeps hopping; done to working stops.
+    inputs.bouncing = false;
+    view.setInputs(inputs);
+    inputs.bouncing = true;
+    view.setInputs(inputs);
+    EXPECT_EQ(countHops(time, view, 1), 1);
+    inputs.item.state = TriageState::done;
+    view.setInputs(inputs);
+    EXPECT_EQ(countHops(time, view, 2.5), 1);
+    inputs.item.state = TriageState::working;
+    view.setInputs(inputs);
+    EXPECT_EQ(countHops(time, view, 6), 0);
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(TileView, RepaintsOnlyWhenWhatItShowsChanged)
+{
+    ManualClock time;
+    TileView::Inputs inputs = tile(TriageState::done);
+    inputs.item.age = 61;
+    TileView view(time.clock, inputs, {});
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+    view.show();
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+
+    inputs.item.age = 62; // still "1m"
+    view.setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+
+    inputs.item.age = 130; // "2m"
+    view.setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+}
+
+TEST(TileView, AWorkingTileAnimatesOnlyItsStripeAndDots)
+{
+    ManualClock time;
+    TileView::Inputs inputs = tile(TriageState::working);
+    TileView working(time.clock, inputs, {});
+    EXPECT_TRUE(time.clock.has(&working));
+    // In Low Power Mode the stripe rests but the dots still pulse.
+    TileView lowPower(time.clock, inputs, {false, BoardMotion::live, true});
+    EXPECT_TRUE(time.clock.has(&lowPower));
+    // Still motion: nothing moves.
+    TileView still(time.clock, inputs, {false, BoardMotion::still, false});
+    EXPECT_FALSE(time.clock.has(&still));
+    TileView done(time.clock, tile(TriageState::done), {});
+    EXPECT_FALSE(time.clock.has(&done));
+}
+
+void type(QWidget* field, Qt::Key key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+}
+
+struct Renaming {
+    ManualClock time;
+    QWidget window;
+    TileView* view = nullptr;
+    std::vector<CustomName> names;
+    int ended = 0;
+
+    Renaming()
+    {
+        TileView::Inputs inputs = tile(TriageState::done, 0.29);
+        view = new TileView(time.clock, inputs, {}, &window);
+        window.resize(200, 150);
+        QObject::connect(view, &TileView::renamed,
+                         [this](const CustomName& name) { names.push_back(name); });
+        QObject::connect(view, &TileView::renameEnded, [this] { ++ended; });
+        window.show();
+        inputs.isRenaming = true;
+        view->setInputs(inputs);
+        QCoreApplication::processEvents();
+    }
+
+    // The board answers the end of a rename by no longer renaming the tile.
+    void boardStops()
+    {
+        TileView::Inputs inputs = view->inputs();
+        inputs.isRenaming = false;
+        view->setInputs(inputs);
+    }
+};
+
+TEST(TileView, ReturnCommitsTheRenameOnce)
+{
+    Renaming r;
+    ASSERT_TRUE(r.view->titleField()->isVisible());
+    EXPECT_TRUE(r.view->layout().shown.fullLayout) << "renaming needs the full layout";
+    EXPECT_EQ(r.view->titleField()->text(), QStringLiteral("Fix & login"));
+    EXPECT_EQ(r.view->subtitleField()->text(), QStringLiteral("repo"));
+    // The whole title is selected, so typing replaces it.
+    EXPECT_EQ(r.view->titleField()->selectedText(), QStringLiteral("Fix & login"));
+    type(r.view->titleField(), Qt::Key_O, QStringLiteral("O"));
+    type(r.view->titleField(), Qt::Key_K, QStringLiteral("K"));
+    type(r.view->titleField(), Qt::Key_Return);
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.names[0], (CustomName{QStringLiteral("OK"), QStringLiteral("repo")}));
+    EXPECT_EQ(r.ended, 1);
+    EXPECT_FALSE(r.view->titleField()->isVisible());
+    r.boardStops();
+    type(r.view->titleField(), Qt::Key_Escape);
+    type(r.view->titleField(), Qt::Key_Return);
+    EXPECT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.ended, 1);
+}
+
+TEST(TileView, EscapeCancelsTheRename)
+{
+    Renaming r;
+    type(r.view->subtitleField(), Qt::Key_X, QStringLiteral("x"));
+    type(r.view->subtitleField(), Qt::Key_Escape);
+    EXPECT_TRUE(r.names.empty());
+    EXPECT_EQ(r.ended, 1);
+    EXPECT_FALSE(r.view->rename().isRenaming());
+    EXPECT_EQ(r.view->rename().draft().subtitle, QStringLiteral("repo"));
+}
+
+TEST(TileView, FocusLeavingBothFieldsKeepsWhatWasTyped)
+{
+    Renaming r;
+    QLineEdit elsewhere(&r.window);
+    elsewhere.show();
+    r.window.activateWindow();
+    QCoreApplication::processEvents();
+    r.view->titleField()->setFocus();
+    QCoreApplication::processEvents();
+    type(r.view->titleField(), Qt::Key_End);
+    type(r.view->titleField(), Qt::Key_Exclam, QStringLiteral("!"));
+    // Moving between the two fields does not end it.
+    r.view->subtitleField()->setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(r.ended, 0);
+    elsewhere.setFocus();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r.names.size(), 1u);
+    EXPECT_EQ(r.names[0].title, QStringLiteral("Fix & login!"));
+    EXPECT_EQ(r.ended, 1);
+}
+
+} // namespace
+} // namespace purrlot

@@ -1,0 +1,210 @@
+#include "app/menus/MainMenuController.h"
+
+#include "app/board/PurrlotWindowController.h"
+#include "app/shell/SettingsWatch.h"
+#include "core/board/BoardSettings.h"
+#include "support/ModelHarness.h"
+#include "support/SessionBuilder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace purrlot {
+namespace {
+
+using MainMenuLayout::Action;
+using MainMenuLayout::Menu;
+
+// The main menu over a model of fakes and a controller without a window.
+struct Shell {
+    test::ModelHarness harness;
+    std::shared_ptr<test::FakeProvider> provider =
+        harness.addProvider(QStringLiteral("claude-code"));
+    std::unique_ptr<PurrlotModel> model;
+    std::unique_ptr<SettingsWatch> watch;
+    std::unique_ptr<PurrlotWindowController> controller;
+    std::unique_ptr<MainMenuController> menus;
+    std::vector<QUrl> opened;
+    int settingsShown = 0;
+
+    explicit Shell(bool hooks = true)
+    {
+        model = harness.makeModel();
+        model->refresh();
+        watch = std::make_unique<SettingsWatch>(harness.settings);
+        controller = std::make_unique<PurrlotWindowController>(harness.settings);
+        MainMenuController::Hooks given{};
+        given.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        if (hooks) {
+            given.showSettings = [this] { ++settingsShown; };
+            given.boardDetails = [] { return QStringLiteral("0 tiles\n\n"); };
+        }
+        menus =
+            std::make_unique<MainMenuController>(*model, *controller, *watch, harness.time, given);
+        menus->install();
+    }
+
+    QStringList visibleTexts(Menu which) const
+    {
+        QStringList list;
+        for (QAction* action : menus->menu(which)->actions()) {
+            if (action->isVisible())
+                list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        return list;
+    }
+};
+
+TEST(MainMenuController, InstallsFiveMenusAndDisablesItemsWithoutTheirWindow)
+{
+    Shell shell(false);
+    ASSERT_EQ(shell.menus->menus().size(), 5);
+    EXPECT_EQ(shell.menus->menuBar()->actions().size(), 5);
+    for (Action action : {Action::findSession, Action::showSettings, Action::copyBoardDetails,
+                          Action::showDiagnosticReport}) {
+        const bool alternate =
+            action == Action::copyBoardDetails || action == Action::showDiagnosticReport;
+        ASSERT_NE(shell.menus->action(action, alternate), nullptr) << int(action);
+        EXPECT_FALSE(shell.menus->action(action, alternate)->isEnabled()) << int(action);
+    }
+    EXPECT_TRUE(shell.menus->action(Action::biggerTiles)->isEnabled());
+    // Nothing offers updates in a build without a feed.
+    EXPECT_EQ(shell.menus->action(Action::checkForUpdates), nullptr);
+}
+
+TEST(MainMenuController, KeyEquivalentsAreApplicationShortcutsRenderedForThisDesktop)
+{
+    Shell shell;
+    EXPECT_EQ(shell.menus->action(Action::toggleAlwaysOnTop)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::META | Qt::Key_T));
+    EXPECT_EQ(shell.menus->action(Action::biggerTiles)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    EXPECT_EQ(shell.menus->action(Action::hideOthers)->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H));
+    EXPECT_EQ(shell.menus->action(Action::showSettings)->shortcutContext(),
+              Qt::ApplicationShortcut);
+
+    // The ⌘= twin never shows in View, yet a window handed the shortcuts carries it.
+    QWidget window;
+    shell.menus->addShortcutsTo(&window);
+    int biggers = 0;
+    for (QAction* action : window.actions()) {
+        if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Equal)) {
+            EXPECT_TRUE(action->isVisible());
+            EXPECT_FALSE(shell.menus->menu(Menu::view)->actions().contains(action));
+        }
+        biggers += action->text() == QStringLiteral("Bigger Tiles");
+    }
+    EXPECT_EQ(biggers, 2);
+}
+
+TEST(MainMenuController, ViewActionsChangeTheBoardAndWriteSettings)
+{
+    Shell shell;
+    PurrlotWindowController& board = *shell.controller;
+    const double scale = board.scale();
+    shell.menus->action(Action::biggerTiles)->trigger();
+    EXPECT_DOUBLE_EQ(board.scale(), scale * 1.15);
+    shell.menus->action(Action::smallerTiles)->trigger();
+    EXPECT_NEAR(board.scale(), scale, 1e-12);
+    board.setScale(1.6);
+    shell.menus->action(Action::actualSize)->trigger();
+    EXPECT_DOUBLE_EQ(board.scale(), 1.0);
+
+    board.setTileCount(12);
+    board.setPreferredColumns(3);
+    const qint64 columns = board.preferredColumns();
+    shell.menus->action(Action::moreColumns)->trigger();
+    EXPECT_EQ(board.preferredColumns(), columns + 1);
+    shell.menus->action(Action::fewerColumns)->trigger();
+    EXPECT_EQ(board.preferredColumns(), columns);
+
+    const bool singleRow = board.singleRow();
+    shell.menus->action(Action::toggleSingleRow)->trigger();
+    EXPECT_EQ(board.singleRow(), !singleRow);
+
+    // Always on top is only written: the board passes the setting on.
+    const bool onTop = board.alwaysOnTop();
+    shell.menus->action(Action::toggleAlwaysOnTop)->trigger();
+    EXPECT_EQ(shell.harness.settings.boolean(QStringLiteral("alwaysOnTop")), !onTop);
+    EXPECT_EQ(board.alwaysOnTop(), onTop);
+}
+
+TEST(MainMenuController, ViewTicksFollowTheBoardAsItOpens)
+{
+    Shell shell;
+    QMenu* view = shell.menus->menu(Menu::view);
+    shell.controller->setSingleRow(true);
+    shell.controller->setAlwaysOnTop(false);
+    shell.menus->menuNeedsUpdate(view);
+    EXPECT_TRUE(shell.menus->action(Action::toggleSingleRow)->isChecked());
+    EXPECT_FALSE(shell.menus->action(Action::toggleAlwaysOnTop)->isChecked());
+    shell.controller->setSingleRow(false);
+    shell.controller->setAlwaysOnTop(true);
+    shell.menus->menuNeedsUpdate(view);
+    EXPECT_FALSE(shell.menus->action(Action::toggleSingleRow)->isChecked());
+    EXPECT_TRUE(shell.menus->action(Action::toggleAlwaysOnTop)->isChecked());
+    // Nothing hidden: the Hidden item is off.
+    EXPECT_FALSE(shell.menus->action(Action::hidden)->isEnabled());
+}
+
+TEST(MainMenuController, AltShowsTheAlternatesInHelp)
+{
+    Shell shell;
+    QMenu* help = shell.menus->menu(Menu::help);
+    shell.menus->showAlternates(help, false);
+    EXPECT_EQ(shell.visibleTexts(Menu::help),
+              (QStringList{"Purrlot Website", "What's New", "-", "Send Feedback…"}));
+    shell.menus->showAlternates(help, true);
+    EXPECT_EQ(shell.visibleTexts(Menu::help),
+              (QStringList{"Purrlot Website", "Diagnostic Report…", "-", "Copy Board Details"}));
+}
+
+TEST(MainMenuController, ForeignItemsArePrunedFromEditAndHelp)
+{
+    Shell shell;
+    QMenu* edit = shell.menus->menu(Menu::edit);
+    QMenu* help = shell.menus->menu(Menu::help);
+    const QStringList editBefore = shell.visibleTexts(Menu::edit);
+    const qsizetype helpBefore = help->actions().size();
+    edit->addSeparator();
+    QMenu emoji(QStringLiteral("Emoji"));
+    edit->addMenu(&emoji);
+    edit->addSeparator();
+    help->addAction(QStringLiteral("Search"));
+    shell.menus->menuNeedsUpdate(edit);
+    shell.menus->menuNeedsUpdate(help);
+    EXPECT_EQ(shell.visibleTexts(Menu::edit), editBefore);
+    EXPECT_EQ(shell.visibleTexts(Menu::edit).last(), QStringLiteral("Find Session…"));
+    EXPECT_EQ(help->actions().size(), helpBefore);
+}
+
+TEST(MainMenuController, LinksFeedbackAndBoardDetails)
+{
+    Shell shell;
+    shell.menus->action(Action::openSite)->trigger();
+    shell.menus->action(Action::openChangelog)->trigger();
+    shell.menus->action(Action::sendFeedback)->trigger();
+    ASSERT_EQ(shell.opened.size(), 3u);
+    EXPECT_EQ(shell.opened[0].toString(), MainMenuLayout::siteAddress());
+    EXPECT_EQ(shell.opened[1].toString(), MainMenuLayout::changelogAddress());
+    EXPECT_EQ(shell.opened[2].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(shell.opened[2].path(), MainMenuLayout::supportAddress());
+    EXPECT_TRUE(
+        shell.opened[2].query(QUrl::FullyDecoded).startsWith(QStringLiteral("subject=Purrlot ")));
+
+    shell.menus->action(Action::showSettings)->trigger();
+    EXPECT_EQ(shell.settingsShown, 1);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    shell.menus->action(Action::copyBoardDetails, true)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0 tiles\n\n"));
+}
+
+} // namespace
+} // namespace purrlot

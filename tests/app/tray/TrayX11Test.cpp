@@ -1,0 +1,164 @@
+#include "support/TempHome.h"
+#include "support/XDesktop.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <gtest/gtest.h>
+
+// The program on the test's X server with openbox and trayer as the desktop's tray, read
+// back with xwininfo and xdotool.
+namespace purrlot {
+namespace {
+
+using test::run;
+using test::stop;
+using test::waitUntil;
+
+int depth(const QString& line)
+{
+    return int(line.indexOf(QRegularExpression(QStringLiteral("\\S"))));
+}
+
+// The X id of our window embedded in trayer's panel, or empty.
+QString trayIconWindow()
+{
+    const QStringList lines =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+            .split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
+            continue;
+        const int panel = depth(lines[i]);
+        for (qsizetype j = i + 1; j < lines.size() && depth(lines[j]) > panel; ++j) {
+            if (lines[j].contains(QStringLiteral("(\"purrlot\" \"Purrlot\")")))
+                return lines[j].trimmed().section(u' ', 0, 0);
+        }
+    }
+    return {};
+}
+
+// Whether a window of ours sits inside trayer's panel: an embedded tray icon.
+bool iconInTray()
+{
+    return !trayIconWindow().isEmpty();
+}
+
+void keys(const QStringList& names)
+{
+    for (const QString& name : names) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+        QThread::msleep(120);
+    }
+}
+
+class TrayOnX : public test::OpenboxSuite {
+protected:
+    void startTrayer()
+    {
+        m_trayer.start(QStringLiteral("trayer"),
+                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                        QStringLiteral("right"), QStringLiteral("--widthtype"),
+                        QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("100"),
+                        QStringLiteral("--heighttype"), QStringLiteral("pixel"),
+                        QStringLiteral("--height"), QStringLiteral("24")});
+        ASSERT_TRUE(m_trayer.waitForStarted(5000));
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xwininfo"),
+                       {QStringLiteral("-root"), QStringLiteral("-tree")})
+                .contains(QStringLiteral("(\"panel\" \"trayer\")"));
+        })) << "trayer did not come up";
+    }
+
+    void TearDown() override
+    {
+        stop(m_program);
+        stop(m_trayer);
+    }
+
+    void start(const char* presence)
+    {
+        const QString settings = m_home.paths().settingsFile();
+        m_home.write(
+            settings.mid(m_home.path().size() + 1),
+            QJsonDocument(QJsonObject{{QStringLiteral("presence"), QString::fromUtf8(presence)}})
+                .toJson());
+        m_program.setProcessEnvironment(test::programEnvironment(m_home));
+        m_program.start(QStringLiteral(PURRLOT_BINARY), {});
+        ASSERT_TRUE(m_program.waitForStarted(5000));
+    }
+
+    static bool boardShown() { return !test::boardWindow().isEmpty(); }
+
+    test::TempHome m_home;
+    QProcess m_trayer;
+    QProcess m_program;
+};
+
+TEST_F(TrayOnX, MenuBarPresenceEmbedsTheIconAndMapsNoBoard)
+{
+    startTrayer();
+    start("menuBar");
+    EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    EXPECT_FALSE(boardShown());
+}
+
+TEST_F(TrayOnX, WindowPresenceShowsNoTrayIcon)
+{
+    startTrayer();
+    start("window");
+    EXPECT_TRUE(waitUntil(boardShown)) << "no board window";
+    QThread::msleep(500);
+    EXPECT_FALSE(iconInTray());
+}
+
+// Hidden from the main menu (Ctrl+H minimises it), the board comes back from the tray's
+// Show Board as a normal window again.
+TEST_F(TrayOnX, ShowBoardBringsBackAMinimisedBoard)
+{
+    startTrayer();
+    start("both");
+    QString board;
+    ASSERT_TRUE(waitUntil([&board] {
+        board = run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Purrlot$")})
+                    .section(u'\n', 0, 0);
+        return !board.isEmpty();
+    })) << "no board window";
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    auto iconic = [&board] {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), board, QStringLiteral("WM_STATE")})
+            .contains(QStringLiteral("Iconic"));
+    };
+    QThread::msleep(500);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
+    QThread::msleep(150);
+    keys({QStringLiteral("ctrl+h")});
+    ASSERT_TRUE(waitUntil(iconic)) << "the board stayed";
+
+    // The tray's menu: the "No sessions" row, then Show Board.
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
+    QThread::msleep(150);
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+    keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return !iconic() && boardShown(); })) << "the board stayed down";
+}
+
+// Without a tray the program would be unreachable: after a few tries the board shows.
+TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
+{
+    start("menuBar");
+    QThread::msleep(1000);
+    EXPECT_FALSE(boardShown());
+    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board window";
+}
+
+} // namespace
+} // namespace purrlot

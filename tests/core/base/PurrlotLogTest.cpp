@@ -1,0 +1,134 @@
+#include "core/base/PurrlotLog.h"
+
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace purrlot;
+
+namespace {
+
+class PurrlotLogTest : public ::testing::Test {
+protected:
+    void SetUp() override { PurrlotLog::testing::setFolder(home.path()); }
+    void TearDown() override { PurrlotLog::testing::setFolder(QString()); }
+
+    QString marker() const { return home.path() + QStringLiteral("/purrlot.debug"); }
+    QString log() const { return home.path() + QStringLiteral("/purrlot.log"); }
+    void switchOn() const { home.write(QStringLiteral("purrlot.debug"), ""); }
+    QStringList lines() const
+    {
+        QString text = QString::fromUtf8(home.read(log()));
+        if (text.endsWith(u'\n'))
+            text.chop(1);
+        return text.split(u'\n');
+    }
+
+    test::TempHome home;
+};
+
+} // namespace
+
+TEST_F(PurrlotLogTest, WritesNothingWithoutTheMarker)
+{
+    for (int i = 0; i < 100; ++i)
+        PurrlotLog::note(QStringLiteral("model: read"));
+    EXPECT_FALSE(home.exists(log()));
+}
+
+TEST_F(PurrlotLogTest, AppendsTimeTwoSpacesAndTheMessage)
+{
+    switchOn();
+    PurrlotLog::note(QStringLiteral("file stream unavailable — falling back to kernel queues"));
+    PurrlotLog::note(QString());
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 2);
+    const QRegularExpression timeOfDay(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}( [AP]M)?  "));
+    EXPECT_TRUE(timeOfDay.match(written[0]).hasMatch()) << written[0].toStdString();
+    EXPECT_TRUE(written[0].endsWith(
+        QStringLiteral("  file stream unavailable — falling back to kernel queues")));
+    EXPECT_TRUE(timeOfDay.match(written[1]).hasMatch());
+    EXPECT_TRUE(written[1].endsWith(QStringLiteral("  ")));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(log()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(PurrlotLogTest, TheMarkerSwitchesItOffAndOnWithoutRestart)
+{
+    switchOn();
+    PurrlotLog::note(QStringLiteral("one"));
+    QFile::remove(marker());
+    PurrlotLog::note(QStringLiteral("lost"));
+    switchOn();
+    PurrlotLog::note(QStringLiteral("two"));
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_TRUE(written[0].endsWith(QStringLiteral("  one")));
+    EXPECT_TRUE(written[1].endsWith(QStringLiteral("  two")));
+}
+
+TEST_F(PurrlotLogTest, EightThreadsWriteWholeLines)
+{
+    switchOn();
+    constexpr int threads = 8;
+    constexpr int perThread = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t] {
+            const QString padding(300, QChar(u'a' + t));
+            for (int i = 0; i < perThread; ++i)
+                PurrlotLog::note(QStringLiteral("thread %1 line %2 %3").arg(t).arg(i).arg(padding));
+        });
+    }
+    for (std::thread& w : workers)
+        w.join();
+
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), threads * perThread);
+    const QRegularExpression whole(QStringLiteral("  thread (\\d) line \\d+ ([a-h])\\2{299}$"));
+    for (const QString& line : written) {
+        const QRegularExpressionMatch m = whole.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.left(80).toStdString();
+        EXPECT_EQ(m.captured(2).at(0).unicode() - u'a', m.captured(1).toInt());
+    }
+}
+
+// A symbolic link is never followed and a hard link is refused: the file behind either keeps
+// its bytes.
+TEST_F(PurrlotLogTest, NeverWritesThroughALinkPlantedAtTheLogPath)
+{
+    switchOn();
+    const struct {
+        const char* kind;
+        int (*plant)(const char* target, const char* at);
+    } rows[] = {{"symbolic link", ::symlink}, {"hard link", ::link}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        QFile::remove(log()); // the link the row before planted
+        const QString target = home.write(QStringLiteral("victim"), "precious");
+        ASSERT_EQ(
+            row.plant(QFile::encodeName(target).constData(), QFile::encodeName(log()).constData()),
+            0);
+        PurrlotLog::note(QStringLiteral("attack"));
+        EXPECT_EQ(home.read(target), QByteArray("precious"));
+    }
+}
+
+TEST_F(PurrlotLogTest, AMarkerThatIsALinkDoesNotCount)
+{
+    const QString elsewhere = home.write(QStringLiteral("elsewhere"), "");
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(),
+                        QFile::encodeName(marker()).constData()),
+              0);
+    PurrlotLog::note(QStringLiteral("x"));
+    EXPECT_FALSE(home.exists(log()));
+}

@@ -1,0 +1,132 @@
+#include "support/ModelHarness.h"
+#include "support/SessionBuilder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+using test::ModelHarness;
+
+namespace {
+
+Session at(const char* id, const char* folder, double finished)
+{
+    Session s = test::finished(QString::fromUtf8(id), Date{finished});
+    if (folder)
+        s.workingDirectory = QString::fromUtf8(folder);
+    return s;
+}
+
+QStringList ids(const std::vector<Session>& sessions)
+{
+    QStringList out;
+    for (const Session& s : sessions)
+        out << s.id;
+    return out;
+}
+
+} // namespace
+
+TEST(PurrlotModelEdits, ShowingOneSessionOfAHiddenProjectBringsTheFolderBack)
+{
+    ModelHarness h;
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    code->sessions = {at("a", "/w/app", 10), at("b", "/w/app", 20), at("c", "/w/other", 30)};
+    auto model = h.makeModel();
+    int edits = 0;
+    QObject::connect(model.get(), &PurrlotModel::arrangementEditsChanged, [&] { ++edits; });
+    model->refresh();
+    const int reads = code->reads;
+
+    model->hideProject(code->sessions[0]);
+    EXPECT_EQ(code->reads, reads + 1) << "hiding reads again";
+    EXPECT_EQ(model->sessions().size(), 1u);
+    EXPECT_EQ(edits, 1);
+    EXPECT_EQ(Hidden::load(h.home.paths()).keys, QSet<QString>{"/w/app"});
+
+    const auto tiles = model->hiddenTiles();
+    ASSERT_EQ(tiles.size(), 2u) << "two name keys";
+    EXPECT_EQ(ids(tiles[0]), QStringList{"b"}) << "latest first";
+    EXPECT_EQ(ids(tiles[1]), QStringList{"a"});
+    EXPECT_EQ(model->dormantHiddenCount(), 0);
+
+    model->show(code->sessions[1]);
+    EXPECT_EQ(model->sessions().size(), 3u);
+    EXPECT_TRUE(model->hidden().keys.isEmpty());
+    EXPECT_EQ(edits, 2);
+}
+
+TEST(PurrlotModelEdits, HiddenTilesAndDormantKeys)
+{
+    ModelHarness h;
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    Session paired1 = at("p1", nullptr, 10);
+    paired1.hostSessionID = QStringLiteral("session_X");
+    Session paired2 = at("p2", nullptr, 50);
+    paired2.hostSessionID = QStringLiteral("session_X");
+    code->sessions = {at("both", "/w/x", 40), paired1, paired2};
+    h.home.write(QStringLiteral(".local/share/Purrlot/hidden.json"),
+                 R"(["claude-code:both","/w/x","claude-code:p1","claude-code:p2","claude-code:gone","/w/gone"])");
+    auto model = h.makeModel();
+    model->refresh();
+    const auto tiles = model->hiddenTiles();
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(ids(tiles[0]), (QStringList{"p2", "p1"})) << "one group per pair, latest first";
+    EXPECT_EQ(ids(tiles[1]), QStringList{"both"}) << "listed once although hidden twice";
+    EXPECT_EQ(model->dormantHiddenCount(), 2);
+}
+
+TEST(PurrlotModelEdits, PinsNamesAndHighlightsSaveAtOnceWithoutReading)
+{
+    ModelHarness h;
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    Session one = test::session(QStringLiteral("one"), SessionStatus::busy);
+    one.title = QStringLiteral("Same");
+    Session two = test::session(QStringLiteral("two"), SessionStatus::busy);
+    two.title = QStringLiteral("Other");
+    code->sessions = {one, two};
+    auto model = h.makeModel();
+    model->refresh();
+    const int reads = code->reads;
+    int highlights = 0;
+    QObject::connect(model.get(), &PurrlotModel::highlightsChanged, [&] { ++highlights; });
+
+    model->pin(one, 3);
+    const auto board = model->board();
+    ASSERT_EQ(board.size(), 4u);
+    EXPECT_EQ(board[3]->id(), QStringLiteral("one"));
+    EXPECT_FALSE(board[2].has_value());
+    EXPECT_EQ(Pins::load(h.home.paths()).slot(one), std::optional<qint64>(3));
+
+    model->highlight(two);
+    model->highlight(two);
+    EXPECT_EQ(highlights, 2) << "an edit always notifies";
+    EXPECT_TRUE(Highlights::load(h.home.paths()).contains(two));
+
+    EXPECT_TRUE(model->collidingTitles().isEmpty());
+    model->rename(two, CustomName{QStringLiteral("SAME"), QString()});
+    EXPECT_EQ(model->collidingTitles(), QSet<QString>{"SAME"}) << "recomputed at once";
+    EXPECT_EQ(Nicknames::load(h.home.paths()).ownName(two)->title, QStringLiteral("SAME"));
+    model->rename(two, std::nullopt);
+    EXPECT_TRUE(model->collidingTitles().isEmpty());
+
+    model->unpinAll();
+    EXPECT_TRUE(Pins::load(h.home.paths()).isEmpty());
+    EXPECT_EQ(code->reads, reads);
+    EXPECT_EQ(model->arrangementEdits(), 2);
+}
+
+TEST(PurrlotModelEdits, AnEditThatCannotBeWrittenIsKeptAndWrittenLater)
+{
+    ModelHarness h;
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    code->sessions = {at("a", nullptr, 10), at("b", nullptr, 10)};
+    auto model = h.makeModel();
+    const QString blocker = h.home.write(QStringLiteral(".local/share/Purrlot"), "in the way");
+    model->hide(code->sessions[0]);
+    EXPECT_TRUE(model->hidden().keys.contains(QStringLiteral("claude-code:a")));
+    ASSERT_TRUE(QFile::remove(blocker));
+    model->hide(code->sessions[1]);
+    EXPECT_EQ(Hidden::load(h.home.paths()).keys,
+              (QSet<QString>{"claude-code:a", "claude-code:b"}));
+}

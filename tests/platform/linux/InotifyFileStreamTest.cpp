@@ -1,0 +1,412 @@
+#include "platform/linux/InotifyFileStream.h"
+
+#include "support/TempHome.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace purrlot;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Collects deliveries made on the stream's thread and lets the test wait for one.
+class Collector {
+public:
+    FileStream::Handler handler()
+    {
+        return [this](const FileStream::Change& change) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_changes.push_back(change);
+            m_arrived.notify_all();
+        };
+    }
+
+    // Waits until a delivery holds `path` (with the rescan mark when `rescan`); false after
+    // `limit` without one.
+    bool waitFor(const QString& path, bool rescan = false, std::chrono::milliseconds limit = 3s)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_arrived.wait_for(guard, limit, [&] {
+            for (const FileStream::Change& change : m_changes) {
+                if (change.paths.contains(path) && (!rescan || change.rescan))
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    std::vector<FileStream::Change> changes() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_changes;
+    }
+
+    void clear()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_changes.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::vector<FileStream::Change> m_changes;
+};
+
+FileStream::Options over(const QStringList& roots, double latency = 0.2)
+{
+    FileStream::Options options;
+    options.roots = roots;
+    options.latency = latency;
+    return options;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes = "x\n")
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append)) << path.toStdString();
+    file.write(bytes);
+}
+
+// Folders are compared resolved: the temporary folder may lie behind a symbolic link.
+QString resolved(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+} // namespace
+
+TEST(InotifyFileStream, EventMasksMapToDeliveryFlags)
+{
+    using F = FileStream::Flag;
+    struct Row {
+        const char* name;
+        std::uint32_t mask;
+        bool onRoot;
+        std::uint32_t flags;
+    } rows[] = {
+        {"file written", IN_MODIFY, false, 0},
+        {"file created", IN_CREATE, false, 0},
+        {"file moved in", IN_MOVED_TO, false, 0},
+        {"folder created", IN_CREATE | IN_ISDIR, false, F::mustScanSubfolders},
+        {"folder moved in", IN_MOVED_TO | IN_ISDIR, false, F::mustScanSubfolders},
+        {"folder deleted", IN_DELETE | IN_ISDIR, false, 0},
+        {"queue overflow", IN_Q_OVERFLOW, false, F::kernelDropped},
+        {"root deleted", IN_DELETE_SELF, true, F::rootChanged},
+        {"root moved", IN_MOVE_SELF, true, F::rootChanged},
+        {"root unmounted", IN_UNMOUNT, true, F::rootChanged},
+        {"root watch gone", IN_IGNORED, true, F::rootChanged},
+        {"root attributes", IN_ATTRIB, true, 0},
+    };
+    for (const Row& row : rows) {
+        const std::uint32_t flags = InotifyFileStream::flagsFor(row.mask, row.onRoot);
+        EXPECT_EQ(flags, row.flags) << row.name;
+        EXPECT_EQ((flags & FileStream::rescanMask) != 0, row.flags != 0) << row.name;
+    }
+}
+
+TEST(InotifyFileStream, AChangedFileIsDeliveredOnceWithItsFullPath)
+{
+    test::TempHome home;
+    const QString file = home.write(QStringLiteral("watched/a.jsonl"), "{}\n");
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({home.path() + QStringLiteral("/watched")}),
+                                           collector.handler());
+    ASSERT_TRUE(stream);
+
+    writeFile(file);
+    const QString path = resolved(file);
+    ASSERT_TRUE(collector.waitFor(path, false, 1500ms));
+    std::this_thread::sleep_for(400ms);
+    const auto changes = collector.changes();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], (FileStream::Change{{path}, false}));
+    EXPECT_EQ(stream->stats(), (FileStream::Stats{1, 1, 1, 0}));
+}
+
+TEST(InotifyFileStream, ABurstWithinTheLatencyIsOneDelivery)
+{
+    test::TempHome home;
+    QDir().mkpath(home.path() + QStringLiteral("/watched"));
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({home.path() + QStringLiteral("/watched")}, 1.0),
+                                           collector.handler());
+    ASSERT_TRUE(stream);
+
+    QStringList written;
+    for (int i = 0; i < 20; ++i) {
+        const QString file = home.path() + QStringLiteral("/watched/f%1").arg(i);
+        writeFile(file);
+        writeFile(file); // the same path twice in one batch is one path
+        written << resolved(file);
+    }
+    ASSERT_TRUE(collector.waitFor(written.last()));
+    const auto changes = collector.changes();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].paths, written);
+    EXPECT_FALSE(changes[0].rescan);
+}
+
+TEST(InotifyFileStream, ARootCreatedAfterStartIsPickedUp)
+{
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/not/yet/root");
+    Collector collector;
+    auto stream = inotifyFileStreamFactory()(over({root}), collector.handler());
+    ASSERT_TRUE(stream);
+
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(collector.waitFor(resolved(root), true));
+
+    const QString file = root + QStringLiteral("/session.jsonl");
+    writeFile(file);
+    ASSERT_TRUE(collector.waitFor(resolved(file)));
+    // Nothing beside the root's path leaks out of the folders that only stood in for it.
+    QDir(home.path()).mkpath(QStringLiteral("not/other"));
+    home.write(QStringLiteral("not/noise.txt"), "x");
+    writeFile(file);
+    std::this_thread::sleep_for(500ms);
+    for (const FileStream::Change& change : collector.changes()) {
+        for (const QString& path : change.paths)
+            EXPECT_TRUE(path.startsWith(resolved(root))) << path.toStdString();
+    }
+}
+
+TEST(InotifyFileStream, NewFoldersAreRescansAndTheirFilesAreSeen)
+{
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/watched");
+    QDir().mkpath(root);
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({root}), collector.handler());
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(stream->watchCount(), 1);
+
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/sub")));
+    ASSERT_TRUE(collector.waitFor(resolved(root + QStringLiteral("/sub")), true));
+    const QString inSub = root + QStringLiteral("/sub/s.jsonl");
+    writeFile(inSub);
+    ASSERT_TRUE(collector.waitFor(resolved(inSub)));
+
+    // A whole tree made at once gets a watch on every folder of it.
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b/c")));
+    ASSERT_TRUE(collector.waitFor(resolved(root + QStringLiteral("/a")), true));
+    ASSERT_TRUE(test::waitUntil([&] { return stream->watchCount() == 5; }, 3000));
+    const QString deep = root + QStringLiteral("/a/b/c/deep.json");
+    writeFile(deep);
+    ASSERT_TRUE(collector.waitFor(resolved(deep)));
+}
+
+TEST(InotifyFileStream, ARootMovedOrDeletedIsARescanAndIsWatchedAgain)
+{
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/watched");
+    QDir().mkpath(root + QStringLiteral("/sub"));
+    const QString rootPath = resolved(root);
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({root}), collector.handler());
+    ASSERT_TRUE(stream);
+
+    const QString moved = home.path() + QStringLiteral("/moved");
+    ASSERT_TRUE(QDir().rename(root, moved));
+    ASSERT_TRUE(collector.waitFor(rootPath, true));
+
+    collector.clear();
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(collector.waitFor(rootPath, true));
+    // The moved tree is no longer watched; the new root is.
+    writeFile(moved + QStringLiteral("/sub/old.json"));
+    writeFile(root + QStringLiteral("/new.json"));
+    ASSERT_TRUE(collector.waitFor(rootPath + QStringLiteral("/new.json")));
+    for (const FileStream::Change& change : collector.changes()) {
+        for (const QString& path : change.paths)
+            EXPECT_FALSE(path.contains(QStringLiteral("/moved"))) << path.toStdString();
+    }
+
+    collector.clear();
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    ASSERT_TRUE(collector.waitFor(rootPath, true));
+    EXPECT_GE(stream->stats().rescans, 3);
+}
+
+TEST(InotifyFileStream, AKernelQueueOverflowIsARescan)
+{
+    QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+    ASSERT_TRUE(limitFile.open(QIODevice::ReadOnly));
+    const int queueLimit = limitFile.readAll().trimmed().toInt();
+    if (queueLimit <= 0 || queueLimit > 100'000)
+        GTEST_SKIP() << "the kernel queue is too long to fill here: " << queueLimit;
+
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/watched");
+    QDir().mkpath(root);
+    // The first delivery holds the stream's thread until the queue has overflowed.
+    std::mutex lock;
+    std::condition_variable turn;
+    bool entered = false;
+    bool released = false;
+    std::vector<FileStream::Change> changes;
+    auto handler = [&](const FileStream::Change& c) {
+        std::unique_lock<std::mutex> guard(lock);
+        changes.push_back(c);
+        entered = true;
+        turn.notify_all();
+        turn.wait(guard, [&] { return released; });
+    };
+    // Batches may hold every path, so that only the kernel can lose events here.
+    auto stream = InotifyFileStream::start(over({root}, 0.05), handler, {8192, 1'000'000});
+    ASSERT_TRUE(stream);
+
+    writeFile(root + QStringLiteral("/first"));
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        ASSERT_TRUE(turn.wait_for(guard, 3s, [&] { return entered; }));
+    }
+    const QByteArray prefix = QFile::encodeName(root) + "/f";
+    for (int i = 0; i < queueLimit + 100; ++i) {
+        const int fd = ::open((prefix + QByteArray::number(i)).constData(),
+                              O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        released = true;
+        turn.notify_all();
+        ASSERT_TRUE(turn.wait_for(guard, 5s, [&] {
+            return std::any_of(changes.begin(), changes.end(),
+                               [](const FileStream::Change& c) { return c.rescan; });
+        }));
+    }
+    EXPECT_GE(stream->stats().rescans, 1);
+    // What the kernel could not queue never arrived.
+    EXPECT_LT(stream->stats().raw, queueLimit + 100);
+}
+
+TEST(InotifyFileStream, WatchLimits)
+{
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/watched");
+    for (const char* sub : {"a", "b", "c", "d"})
+        QDir().mkpath(root + u'/' + QLatin1String(sub));
+    Collector collector;
+
+    // No watch for the root itself, or for the folder that stands in for a missing root.
+    EXPECT_FALSE(InotifyFileStream::start(over({root}), collector.handler(), {0}));
+    EXPECT_FALSE(InotifyFileStream::start(over({root + QStringLiteral("/missing")}),
+                                          collector.handler(), {0}));
+    // Too few watches for the whole tree: the stream still runs over what it could watch.
+    auto stream = InotifyFileStream::start(over({root}), collector.handler(), {3});
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->watchCount(), 3);
+    writeFile(root + QStringLiteral("/top.json"));
+    EXPECT_TRUE(collector.waitFor(resolved(root) + QStringLiteral("/top.json")));
+
+    // A batch with more paths than it may hold keeps the first ones and asks for a rescan.
+    Collector small;
+    auto capped = InotifyFileStream::start(over({root}, 1.0), small.handler(), {8192, 3});
+    ASSERT_TRUE(capped);
+    for (int i = 0; i < 5; ++i)
+        writeFile(root + QStringLiteral("/many%1").arg(i));
+    ASSERT_TRUE(small.waitFor(resolved(root), true));
+    const auto changes = small.changes();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].paths.size(), 4); // three files and the root that reports the loss
+}
+
+TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)
+{
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/watched");
+    QDir().mkpath(root);
+    std::atomic<bool> gone = false;
+    std::atomic<int> lateCalls = 0;
+    std::atomic<int> calls = 0;
+    auto stream = InotifyFileStream::start(over({root}, 0.01), [&](const FileStream::Change&) {
+        ++calls;
+        if (gone)
+            ++lateCalls;
+    });
+    ASSERT_TRUE(stream);
+
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i) {
+            const QString folder = root + QStringLiteral("/d%1").arg(i % 50);
+            QDir().mkpath(folder);
+            QFile file(folder + QStringLiteral("/f"));
+            if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+                file.write("x");
+            if (i % 7 == 0)
+                QDir(folder).removeRecursively();
+        }
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 3; }, 3000));
+    stream.reset();
+    gone = true;
+    std::this_thread::sleep_for(100ms);
+    stop = true;
+    writer.join();
+    EXPECT_EQ(lateCalls, 0);
+}
+
+TEST(InotifyFileStream, NestedAndRepeatedRoots)
+{
+    test::TempHome home;
+    const QString outer = home.path() + QStringLiteral("/outer");
+    const QString inner = outer + QStringLiteral("/inner");
+    QDir().mkpath(inner);
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({outer, inner, outer + QStringLiteral("/"), inner}),
+                                           collector.handler());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->watchCount(), 2);
+
+    // The inner root moved aside within the outer one is lost as a root, then found again.
+    ASSERT_TRUE(QDir().rename(inner, outer + QStringLiteral("/aside")));
+    ASSERT_TRUE(collector.waitFor(resolved(outer) + QStringLiteral("/inner"), true));
+    collector.clear();
+    ASSERT_TRUE(QDir().mkpath(inner));
+    ASSERT_TRUE(collector.waitFor(resolved(inner), true));
+    const QString file = inner + QStringLiteral("/x.json");
+    writeFile(file);
+    ASSERT_TRUE(collector.waitFor(resolved(file)));
+    // Found again, it is a root again: deleting it asks for a rescan.
+    const QString innerPath = resolved(inner);
+    collector.clear();
+    ASSERT_TRUE(QDir(inner).removeRecursively());
+    EXPECT_TRUE(collector.waitFor(innerPath, true));
+}
+
+TEST(InotifyFileStream, NoStreamWhenInotifyCannotStart)
+{
+    test::TempHome home;
+    QDir().mkpath(home.path() + QStringLiteral("/watched"));
+    const FileStream::Options options = over({home.path() + QStringLiteral("/watched")});
+    Collector collector;
+
+    // With no descriptor left to open, inotify cannot start.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    auto stream = inotifyFileStreamFactory()(options, collector.handler());
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_FALSE(stream);
+}

@@ -1,0 +1,153 @@
+#include "platform/x11/X11WindowSystem.h"
+
+#include "core/actions/WindowFocus.h"
+#include "core/base/Clock.h"
+#include "core/base/Settings.h"
+#include "platform/linux/ProcProcessTable.h"
+#include "platform/xdg/LinuxWorkspace.h"
+#include "support/TempHome.h"
+#include "support/XDesktop.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+using namespace purrlot;
+
+namespace {
+
+// The suite's window manager and two terminals on the test's display, each titled after a
+// folder, with a process below each; the terminals are stopped afterwards.
+class X11WindowSystemTest : public test::OpenboxSuite {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(qgetenv("DISPLAY").isEmpty()) << "needs an X server";
+        test::OpenboxSuite::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(windows.isConnected());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/.local/share"));
+
+        ASSERT_TRUE(test::pumpUntil([&] { return windows.isTrusted(); }, 10000))
+            << "no window manager came up";
+        // Openbox announces itself before it has finished starting, and a window mapped in
+        // between is held up for seconds.
+        QThread::msleep(500);
+        for (const QString& name : {QStringLiteral("alpha-proj"), QStringLiteral("beta-proj")}) {
+            const QString pidFile = home.path() + u'/' + name + QStringLiteral(".pid");
+            QProcess* terminal =
+                start(env, QStringLiteral("xterm"),
+                      {QStringLiteral("-T"), name + QStringLiteral(" - sh"), QStringLiteral("-e"),
+                       QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                       QStringLiteral("echo $$ > \"$0\"; exec sleep 300"), pidFile});
+            const std::int32_t pid = std::int32_t(terminal->processId());
+            ASSERT_TRUE(test::pumpUntil(
+                [&] { return windows.ownsWindow(pid) && QFile::exists(pidFile); }, 10000))
+                << "no window for " << name.toStdString();
+            ASSERT_TRUE(
+                test::pumpUntil([&] { return !home.read(pidFile).trimmed().isEmpty(); }, 10000));
+            terminals.push_back(
+                {pid, home.read(pidFile).trimmed().toInt(), windows.windows(pid).front()});
+        }
+    }
+
+    void TearDown() override
+    {
+        for (auto it = started.rbegin(); it != started.rend(); ++it)
+            test::stop(**it);
+    }
+
+    QProcess* start(const QProcessEnvironment& env, const QString& program, const QStringList& args)
+    {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, args);
+        EXPECT_TRUE(process->waitForStarted(5000)) << program.toStdString();
+        started.push_back(std::move(process));
+        return started.back().get();
+    }
+
+    bool isActive(WindowSystem::Window window) const { return windows.activeWindow() == window; }
+
+    struct Terminal {
+        std::int32_t pid = 0;
+        std::int32_t child = 0; // the shell below it, later the sleep
+        WindowSystem::Window window = 0;
+    };
+
+    test::TempHome home;
+    X11WindowSystem windows;
+    std::vector<std::unique_ptr<QProcess>> started;
+    std::vector<Terminal> terminals;
+};
+
+} // namespace
+
+TEST_F(X11WindowSystemTest, ListsAProcesssWindowsWithTheirTitles)
+{
+    const Terminal& alpha = terminals[0];
+    EXPECT_EQ(windows.windows(alpha.pid), std::vector<WindowSystem::Window>{alpha.window});
+    EXPECT_EQ(windows.title(alpha.window), QStringLiteral("alpha-proj - sh"));
+    EXPECT_FALSE(windows.isMinimised(alpha.window));
+    EXPECT_TRUE(windows.windows(alpha.child).empty());
+    EXPECT_TRUE(windows.windows(0).empty());
+}
+
+TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
+{
+    const Terminal& alpha = terminals[0];
+    const Terminal& beta = terminals[1];
+    windows.raise(beta.window);
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(beta.window); }, 10000));
+
+    Settings settings(home.path() + QStringLiteral("/settings.json"));
+    LinuxWorkspace workspace;
+    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
+    QtScheduler scheduler;
+    WindowFocus focus(workspace, windows, processes, settings, scheduler);
+
+    Session session;
+    session.providerID = QStringLiteral("claude-code");
+    session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    session.host = SessionHost::terminal;
+    session.workingDirectory = QStringLiteral("/home/someone/alpha-proj");
+    session.processID = alpha.child;
+
+    EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
+    EXPECT_TRUE(test::pumpUntil([&] { return isActive(alpha.window); }, 10000));
+    EXPECT_EQ(windows.activeProcess(), alpha.pid);
+
+    // A minimised window comes back when its session is revealed.
+    windows.raise(beta.window);
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(beta.window); }, 10000));
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowminimize"), QString::number(alpha.window)});
+    ASSERT_TRUE(test::pumpUntil([&] { return windows.isMinimised(alpha.window); }, 10000));
+    EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return isActive(alpha.window) && !windows.isMinimised(alpha.window); }, 10000));
+}
+
+TEST(X11WindowSystemWithoutDisplay, AnswersNothing)
+{
+    X11WindowSystem none(QByteArrayLiteral(":4242"));
+    EXPECT_FALSE(none.isConnected());
+    EXPECT_FALSE(none.isTrusted());
+    EXPECT_TRUE(none.windows(1).empty());
+    EXPECT_EQ(none.title(1), std::nullopt);
+    EXPECT_FALSE(none.activate(1));
+    EXPECT_EQ(none.activeProcess(), std::nullopt);
+    none.raise(1);
+    none.unminimise(1);
+}

@@ -1,0 +1,113 @@
+#include "platform/xdg/LoginItem.h"
+
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace purrlot {
+namespace {
+
+struct Login {
+    test::TempHome home;
+    QString program = home.path() + QStringLiteral("/bin/purrlot");
+    LoginItem item{home.paths().configHome, program};
+};
+
+TEST(LoginItem, OnWritesTheAutostartEntryAndOffRemovesIt)
+{
+    Login l;
+    EXPECT_EQ(l.item.entryPath(),
+              l.home.path() + QStringLiteral("/.config/autostart/purrlot.desktop"));
+    EXPECT_FALSE(l.item.isEnabled());
+    EXPECT_EQ(l.item.set(false), std::nullopt) << "nothing to remove is no failure";
+
+    EXPECT_EQ(l.item.set(true), std::nullopt);
+    EXPECT_TRUE(l.item.isEnabled());
+    const QByteArray written = l.home.read(l.item.entryPath());
+    EXPECT_EQ(written, "[Desktop Entry]\nType=Application\nName=Purrlot\nExec=\"" +
+                           l.program.toUtf8() + "\"\nX-GNOME-Autostart-enabled=true\n");
+    EXPECT_EQ(QFile::permissions(l.item.entryPath()) & QFile::WriteOther, 0);
+    EXPECT_EQ(l.item.set(true), std::nullopt) << "again replaces it";
+
+    EXPECT_EQ(l.item.set(false), std::nullopt);
+    EXPECT_FALSE(l.home.exists(l.item.entryPath()));
+    EXPECT_FALSE(l.item.isEnabled());
+}
+
+TEST(LoginItem, TheProgramIsOneQuotedArgumentWhateverItsPathHolds)
+{
+    struct Case {
+        const char* program;
+        const char* exec;
+    };
+    // Inside the quotes ", `, $ and \ take a backslash; as a desktop-file string each backslash
+    // is then written twice, and % is doubled so it is not read as a field code.
+    const Case cases[] = {
+        {"/opt/Purrlot/purrlot", R"("/opt/Purrlot/purrlot")"},
+        {"/home/a b/My \"Cat\"/purrlot", R"("/home/a b/My \\"Cat\\"/purrlot")"},
+        {"/x/$HOME/`id`/50%/purrlot", R"("/x/\\$HOME/\\`id\\`/50%%/purrlot")"},
+        {"/x/back\\slash/purrlot", R"("/x/back\\\\slash/purrlot")"},
+        {"/x/new\nline/purrlot", R"("/x/new\nline/purrlot")"},
+    };
+    for (const Case& c : cases) {
+        const QString program = QString::fromUtf8(c.program);
+        EXPECT_EQ(LoginItem::execArgument(program), QString::fromUtf8(c.exec)) << c.program;
+        // One line per key: nothing in a path can add a line to the entry.
+        const QList<QByteArray> lines = LoginItem::entry(program).split('\n');
+        EXPECT_EQ(lines.size(), 6) << c.program;
+        EXPECT_EQ(lines[3], "Exec=" + QByteArray(c.exec)) << c.program;
+    }
+}
+
+TEST(LoginItem, AnEntryTheDesktopWasToldToSkipIsNotEnabled)
+{
+    const char* entries[] = {
+        "[Desktop Entry]\nType=Application\nExec=purrlot\nHidden=true\n",
+        "[Desktop Entry]\nType=Application\nExec=purrlot\nX-GNOME-Autostart-enabled=false\n",
+    };
+    for (const char* text : entries) {
+        Login l;
+        l.home.write(QStringLiteral(".config/autostart/purrlot.desktop"), text);
+        EXPECT_FALSE(l.item.isEnabled()) << text;
+        EXPECT_EQ(l.item.set(true), std::nullopt);
+        EXPECT_TRUE(l.item.isEnabled()) << "switching on writes our own entry";
+    }
+    Login other;
+    other.home.write(QStringLiteral(".config/autostart/purrlot.desktop"),
+                     "[Desktop Entry]\nExec=purrlot\n[Desktop Action x]\nHidden=true\n");
+    EXPECT_TRUE(other.item.isEnabled()) << "another group's keys do not count";
+}
+
+TEST(LoginItem, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing)
+{
+    // Where the autostart folder should be there is a file: no user, root included, can write
+    // the entry.
+    Login l;
+    l.home.write(QStringLiteral(".config/autostart"), "not a folder");
+    const std::optional<QString> message = l.item.set(true);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->startsWith(QStringLiteral("macOS didn't let us change that: ")));
+    EXPECT_GT(message->size(), QStringLiteral("macOS didn't let us change that: ").size());
+    EXPECT_FALSE(l.item.isEnabled());
+    EXPECT_EQ(l.home.read(l.home.path() + QStringLiteral("/.config/autostart")), "not a folder");
+
+    // A folder without write permission stops everyone but root.
+    if (geteuid() == 0)
+        return;
+    Login ro;
+    QDir().mkpath(ro.home.path() + QStringLiteral("/.config/autostart"));
+    QFile::setPermissions(ro.home.path() + QStringLiteral("/.config/autostart"),
+                          QFile::ReadOwner | QFile::ExeOwner);
+    const std::optional<QString> refused = ro.item.set(true);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("macOS didn't let us change that: ")));
+    EXPECT_FALSE(ro.item.isEnabled());
+    QFile::setPermissions(ro.home.path() + QStringLiteral("/.config/autostart"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+} // namespace purrlot
