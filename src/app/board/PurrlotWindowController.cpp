@@ -14,23 +14,10 @@
 
 namespace purrlot {
 
-namespace {
-PurrlotWindowController* sharedController = nullptr;
-}
-
 PurrlotWindowController::~PurrlotWindowController()
 {
     // A move that had not come to rest yet is still the user's.
     storePosition();
-}
-
-PurrlotWindowController* PurrlotWindowController::shared()
-{
-    return sharedController;
-}
-void PurrlotWindowController::setShared(PurrlotWindowController* controller)
-{
-    sharedController = controller;
 }
 
 PurrlotWindowController::PurrlotWindowController(Settings& settings, QObject* parent)

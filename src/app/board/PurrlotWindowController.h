@@ -32,9 +32,6 @@ public:
     explicit PurrlotWindowController(Settings& settings, QObject* parent = nullptr);
     ~PurrlotWindowController() override;
 
-    // The instance main() made; none in tests.
-    static PurrlotWindowController* shared();
-    static void setShared(PurrlotWindowController* controller);
 
     qint64 columns() const { return m_geometry.columns(); }
     double scale() const { return m_geometry.scale(); }

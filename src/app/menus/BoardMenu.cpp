@@ -14,20 +14,6 @@
 
 namespace purrlot {
 
-namespace {
-BoardMenu* sharedMenu = nullptr;
-}
-
-BoardMenu* BoardMenu::shared()
-{
-    return sharedMenu;
-}
-
-void BoardMenu::setShared(BoardMenu* menu)
-{
-    sharedMenu = menu;
-}
-
 BoardMenu::BoardMenu(PurrlotModel& model, PurrlotWindowController& controller,
                      SettingsWatch& settings, const Clock& clock, Hooks hooks, QObject* parent)
     : QObject(parent), m_model(model), m_controller(controller), m_settings(settings),
@@ -97,8 +83,6 @@ BoardMenu::BoardMenu(PurrlotModel& model, PurrlotWindowController& controller,
 
 BoardMenu::~BoardMenu()
 {
-    if (sharedMenu == this)
-        sharedMenu = nullptr;
     delete m_menu;
 }
 

@@ -35,9 +35,6 @@ public:
               const Clock& clock, Hooks hooks = {}, QObject* parent = nullptr);
     ~BoardMenu() override;
 
-    // The instance main() made; none in tests.
-    static BoardMenu* shared();
-    static void setShared(BoardMenu* menu);
 
     QMenu* menu() const { return m_menu; }
     HiddenMenu& hiddenMenu() const { return *m_hidden; }

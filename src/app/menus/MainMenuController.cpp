@@ -29,8 +29,6 @@ using MainMenuLayout::Action;
 
 namespace {
 
-MainMenuController* sharedController = nullptr;
-
 constexpr int firstEditPruneMs = 500;
 
 QString appName()
@@ -78,16 +76,6 @@ const char* responderSlot(Action action)
 
 } // namespace
 
-MainMenuController* MainMenuController::shared()
-{
-    return sharedController;
-}
-
-void MainMenuController::setShared(MainMenuController* controller)
-{
-    sharedController = controller;
-}
-
 MainMenuController::MainMenuController(PurrlotModel& model, PurrlotWindowController& controller,
                                        SettingsWatch& settings, const Clock& clock, Hooks hooks,
                                        QObject* parent)
@@ -98,8 +86,6 @@ MainMenuController::MainMenuController(PurrlotModel& model, PurrlotWindowControl
 
 MainMenuController::~MainMenuController()
 {
-    if (sharedController == this)
-        sharedController = nullptr;
     delete m_menuBar;
 }
 

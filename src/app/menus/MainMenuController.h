@@ -50,9 +50,6 @@ public:
                        QObject* parent = nullptr);
     ~MainMenuController() override;
 
-    // The instance main() made; none in tests.
-    static MainMenuController* shared();
-    static void setShared(MainMenuController* controller);
 
     // Builds the five menus into the menu bar; once.
     void install();

@@ -21,8 +21,6 @@ namespace purrlot {
 
 namespace {
 
-SettingsWindowController* sharedController = nullptr;
-
 QToolButton* tabButton(SettingsPage page, const QPalette& palette)
 {
     auto* button = new QToolButton;
@@ -66,16 +64,6 @@ SettingsWindowController::SettingsWindowController(Context context, QObject* par
 }
 
 SettingsWindowController::~SettingsWindowController() = default;
-
-SettingsWindowController* SettingsWindowController::shared()
-{
-    return sharedController;
-}
-
-void SettingsWindowController::setShared(SettingsWindowController* controller)
-{
-    sharedController = controller;
-}
 
 QWidget* SettingsWindowController::page(SettingsPage page) const
 {

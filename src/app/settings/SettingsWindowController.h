@@ -43,9 +43,6 @@ public:
     explicit SettingsWindowController(Context context, QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
-    // The instance main() made; none in tests.
-    static SettingsWindowController* shared();
-    static void setShared(SettingsWindowController* controller);
 
     // Brings the window to the front, building it the first time, and selects `page` when one
     // is given (else the tab last selected, General at first).

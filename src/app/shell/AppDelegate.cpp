@@ -61,12 +61,8 @@ AppDelegate::~AppDelegate()
     m_dockIcon.reset();
     m_tray.reset();
     m_settingsWindow.reset();
-    SettingsWindowController::setShared(nullptr);
-    Updates::setShared(nullptr);
     m_mainMenu.reset();
     m_boardMenu.reset();
-    PurrlotWindowController::setShared(nullptr);
-    PurrlotModel::setShared(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching()
@@ -79,14 +75,11 @@ void AppDelegate::applicationDidFinishLaunching()
 
     m_services = std::make_unique<ProgramServices>(*m_settings);
     m_model = makeProgramModel(m_paths, *m_settings, *m_services);
-    PurrlotModel::setShared(m_model.get());
     m_clock = std::make_unique<AnimationClock>();
     m_controller = std::make_unique<PurrlotWindowController>(*m_settings);
-    PurrlotWindowController::setShared(m_controller.get());
 
     static ActivateProgram activation;
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, activation);
-    Updates::setShared(m_updates.get());
 
     m_loginItem =
         std::make_unique<LoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
@@ -99,14 +92,12 @@ void AppDelegate::applicationDidFinishLaunching()
                                           m_loginItem.get(),
                                           {},
                                           [focus] { return focus->canRaiseWindows(); }});
-    SettingsWindowController::setShared(m_settingsWindow.get());
 
     // Find Session and the diagnostic report come with their own windows.
     BoardMenu::Hooks boardHooks;
     boardHooks.showSettings = [this] { showSettings(); };
     m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
                                               m_services->clock, boardHooks);
-    BoardMenu::setShared(m_boardMenu.get());
 
     MainMenuController::Hooks menuHooks{};
     menuHooks.showSettings = [this] { showSettings(); };
@@ -115,7 +106,6 @@ void AppDelegate::applicationDidFinishLaunching()
     menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
     m_mainMenu = std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
                                                       m_services->clock, menuHooks);
-    MainMenuController::setShared(m_mainMenu.get());
     m_mainMenu->install();
     // A menu bar without a window is exported to no desktop's global menu: the board's menu
     // carries the main menu's submenus everywhere.

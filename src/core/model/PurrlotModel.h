@@ -171,9 +171,6 @@ public:
     // per process is shared.
     static Providers allProviders(const AppPaths& paths, const SourceServices& services);
 
-    // The program's one model, set up by main(); tests build their own and never touch it.
-    static PurrlotModel& shared();
-    static void setShared(PurrlotModel* model);
 
     // The sources' switches in the settings.
     static inline const QString markReadKey = QStringLiteral("markReadAfterMinutes");

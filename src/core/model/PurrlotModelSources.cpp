@@ -4,15 +4,8 @@
 #include "core/claudecode/ClaudeCodeProvider.h"
 #include "core/model/PurrlotModel.h"
 
-#include <cassert>
 
 namespace purrlot {
-
-namespace {
-
-PurrlotModel* sharedModel = nullptr;
-
-} // namespace
 
 PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
                                                    const SourceServices& services)
@@ -40,13 +33,5 @@ PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
         std::make_shared<ConversationProvider>(ConversationProvider::Kind::chat, indexedDB),
     };
 }
-
-PurrlotModel& PurrlotModel::shared()
-{
-    assert(sharedModel && "main() sets up the shared model before anything asks for it");
-    return *sharedModel;
-}
-
-void PurrlotModel::setShared(PurrlotModel* model) { sharedModel = model; }
 
 } // namespace purrlot

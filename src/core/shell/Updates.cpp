@@ -1,12 +1,9 @@
 #include "core/shell/Updates.h"
 
-#include <cassert>
 
 namespace purrlot {
 
 namespace {
-
-Updates* sharedUpdates = nullptr;
 
 // Linux desktops have no software-update framework a program can hand its feed to: updates
 // arrive through the distribution's package manager or whatever installed the program. The
@@ -68,17 +65,6 @@ void Updates::willShowModalAlert()
 QVariant Updates::buildFeed()
 {
     return QVariant();
-}
-
-Updates& Updates::shared()
-{
-    assert(sharedUpdates && "main() sets up the shared updates before anything asks for them");
-    return *sharedUpdates;
-}
-
-void Updates::setShared(Updates* updates)
-{
-    sharedUpdates = updates;
 }
 
 } // namespace purrlot

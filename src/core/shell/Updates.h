@@ -74,9 +74,6 @@ public:
     // The build's update-feed value: none, since no feed is published for this build.
     static QVariant buildFeed();
 
-    // The program's one instance, set up by main(); tests make their own.
-    static Updates& shared();
-    static void setShared(Updates* updates);
 
 private:
     QVariant m_feed;

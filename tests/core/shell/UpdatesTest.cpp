@@ -56,9 +56,6 @@ TEST(Updates, TheBuildHasNoFeed)
     Fixture f;
     Updates updates(Updates::buildFeed(), f.settings, f.activation);
     EXPECT_FALSE(updates.isConfigured());
-    Updates::setShared(&updates);
-    EXPECT_FALSE(Updates::shared().isConfigured());
-    Updates::setShared(nullptr);
     EXPECT_FALSE(updates.hasController()) << "asking whether updates are set up starts nothing";
 }
 
