@@ -2,28 +2,6 @@
 
 namespace purrlot {
 
-QString toString(Presence presence)
-{
-    switch (presence) {
-    case Presence::window:
-        return QStringLiteral("window");
-    case Presence::menuBar:
-        return QStringLiteral("menuBar");
-    case Presence::both:
-        break;
-    }
-    return QStringLiteral("both");
-}
-
-template <> std::optional<Presence> fromString<Presence>(QStringView text)
-{
-    for (Presence presence : Presences::allCases) {
-        if (text == toString(presence))
-            return presence;
-    }
-    return std::nullopt;
-}
-
 namespace Presences {
 
 const Setting<Presence> setting{"presence", Presence::both, Settings::readRawString<Presence>};

@@ -12,14 +12,14 @@ namespace purrlot {
 // Where the program shows itself: the board alone, the tray alone, or both.
 enum class Presence { window, menuBar, both };
 
-QString toString(Presence presence);
-template <> std::optional<Presence> fromString<Presence>(QStringView text);
+template <>
+inline constexpr auto rawStrings<Presence> = std::to_array<RawString<Presence>>(
+    {{Presence::window, u"window"}, {Presence::menuBar, u"menuBar"}, {Presence::both, u"both"}});
 
 namespace Presences {
 
 // In the order the settings page lists them.
-inline constexpr std::array<Presence, 3> allCases = {Presence::window, Presence::menuBar,
-                                                     Presence::both};
+inline constexpr auto allCases = casesOf<Presence>();
 
 // Stored under "presence" as the case's raw string; anything else reads as both.
 extern const Setting<Presence> setting;

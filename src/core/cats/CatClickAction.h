@@ -11,14 +11,18 @@ namespace purrlot {
 // What a modifier-click on a cat does.
 enum class CatClickAction { sendHome, snooze1, snooze2, snooze5, snooze10, stopNagging };
 
-QString toString(CatClickAction action);
-template <> std::optional<CatClickAction> fromString<CatClickAction>(QStringView text);
+template <>
+inline constexpr auto rawStrings<CatClickAction> =
+    std::to_array<RawString<CatClickAction>>({{CatClickAction::sendHome, u"sendHome"},
+                                              {CatClickAction::snooze1, u"snooze1"},
+                                              {CatClickAction::snooze2, u"snooze2"},
+                                              {CatClickAction::snooze5, u"snooze5"},
+                                              {CatClickAction::snooze10, u"snooze10"},
+                                              {CatClickAction::stopNagging, u"stopNagging"}});
 
 namespace CatClickActions {
 
-inline constexpr std::array<CatClickAction, 6> allCases = {
-    CatClickAction::sendHome, CatClickAction::snooze1,  CatClickAction::snooze2,
-    CatClickAction::snooze5,  CatClickAction::snooze10, CatClickAction::stopNagging};
+inline constexpr auto allCases = casesOf<CatClickAction>();
 
 // The snoozes, shortest first, as menus list them.
 inline constexpr std::array<CatClickAction, 4> snoozes = {

@@ -2,21 +2,6 @@
 
 namespace purrlot {
 
-QString toString(CatClickModifier modifier)
-{
-    return modifier == CatClickModifier::command ? QStringLiteral("command")
-                                                 : QStringLiteral("option");
-}
-
-template <> std::optional<CatClickModifier> fromString<CatClickModifier>(QStringView text)
-{
-    for (CatClickModifier modifier : CatClickModifiers::allCases) {
-        if (text == toString(modifier))
-            return modifier;
-    }
-    return std::nullopt;
-}
-
 namespace CatClickModifiers {
 
 namespace {

@@ -13,13 +13,13 @@ namespace purrlot {
 // The modifiers that give a click on a cat an action of its own.
 enum class CatClickModifier { command, option };
 
-QString toString(CatClickModifier modifier);
-template <> std::optional<CatClickModifier> fromString<CatClickModifier>(QStringView text);
+template <>
+inline constexpr auto rawStrings<CatClickModifier> = std::to_array<RawString<CatClickModifier>>(
+    {{CatClickModifier::command, u"command"}, {CatClickModifier::option, u"option"}});
 
 namespace CatClickModifiers {
 
-inline constexpr std::array<CatClickModifier, 2> allCases = {CatClickModifier::command,
-                                                             CatClickModifier::option};
+inline constexpr auto allCases = casesOf<CatClickModifier>();
 
 // The modifier's action is stored under "cats.commandClick" or "cats.optionClick" as the
 // action's raw string; missing or unknown reads as the default and is not rewritten.

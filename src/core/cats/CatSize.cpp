@@ -2,28 +2,6 @@
 
 namespace purrlot {
 
-QString toString(CatSize size)
-{
-    switch (size) {
-    case CatSize::small:
-        return QStringLiteral("small");
-    case CatSize::medium:
-        return QStringLiteral("medium");
-    case CatSize::large:
-        break;
-    }
-    return QStringLiteral("large");
-}
-
-template <> std::optional<CatSize> fromString<CatSize>(QStringView text)
-{
-    for (CatSize size : CatSizes::allCases) {
-        if (text == toString(size))
-            return size;
-    }
-    return std::nullopt;
-}
-
 namespace CatSizes {
 
 const Setting<CatSize> setting{"cats.size", defaultSize, Settings::readRawString<CatSize>};

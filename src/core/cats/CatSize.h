@@ -12,13 +12,13 @@ namespace purrlot {
 // The size of every cat.
 enum class CatSize { small, medium, large };
 
-QString toString(CatSize size);
-template <> std::optional<CatSize> fromString<CatSize>(QStringView text);
+template <>
+inline constexpr auto rawStrings<CatSize> = std::to_array<RawString<CatSize>>(
+    {{CatSize::small, u"small"}, {CatSize::medium, u"medium"}, {CatSize::large, u"large"}});
 
 namespace CatSizes {
 
-inline constexpr std::array<CatSize, 3> allCases = {CatSize::small, CatSize::medium,
-                                                    CatSize::large};
+inline constexpr auto allCases = casesOf<CatSize>();
 inline constexpr CatSize defaultSize = CatSize::medium;
 
 // Stored under "cats.size" as the case's raw string; anything else reads as medium and is

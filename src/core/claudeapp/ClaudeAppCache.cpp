@@ -417,35 +417,4 @@ std::vector<QByteArray> ClaudeAppCache::logValues(QByteArrayView log)
     return result;
 }
 
-QString toString(ClaudeAppCache::Format format)
-{
-    switch (format) {
-    case ClaudeAppCache::Format::snappyBlob:
-        return QStringLiteral("snappyBlob");
-    case ClaudeAppCache::Format::blobReference:
-        return QStringLiteral("blobReference");
-    case ClaudeAppCache::Format::log:
-        return QStringLiteral("log");
-    case ClaudeAppCache::Format::table:
-        return QStringLiteral("table");
-    case ClaudeAppCache::Format::snappy:
-        return QStringLiteral("snappy");
-    case ClaudeAppCache::Format::raw:
-        break;
-    }
-    return QStringLiteral("raw");
-}
-
-template <> std::optional<ClaudeAppCache::Format> fromString(QStringView text)
-{
-    for (auto format : {ClaudeAppCache::Format::snappyBlob, ClaudeAppCache::Format::blobReference,
-                        ClaudeAppCache::Format::log, ClaudeAppCache::Format::table,
-                        ClaudeAppCache::Format::snappy, ClaudeAppCache::Format::raw}) {
-        if (toString(format) == text) {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
 } // namespace purrlot

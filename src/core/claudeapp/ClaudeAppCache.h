@@ -115,7 +115,14 @@ public:
     static std::optional<QByteArray> readFile(const QString& file);
 };
 
-template <> std::optional<ClaudeAppCache::Format> fromString(QStringView text);
-QString toString(ClaudeAppCache::Format format);
+template <>
+inline constexpr auto
+    rawStrings<ClaudeAppCache::Format> = std::to_array<RawString<ClaudeAppCache::Format>>(
+        {{ClaudeAppCache::Format::snappyBlob, u"snappyBlob"},
+         {ClaudeAppCache::Format::blobReference, u"blobReference"},
+         {ClaudeAppCache::Format::log, u"log"},
+         {ClaudeAppCache::Format::table, u"table"},
+         {ClaudeAppCache::Format::snappy, u"snappy"},
+         {ClaudeAppCache::Format::raw, u"raw"}});
 
 } // namespace purrlot

@@ -2,32 +2,6 @@
 
 namespace purrlot {
 
-QString toString(SearchMark mark)
-{
-    switch (mark) {
-    case SearchMark::needsYou:
-        return QStringLiteral("needsYou");
-    case SearchMark::ready:
-        return QStringLiteral("ready");
-    case SearchMark::working:
-        return QStringLiteral("working");
-    case SearchMark::idle:
-        return QStringLiteral("idle");
-    case SearchMark::quiet:
-        break;
-    }
-    return QStringLiteral("quiet");
-}
-
-template <> std::optional<SearchMark> fromString<SearchMark>(QStringView text)
-{
-    for (SearchMark mark : SearchMarks::allCases) {
-        if (toString(mark) == text)
-            return mark;
-    }
-    return std::nullopt;
-}
-
 namespace SearchMarks {
 
 SearchMark of(TriageState state)

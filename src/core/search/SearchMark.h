@@ -13,14 +13,17 @@ namespace purrlot {
 // The status dot of a search row.
 enum class SearchMark { needsYou, ready, working, idle, quiet };
 
-QString toString(SearchMark mark);
-template <> std::optional<SearchMark> fromString<SearchMark>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SearchMark> =
+    std::to_array<RawString<SearchMark>>({{SearchMark::needsYou, u"needsYou"},
+                                          {SearchMark::ready, u"ready"},
+                                          {SearchMark::working, u"working"},
+                                          {SearchMark::idle, u"idle"},
+                                          {SearchMark::quiet, u"quiet"}});
 
 namespace SearchMarks {
 
-inline constexpr std::array<SearchMark, 5> allCases = {SearchMark::needsYou, SearchMark::ready,
-                                                       SearchMark::working, SearchMark::idle,
-                                                       SearchMark::quiet};
+inline constexpr auto allCases = casesOf<SearchMark>();
 
 // The mark of a session on the board, one to one with its triage state.
 SearchMark of(TriageState state);

@@ -5,32 +5,6 @@
 
 namespace purrlot {
 
-QString toString(SearchSection section)
-{
-    switch (section) {
-    case SearchSection::today:
-        return QStringLiteral("today");
-    case SearchSection::yesterday:
-        return QStringLiteral("yesterday");
-    case SearchSection::week:
-        return QStringLiteral("week");
-    case SearchSection::month:
-        return QStringLiteral("month");
-    case SearchSection::older:
-        break;
-    }
-    return QStringLiteral("older");
-}
-
-template <> std::optional<SearchSection> fromString<SearchSection>(QStringView text)
-{
-    for (SearchSection section : SearchSections::allCases) {
-        if (toString(section) == text)
-            return section;
-    }
-    return std::nullopt;
-}
-
 namespace SearchSections {
 
 QString title(SearchSection section)

@@ -13,14 +13,17 @@ namespace purrlot {
 // The day header a result row stands under, newest first.
 enum class SearchSection { today, yesterday, week, month, older };
 
-QString toString(SearchSection section);
-template <> std::optional<SearchSection> fromString<SearchSection>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SearchSection> =
+    std::to_array<RawString<SearchSection>>({{SearchSection::today, u"today"},
+                                             {SearchSection::yesterday, u"yesterday"},
+                                             {SearchSection::week, u"week"},
+                                             {SearchSection::month, u"month"},
+                                             {SearchSection::older, u"older"}});
 
 namespace SearchSections {
 
-inline constexpr std::array<SearchSection, 5> allCases = {
-    SearchSection::today, SearchSection::yesterday, SearchSection::week, SearchSection::month,
-    SearchSection::older};
+inline constexpr auto allCases = casesOf<SearchSection>();
 
 QString title(SearchSection section);
 

@@ -2,40 +2,6 @@
 
 namespace purrlot {
 
-QString toString(SearchSource source)
-{
-    switch (source) {
-    case SearchSource::terminal:
-        return QStringLiteral("terminal");
-    case SearchSource::vsCode:
-        return QStringLiteral("vsCode");
-    case SearchSource::agentSDK:
-        return QStringLiteral("agentSDK");
-    case SearchSource::t3Code:
-        return QStringLiteral("t3Code");
-    case SearchSource::codeLocal:
-        return QStringLiteral("codeLocal");
-    case SearchSource::codeTab:
-        return QStringLiteral("codeTab");
-    case SearchSource::cowork:
-        return QStringLiteral("cowork");
-    case SearchSource::design:
-        return QStringLiteral("design");
-    case SearchSource::chat:
-        break;
-    }
-    return QStringLiteral("chat");
-}
-
-template <> std::optional<SearchSource> fromString<SearchSource>(QStringView text)
-{
-    for (SearchSource source : SearchSources::allCases) {
-        if (toString(source) == text)
-            return source;
-    }
-    return std::nullopt;
-}
-
 namespace SearchSources {
 
 QString label(SearchSource source)

@@ -23,16 +23,21 @@ enum class SearchSource : std::uint8_t {
     chat,
 };
 
-QString toString(SearchSource source);
-template <> std::optional<SearchSource> fromString<SearchSource>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SearchSource> =
+    std::to_array<RawString<SearchSource>>({{SearchSource::terminal, u"terminal"},
+                                            {SearchSource::vsCode, u"vsCode"},
+                                            {SearchSource::agentSDK, u"agentSDK"},
+                                            {SearchSource::t3Code, u"t3Code"},
+                                            {SearchSource::codeLocal, u"codeLocal"},
+                                            {SearchSource::codeTab, u"codeTab"},
+                                            {SearchSource::cowork, u"cowork"},
+                                            {SearchSource::design, u"design"},
+                                            {SearchSource::chat, u"chat"}});
 
 namespace SearchSources {
 
-inline constexpr std::array<SearchSource, 9> allCases = {
-    SearchSource::terminal, SearchSource::vsCode,    SearchSource::agentSDK,
-    SearchSource::t3Code,   SearchSource::codeLocal, SearchSource::codeTab,
-    SearchSource::cowork,   SearchSource::design,    SearchSource::chat,
-};
+inline constexpr auto allCases = casesOf<SearchSource>();
 
 QString label(SearchSource source);
 // The name of the symbol drawn beside a row.

@@ -6,44 +6,6 @@
 
 namespace purrlot {
 
-QString toString(SearchSourceFilter filter)
-{
-    switch (filter) {
-    case SearchSourceFilter::all:
-        return QStringLiteral("all");
-    case SearchSourceFilter::claudeCode:
-        return QStringLiteral("claudeCode");
-    case SearchSourceFilter::terminal:
-        return QStringLiteral("terminal");
-    case SearchSourceFilter::vsCode:
-        return QStringLiteral("vsCode");
-    case SearchSourceFilter::agentSDK:
-        return QStringLiteral("agentSDK");
-    case SearchSourceFilter::t3Code:
-        return QStringLiteral("t3Code");
-    case SearchSourceFilter::claudeApp:
-        return QStringLiteral("claudeApp");
-    case SearchSourceFilter::code:
-        return QStringLiteral("code");
-    case SearchSourceFilter::cowork:
-        return QStringLiteral("cowork");
-    case SearchSourceFilter::design:
-        return QStringLiteral("design");
-    case SearchSourceFilter::chats:
-        break;
-    }
-    return QStringLiteral("chats");
-}
-
-template <> std::optional<SearchSourceFilter> fromString<SearchSourceFilter>(QStringView text)
-{
-    for (SearchSourceFilter filter : SearchSourceFilters::allCases) {
-        if (toString(filter) == text)
-            return filter;
-    }
-    return std::nullopt;
-}
-
 namespace SearchSourceFilters {
 
 QString label(SearchSourceFilter filter)

@@ -28,17 +28,23 @@ enum class SearchSourceFilter {
     chats,
 };
 
-QString toString(SearchSourceFilter filter);
-template <> std::optional<SearchSourceFilter> fromString<SearchSourceFilter>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SearchSourceFilter> =
+    std::to_array<RawString<SearchSourceFilter>>({{SearchSourceFilter::all, u"all"},
+                                                  {SearchSourceFilter::claudeCode, u"claudeCode"},
+                                                  {SearchSourceFilter::terminal, u"terminal"},
+                                                  {SearchSourceFilter::vsCode, u"vsCode"},
+                                                  {SearchSourceFilter::agentSDK, u"agentSDK"},
+                                                  {SearchSourceFilter::t3Code, u"t3Code"},
+                                                  {SearchSourceFilter::claudeApp, u"claudeApp"},
+                                                  {SearchSourceFilter::code, u"code"},
+                                                  {SearchSourceFilter::cowork, u"cowork"},
+                                                  {SearchSourceFilter::design, u"design"},
+                                                  {SearchSourceFilter::chats, u"chats"}});
 
 namespace SearchSourceFilters {
 
-inline constexpr std::array<SearchSourceFilter, 11> allCases = {
-    SearchSourceFilter::all,       SearchSourceFilter::claudeCode, SearchSourceFilter::terminal,
-    SearchSourceFilter::vsCode,    SearchSourceFilter::agentSDK,   SearchSourceFilter::t3Code,
-    SearchSourceFilter::claudeApp, SearchSourceFilter::code,       SearchSourceFilter::cowork,
-    SearchSourceFilter::design,    SearchSourceFilter::chats,
-};
+inline constexpr auto allCases = casesOf<SearchSourceFilter>();
 
 inline constexpr const char* key = "search.source";
 

@@ -4,32 +4,6 @@
 
 namespace purrlot {
 
-QString toString(SearchTimeRange range)
-{
-    switch (range) {
-    case SearchTimeRange::any:
-        return QStringLiteral("any");
-    case SearchTimeRange::day:
-        return QStringLiteral("day");
-    case SearchTimeRange::threeDays:
-        return QStringLiteral("threeDays");
-    case SearchTimeRange::week:
-        return QStringLiteral("week");
-    case SearchTimeRange::month:
-        break;
-    }
-    return QStringLiteral("month");
-}
-
-template <> std::optional<SearchTimeRange> fromString<SearchTimeRange>(QStringView text)
-{
-    for (SearchTimeRange range : SearchTimeRanges::allCases) {
-        if (toString(range) == text)
-            return range;
-    }
-    return std::nullopt;
-}
-
 namespace SearchTimeRanges {
 
 QString label(SearchTimeRange range)

@@ -14,14 +14,17 @@ class Settings;
 // How far back a search looks by last activity, in menu order. A month is a fixed 30 days.
 enum class SearchTimeRange { any, day, threeDays, week, month };
 
-QString toString(SearchTimeRange range);
-template <> std::optional<SearchTimeRange> fromString<SearchTimeRange>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SearchTimeRange> =
+    std::to_array<RawString<SearchTimeRange>>({{SearchTimeRange::any, u"any"},
+                                               {SearchTimeRange::day, u"day"},
+                                               {SearchTimeRange::threeDays, u"threeDays"},
+                                               {SearchTimeRange::week, u"week"},
+                                               {SearchTimeRange::month, u"month"}});
 
 namespace SearchTimeRanges {
 
-inline constexpr std::array<SearchTimeRange, 5> allCases = {
-    SearchTimeRange::any, SearchTimeRange::day, SearchTimeRange::threeDays, SearchTimeRange::week,
-    SearchTimeRange::month};
+inline constexpr auto allCases = casesOf<SearchTimeRange>();
 
 inline constexpr const char* key = "search.time";
 

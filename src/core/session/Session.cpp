@@ -2,55 +2,6 @@
 
 namespace purrlot {
 
-QString toString(SessionHost host)
-{
-    switch (host) {
-    case SessionHost::vsCode:
-        return QStringLiteral("vsCode");
-    case SessionHost::desktop:
-        return QStringLiteral("desktop");
-    case SessionHost::terminal:
-        return QStringLiteral("terminal");
-    case SessionHost::t3Code:
-        return QStringLiteral("t3Code");
-    case SessionHost::other:
-        break;
-    }
-    return QStringLiteral("other");
-}
-
-QString toString(SessionStatus status)
-{
-    switch (status) {
-    case SessionStatus::busy:
-        return QStringLiteral("busy");
-    case SessionStatus::idle:
-        return QStringLiteral("idle");
-    case SessionStatus::waiting:
-        break;
-    }
-    return QStringLiteral("waiting");
-}
-
-template <> std::optional<SessionHost> fromString<SessionHost>(QStringView text)
-{
-    for (SessionHost host : {SessionHost::vsCode, SessionHost::desktop, SessionHost::terminal,
-                             SessionHost::t3Code, SessionHost::other}) {
-        if (text == toString(host))
-            return host;
-    }
-    return std::nullopt;
-}
-
-template <> std::optional<SessionStatus> fromString<SessionStatus>(QStringView text)
-{
-    for (SessionStatus status : {SessionStatus::busy, SessionStatus::idle, SessionStatus::waiting}) {
-        if (text == toString(status))
-            return status;
-    }
-    return std::nullopt;
-}
-
 Date Session::finishedAt() const
 {
     const Date base = statusUpdatedAt.value_or(startedAt);

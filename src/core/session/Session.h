@@ -14,10 +14,18 @@ enum class SessionHost { vsCode, desktop, terminal, t3Code, other };
 // What a source says a session is doing: working, finished its turn, or waiting for the user.
 enum class SessionStatus { busy, idle, waiting };
 
-QString toString(SessionHost host);
-QString toString(SessionStatus status);
-template <> std::optional<SessionHost> fromString<SessionHost>(QStringView text);
-template <> std::optional<SessionStatus> fromString<SessionStatus>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SessionHost> =
+    std::to_array<RawString<SessionHost>>({{SessionHost::vsCode, u"vsCode"},
+                                           {SessionHost::desktop, u"desktop"},
+                                           {SessionHost::terminal, u"terminal"},
+                                           {SessionHost::t3Code, u"t3Code"},
+                                           {SessionHost::other, u"other"}});
+template <>
+inline constexpr auto rawStrings<SessionStatus> =
+    std::to_array<RawString<SessionStatus>>({{SessionStatus::busy, u"busy"},
+                                             {SessionStatus::idle, u"idle"},
+                                             {SessionStatus::waiting, u"waiting"}});
 
 struct SessionLabel;
 

@@ -12,12 +12,15 @@ namespace purrlot {
 // looked at, working, finished within the hour, finished longer ago.
 enum class TriageState { blocked, done, working, recent, stale };
 
-inline constexpr std::array<TriageState, 5> allTriageStates = {
-    TriageState::blocked, TriageState::done, TriageState::working, TriageState::recent,
-    TriageState::stale};
+template <>
+inline constexpr auto rawStrings<TriageState> =
+    std::to_array<RawString<TriageState>>({{TriageState::blocked, u"blocked"},
+                                           {TriageState::done, u"done"},
+                                           {TriageState::working, u"working"},
+                                           {TriageState::recent, u"recent"},
+                                           {TriageState::stale, u"stale"}});
 
-QString toString(TriageState state);
-template <> std::optional<TriageState> fromString<TriageState>(QStringView text);
+inline constexpr auto allTriageStates = casesOf<TriageState>();
 
 // blocked and done: the session needs the user.
 constexpr bool isWaitingOnYou(TriageState state)

@@ -2,32 +2,6 @@
 
 namespace purrlot {
 
-QString toString(SettingsPage page)
-{
-    switch (page) {
-    case SettingsPage::general:
-        return QStringLiteral("general");
-    case SettingsPage::appearance:
-        return QStringLiteral("appearance");
-    case SettingsPage::alerts:
-        return QStringLiteral("alerts");
-    case SettingsPage::sources:
-        return QStringLiteral("sources");
-    case SettingsPage::advanced:
-        break;
-    }
-    return QStringLiteral("advanced");
-}
-
-template <> std::optional<SettingsPage> fromString<SettingsPage>(QStringView text)
-{
-    for (SettingsPage page : SettingsPages::allCases) {
-        if (text == toString(page))
-            return page;
-    }
-    return std::nullopt;
-}
-
 namespace SettingsPages {
 
 QString label(SettingsPage page)

@@ -11,14 +11,17 @@ namespace purrlot {
 // The pages of the settings window, in tab order.
 enum class SettingsPage { general, appearance, alerts, sources, advanced };
 
-QString toString(SettingsPage page);
-template <> std::optional<SettingsPage> fromString<SettingsPage>(QStringView text);
+template <>
+inline constexpr auto rawStrings<SettingsPage> =
+    std::to_array<RawString<SettingsPage>>({{SettingsPage::general, u"general"},
+                                            {SettingsPage::appearance, u"appearance"},
+                                            {SettingsPage::alerts, u"alerts"},
+                                            {SettingsPage::sources, u"sources"},
+                                            {SettingsPage::advanced, u"advanced"}});
 
 namespace SettingsPages {
 
-inline constexpr std::array<SettingsPage, 5> allCases = {
-    SettingsPage::general, SettingsPage::appearance, SettingsPage::alerts, SettingsPage::sources,
-    SettingsPage::advanced};
+inline constexpr auto allCases = casesOf<SettingsPage>();
 
 // The tab's label, which is also the window's title while the tab is selected.
 QString label(SettingsPage page);
