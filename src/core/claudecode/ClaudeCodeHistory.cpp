@@ -253,10 +253,9 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     session.titleIsDerived = !title;
     session.branch = head.branch ? head.branch : tail.branch;
     session.lastActivityAt = lastActive;
-    const Date startedAt = session.startedAt;
 
     const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
-    return HistoricSession::make(HistoricSession::Init{
+    return HistoricSession::make({
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
@@ -272,7 +271,6 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         .titleIsReal = title.has_value(),
         .isScheduled = head.isScheduled,
         .claudeAppID = appAnswer,
-        .startedAt = startedAt,
         .t3ThreadID = isT3 ? threadAnswer : std::nullopt,
     });
 }

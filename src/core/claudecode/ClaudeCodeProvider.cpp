@@ -286,37 +286,27 @@ ClaudeCodeProvider::historyOf(const std::vector<Session>& sessions,
     entries.reserve(sessions.size());
     for (const Session& session : sessions) {
         const ClaudeCodeRecord* record = newest.value(session.id, nullptr);
-        HistoricSession::Init init;
-        init.session = session;
-        init.isRunning = true;
-        init.folder = session.workingDirectory;
-        init.candidateFolders = folderList(session.workingDirectory);
-        if (record) {
-            init.entrypoint = record->entrypoint;
-            init.claudeAppID = record->hostSessionId;
-        }
-        init.lastActive = session.finishedAt();
-        init.titleIsReal = !session.titleIsDerived;
-        if (session.host == SessionHost::t3Code && threadID)
-            init.t3ThreadID = threadID(session.id);
-        init.startedAt = session.startedAt;
-        entries.push_back(HistoricSession::make(std::move(init)));
+        const bool onT3 = session.host == SessionHost::t3Code && threadID;
+        entries.push_back(HistoricSession::make({
+            .session = session,
+            .isRunning = true,
+            .candidateFolders = folderList(session.workingDirectory),
+            .entrypoint = record ? record->entrypoint : std::nullopt,
+            .claudeAppID = record ? record->hostSessionId : std::nullopt,
+            .t3ThreadID = onT3 ? threadID(session.id) : std::nullopt,
+        }));
     }
     return entries;
 }
 
 HistoricSession ClaudeCodeProvider::keptEntry(const Session& session) const
 {
-    HistoricSession::Init init;
-    init.session = session;
-    init.folder = session.workingDirectory;
-    init.candidateFolders = folderList(session.workingDirectory);
-    init.entrypoint = QString::fromUtf16(T3Code::entrypoint);
-    init.lastActive = session.finishedAt();
-    init.titleIsReal = !session.titleIsDerived;
-    init.t3ThreadID = threadIDOf(session.id);
-    init.startedAt = session.startedAt;
-    return HistoricSession::make(std::move(init));
+    return HistoricSession::make({
+        .session = session,
+        .candidateFolders = folderList(session.workingDirectory),
+        .entrypoint = QString::fromUtf16(T3Code::entrypoint),
+        .t3ThreadID = threadIDOf(session.id),
+    });
 }
 
 void ClaudeCodeProvider::focus(const Session& session)

@@ -53,36 +53,18 @@ std::optional<FoldedText> folded(const std::optional<QString>& text)
 
 } // namespace
 
-SearchEntry SearchEntry::make(Init init)
+SearchEntry SearchEntry::make(SearchEntry e)
 {
-    SearchEntry e;
-    e.id = init.session.providerID + u':' + init.session.id;
-    if (init.t3ThreadID && ResumeCommand::isUUID(*init.t3ThreadID))
-        e.t3ThreadID = std::move(init.t3ThreadID);
-    e.ownName = unlessBlank(std::move(init.ownName));
-    e.projectName = unlessBlank(std::move(init.projectName));
-    e.realTitle = unlessBlank(std::move(init.realTitle));
-    e.folder = unlessBlank(std::move(init.folder));
-    e.firstPrompt = unlessBlank(std::move(init.firstPrompt));
-    e.lastPrompt = unlessBlank(std::move(init.lastPrompt));
-    e.branch = unlessBlank(std::move(init.branch));
+    e.id = e.session.providerID + u':' + e.session.id;
+    if (e.t3ThreadID && !ResumeCommand::isUUID(*e.t3ThreadID))
+        e.t3ThreadID.reset();
+    for (std::optional<QString>* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder,
+                                         &e.firstPrompt, &e.lastPrompt, &e.branch})
+        *text = unlessBlank(std::move(*text));
     if (e.branch && isDetachedHead(*e.branch))
         e.branch.reset();
-    if (init.claudeAppID && HostIDStore::isHostID(*init.claudeAppID))
-        e.claudeAppID = std::move(init.claudeAppID);
-    e.startedAt = init.startedAt.value_or(init.session.startedAt);
-    e.source = init.source;
-    e.lastActive = init.lastActive;
-    e.mark = init.mark;
-    e.isOnBoard = init.isOnBoard;
-    e.isRunning = init.isRunning;
-    e.isArchived = init.isArchived;
-    e.isHidden = init.isHidden;
-    e.isScheduled = init.isScheduled;
-    e.folderExists = init.folderExists;
-    e.entrypoint = std::move(init.entrypoint);
-    e.transcript = std::move(init.transcript);
-    e.session = std::move(init.session);
+    if (e.claudeAppID && !HostIDStore::isHostID(*e.claudeAppID))
+        e.claudeAppID.reset();
 
     std::optional<QString> folderName = e.folderName();
     if (folderName && isBlank(*folderName))

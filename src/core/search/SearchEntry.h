@@ -18,8 +18,9 @@ namespace purrlot {
 
 struct SearchQuery;
 
-// One current or past session that search can find and open. Immutable once made, except
-// `showsStart`, which a search sets on its own copies; safe to copy and read on any thread.
+// One current or past session that search can find and open, made by `make`. Immutable once
+// made, except `showsStart`, which a search sets on its own copies; safe to copy and read on any
+// thread.
 struct SearchEntry {
     // What a search reads of every entry, first and together: one cache line.
     alignas(64) Date lastActive;
@@ -44,7 +45,7 @@ struct SearchEntry {
     bool isArchived = false;
     bool isScheduled = false;
     std::optional<QString> claudeAppID; // always begins with "local_"
-    Date startedAt;
+    Date startedAt = session.startedAt; // the session's start when left out
     bool folderExists = false;
     std::optional<QString> entrypoint;
     std::optional<QString> transcript; // the transcript file's path
@@ -53,33 +54,10 @@ struct SearchEntry {
 
     bool operator==(const SearchEntry&) const = default;
 
-    // What the index hands in for one session; `make` derives the id, the title and the
-    // folded texts, and drops blank texts and ids that are not of the expected form.
-    struct Init {
-        Session session;
-        SearchSource source = SearchSource::terminal;
-        std::optional<QString> ownName;
-        std::optional<QString> projectName;
-        std::optional<QString> realTitle;
-        std::optional<QString> folder;
-        std::optional<QString> branch;
-        std::optional<QString> firstPrompt;
-        std::optional<QString> lastPrompt;
-        Date lastActive;
-        SearchMark mark = SearchMark::quiet;
-        bool isOnBoard = false;
-        bool isRunning = false;
-        bool isArchived = false;
-        bool isHidden = false;
-        bool isScheduled = false;
-        std::optional<QString> claudeAppID;
-        OptionalDate startedAt; // the session's start when absent
-        bool folderExists = false;
-        std::optional<QString> entrypoint;
-        std::optional<QString> transcript;
-        std::optional<QString> t3ThreadID;
-    };
-    static SearchEntry make(Init init);
+    // The entry for the fields the index fills (a designated initialiser): derives the id, the
+    // title and the folded texts, and drops blank texts, a detached HEAD and ids that are not
+    // of the expected form.
+    static SearchEntry make(SearchEntry given);
 
     // The last component of the folder path; a trailing slash does not count.
     std::optional<QString> folderName() const;

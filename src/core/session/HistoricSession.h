@@ -9,7 +9,9 @@
 
 namespace purrlot {
 
-// One current or past session as a source reports it for search.
+// One current or past session as a source reports it for search. A source fills it with a
+// designated initialiser and hands it to `make`; the last activity, the real-title flag and
+// the start, when left out, come from the session.
 struct HistoricSession {
     Session session;
     bool isRunning = false;
@@ -22,41 +24,18 @@ struct HistoricSession {
     std::optional<QString> entrypoint;
     std::optional<QString> transcript; // the transcript file's path
     OptionalDate transcriptModified;
-    Date lastActive;
-    bool titleIsReal = false;
+    Date lastActive = session.finishedAt();
+    bool titleIsReal = !session.titleIsDerived;
     bool isScheduled = false;
-    std::optional<QString> claudeAppID;
-    std::optional<QString> t3ThreadID;
-    Date startedAt;
+    std::optional<QString> claudeAppID; // always begins with "local_"
+    Date startedAt = session.startedAt;
+    std::optional<QString> t3ThreadID; // always a lower-case UUID
 
     bool operator==(const HistoricSession&) const = default;
 
-    // What a source hands in; `make` fills what is absent from the session and drops ids
-    // that are not of the expected form.
-    struct Init {
-        Session session;
-        bool isRunning = false;
-        bool isArchived = false;
-        std::optional<QString> firstPrompt;
-        std::optional<QString> lastPrompt;
-        std::optional<QString> folder;
-        bool folderExists = false;
-        QStringList candidateFolders;
-        std::optional<QString> entrypoint;
-        std::optional<QString> transcript;
-        OptionalDate transcriptModified;
-        OptionalDate lastActive;
-        std::optional<bool> titleIsReal;
-        bool isScheduled = false;
-        std::optional<QString> claudeAppID;
-        OptionalDate startedAt;
-        std::optional<QString> t3ThreadID;
-    };
-
-    // Absent folder, last activity, real-title flag and start come from the session; a
-    // Claude app id not starting with "local_" and a T3 thread id that is not a lower-case
-    // UUID are stored as absent.
-    static HistoricSession make(Init init);
+    // The session as given, with an absent folder taken from the session, and a Claude app id
+    // not starting with "local_" or a T3 thread id that is not a lower-case UUID dropped.
+    static HistoricSession make(HistoricSession given);
 };
 
 } // namespace purrlot

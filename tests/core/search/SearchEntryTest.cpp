@@ -37,7 +37,7 @@ TEST(SearchEntry, TitleTakesTheFirstTextThatApplies)
     const S none;
     struct Row {
         const char* name;
-        SearchEntry::Init init;
+        SearchEntry init;
         const char* title;
     } rows[] = {
         {"own name wins, spaces kept",

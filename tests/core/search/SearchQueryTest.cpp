@@ -18,7 +18,7 @@ SearchQuery query(const QString& text)
     return SearchQuery(text, SearchSourceFilter::all, SearchTimeRange::any, false);
 }
 
-SearchEntry entry(SearchEntry::Init init)
+SearchEntry entry(SearchEntry init)
 {
     init.session.providerID = QStringLiteral("claude-code");
     if (init.session.id.isEmpty())

@@ -31,11 +31,11 @@ SearchEntry entry(const Spec& spec)
     Session s;
     s.providerID = QStringLiteral("claude-code");
     s.id = spec.id;
-    return SearchEntry::make({.session = s,
+    return SearchEntry::make({.lastActive = Date::fromUnix(spec.lastActive),
                               .source = spec.source,
-                              .realTitle = spec.title.isEmpty() ? spec.id : spec.title,
-                              .lastActive = Date::fromUnix(spec.lastActive),
-                              .isHidden = spec.hidden});
+                              .isHidden = spec.hidden,
+                              .session = s,
+                              .realTitle = spec.title.isEmpty() ? spec.id : spec.title});
 }
 
 SearchQuery query(const QString& text, SearchSourceFilter source = SearchSourceFilter::all,

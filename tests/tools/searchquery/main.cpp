@@ -65,8 +65,10 @@ std::variant<SearchEntry, QString> readEntry(const QJsonValue& value, qsizetype 
     session.startedAt = Date::fromUnix(lastActive.toDouble());
     const Date active = Date::fromUnix(lastActive.toDouble());
     return SearchEntry::make({
-        .session = session,
+        .lastActive = active,
         .source = *source,
+        .isHidden = o.value(QLatin1String("isHidden")).toBool(false),
+        .session = session,
         .ownName = text(o, "ownName"),
         .projectName = text(o, "projectName"),
         .realTitle = text(o, "realTitle"),
@@ -74,9 +76,7 @@ std::variant<SearchEntry, QString> readEntry(const QJsonValue& value, qsizetype 
         .branch = text(o, "branch"),
         .firstPrompt = text(o, "firstPrompt"),
         .lastPrompt = text(o, "lastPrompt"),
-        .lastActive = active,
         .mark = SearchMarks::offBoard(active, true, now),
-        .isHidden = o.value(QLatin1String("isHidden")).toBool(false),
     });
 }
 
