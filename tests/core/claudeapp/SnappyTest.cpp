@@ -1,5 +1,7 @@
 #include "core/claudeapp/Snappy.h"
 
+#include "support/Bytes.h"
+
 #include <QByteArray>
 #include <gtest/gtest.h>
 #include <random>
@@ -7,18 +9,10 @@
 #include <string>
 
 using namespace purrlot;
+using test::bytes;
 using Kind = Snappy::Failure::Kind;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray out;
-    for (int b : list) {
-        out.append(char(b));
-    }
-    return out;
-}
 
 QByteArray reference(const std::string& plain)
 {

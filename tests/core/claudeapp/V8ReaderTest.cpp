@@ -1,21 +1,15 @@
 #include "core/claudeapp/V8Reader.h"
 
+#include "support/Bytes.h"
+
 #include <QDateTime>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using test::bytes;
 using Kind = V8Reader::Failure::Kind;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray out;
-    for (int b : list) {
-        out.append(char(b));
-    }
-    return out;
-}
 
 Result<V8Value, V8Reader::Failure> read(const QByteArray& data, qsizetype at = 0)
 {

@@ -1,22 +1,16 @@
 #include "core/claudeapp/V8Strings.h"
 
+#include "support/Bytes.h"
+
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using test::bytes;
 using V8Strings::Token;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> list)
-{
-    QByteArray out;
-    for (int b : list) {
-        out.append(char(b));
-    }
-    return out;
-}
 
 QByteArray doubleBytes(char tag, double value)
 {

@@ -8,6 +8,7 @@
 #include "core/marks/HostIDStore.h"
 #include "support/ClaudeCodeRegistry.h"
 #include "support/FakeWorkspaceForActions.h"
+#include "support/SessionIds.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@
 #include <set>
 
 using namespace purrlot;
+using test::ids;
 
 namespace {
 
@@ -119,14 +121,6 @@ protected:
     QJsonObject storeFile(const QString& name)
     {
         return QJsonDocument::fromJson(home.read(home.paths().storeFile(name))).object();
-    }
-
-    static QStringList ids(const std::vector<Session>& sessions)
-    {
-        QStringList out;
-        for (const Session& s : sessions)
-            out.append(s.id);
-        return out;
     }
 
     test::TempHome home;

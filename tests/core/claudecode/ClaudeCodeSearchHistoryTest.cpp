@@ -1,4 +1,5 @@
 #include "core/claudecode/ClaudeCodeProvider.h"
+#include "support/SessionBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,8 @@ ClaudeCodeRecord record(const char* id, double startedAt, std::optional<double> 
 
 Session session(const char* id, SessionHost host)
 {
-    Session s;
-    s.providerID = QStringLiteral("claude-code");
-    s.id = QString::fromLatin1(id);
+    Session s = test::session(id, SessionStatus::idle, Date{100});
     s.host = host;
-    s.startedAt = Date{100};
     s.statusUpdatedAt = Date{200};
     s.lastActivityAt = Date{300};
     s.titleIsDerived = true;

@@ -1,5 +1,6 @@
 #include "core/marks/Hidden.h"
 
+#include "support/SessionBuilder.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -8,15 +9,6 @@
 using namespace purrlot;
 
 namespace {
-
-Session make(const char* provider, const char* id, std::optional<QString> folder = std::nullopt)
-{
-    Session s;
-    s.providerID = QString::fromUtf8(provider);
-    s.id = QString::fromUtf8(id);
-    s.workingDirectory = std::move(folder);
-    return s;
-}
 
 QSet<QString> set(std::initializer_list<const char*> keys)
 {
@@ -32,16 +24,16 @@ const QString project = QStringLiteral("/work/app");
 
 TEST(Hidden, KeysAreProviderAndSessionIdAndTheWorkingDirectory)
 {
-    EXPECT_EQ(Hidden::key(make("claude-code", "x")), QStringLiteral("claude-code:x"));
-    EXPECT_EQ(Hidden::projectKey(make("claude-code", "x", project)), project);
-    EXPECT_EQ(Hidden::projectKey(make("claude-code", "x")), std::nullopt);
+    EXPECT_EQ(Hidden::key(test::keyed("claude-code", "x")), QStringLiteral("claude-code:x"));
+    EXPECT_EQ(Hidden::projectKey(test::keyed("claude-code", "x", project)), project);
+    EXPECT_EQ(Hidden::projectKey(test::keyed("claude-code", "x")), std::nullopt);
 }
 
 TEST(Hidden, HidingAProjectHidesEverySessionInThatFolder)
 {
-    const Session a = make("claude-code", "a", project);
-    const Session b = make("claude-code", "b", project);
-    const Session elsewhere = make("claude-code", "c", QStringLiteral("/work/other"));
+    const Session a = test::keyed("claude-code", "a", project);
+    const Session b = test::keyed("claude-code", "b", project);
+    const Session elsewhere = test::keyed("claude-code", "c", QStringLiteral("/work/other"));
 
     Hidden hidden;
     hidden.hideProject(a);
@@ -58,7 +50,7 @@ TEST(Hidden, HidingAProjectHidesEverySessionInThatFolder)
 
 TEST(Hidden, AProjectlessSessionIsHiddenByItsOwnKey)
 {
-    const Session loose = make("claude-code", "x");
+    const Session loose = test::keyed("claude-code", "x");
     Hidden hidden;
     hidden.hideProject(loose);
     EXPECT_EQ(hidden.keys, set({"claude-code:x"}));
@@ -69,14 +61,14 @@ TEST(Hidden, AProjectlessSessionIsHiddenByItsOwnKey)
 
 TEST(Hidden, EntriesNameEveryKeyThatHidesTheSession)
 {
-    const Session s = make("claude-code", "x", project);
+    const Session s = test::keyed("claude-code", "x", project);
     Hidden hidden;
     EXPECT_TRUE(hidden.entries(s).isEmpty());
 
     hidden.hide(s);
     EXPECT_EQ(hidden.entries(s), set({"claude-code:x"}));
     hidden.hideProject(s);
-    hidden.hide(make("claude-code", "other"));
+    hidden.hide(test::keyed("claude-code", "other"));
     EXPECT_EQ(hidden.entries(s), set({"claude-code:x", "/work/app"}));
     EXPECT_EQ(hidden.count(), 3);
 
@@ -90,8 +82,8 @@ TEST(Hidden, EntriesNameEveryKeyThatHidesTheSession)
 
 TEST(Hidden, SessionsOfDifferentProvidersWithTheSameIdHideIndependently)
 {
-    const Session code = make("claude-code", "x");
-    const Session chat = make("claude-chat", "x");
+    const Session code = test::keyed("claude-code", "x");
+    const Session chat = test::keyed("claude-chat", "x");
     Hidden hidden;
     hidden.hide(code);
     EXPECT_TRUE(hidden.hides(code));

@@ -1,5 +1,6 @@
 #include "core/marks/Highlights.h"
 
+#include "support/SessionBuilder.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -9,21 +10,14 @@ using namespace purrlot;
 
 namespace {
 
-Session make(const char* provider, const char* id)
-{
-    Session s;
-    s.providerID = QString::fromUtf8(provider);
-    s.id = QString::fromUtf8(id);
-    s.workingDirectory = QStringLiteral("/work/app");
-    return s;
-}
+const QString app = QStringLiteral("/work/app");
 
 } // namespace
 
 TEST(Highlights, MarksSessionsByProviderAndId)
 {
-    const Session code = make("claude-code", "x");
-    const Session chat = make("claude-chat", "x");
+    const Session code = test::keyed("claude-code", "x", app);
+    const Session chat = test::keyed("claude-chat", "x", app);
     Highlights highlights;
     EXPECT_TRUE(highlights.isEmpty());
 
@@ -69,7 +63,7 @@ TEST(Highlights, AFailedWriteReportsFalseAndTheNextSaveWritesTheKeys)
     test::TempHome home;
     const QString blocker = home.write(QStringLiteral(".local/share/Purrlot"), "in the way");
     Highlights highlights;
-    highlights.highlight(make("claude-code", "x"));
+    highlights.highlight(test::keyed("claude-code", "x", app));
     EXPECT_FALSE(highlights.save(home.paths()));
 
     ASSERT_TRUE(QFile::remove(blocker));

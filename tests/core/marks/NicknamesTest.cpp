@@ -1,5 +1,6 @@
 #include "core/marks/Nicknames.h"
 
+#include "support/SessionBuilder.h"
 #include "support/TempHome.h"
 
 #include <QJsonDocument>
@@ -10,18 +11,10 @@ using namespace purrlot;
 
 namespace {
 
-Session make(const char* provider, const char* id)
-{
-    Session s;
-    s.providerID = QString::fromUtf8(provider);
-    s.id = QString::fromUtf8(id);
-    return s;
-}
-
 // A Claude Code session hosted by the Claude app, and the app's own record of the same work.
 Session hostedCode(const char* hostSessionID)
 {
-    Session s = make("claude-code", "code-1");
+    Session s = test::keyed("claude-code", "code-1");
     s.hostSessionID = QString::fromUtf8(hostSessionID);
     return s;
 }
@@ -45,9 +38,9 @@ TEST(Nicknames, KeysAndPairKeys)
         QString key;
         QStringList pairKeys;
     } rows[] = {
-        {make("claude-code", "abc"), "claude-code:abc", {}},
-        {make("claude-code-remote", "r1"), "work:r1", {"work:r1"}},
-        {make("claude-cowork", "cse_9"),
+        {test::keyed("claude-code", "abc"), "claude-code:abc", {}},
+        {test::keyed("claude-code-remote", "r1"), "work:r1", {"work:r1"}},
+        {test::keyed("claude-cowork", "cse_9"),
          "work:cse_9",
          {"work:cse_9", "work:session_9", "work:cshk_9"}},
         {hostedCode("session_01AB"),
@@ -76,7 +69,7 @@ TEST(Nicknames, SetTrimsAndStoresUnderFirstPairKeyAndSessionKey)
     EXPECT_EQ(nicknames.ownName(s), name("", "api"));
 
     Nicknames alone;
-    const Session unpaired = make("claude-code", "solo");
+    const Session unpaired = test::keyed("claude-code", "solo");
     alone.set(name("Solo"), unpaired);
     EXPECT_EQ(alone.names, (QHash<QString, CustomName>{{"claude-code:solo", name("Solo")}}));
 }
@@ -100,7 +93,7 @@ TEST(Nicknames, BlankOrMissingNameUnnames)
 TEST(Nicknames, PairsShareNamesAcrossPrefixes)
 {
     const Session code = hostedCode("session_X");
-    Session app = make("claude-code-remote", "cse_X"); // pairs by its own id
+    Session app = test::keyed("claude-code-remote", "cse_X"); // pairs by its own id
     Nicknames nicknames;
 
     nicknames.set(name("Shared"), app);
@@ -133,7 +126,7 @@ TEST(Nicknames, DisplayNameKeepsRealTitlesOverFolderNames)
     Nicknames nicknames;
     nicknames.names.insert(QStringLiteral("/code/my_app"), name("The App", "main"));
 
-    Session real = make("claude-code", "a");
+    Session real = test::keyed("claude-code", "a");
     real.workingDirectory = QStringLiteral("/code/my_app");
     real.title = QStringLiteral("fix-login-form");
     Session derived = real;
@@ -225,7 +218,7 @@ TEST(Nicknames, AFailedWriteIsNotReportedAsSaved)
     test::TempHome home;
     home.write(QStringLiteral(".local/share/Purrlot"), "a file where the folder should be");
     Nicknames nicknames;
-    nicknames.set(name("Kept"), make("claude-code", "a"));
+    nicknames.set(name("Kept"), test::keyed("claude-code", "a"));
     EXPECT_FALSE(nicknames.save(home.paths()));
     EXPECT_EQ(nicknames.names.size(), 1);
 }

@@ -1,5 +1,6 @@
 #include "core/marks/Pins.h"
 
+#include "support/SessionBuilder.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -13,25 +14,12 @@ namespace {
 
 constexpr qint64 maxSlot = std::numeric_limits<qint64>::max();
 
-Session make(const QString& id)
-{
-    Session s;
-    s.providerID = QStringLiteral("claude-code");
-    s.id = id;
-    return s;
-}
-
-Session make(const char* id)
-{
-    return make(QString::fromUtf8(id));
-}
-
 // Pins of claude-code sessions named by their ids.
 Pins pinsOf(std::initializer_list<std::pair<const char*, qint64>> entries)
 {
     Pins pins;
     for (const auto& [id, slot] : entries)
-        pins.slots.insert(Pins::key(make(id)), slot);
+        pins.slots.insert(Pins::key(test::session(id)), slot);
     return pins;
 }
 
@@ -40,7 +28,7 @@ std::vector<TrackedSession> tracked(const QStringList& ids)
     std::vector<TrackedSession> result;
     for (const QString& id : ids) {
         TrackedSession t;
-        t.session = make(id);
+        t.session = test::session(id);
         result.push_back(t);
     }
     return result;
@@ -59,7 +47,7 @@ QStringList idsOf(const std::vector<std::optional<TrackedSession>>& board)
 
 TEST(Pins, KeyIsProviderAndSessionId)
 {
-    Session s = make("x");
+    Session s = test::session("x");
     EXPECT_EQ(Pins::key(s), QStringLiteral("claude-code:x"));
     s.providerID = QStringLiteral("claude-chat");
     EXPECT_EQ(Pins::key(s), QStringLiteral("claude-chat:x"));
@@ -96,7 +84,7 @@ TEST(Pins, PinPushesTheRunAtItsSlotDownToTheFirstGap)
          pinsOf({{"b", 0}, {"x", maxSlot}, {"a", maxSlot}})},
     };
     for (Row& row : rows) {
-        row.before.pin(make("x"), row.target);
+        row.before.pin(test::session("x"), row.target);
         EXPECT_EQ(row.before, row.after) << row.what;
     }
 }
@@ -105,16 +93,17 @@ TEST(Pins, LookUpUnpinAndRemoveAll)
 {
     Pins pins = pinsOf({{"a", 3}, {"b", 500}, {"c", -1}});
     EXPECT_FALSE(pins.isEmpty());
-    EXPECT_EQ(pins.slot(make("a")), 3);
-    EXPECT_EQ(pins.slot(make("b")), 500); // stored as given, though no board place honours it
-    EXPECT_TRUE(pins.isPinned(make("c")));
-    EXPECT_EQ(pins.slot(make("z")), std::nullopt);
-    EXPECT_FALSE(pins.isPinned(make("z")));
+    EXPECT_EQ(pins.slot(test::session("a")), 3);
+    EXPECT_EQ(pins.slot(test::session("b")),
+              500); // stored as given, though no board place honours it
+    EXPECT_TRUE(pins.isPinned(test::session("c")));
+    EXPECT_EQ(pins.slot(test::session("z")), std::nullopt);
+    EXPECT_FALSE(pins.isPinned(test::session("z")));
 
     const Pins before = pins;
-    pins.unpin(make("z"));
+    pins.unpin(test::session("z"));
     EXPECT_EQ(pins, before);
-    pins.unpin(make("a"));
+    pins.unpin(test::session("a"));
     EXPECT_EQ(pins, pinsOf({{"b", 500}, {"c", -1}}));
 
     pins.removeAll();

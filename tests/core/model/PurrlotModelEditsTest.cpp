@@ -1,10 +1,12 @@
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
+#include "support/SessionIds.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using test::ids;
 using test::ModelHarness;
 
 namespace {
@@ -15,14 +17,6 @@ Session at(const char* id, const char* folder, double finished)
     if (folder)
         s.workingDirectory = QString::fromUtf8(folder);
     return s;
-}
-
-QStringList ids(const std::vector<Session>& sessions)
-{
-    QStringList out;
-    for (const Session& s : sessions)
-        out << s.id;
-    return out;
 }
 
 } // namespace
@@ -65,8 +59,9 @@ TEST(PurrlotModelEdits, HiddenTilesAndDormantKeys)
     Session paired2 = at("p2", nullptr, 50);
     paired2.hostSessionID = QStringLiteral("session_X");
     code->sessions = {at("both", "/w/x", 40), paired1, paired2};
-    h.home.write(QStringLiteral(".local/share/Purrlot/hidden.json"),
-                 R"(["claude-code:both","/w/x","claude-code:p1","claude-code:p2","claude-code:gone","/w/gone"])");
+    h.home.write(
+        QStringLiteral(".local/share/Purrlot/hidden.json"),
+        R"(["claude-code:both","/w/x","claude-code:p1","claude-code:p2","claude-code:gone","/w/gone"])");
     auto model = h.makeModel();
     model->refresh();
     const auto tiles = model->hiddenTiles();
@@ -127,6 +122,5 @@ TEST(PurrlotModelEdits, AnEditThatCannotBeWrittenIsKeptAndWrittenLater)
     EXPECT_TRUE(model->hidden().keys.contains(QStringLiteral("claude-code:a")));
     ASSERT_TRUE(QFile::remove(blocker));
     model->hide(code->sessions[1]);
-    EXPECT_EQ(Hidden::load(h.home.paths()).keys,
-              (QSet<QString>{"claude-code:a", "claude-code:b"}));
+    EXPECT_EQ(Hidden::load(h.home.paths()).keys, (QSet<QString>{"claude-code:a", "claude-code:b"}));
 }

@@ -5,6 +5,7 @@
 #include "core/session/SessionStore.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
+#include "support/SessionIds.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -22,14 +23,6 @@ Session inFolder(const char* id, const char* folder, SessionStatus status = Sess
     return s;
 }
 
-QStringList boardIDs(const PurrlotModel& model)
-{
-    QStringList ids;
-    for (const TrackedSession& t : model.sessions())
-        ids << t.id();
-    return ids;
-}
-
 } // namespace
 
 TEST(PurrlotModelSettle, HidingAndEmptyBoardReasons)
@@ -42,7 +35,7 @@ TEST(PurrlotModelSettle, HidingAndEmptyBoardReasons)
                       inFolder("d", "/w/hidden/sub")};
     auto model = h.makeModel();
     model->refresh();
-    EXPECT_EQ(boardIDs(*model), (QStringList{"c", "d"}));
+    EXPECT_EQ(test::ids(model->sessions()), (QStringList{"c", "d"}));
     EXPECT_EQ(model->emptyBoard(), EmptyBoard::quiet(SourceWindow::day));
 
     code->sessions = {inFolder("a", nullptr), inFolder("b", "/w/hidden")};
@@ -136,8 +129,7 @@ TEST(PurrlotModelSettle, ADoneTileWatchedForFiveMinutesIsAcknowledged)
     h.time.advance(1);
     EXPECT_EQ(model->state().memory().value(QStringLiteral("a")).ackedAt, h.time.now());
     // Written in the same settle.
-    EXPECT_EQ(SessionStore::load(h.home.paths()).value(QStringLiteral("a")).ackedAt,
-              h.time.now());
+    EXPECT_EQ(SessionStore::load(h.home.paths()).value(QStringLiteral("a")).ackedAt, h.time.now());
     h.time.advance(1);
     EXPECT_EQ(model->sessions()[0].state, TriageState::recent);
 }
@@ -283,6 +275,7 @@ TEST(PurrlotModelSettle, EveryThirtiethSettleIsLogged)
     model->tick();
     PurrlotLog::testing::setFolder(QString());
     EXPECT_EQ(settleLines(), 1);
-    EXPECT_TRUE(QString::fromUtf8(h.home.read(log)).contains(
-        QStringLiteral("refresh #30: 2 — claude-code/Fix the login page blocked | claude-code/b working")));
+    EXPECT_TRUE(QString::fromUtf8(h.home.read(log))
+                    .contains(QStringLiteral("refresh #30: 2 — claude-code/Fix the login page "
+                                             "blocked | claude-code/b working")));
 }

@@ -1,6 +1,7 @@
 #include "core/search/SearchEntry.h"
 
 #include "core/search/SearchQuery.h"
+#include "support/SessionBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,8 @@ namespace {
 
 Session session(const char* id, std::optional<QString> title = std::nullopt)
 {
-    Session s;
-    s.providerID = QStringLiteral("claude-code");
-    s.id = QString::fromUtf8(id);
+    Session s = test::session(id, SessionStatus::idle, Date{5000});
     s.title = std::move(title);
-    s.startedAt = Date{5000};
     return s;
 }
 

@@ -1,5 +1,7 @@
 #include "core/session/SessionLabel.h"
 
+#include "support/SessionBuilder.h"
+
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -16,9 +18,7 @@ struct LabelRow {
 
 Session session(const LabelRow& row)
 {
-    Session s;
-    s.providerID = QStringLiteral("claude-code");
-    s.id = QStringLiteral("sess-ab");
+    Session s = test::session(u"sess-ab");
     s.title = row.title;
     s.workingDirectory = row.workingDirectory;
     s.processID = row.processID;

@@ -1,21 +1,10 @@
 #include "core/session/Session.h"
 
+#include "support/SessionBuilder.h"
+
 #include <gtest/gtest.h>
 
 using namespace purrlot;
-
-namespace {
-
-Session make(const char* provider, const char* id)
-{
-    Session s;
-    s.providerID = QString::fromUtf8(provider);
-    s.id = QString::fromUtf8(id);
-    s.startedAt = Date{1000};
-    return s;
-}
-
-} // namespace
 
 TEST(Session, FinishedAtIsTheLaterOfActivityAndStatusTime)
 {
@@ -24,16 +13,16 @@ TEST(Session, FinishedAtIsTheLaterOfActivityAndStatusTime)
         OptionalDate lastActivityAt;
         double expected;
     } rows[] = {
-        {std::nullopt, std::nullopt, 1000},  // neither: the start
-        {Date{1500}, std::nullopt, 1500},    // status time alone
-        {Date{1500}, Date{1400}, 1500},      // earlier activity is ignored
-        {Date{1500}, Date{1500}, 1500},      // equal activity is returned
-        {Date{1500}, Date{1600}, 1600},      // later activity wins
-        {std::nullopt, Date{900}, 1000},     // activity before the start
-        {Date{800}, Date{900}, 900},         // status time may precede the start
+        {std::nullopt, std::nullopt, 1000}, // neither: the start
+        {Date{1500}, std::nullopt, 1500},   // status time alone
+        {Date{1500}, Date{1400}, 1500},     // earlier activity is ignored
+        {Date{1500}, Date{1500}, 1500},     // equal activity is returned
+        {Date{1500}, Date{1600}, 1600},     // later activity wins
+        {std::nullopt, Date{900}, 1000},    // activity before the start
+        {Date{800}, Date{900}, 900},        // status time may precede the start
     };
     for (const Row& row : rows) {
-        Session s = make("claude-code", "a");
+        Session s = test::session("a", SessionStatus::idle, Date{1000});
         s.statusUpdatedAt = row.statusUpdatedAt;
         s.lastActivityAt = row.lastActivityAt;
         EXPECT_EQ(s.finishedAt(), Date{row.expected});
@@ -42,12 +31,12 @@ TEST(Session, FinishedAtIsTheLaterOfActivityAndStatusTime)
 
 TEST(Session, PairedID)
 {
-    Session cowork = make("claude-cowork", "task");
+    Session cowork = test::keyed("claude-cowork", "task");
     EXPECT_EQ(cowork.pairedID(), std::optional<QString>("task"));
-    EXPECT_EQ(make("claude-code-remote", "r").pairedID(), std::optional<QString>("r"));
-    EXPECT_EQ(make("claude-code", "c").pairedID(), std::nullopt);
+    EXPECT_EQ(test::keyed("claude-code-remote", "r").pairedID(), std::optional<QString>("r"));
+    EXPECT_EQ(test::keyed("claude-code", "c").pairedID(), std::nullopt);
 
-    Session code = make("claude-code", "c");
+    Session code = test::keyed("claude-code", "c");
     code.hostSessionID = QStringLiteral("local_1");
     EXPECT_EQ(code.pairedID(), std::optional<QString>("local_1"));
     code.workSessionID = QStringLiteral("work");
@@ -56,7 +45,7 @@ TEST(Session, PairedID)
 
 TEST(Session, AdoptingTitleAlwaysMakesItOwn)
 {
-    Session s = make("claude-code", "a");
+    Session s = test::keyed("claude-code", "a");
     s.title = QStringLiteral("derived");
     s.titleIsDerived = true;
     const Session named = s.adoptingTitle(QStringLiteral("Named"));
@@ -70,7 +59,7 @@ TEST(Session, AdoptingTitleAlwaysMakesItOwn)
 
 TEST(Session, AdoptingReadTimeTakesOnlyLaterTimes)
 {
-    Session s = make("claude-code", "a");
+    Session s = test::keyed("claude-code", "a");
     EXPECT_EQ(s.adoptingReadTime(std::nullopt), s);
     EXPECT_EQ(s.adoptingReadTime(Date{5}).readAt, OptionalDate(Date{5}));
     s.readAt = Date{50};
@@ -81,7 +70,7 @@ TEST(Session, AdoptingReadTimeTakesOnlyLaterTimes)
 
 TEST(Session, EqualityCoversEveryField)
 {
-    Session a = make("claude-code", "a");
+    Session a = test::keyed("claude-code", "a");
     Session b = a;
     EXPECT_EQ(a, b);
     b.readAt = Date{1};

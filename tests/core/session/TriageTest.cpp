@@ -1,10 +1,12 @@
 #include "core/session/Triage.h"
 
 #include "support/SessionBuilder.h"
+#include "support/SessionIds.h"
 
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using test::ids;
 
 namespace {
 
@@ -15,14 +17,6 @@ TrackedSession tracked(const char* id, TriageState state, double age = 0)
     t.state = state;
     t.age = age;
     return t;
-}
-
-QStringList ids(const std::vector<TrackedSession>& sessions)
-{
-    QStringList out;
-    for (const TrackedSession& t : sessions)
-        out << t.id();
-    return out;
 }
 
 } // namespace
@@ -50,10 +44,10 @@ TEST(Attention, BouncesOnceWhenASessionStartsWaiting)
 {
     const Date t0{1000};
     // With an empty memory every waiting session bounces; done counts as waiting.
-    Attention a = attentionWanted({tracked("b", TriageState::blocked),
-                                   tracked("d", TriageState::done),
-                                   tracked("w", TriageState::working)},
-                                  {}, t0);
+    Attention a =
+        attentionWanted({tracked("b", TriageState::blocked), tracked("d", TriageState::done),
+                         tracked("w", TriageState::working)},
+                        {}, t0);
     EXPECT_EQ(a.bounce, (QSet<QString>{"b", "d"}));
     EXPECT_EQ(a.needy.value(QStringLiteral("b")), t0);
 
@@ -77,7 +71,8 @@ TEST(Attention, BouncesOnceWhenASessionStartsWaiting)
 TEST(Attention, ASessionAwayFromTheBoardIsRememberedForTwoMinutes)
 {
     const Date t0{1000};
-    const AttentionMemory seen = attentionWanted({tracked("b", TriageState::blocked)}, {}, t0).needy;
+    const AttentionMemory seen =
+        attentionWanted({tracked("b", TriageState::blocked)}, {}, t0).needy;
 
     struct Row {
         double away;
