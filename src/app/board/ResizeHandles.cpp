@@ -1,11 +1,142 @@
 #include "app/board/ResizeHandles.h"
 
-#include "app/board/ResizeHandle.h"
+#include "core/board/BoardGrid.h"
+#include "core/board/ResizeRules.h"
 
-#include <QWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 
 namespace purrlot {
+
+ResizeHandle::ResizeHandle(PurrlotWindowController::Handle kind,
+                           PurrlotWindowController& controller, QWidget* parent)
+    : QWidget(parent), m_kind(kind), m_controller(controller)
+{
+    setAttribute(Qt::WA_Hover);
+    // The hover lights up and dims along an ease-out curve.
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    m_hoverFade.setEasingCurve(easeOut);
+    m_hoverFade.setDuration(120);
+    m_hoverFade.setStartValue(0.0);
+    m_hoverFade.setEndValue(0.0);
+    connect(&m_hoverFade, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    setCursor(kind == PurrlotWindowController::Handle::columns ? Qt::SizeHorCursor
+                                                               : Qt::SizeFDiagCursor);
+}
+
+double ResizeHandle::glyphOpacity() const
+{
+    if (isDragging())
+        return litOpacity;
+    const double hover = m_hoverFade.currentValue().toDouble();
+    return idleOpacity + (litOpacity - idleOpacity) * hover;
+}
+
+void ResizeHandle::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    const double from = m_hoverFade.currentValue().toDouble();
+    m_hoverFade.stop();
+    m_hoverFade.setStartValue(from);
+    m_hoverFade.setEndValue(hovering ? 1.0 : 0.0);
+    m_hoverFade.start();
+}
+
+void ResizeHandle::press(const QPointF& screen)
+{
+    m_pressedAt = screen;
+}
+
+void ResizeHandle::moveTo(const QPointF& screen)
+{
+    if (!m_pressedAt)
+        return;
+    if (!m_origin) {
+        const QPointF moved = screen - *m_pressedAt;
+        if (std::hypot(moved.x(), moved.y()) < ResizeRules::minimumDistance)
+            return;
+        // The first movement only marks where the drag starts.
+        m_origin = screen;
+        m_controller.beginHandleDragIfNeeded();
+        update();
+        return;
+    }
+    // Screen coordinates already grow downward here.
+    const QPointF moved = screen - *m_origin;
+    m_controller.dragHandle(m_kind, QSizeF(moved.x(), moved.y()));
+}
+
+void ResizeHandle::release()
+{
+    const bool dragged = m_origin.has_value();
+    m_pressedAt.reset();
+    m_origin.reset();
+    if (dragged)
+        m_controller.endHandleDrag();
+    update();
+}
+
+void ResizeHandle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor white = Qt::white;
+    white.setAlphaF(float(glyphOpacity()));
+    if (m_kind == PurrlotWindowController::Handle::columns) {
+        // The bar, centred in the board's right margin.
+        const double right = width() - (BoardGrid::margin - barWidth) * 0.5;
+        const QRectF bar(right - barWidth, (height() - barHeight) / 2.0, barWidth, barHeight);
+        QPainterPath capsule;
+        capsule.addRoundedRect(bar, bar.width() / 2, bar.width() / 2);
+        painter.fillPath(capsule, white);
+        return;
+    }
+    // Two strokes rising to the right, the shorter from the middle of the bottom edge.
+    const double g = gripSize;
+    const QRectF grip(width() - gripPadding - g, height() - gripPadding - g, g, g);
+    painter.setPen(QPen(white, 1.6, Qt::SolidLine, Qt::RoundCap));
+    for (double offset : {g * 0.5, 0.0})
+        painter.drawLine(QPointF(grip.left() + offset, grip.bottom()),
+                         QPointF(grip.right(), grip.top() + offset));
+}
+
+void ResizeHandle::enterEvent(QEnterEvent* event)
+{
+    setHovering(true);
+    QWidget::enterEvent(event);
+}
+
+void ResizeHandle::leaveEvent(QEvent* event)
+{
+    setHovering(false);
+    QWidget::leaveEvent(event);
+}
+
+void ResizeHandle::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    press(event->globalPosition());
+    event->accept();
+}
+
+void ResizeHandle::mouseMoveEvent(QMouseEvent* event)
+{
+    moveTo(event->globalPosition());
+    event->accept();
+}
+
+void ResizeHandle::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        release();
+    event->accept();
+}
 
 ResizeHandles::ResizeHandles(PurrlotWindowController& controller, QWidget* board)
     : QObject(board),
@@ -19,12 +150,8 @@ ResizeHandles::ResizeHandles(PurrlotWindowController& controller, QWidget* board
 
 void ResizeHandles::place(const QSize& board)
 {
-    const int strip = int(edgeStrip);
-    const int grab = int(edgeGrabHeight);
-    m_edge->setGeometry(board.width() - strip, int(std::lround((board.height() - grab) / 2.0)),
-                        strip, grab);
-    const int corner = int(cornerStrip);
-    m_corner->setGeometry(board.width() - corner, board.height() - corner, corner, corner);
+    m_edge->setGeometry(ResizeRules::edgeFrame(board));
+    m_corner->setGeometry(ResizeRules::cornerFrame(board));
     m_edge->raise();
     m_corner->raise();
 }

@@ -1,6 +1,5 @@
 #include "app/board/PurrlotWindowController.h"
 
-#include "app/board/ResizeHandle.h"
 #include "app/board/ResizeHandles.h"
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
