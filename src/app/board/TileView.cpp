@@ -514,6 +514,208 @@ std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
                   f.height());
 }
 
+namespace {
+
+QRectF cardOf(const TileLayout& shown)
+{
+    return QRectF(QPointF(0, 0), shown.size);
+}
+
+// The typing dots move with the clock; every other mark stands still.
+bool markMoves(const StateMark& mark)
+{
+    return mark.kind == StateMark::Kind::typingDots;
+}
+
+// Behind the card, unclipped: a lifted tile's shadow, in rings that fade outward.
+void paintDragShadow(QPainter& painter, const TileLayout& shown)
+{
+    if (!shown.shown.dragLift)
+        return;
+    const QRectF card = cardOf(shown);
+    const QColor shadow = TilePaint::colour(shown.dragShadow.colour);
+    const int layers = 6;
+    painter.setPen(Qt::NoPen);
+    for (int i = layers; i >= 1; --i) {
+        const double spread = shown.dragShadow.radius * i / layers;
+        QColor ring = shadow;
+        ring.setAlphaF(float(shadow.alphaF() / layers));
+        painter.setBrush(ring);
+        painter.drawPath(
+            roundedCard(card.translated(shown.dragShadow.offset)
+                            .adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                        shown.cornerRadius + spread / 2));
+    }
+}
+
+// Around the card, unclipped: the highlight's strokes.
+void paintGlow(QPainter& painter, const TileLayout& shown)
+{
+    if (!shown.shown.highlightGlow)
+        return;
+    painter.setOpacity(shown.contentOpacity);
+    painter.setBrush(Qt::NoBrush);
+    for (const TileLayout::Stroke& stroke : shown.glow) {
+        painter.setPen(QPen(TilePaint::colour(stroke.colour), stroke.width));
+        painter.drawPath(roundedCard(cardOf(shown), shown.cornerRadius));
+    }
+    painter.setOpacity(1);
+}
+
+// The title's font: it shrinks to fit the width, down to its minimum scale, before the line
+// is cut short.
+QFont fittedTitleFont(const TileLayout& shown, const QString& title, double width)
+{
+    QFont font = TilePaint::font(shown.titleFont);
+    if (!shown.shown.title || title.isEmpty())
+        return font;
+    const double full = shown.titleFont.size;
+    double size = full;
+    while (size > full * shown.titleMinimumScale &&
+           QFontMetricsF(font).horizontalAdvance(title) > width) {
+        size = std::max(full * shown.titleMinimumScale, size * 0.92);
+        font.setPixelSize(std::max(1, int(std::lround(size))));
+        if (int(std::lround(size)) <= 1)
+            break;
+    }
+    return font;
+}
+
+// The header row beside the mark: the host badge at the right, the tag between the two.
+void paintHeader(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
+                 const QRectF& row)
+{
+    using TilePaint::paintLine;
+    const QFont small = TilePaint::font(shown.smallFont);
+    const QColor smallColour = TilePaint::colour(shown.smallColour);
+    const double markWidth = shown.stateMarkFrame.width();
+    const double badgeWidth = std::min(QFontMetricsF(small).horizontalAdvance(texts.hostBadge),
+                                       std::max(0.0, row.width() - markWidth));
+    paintLine(painter, texts.hostBadge, small, smallColour,
+              QRectF(row.right() - badgeWidth, row.top(), badgeWidth, row.height()),
+              Qt::AlignRight | Qt::AlignVCenter);
+    if (shown.shown.tag) {
+        const double tagLeft = row.left() + markWidth + shown.headerSpacing;
+        const double tagRight = row.right() - badgeWidth - shown.headerSpacing;
+        paintLine(painter, texts.tag, small, smallColour,
+                  QRectF(tagLeft, row.top(), std::max(0.0, tagRight - tagLeft), row.height()));
+    }
+}
+
+// The full layout's texts: the header, then the title, subtitle and age, with the height they
+// leave split above and below the title and subtitle.
+void paintTexts(QPainter& painter, const TileLayout& shown, const TileTexts& texts)
+{
+    using TilePaint::colour;
+    using TilePaint::paintLine;
+    const QRectF card = cardOf(shown);
+    const double left = shown.sidePadding;
+    const double width = card.width() - 2 * shown.sidePadding;
+    const double top = shown.shown.header ? shown.headerTopPadding : 0;
+    const double headerHeight =
+        !shown.shown.header ? shown.headerStandIn
+                            : std::max(shown.stateMarkFrame.height(),
+                                       QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    const QFont subtitleFont = TilePaint::font(shown.subtitleFont);
+    const QFont ageFont = TilePaint::font(shown.ageFont);
+    const QFont title = fittedTitleFont(shown, texts.title, width);
+    const double titleHeight = shown.shown.title ? QFontMetricsF(title).height() : 0;
+    const double subtitleHeight = shown.shown.subtitle ? QFontMetricsF(subtitleFont).height() : 0;
+    const double ageHeight = shown.shown.age ? QFontMetricsF(ageFont).height() : 0;
+    const double fixed = top + headerHeight + titleHeight + subtitleHeight + ageHeight;
+    const double spare = std::max(0.0, card.height() - shown.bottomPadding - fixed);
+
+    if (shown.shown.header)
+        paintHeader(painter, shown, texts, QRectF(left, top, width, headerHeight));
+    double y = top + headerHeight + spare / 2;
+    if (shown.shown.title) {
+        paintLine(painter, texts.title, title, colour(shown.titleColour),
+                  QRectF(left, y, width, titleHeight));
+        y += titleHeight;
+    }
+    if (shown.shown.subtitle) {
+        paintLine(painter, texts.subtitle, subtitleFont, colour(shown.subtitleColour),
+                  QRectF(left, y, width, subtitleHeight));
+        y += subtitleHeight;
+    }
+    y += spare / 2;
+    if (shown.shown.age)
+        paintLine(painter, texts.age, ageFont, colour(shown.ageColour),
+                  QRectF(left, y, width, ageHeight));
+}
+
+// What stands still: behind the card the drag shadow and the glow; then, clipped to the
+// card, its background, a still mark and the texts.
+void paintStillLayer(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
+                     TriageState state)
+{
+    paintDragShadow(painter, shown);
+    paintGlow(painter, shown);
+    const QRectF card = cardOf(shown);
+    painter.setClipPath(roundedCard(card, shown.cornerRadius), Qt::IntersectClip);
+    painter.fillRect(card, TilePaint::colour(shown.background));
+    painter.setOpacity(shown.contentOpacity);
+    const StateMark mark = stateMark(state);
+    const std::optional<QRectF> markFrame = TileView::markFrameOf(shown);
+    if (markFrame && !markMoves(mark))
+        TilePaint::paintStateMark(painter, mark, *markFrame);
+    if (shown.shown.fullLayout)
+        paintTexts(painter, shown, texts);
+}
+
+// What moves, clipped to the card: the typing dots and the stripe along the top.
+void paintMovingLayer(QPainter& painter, const TileLayout& shown, TriageState state,
+                      double motionTime, const BreathingFill& breath)
+{
+    const QRectF card = cardOf(shown);
+    painter.setClipPath(roundedCard(card, shown.cornerRadius), Qt::IntersectClip);
+    painter.setOpacity(shown.contentOpacity);
+    const StateMark mark = stateMark(state);
+    const std::optional<QRectF> markFrame = TileView::markFrameOf(shown);
+    if (markFrame && markMoves(mark)) {
+        TilePaint::DotLook dots[3];
+        if (shown.dotsPulse) {
+            for (int i = 0; i < 3; ++i) {
+                const PulsingDots::Look look = PulsingDots::lookAt(i, motionTime);
+                dots[i] = {look.opacity, look.scale};
+            }
+        }
+        TilePaint::paintStateMark(painter, mark, *markFrame, dots);
+    }
+    QColor stripe = TilePaint::colour(shown.stripe.colour);
+    if (shown.stripe.breathes)
+        stripe =
+            TilePaint::colour(purrlot::palette(state).stripe.opacity(breath.opacityAt(motionTime)));
+    painter.fillRect(QRectF(0, 0, card.width(), shown.stripe.height), stripe);
+}
+
+// What lies over both: the pin mark (clipped to the card), then the border inside its edge.
+void paintOverLayer(QPainter& painter, const TileLayout& shown)
+{
+    const QRectF card = cardOf(shown);
+    const double radius = shown.cornerRadius;
+    if (shown.shown.pinMark) {
+        painter.save();
+        painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+        painter.setOpacity(shown.contentOpacity);
+        const double size = shown.pinMark.font.size;
+        painter.translate(card.width() - shown.pinMark.trailingPadding - size / 2,
+                          card.height() - shown.pinMark.bottomPadding - size / 2);
+        painter.rotate(shown.pinMark.rotation);
+        paintPin(painter, size, TilePaint::colour(shown.pinMark.colour));
+        painter.restore();
+    }
+    painter.setOpacity(shown.contentOpacity);
+    const double w = shown.border.width;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(
+        QPen(TilePaint::colour(shown.border.colour), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPath(
+        roundedCard(card.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2)));
+}
+
+} // namespace
+
 void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
                          TriageState state, double motionTime, const BreathingFill& breath)
 {
@@ -526,166 +728,25 @@ void TileView::paintLayer(QPainter& painter, Layer layer, const TileLayout& show
                           const TileTexts& texts, TriageState state, double motionTime,
                           const BreathingFill& breath)
 {
-    using namespace TilePaint;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF card(QPointF(0, 0), shown.size);
-    const double radius = shown.cornerRadius;
-    const double content = shown.contentOpacity;
-
     if (shown.liftScale != 1) {
-        painter.translate(card.center());
+        const QPointF centre = cardOf(shown).center();
+        painter.translate(centre);
         painter.scale(shown.liftScale, shown.liftScale);
-        painter.translate(-card.center());
+        painter.translate(-centre);
     }
-    const StatePalette colours = purrlot::palette(state);
-    const StateMark mark = stateMark(state);
-
-    if (layer == Layer::over) {
-        // Over the card: the pin mark (clipped to it), then the border inside its edge.
-        if (shown.shown.pinMark) {
-            painter.save();
-            painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
-            painter.setOpacity(content);
-            const double size = shown.pinMark.font.size;
-            painter.translate(card.width() - shown.pinMark.trailingPadding - size / 2,
-                              card.height() - shown.pinMark.bottomPadding - size / 2);
-            painter.rotate(shown.pinMark.rotation);
-            paintPin(painter, size, colour(shown.pinMark.colour));
-            painter.restore();
-        }
-        painter.setOpacity(content);
-        const double w = shown.border.width;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(
-            QPen(colour(shown.border.colour), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-        painter.drawPath(roundedCard(card.adjusted(w / 2, w / 2, -w / 2, -w / 2),
-                                     std::max(0.0, radius - w / 2)));
-        painter.restore();
-        return;
-    }
-
-    const double left = shown.sidePadding;
-    const double width = card.width() - 2 * shown.sidePadding;
-    const QFont small = TilePaint::font(shown.smallFont);
-    const double top = shown.shown.header ? shown.headerTopPadding : 0;
-    const double headerHeight = !shown.shown.header ? shown.headerStandIn
-                                                    : std::max(shown.stateMarkFrame.height(),
-                                                               QFontMetricsF(small).height());
-    const std::optional<QRectF> markFrame = markFrameOf(shown);
-    // The typing dots move; every other mark stands still.
-    const bool markMoves = mark.kind == StateMark::Kind::typingDots;
-
-    if (layer == Layer::moving) {
-        painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
-        painter.setOpacity(content);
-        if (markFrame && markMoves) {
-            TilePaint::DotLook dots[3];
-            if (shown.dotsPulse) {
-                for (int i = 0; i < 3; ++i) {
-                    const PulsingDots::Look look = PulsingDots::lookAt(i, motionTime);
-                    dots[i] = {look.opacity, look.scale};
-                }
-            }
-            paintStateMark(painter, mark, *markFrame, dots);
-        }
-        QColor stripe = colour(shown.stripe.colour);
-        if (shown.stripe.breathes)
-            stripe = colour(colours.stripe.opacity(breath.opacityAt(motionTime)));
-        painter.fillRect(QRectF(0, 0, card.width(), shown.stripe.height), stripe);
-        painter.restore();
-        return;
-    }
-
-    // The still layer: behind the card, unclipped, the drag shadow and the glow; then the
-    // card's background and its body.
-    if (shown.shown.dragLift) {
-        const QColor shadow = colour(shown.dragShadow.colour);
-        const int layers = 6;
-        painter.setPen(Qt::NoPen);
-        for (int i = layers; i >= 1; --i) {
-            const double spread = shown.dragShadow.radius * i / layers;
-            QColor ring = shadow;
-            ring.setAlphaF(float(shadow.alphaF() / layers));
-            painter.setBrush(ring);
-            painter.drawPath(
-                roundedCard(card.translated(shown.dragShadow.offset)
-                                .adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
-                            radius + spread / 2));
-        }
-    }
-    if (shown.shown.highlightGlow) {
-        painter.setOpacity(content);
-        painter.setBrush(Qt::NoBrush);
-        for (const TileLayout::Stroke& stroke : shown.glow) {
-            painter.setPen(QPen(colour(stroke.colour), stroke.width));
-            painter.drawPath(roundedCard(card, radius));
-        }
-        painter.setOpacity(1);
-    }
-
-    painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
-    painter.fillRect(card, colour(shown.background));
-    painter.setOpacity(content);
-    if (markFrame && !markMoves)
-        paintStateMark(painter, mark, *markFrame);
-    if (shown.shown.fullLayout) {
-        const QFont subtitleFont = TilePaint::font(shown.subtitleFont);
-        const QFont ageFont = TilePaint::font(shown.ageFont);
-        // The title shrinks to half its size before it is cut short.
-        QFont title = TilePaint::font(shown.titleFont);
-        if (shown.shown.title && !texts.title.isEmpty()) {
-            const double full = shown.titleFont.size;
-            double size = full;
-            while (size > full * shown.titleMinimumScale &&
-                   QFontMetricsF(title).horizontalAdvance(texts.title) > width) {
-                size = std::max(full * shown.titleMinimumScale, size * 0.92);
-                title.setPixelSize(std::max(1, int(std::lround(size))));
-                if (int(std::lround(size)) <= 1)
-                    break;
-            }
-        }
-        const double titleHeight = shown.shown.title ? QFontMetricsF(title).height() : 0;
-        const double subtitleHeight =
-            shown.shown.subtitle ? QFontMetricsF(subtitleFont).height() : 0;
-        const double ageHeight = shown.shown.age ? QFontMetricsF(ageFont).height() : 0;
-        const double fixed = top + headerHeight + titleHeight + subtitleHeight + ageHeight;
-        const double spare = std::max(0.0, card.height() - shown.bottomPadding - fixed);
-
-        if (shown.shown.header) {
-            const QRectF row(left, top, width, headerHeight);
-            const QColor smallColour = colour(shown.smallColour);
-            const QFontMetricsF metrics(small);
-            const double markWidth = shown.stateMarkFrame.width();
-            const double badgeWidth = std::min(metrics.horizontalAdvance(texts.hostBadge),
-                                               std::max(0.0, width - markWidth));
-            paintLine(painter, texts.hostBadge, small, smallColour,
-                      QRectF(row.right() - badgeWidth, row.top(), badgeWidth, row.height()),
-                      Qt::AlignRight | Qt::AlignVCenter);
-            if (shown.shown.tag) {
-                const double tagLeft = row.left() + markWidth + shown.headerSpacing;
-                const double tagRight = row.right() - badgeWidth - shown.headerSpacing;
-                paintLine(
-                    painter, texts.tag, small, smallColour,
-                    QRectF(tagLeft, row.top(), std::max(0.0, tagRight - tagLeft), row.height()));
-            }
-        }
-        double y = top + headerHeight + spare / 2;
-        if (shown.shown.title) {
-            paintLine(painter, texts.title, title, colour(shown.titleColour),
-                      QRectF(left, y, width, titleHeight));
-            y += titleHeight;
-        }
-        if (shown.shown.subtitle) {
-            paintLine(painter, texts.subtitle, subtitleFont, colour(shown.subtitleColour),
-                      QRectF(left, y, width, subtitleHeight));
-            y += subtitleHeight;
-        }
-        y += spare / 2;
-        if (shown.shown.age)
-            paintLine(painter, texts.age, ageFont, colour(shown.ageColour),
-                      QRectF(left, y, width, ageHeight));
+    switch (layer) {
+    case Layer::still:
+        paintStillLayer(painter, shown, texts, state);
+        break;
+    case Layer::moving:
+        paintMovingLayer(painter, shown, state, motionTime, breath);
+        break;
+    case Layer::over:
+        paintOverLayer(painter, shown);
+        break;
     }
     painter.restore();
 }
