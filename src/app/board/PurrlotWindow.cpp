@@ -74,13 +74,13 @@ PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& contr
         connect(&m_controller, signal, this, &PurrlotWindow::scheduleRender);
     // What the controller changes of the geometry is the user's: store it.
     connect(&m_controller, &PurrlotWindowController::preferredColumnsChanged, this,
-            [this] { writeBack(BoardSettings::columns.key, m_controller.preferredColumns()); });
+            [this] { writeBack(BoardSettings::columns, m_controller.preferredColumns()); });
     connect(&m_controller, &PurrlotWindowController::singleRowChanged, this,
-            [this] { writeBack(BoardSettings::singleRow.key, m_controller.singleRow()); });
+            [this] { writeBack(BoardSettings::singleRow, m_controller.singleRow()); });
     // A corner drag changes the scale at every step: it is stored once, when the drag ends.
     auto storeScale = [this] {
         if (!m_controller.isResizing())
-            writeBack(BoardSettings::scale.key, m_controller.scale());
+            writeBack(BoardSettings::scale, m_controller.scale());
     };
     connect(&m_controller, &PurrlotWindowController::scaleChanged, this, storeScale);
     connect(&m_controller, &PurrlotWindowController::isResizingChanged, this, storeScale);
@@ -142,13 +142,13 @@ PurrlotPanel* PurrlotWindow::panel() const
     return qobject_cast<PurrlotPanel*>(window());
 }
 
-void PurrlotWindow::writeBack(const char* key, const QVariant& value)
+template <typename T> void PurrlotWindow::writeBack(const Setting<T>& setting, T value)
 {
     if (!m_appeared)
         return;
-    if (m_settings.settings().value(QString::fromLatin1(key)) == value)
+    if (m_settings.settings().value(setting.key) == QVariant::fromValue(value))
         return;
-    m_settings.set(QString::fromLatin1(key), value);
+    m_settings.set(setting, value);
 }
 
 void PurrlotWindow::settingsChanged()

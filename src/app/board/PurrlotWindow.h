@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/Settings.h"
 #include "core/board/BoardHold.h"
 #include "core/board/BoardLayout.h"
 #include "core/board/TileLayout.h"
@@ -134,7 +135,7 @@ private:
     void scheduleRender();
     void render();
     void advanceGlides(double now);
-    void writeBack(const char* key, const QVariant& value);
+    template <typename T> void writeBack(const Setting<T>& setting, T value);
     void renameEnded();
     // A press on a tile, until it ends as a click or a drop.
     struct Press {

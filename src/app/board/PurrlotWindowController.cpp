@@ -237,9 +237,9 @@ void PurrlotWindowController::storePosition()
 {
     if (!m_movedTo)
         return;
-    BoardSettings::setWindowTopLeft(*m_movedTo, m_settings);
+    const QPointF topLeft = *m_movedTo;
     m_movedTo.reset();
-    m_settings.sync();
+    m_settings.set(BoardSettings::windowTopLeft, topLeft);
 }
 
 void PurrlotWindowController::showBoard()

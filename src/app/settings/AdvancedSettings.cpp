@@ -72,8 +72,8 @@ AdvancedSettings::AdvancedSettings(SettingsWatch& watch, std::function<bool()> c
 }
 
 AdvancedSettings::AdvancedSettings(SettingsWatch& watch, Hooks hooks, QWidget* parent)
-    : QWidget(parent), m_watch(watch), m_hooks(std::move(hooks)),
-      m_page(watch.settings(), [this] { m_watch.notify(); }), m_option(m_hooks.modifiers),
+    : QWidget(parent), m_watch(watch), m_hooks(std::move(hooks)), m_page(watch.settings()),
+      m_option(m_hooks.modifiers),
       m_poll(
           m_hooks.canRaiseWindows ? m_hooks.canRaiseWindows : [] { return true; },
           schedulerOf(m_hooks, m_ownScheduler))

@@ -68,7 +68,15 @@ void CatClickPicker::chosen(int index)
         return;
     // The herd reads the action when a cat is clicked: nothing else to tell.
     CatClickModifiers::set(m_modifier, *action, m_settings.settings());
-    m_settings.notify();
+}
+
+template <typename T>
+void AlertSettings::store(const Setting<T>& setting, const std::type_identity_t<T>& value,
+                          bool syncCats)
+{
+    m_settings.set(setting, value);
+    if (syncCats && m_syncCats)
+        m_syncCats();
 }
 
 AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> syncCats,
@@ -126,15 +134,15 @@ AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> sync
 
     connect(m_bounce, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            store(BoardSettings::bounceCount.key, qint64(AlertChoices::bounce[index].value), false);
+            store(BoardSettings::bounceCount, qint64(AlertChoices::bounce[index].value), false);
     });
     connect(m_markRead, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            store(PurrlotModel::markReadKey, AlertChoices::markRead[index].value, false);
+            store(PurrlotModel::markReadAfterMinutes, AlertChoices::markRead[index].value, false);
     });
     connect(m_everyTile, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
-            store(CatSettings::everyTile.key, m_everyTile->itemData(index).toBool(), true);
+            store(CatSettings::everyTile, m_everyTile->itemData(index).toBool(), true);
     });
     connect(m_catSize, &QComboBox::currentIndexChanged, this, [this](int index) {
         const std::optional<CatSize> size =
@@ -142,27 +150,14 @@ AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> sync
         if (!size)
             return;
         CatSizes::save(*size, m_settings.settings());
-        m_settings.notify();
         if (m_syncCats)
             m_syncCats();
     });
     connect(m_whenWaiting, &QCheckBox::toggled, this,
-            [this](bool on) { store(CatSettings::whenWaiting.key, on, true); });
+            [this](bool on) { store(CatSettings::whenWaiting, on, true); });
     connect(m_whenFinished, &QCheckBox::toggled, this,
-            [this](bool on) { store(CatSettings::whenFinished.key, on, true); });
+            [this](bool on) { store(CatSettings::whenFinished, on, true); });
     connect(&m_settings, &SettingsWatch::changed, this, &AlertSettings::refresh);
-}
-
-void AlertSettings::store(const char* key, const QVariant& value, bool syncCats)
-{
-    store(QString::fromLatin1(key), value, syncCats);
-}
-
-void AlertSettings::store(const QString& key, const QVariant& value, bool syncCats)
-{
-    m_settings.set(key, value);
-    if (syncCats && m_syncCats)
-        m_syncCats();
 }
 
 void AlertSettings::refresh()

@@ -51,8 +51,9 @@ public:
 
 private:
     // Stores a choice, tells the program's views, and the cat herd when `syncCats`.
-    void store(const char* key, const QVariant& value, bool syncCats);
-    void store(const QString& key, const QVariant& value, bool syncCats);
+    // Stores a value, then has the herd read the settings again when `syncCats`.
+    template <typename T>
+    void store(const Setting<T>& setting, const std::type_identity_t<T>& value, bool syncCats);
     void refresh();
 
     SettingsWatch& m_settings;

@@ -55,7 +55,6 @@ void GeneralSettings::presenceChosen(int index)
         return;
     // The shell applies the new presence when it hears of the change, and so does this page.
     Presences::set(Presences::allCases[std::size_t(index)], m_settings.settings());
-    m_settings.notify();
 }
 
 void GeneralSettings::loginSwitched(bool on)

@@ -36,7 +36,7 @@ bool SearchHotKeySettings::isTakenNoteShown() const
 
 void SearchHotKeySettings::switched(bool on)
 {
-    m_settings.set(QString::fromLatin1(SearchHotKey::key), on);
+    SearchHotKey::set(on, m_settings.settings());
     if (m_hotKey) {
         if (on)
             m_hotKey->registerKey();

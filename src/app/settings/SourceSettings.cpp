@@ -35,12 +35,7 @@ SourceSettings::SourceSettings(SettingsWatch& watch, PurrlotModel& model, QWidge
 SourceSettings::SourceSettings(SettingsWatch& watch, std::vector<SourceSwitch> sources,
                                std::function<void()> readAgain, QWidget* parent)
     : QWidget(parent), m_watch(watch),
-      m_page(watch.settings(), std::move(sources), [this, readAgain = std::move(readAgain)] {
-          // The file first, so that the read and every other reader see the change.
-          m_watch.notify();
-          if (readAgain)
-              readAgain();
-      })
+      m_page(watch.settings(), std::move(sources), std::move(readAgain))
 {
     build();
     showValues();

@@ -150,7 +150,9 @@ void AppDelegate::applicationDidFinishLaunching()
     board->appear();
     m_dockIcon->update(m_model->board());
 
-    connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this] {
+    connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this](const QString& key) {
+        if (key != Presences::setting.key)
+            return;
         const Presence presence = Presences::current(*m_settings);
         if (presence != m_presence)
             applyPresence(presence);

@@ -1,7 +1,5 @@
 #include "app/shell/SettingsWatch.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 
 namespace purrlot {
@@ -9,6 +7,7 @@ namespace purrlot {
 SettingsWatch::SettingsWatch(Settings& settings, QObject* parent)
     : QObject(parent), m_settings(settings)
 {
+    connect(&m_settings, &Settings::changed, this, &SettingsWatch::changed);
     // Editors save in bursts (write, rename, chmod): read once they are done.
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(100);
@@ -16,19 +15,9 @@ SettingsWatch::SettingsWatch(Settings& settings, QObject* parent)
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] { m_debounce.start(); });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this,
             [this] { m_debounce.start(); });
-    m_told = fileDigest();
+    // Our own first write makes the file, which is watched from then on.
+    connect(&m_settings, &Settings::changed, this, &SettingsWatch::rewatch);
     rewatch();
-}
-
-void SettingsWatch::notify()
-{
-    reload(true);
-}
-
-void SettingsWatch::set(const QString& key, const QVariant& value)
-{
-    m_settings.setValue(key, value);
-    notify();
 }
 
 void SettingsWatch::rewatch()
@@ -44,33 +33,10 @@ void SettingsWatch::rewatch()
 
 void SettingsWatch::reread()
 {
-    // The watcher also reports our own writes, which the readers have already heard of.
-    reload(false);
-}
-
-void SettingsWatch::reload(bool always)
-{
-    m_settings.sync();
+    // The watcher also reports our own writes; those leave every value as the readers heard
+    // it, so reading the file again tells nobody.
+    m_settings.reload();
     rewatch();
-    const QByteArray digest = fileDigest();
-    if (!always && digest == m_told)
-        return;
-    m_told = digest;
-    Q_EMIT changed();
-}
-
-QByteArray SettingsWatch::fileDigest() const
-{
-    // Only a plain file is read: a pipe put in its place would block us.
-    if (!QFileInfo(m_settings.fileName()).isFile())
-        return {};
-    QFile file(m_settings.fileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result();
 }
 
 } // namespace purrlot

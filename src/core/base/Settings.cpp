@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QStringList>
+#include <utility>
 
 namespace purrlot {
 
@@ -66,6 +68,7 @@ Settings::Settings(const QString& file)
     moveAsideIfUnreadable(file);
     m_settings = std::make_unique<QSettings>(file, jsonFormat());
     m_settings->setFallbacksEnabled(false);
+    m_known = all();
 }
 
 Settings::~Settings() = default;
@@ -88,11 +91,41 @@ bool Settings::contains(const QString& key) const
 void Settings::setValue(const QString& key, const QVariant& value)
 {
     m_settings->setValue(key, value);
+    m_known.insert(key, value);
 }
 
 void Settings::remove(const QString& key)
 {
     m_settings->remove(key);
+    m_known.remove(key);
+}
+
+void Settings::write(const QString& key, const QVariant& value)
+{
+    setValue(key, value);
+    // The file holds the value before anyone hears of it.
+    sync();
+    Q_EMIT changed(key);
+}
+
+QVariantMap Settings::all() const
+{
+    QVariantMap values;
+    for (const QString& key : m_settings->allKeys())
+        values.insert(key, m_settings->value(key));
+    return values;
+}
+
+void Settings::reload()
+{
+    sync();
+    const QVariantMap before = std::exchange(m_known, all());
+    QStringList keys = before.keys() + m_known.keys();
+    keys.removeDuplicates();
+    for (const QString& key : keys) {
+        if (before.value(key) != m_known.value(key))
+            Q_EMIT changed(key);
+    }
 }
 
 bool Settings::sync()

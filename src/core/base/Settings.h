@@ -2,40 +2,61 @@
 
 #include "core/base/EnumStrings.h"
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class QSettings;
 
 namespace purrlot {
 
-// One setting: its key, its default, and how a stored value is read. A stored value that the
-// reading rule rejects (wrong type, out of range) reads as the default.
+// One setting: its key, its default, how a stored value is read and how a value is stored. A
+// stored value that the reading rule rejects (wrong type, out of range) reads as the default.
+// Without a storing rule an enumeration is stored by its raw string and anything else as is.
 template <typename T> struct Setting {
-    const char* key;
+    QString key;
     T fallback;
     std::optional<T> (*interpret)(const QVariant& stored);
+    QVariant (*store)(const T& value) = nullptr;
 };
 
 // The user's settings: a JSON object in one file (~/.config/Purrlot/settings.json), read and
 // written through QSettings so that a Boolean, a number and a string keep their JSON types.
 // Keys are the program's dotted names ("cats.whenWaiting"), stored flat.
-class Settings {
+//
+// `set()` is the one writer: it stores a value, writes the file and tells the readers which key
+// changed. A file that another program rewrote is read again by `reload()`, which tells of each
+// key whose value it changed. Readers react to their own keys only.
+class Settings : public QObject {
+    Q_OBJECT
+
 public:
     // A file that is not a JSON object is moved aside to "<file>.bad" first, so the defaults
     // are used and a later save never overwrites what the user had.
     explicit Settings(const QString& file);
-    ~Settings();
-    Settings(const Settings&) = delete;
-    Settings& operator=(const Settings&) = delete;
+    ~Settings() override;
 
     QString fileName() const;
 
     // The stored value, or an invalid QVariant when the key is missing.
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
+
+    // Stores a value, writes the file and tells the readers, once per call.
+    template <typename T> void set(const Setting<T>& setting, const std::type_identity_t<T>& value)
+    {
+        write(setting.key, storedForm(setting, value));
+    }
+
+    // Reads the file again (another program may have written it) and tells the readers of each
+    // key whose value changed.
+    void reload();
+
+    // The raw store, which tells no one: what another program would put in the file (a value
+    // of the wrong type included). The program itself writes through `set()`.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
     // Writes pending changes now; true when the file holds them.
@@ -52,7 +73,7 @@ public:
 
     template <typename T> T get(const Setting<T>& setting) const
     {
-        const QVariant stored = value(QString::fromLatin1(setting.key));
+        const QVariant stored = value(setting.key);
         if (!stored.isValid())
             return setting.fallback;
         return setting.interpret(stored).value_or(setting.fallback);
@@ -69,8 +90,26 @@ public:
         return fromString<E>(stored.toString());
     }
 
+Q_SIGNALS:
+    void changed(const QString& key);
+
 private:
+    template <typename T> static QVariant storedForm(const Setting<T>& setting, const T& value)
+    {
+        if (setting.store)
+            return setting.store(value);
+        if constexpr (requires { toString(value); })
+            return toString(value);
+        else
+            return QVariant::fromValue(value);
+    }
+    void write(const QString& key, const QVariant& value);
+    QVariantMap all() const;
+
     std::unique_ptr<QSettings> m_settings;
+    // The values as the readers last heard of them. QSettings may read the file again on its
+    // own (it syncs from the event loop), so what changed is measured against these.
+    QVariantMap m_known;
 };
 
 } // namespace purrlot

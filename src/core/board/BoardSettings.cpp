@@ -63,6 +63,13 @@ std::optional<std::optional<QPointF>> readTopLeft(const QVariant& stored)
     return std::optional<QPointF>(QPointF(*x, *y));
 }
 
+QVariant storeTopLeft(const std::optional<QPointF>& topLeft)
+{
+    if (!topLeft)
+        return {};
+    return QVariantList{topLeft->x(), topLeft->y()};
+}
+
 } // namespace
 
 const Setting<bool> alwaysOnTop{"alwaysOnTop", true, Settings::readBool};
@@ -71,12 +78,7 @@ const Setting<bool> singleRow{"singleRow", false, Settings::readBool};
 const Setting<double> scale{"scale", 1.0, readScale};
 const Setting<qint64> bounceCount{"bounceCount", 3, readWhole};
 const Setting<double> backdropTransparency{"backdropTransparency", 0, readTransparency};
-const Setting<std::optional<QPointF>> windowTopLeft{"windowTopLeft", std::nullopt, readTopLeft};
-
-void setWindowTopLeft(const QPointF& topLeft, Settings& settings)
-{
-    settings.setValue(QString::fromLatin1(windowTopLeft.key),
-                      QVariantList{topLeft.x(), topLeft.y()});
-}
+const Setting<std::optional<QPointF>> windowTopLeft{"windowTopLeft", std::nullopt, readTopLeft,
+                                                    storeTopLeft};
 
 } // namespace purrlot::BoardSettings

@@ -25,8 +25,6 @@ extern const Setting<double> backdropTransparency;
 // The board window's top-left corner on screen, as [x, y]; none until the user moves it.
 extern const Setting<std::optional<QPointF>> windowTopLeft;
 
-void setWindowTopLeft(const QPointF& topLeft, Settings& settings);
-
 } // namespace BoardSettings
 
 } // namespace purrlot

@@ -13,7 +13,7 @@ Presence current(const Settings& settings)
 
 void set(Presence presence, Settings& settings)
 {
-    settings.setValue(QString::fromLatin1(setting.key), toString(presence));
+    settings.set(setting, presence);
 }
 
 QString title(Presence presence)

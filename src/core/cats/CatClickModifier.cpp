@@ -20,7 +20,7 @@ const Setting<CatClickAction>& setting(CatClickModifier modifier)
 
 QString key(CatClickModifier modifier)
 {
-    return QString::fromLatin1(setting(modifier).key);
+    return setting(modifier).key;
 }
 
 CatClickAction defaultAction(CatClickModifier modifier)
@@ -41,7 +41,7 @@ CatClickAction action(CatClickModifier modifier, const Settings& settings)
 
 void set(CatClickModifier modifier, CatClickAction action, Settings& settings)
 {
-    settings.setValue(key(modifier), toString(action));
+    settings.set(setting(modifier), action);
 }
 
 } // namespace CatClickModifiers

@@ -13,7 +13,7 @@ CatSize current(const Settings& settings)
 
 void save(CatSize size, Settings& settings)
 {
-    settings.setValue(QString::fromLatin1(setting.key), toString(size));
+    settings.set(setting, size);
 }
 
 QString title(CatSize size)

@@ -58,23 +58,43 @@ QString PurrlotModel::enabledKey(const QString& providerID)
     return QStringLiteral("provider.") + providerID + QStringLiteral(".enabled");
 }
 
-bool PurrlotModel::isEnabled(const Settings& settings, const QString& providerID)
+namespace {
+
+std::optional<bool> readEnabled(const QVariant& stored)
 {
-    const QVariant stored = settings.value(enabledKey(providerID));
     if (stored.metaType().id() == QMetaType::Bool)
         return stored.toBool();
     // A switch written as 0 or 1 reads as off or on; anything else leaves the source on.
-    if (Settings::isNumber(stored)) {
-        const double number = stored.toDouble();
-        if (number == 0)
-            return false;
-    }
+    if (Settings::isNumber(stored) && stored.toDouble() == 0)
+        return false;
     return true;
+}
+
+std::optional<double> readMinutes(const QVariant& stored)
+{
+    if (!Settings::isNumber(stored))
+        return std::nullopt;
+    return stored.toDouble();
+}
+
+} // namespace
+
+const Setting<double> PurrlotModel::markReadAfterMinutes{markReadKey, defaultSeenAfter / 60,
+                                                         readMinutes};
+
+Setting<bool> PurrlotModel::enabledSetting(const QString& providerID)
+{
+    return {enabledKey(providerID), true, readEnabled};
+}
+
+bool PurrlotModel::isEnabled(const Settings& settings, const QString& providerID)
+{
+    return settings.get(enabledSetting(providerID));
 }
 
 void PurrlotModel::setEnabled(Settings& settings, bool enabled, const QString& providerID)
 {
-    settings.setValue(enabledKey(providerID), enabled);
+    settings.set(enabledSetting(providerID), enabled);
 }
 
 QSet<QString> PurrlotModel::collisions(const std::vector<TrackedSession>& sessions,
@@ -229,12 +249,10 @@ void PurrlotModel::logSettle() const
 
 double PurrlotModel::seenAfter() const
 {
-    const std::optional<double> minutes = m_services.settings->number(markReadKey);
-    if (!minutes)
-        return defaultSeenAfter;
-    if (!(*minutes > 0))
+    const double minutes = m_services.settings->get(markReadAfterMinutes);
+    if (!(minutes > 0))
         return std::numeric_limits<double>::infinity();
-    return *minutes * 60;
+    return minutes * 60;
 }
 
 void PurrlotModel::acknowledgeWhatYouHaveSeen()

@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
 #include "core/base/ProviderNews.h"
+#include "core/base/Settings.h"
 #include "core/marks/Hidden.h"
 #include "core/marks/Highlights.h"
 #include "core/marks/Nicknames.h"
@@ -171,10 +172,13 @@ public:
     // per process is shared.
     static Providers allProviders(const AppPaths& paths, const SourceServices& services);
 
-
     // The sources' switches in the settings.
     static inline const QString markReadKey = QStringLiteral("markReadAfterMinutes");
+    // Minutes after which a finished result counts as read; 0 or less: never on its own.
+    static const Setting<double> markReadAfterMinutes;
     static QString enabledKey(const QString& providerID);
+    // A source's switch, made from its id.
+    static Setting<bool> enabledSetting(const QString& providerID);
     static bool isEnabled(const Settings& settings, const QString& providerID);
     static void setEnabled(Settings& settings, bool enabled, const QString& providerID);
 

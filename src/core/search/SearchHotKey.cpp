@@ -15,4 +15,9 @@ bool isEnabled(const Settings& settings)
     return settings.get(setting);
 }
 
+void set(bool on, Settings& settings)
+{
+    settings.set(setting, on);
+}
+
 } // namespace purrlot::SearchHotKey

@@ -11,6 +11,7 @@ inline constexpr const char* key = "search.hotKey";
 
 // The Boolean under `search.hotKey`; missing or of another type reads as false.
 bool isEnabled(const Settings& settings);
+void set(bool on, Settings& settings);
 
 } // namespace SearchHotKey
 

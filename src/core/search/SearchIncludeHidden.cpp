@@ -17,7 +17,7 @@ bool isOn(const Settings& settings)
 
 void set(bool on, Settings& settings)
 {
-    settings.setValue(QString::fromLatin1(key), on);
+    settings.set(setting, on);
 }
 
 } // namespace purrlot::SearchIncludeHidden

@@ -162,7 +162,7 @@ SearchSourceFilter saved(const Settings& settings)
 
 void save(SearchSourceFilter filter, Settings& settings)
 {
-    settings.setValue(QString::fromLatin1(key), toString(filter));
+    settings.set(setting, filter);
 }
 
 } // namespace SearchSourceFilters

@@ -77,7 +77,7 @@ SearchTimeRange saved(const Settings& settings)
 
 void save(SearchTimeRange range, Settings& settings)
 {
-    settings.setValue(QString::fromLatin1(key), toString(range));
+    settings.set(setting, range);
 }
 
 } // namespace SearchTimeRanges

@@ -28,17 +28,32 @@ std::optional<SourceWindow> fromRawValue(double seconds)
     return std::nullopt;
 }
 
+namespace {
+
+std::optional<SourceWindow> readWindow(const QVariant& stored)
+{
+    if (!Settings::isNumber(stored))
+        return std::nullopt;
+    return fromRawValue(stored.toDouble());
+}
+
+QVariant storeWindow(const SourceWindow& window)
+{
+    return rawValue(window);
+}
+
+const Setting<SourceWindow> setting{key, SourceWindow::day, readWindow, storeWindow};
+
+} // namespace
+
 SourceWindow current(const Settings& settings)
 {
-    const std::optional<double> stored = settings.number(key);
-    if (!stored)
-        return SourceWindow::day;
-    return fromRawValue(*stored).value_or(SourceWindow::day);
+    return settings.get(setting);
 }
 
 void set(SourceWindow window, Settings& settings)
 {
-    settings.setValue(key, rawValue(window));
+    settings.set(setting, window);
 }
 
 Date cutoff(SourceWindow window, Date now)

@@ -26,10 +26,7 @@ const QString AdvancedPage::windowSwitchingNote = QStringLiteral(
     "in two cases: an app with lots of windows open, like a terminal, and a window you've "
     "minimised. macOS will ask you to allow Accessibility access.");
 
-AdvancedPage::AdvancedPage(Settings& settings, std::function<void()> afterChange)
-    : m_settings(settings), m_afterChange(std::move(afterChange))
-{
-}
+AdvancedPage::AdvancedPage(Settings& settings) : m_settings(settings) {}
 
 bool AdvancedPage::getsTestReleases() const
 {
@@ -38,7 +35,7 @@ bool AdvancedPage::getsTestReleases() const
 
 void AdvancedPage::setGetsTestReleases(bool on)
 {
-    store(Updates::betaUpdates.key, on);
+    store(Updates::betaUpdates, on);
 }
 
 bool AdvancedPage::prefersClaudeApp() const
@@ -48,14 +45,12 @@ bool AdvancedPage::prefersClaudeApp() const
 
 void AdvancedPage::setPrefersClaudeApp(bool on)
 {
-    store(WindowFocus::preferClaudeApp.key, on);
+    store(WindowFocus::preferClaudeApp, on);
 }
 
-void AdvancedPage::store(const char* key, bool on)
+void AdvancedPage::store(const Setting<bool>& setting, bool on)
 {
-    m_settings.setValue(QString::fromLatin1(key), on);
-    if (m_afterChange)
-        m_afterChange();
+    m_settings.set(setting, on);
 }
 
 } // namespace purrlot

@@ -3,7 +3,6 @@
 #include "core/base/Settings.h"
 
 #include <QString>
-#include <functional>
 
 namespace purrlot {
 
@@ -13,8 +12,7 @@ namespace purrlot {
 // `betaUpdates` setting.
 class AdvancedPage {
 public:
-    // `afterChange` runs after every store, to tell the settings' readers.
-    AdvancedPage(Settings& settings, std::function<void()> afterChange);
+    explicit AdvancedPage(Settings& settings);
 
     bool getsTestReleases() const;
     void setGetsTestReleases(bool on);
@@ -43,10 +41,9 @@ public:
     static const QString windowSwitchingNote;
 
 private:
-    void store(const char* key, bool on);
+    void store(const Setting<bool>& setting, bool on);
 
     Settings& m_settings;
-    std::function<void()> m_afterChange;
 };
 
 } // namespace purrlot

@@ -7,6 +7,7 @@
 #include "app/cats/CatNags.h"
 #include "app/shell/AnimationClock.h"
 #include "app/shell/SettingsWatch.h"
+#include "core/board/BoardSettings.h"
 #include "core/board/StatePalette.h"
 #include "core/marks/Pins.h"
 #include "core/session/SourceWindow.h"
@@ -226,8 +227,7 @@ TEST(PurrlotWindow, FollowsTheAlwaysOnTopSetting)
     Board b;
     b.open();
     EXPECT_TRUE(b.controller->alwaysOnTop());
-    b.harness.settings.setValue(QStringLiteral("alwaysOnTop"), false);
-    b.watch->notify();
+    b.harness.settings.set(BoardSettings::alwaysOnTop, false);
     EXPECT_FALSE(b.controller->alwaysOnTop());
 }
 
@@ -264,8 +264,7 @@ TEST(PurrlotWindow, ASeeThroughBoardTurnsSolidAndHoldsUnderThePointer)
     EXPECT_EQ(b.board->shownTransparency(), 0.5);
 
     // A solid board ignores the pointer.
-    b.harness.settings.setValue(QStringLiteral("backdropTransparency"), 0);
-    b.watch->notify();
+    b.harness.settings.set(BoardSettings::backdropTransparency, 0);
     b.board->pointerEntered();
     EXPECT_FALSE(b.board->pointerIsOver());
 }

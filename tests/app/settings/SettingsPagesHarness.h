@@ -34,11 +34,14 @@ struct SettingsPagesHarness {
     FakeGrab* grab = new FakeGrab;
     GlobalHotKey hotKey{std::unique_ptr<HotKeyGrab>(grab)};
 
-    // What another part of the program does: store a value and tell everyone.
+    // What another writer does: store a value in the file, which is then read again and
+    // told to everyone.
     void storeElsewhere(const QString& key, const QVariant& value)
     {
-        settings.setValue(key, value);
-        watch.notify();
+        Settings elsewhere(settings.fileName());
+        elsewhere.setValue(key, value);
+        elsewhere.sync();
+        settings.reload();
     }
 
     static QStringList items(const QComboBox* picker)

@@ -82,7 +82,6 @@ TEST(SourceSettings, ShowsWhatAnotherPartStores)
     p.open();
     PurrlotModel::setEnabled(p.harness.settings, false, code);
     SourceWindows::set(SourceWindow::week, p.harness.settings);
-    p.watch->notify();
     EXPECT_FALSE(p.toggle(code)->isChecked());
     EXPECT_EQ(p.picker()->currentText(), QStringLiteral("A week"));
     // Showing it is not a change of ours.

@@ -2,6 +2,7 @@
 
 #include "app/shell/SettingsWatch.h"
 #include "core/base/Settings.h"
+#include "core/board/BoardSettings.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
@@ -53,8 +54,7 @@ TEST(SettingsWatch, AnotherProgramsEditIsReadAndAnnounced)
 
     // Our own writes are announced at once.
     changes = 0;
-    settings.setValue(QStringLiteral("columns"), 3);
-    watch.notify();
+    settings.set(BoardSettings::columns, 3);
     EXPECT_EQ(changes, 1);
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/SettingsWatch.h"
 
 #include "core/base/Settings.h"
+#include "core/board/BoardSettings.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -43,20 +44,20 @@ TEST(SettingsWatch, OurOwnWritesAreToldOnce)
 {
     Watched w;
     // The first write makes the file, which is watched from then on.
-    w.watch.set(QStringLiteral("scale"), 1.0);
+    w.watch.set(BoardSettings::scale, 1.0);
     EXPECT_EQ(w.told, 1);
     spin(300);
     const int before = w.told;
 
-    w.watch.set(QStringLiteral("scale"), 1.5);
+    w.watch.set(BoardSettings::scale, 1.5);
     EXPECT_EQ(w.told, before + 1);
     EXPECT_EQ(w.settings.value(QStringLiteral("scale")), QVariant(1.5));
     // Well past the watcher's pause: the file event of our own write tells nobody again.
     spin(600);
     EXPECT_EQ(w.told, before + 1);
 
-    w.watch.set(QStringLiteral("scale"), 2.0);
-    w.watch.set(QStringLiteral("columns"), 3);
+    w.watch.set(BoardSettings::scale, 2.0);
+    w.watch.set(BoardSettings::columns, 3);
     spin(600);
     EXPECT_EQ(w.told, before + 3);
 }
@@ -70,7 +71,7 @@ TEST(SettingsWatch, AnotherProgramsRewriteIsReadAndTold)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Watched w;
-        w.watch.set(QStringLiteral("scale"), 1.5);
+        w.watch.set(BoardSettings::scale, 1.5);
         spin(300);
         const int before = w.told;
         const QByteArray bytes = "{\"scale\": 0.5}";

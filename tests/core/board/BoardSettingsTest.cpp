@@ -91,7 +91,7 @@ TEST_F(BoardSettingsTest, OutOfRangeScaleAndTransparencyAreKeptWithinBounds)
 TEST_F(BoardSettingsTest, TheCornerIsStoredAsTwoNumbers)
 {
     Settings& s = withFile("{}");
-    BoardSettings::setWindowTopLeft(QPointF(300, 150.5), s);
+    s.set(BoardSettings::windowTopLeft, QPointF(300, 150.5));
     ASSERT_TRUE(s.sync());
     const QJsonObject saved = QJsonDocument::fromJson(home.read(file)).object();
     EXPECT_EQ(saved.value(QStringLiteral("windowTopLeft")).toArray().size(), 2);

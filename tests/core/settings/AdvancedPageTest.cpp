@@ -31,7 +31,7 @@ TEST(AdvancedPage, ReadsOnlyBooleans)
     for (const Row& row : rows) {
         test::TempHome home;
         Settings settings(home.write(QStringLiteral(".config/Purrlot/settings.json"), row.json));
-        AdvancedPage page(settings, {});
+        AdvancedPage page(settings);
         EXPECT_EQ(page.getsTestReleases(), row.testReleases) << row.json;
         EXPECT_EQ(page.prefersClaudeApp(), row.prefersClaudeApp) << row.json;
         EXPECT_EQ(page.showsUpdates(false), row.testReleases) << row.json;
@@ -43,7 +43,8 @@ TEST(AdvancedPage, StoresBooleansBeforeTellingTheReaders)
     test::TempHome home;
     Settings settings(home.paths().settingsFile());
     std::vector<QVariant> seen;
-    AdvancedPage page(settings, [&] {
+    AdvancedPage page(settings);
+    QObject::connect(&settings, &Settings::changed, [&] {
         seen.push_back(settings.value(QStringLiteral("betaUpdates")));
         seen.push_back(settings.value(QStringLiteral("preferClaudeApp")));
     });
