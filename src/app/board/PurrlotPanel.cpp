@@ -38,6 +38,9 @@ PurrlotPanel::PurrlotPanel(PurrlotWindowController& controller, const Settings& 
         update();
     });
     applyTransparency(std::nullopt, 0);
+    // A new backdrop shows at once, without a fade: the user is watching the slider.
+    connect(&m_controller, &PurrlotWindowController::transparencyChanged, this,
+            [this] { applyTransparency(std::nullopt, 0); });
 }
 
 void PurrlotPanel::setContent(QWidget* content)

@@ -43,7 +43,7 @@ PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& contr
       m_clock(clock), m_power(power)
 {
     setMouseTracking(false);
-    m_stored = readStored();
+    m_bounceCount = m_settings.settings().get(BoardSettings::bounceCount);
     m_leaving.setSingleShot(true);
     m_leaving.setInterval(int(BoardHold::leaveDelay * 1000));
     connect(&m_leaving, &QTimer::timeout, this, [this] {
@@ -72,19 +72,12 @@ PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& contr
          {&PurrlotWindowController::columnsChanged, &PurrlotWindowController::scaleChanged,
           &PurrlotWindowController::isMovingChanged, &PurrlotWindowController::isResizingChanged})
         connect(&m_controller, signal, this, &PurrlotWindow::scheduleRender);
-    // What the controller changes of the geometry is the user's: store it.
-    connect(&m_controller, &PurrlotWindowController::preferredColumnsChanged, this,
-            [this] { writeBack(BoardSettings::columns, m_controller.preferredColumns()); });
-    connect(&m_controller, &PurrlotWindowController::singleRowChanged, this,
-            [this] { writeBack(BoardSettings::singleRow, m_controller.singleRow()); });
-    // A corner drag changes the scale at every step: it is stored once, when the drag ends.
-    auto storeScale = [this] {
-        if (!m_controller.isResizing())
-            writeBack(BoardSettings::scale, m_controller.scale());
-    };
-    connect(&m_controller, &PurrlotWindowController::scaleChanged, this, storeScale);
-    connect(&m_controller, &PurrlotWindowController::isResizingChanged, this, storeScale);
-    connect(&m_settings, &SettingsWatch::changed, this, &PurrlotWindow::settingsChanged);
+    // The window shows the new backdrop itself; the tiles are laid out again with it.
+    connect(&m_controller, &PurrlotWindowController::transparencyChanged, this, [this] {
+        m_shownTransparency = -1;
+        scheduleRender();
+    });
+    connect(&m_settings, &SettingsWatch::changed, this, &PurrlotWindow::settingChanged);
 
     m_handles = new ResizeHandles(m_controller, this);
 }
@@ -96,27 +89,12 @@ PurrlotWindow::~PurrlotWindow()
         m_model.stop();
 }
 
-PurrlotWindow::Stored PurrlotWindow::readStored() const
-{
-    const Settings& settings = m_settings.settings();
-    Stored stored;
-    stored.alwaysOnTop = settings.get(BoardSettings::alwaysOnTop);
-    stored.columns = settings.get(BoardSettings::columns);
-    stored.singleRow = settings.get(BoardSettings::singleRow);
-    stored.scale = settings.get(BoardSettings::scale);
-    stored.bounceCount = settings.get(BoardSettings::bounceCount);
-    stored.transparency = settings.get(BoardSettings::backdropTransparency);
-    return stored;
-}
-
 void PurrlotWindow::appear()
 {
     if (m_appeared)
         return;
     m_appeared = true;
-    m_stored = readStored();
-    m_controller.adoptSettings(m_stored.scale, m_stored.columns, m_stored.singleRow);
-    m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
+    m_controller.adoptSettings();
     QPointer<PurrlotWindow> self(this);
     m_model.setIsBeingWatched([self] {
         if (!self)
@@ -142,29 +120,16 @@ PurrlotPanel* PurrlotWindow::panel() const
     return qobject_cast<PurrlotPanel*>(window());
 }
 
-template <typename T> void PurrlotWindow::writeBack(const Setting<T>& setting, T value)
+void PurrlotWindow::settingChanged(const QString& key)
 {
-    if (!m_appeared)
+    // The window controller applies the board's geometry, level and backdrop.
+    if (key != BoardSettings::bounceCount.key)
         return;
-    if (m_settings.settings().value(setting.key) == QVariant::fromValue(value))
+    const qint64 bounceCount = m_settings.settings().get(BoardSettings::bounceCount);
+    if (bounceCount == m_bounceCount)
         return;
-    m_settings.set(setting, value);
-}
-
-void PurrlotWindow::settingsChanged()
-{
-    const Stored was = m_stored;
-    m_stored = readStored();
-    if (m_stored.alwaysOnTop != was.alwaysOnTop)
-        m_controller.setAlwaysOnTop(m_stored.alwaysOnTop);
-    if (m_stored.transparency != was.transparency) {
-        // Leaving a see-through board solid again stops the pointer tracking there.
-        if (PurrlotPanel* board = panel())
-            board->applyTransparency(std::nullopt, 0);
-        m_shownTransparency = -1; // lay the tiles out with the new value
-    }
-    if (m_stored.transparency != was.transparency || m_stored.bounceCount != was.bounceCount)
-        scheduleRender();
+    m_bounceCount = bounceCount;
+    scheduleRender();
 }
 
 SlotIds PurrlotWindow::currentSlots() const
@@ -226,8 +191,9 @@ void PurrlotWindow::render()
         m_dragging.reset();
     }
 
-    const double shown = m_hold.shownTransparency(m_stored.transparency, m_controller.isResizing(),
-                                                  m_controller.isMoving(), m_dragging.has_value());
+    const double shown =
+        m_hold.shownTransparency(m_controller.transparency(), m_controller.isResizing(),
+                                 m_controller.isMoving(), m_dragging.has_value());
     if (shown != m_shownTransparency) {
         const bool first = m_shownTransparency < 0;
         m_shownTransparency = shown;
@@ -250,7 +216,7 @@ void PurrlotWindow::render()
         inputs.scale = m_controller.scale();
         inputs.transparency = m_shownTransparency;
         inputs.bouncing = m_model.needsAttention().contains(id);
-        inputs.bounceCount = m_stored.bounceCount;
+        inputs.bounceCount = m_bounceCount;
         inputs.name = m_model.displayName(item.session);
         inputs.showsTag = m_model.collidingTitles().contains(inputs.name.title);
         inputs.isPinned = m_model.pins().isPinned(item.session);
@@ -471,7 +437,7 @@ void PurrlotWindow::renameEnded()
 
 void PurrlotWindow::pointerEntered()
 {
-    if (!BoardHold::tracksPointer(m_stored.transparency))
+    if (!BoardHold::tracksPointer(m_controller.transparency()))
         return;
     m_leaving.stop();
     if (!m_hold.pointerIsOver()) {
@@ -482,7 +448,7 @@ void PurrlotWindow::pointerEntered()
 
 void PurrlotWindow::pointerLeft()
 {
-    if (!BoardHold::tracksPointer(m_stored.transparency))
+    if (!BoardHold::tracksPointer(m_controller.transparency()))
         return;
     m_leaving.start();
 }

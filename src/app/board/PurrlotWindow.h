@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/base/Settings.h"
 #include "core/board/BoardHold.h"
 #include "core/board/BoardLayout.h"
 #include "core/board/TileLayout.h"
@@ -34,9 +33,9 @@ class TileView;
 // The board: the model's slots as a grid of tiles in the board window. It keeps the tiles
 // still while the pointer is over a see-through board, explains an empty board, makes the
 // backdrop solid while the user works with the board, and ties the board's life to the
-// model's: `appear()` pushes the stored geometry into the window controller and starts the
-// model, and destroying the board stops it. Whatever the controller changes of the geometry
-// is written back to the settings.
+// model's: `appear()` has the window controller adopt the stored geometry and starts the
+// model, and destroying the board stops it. The controller applies and stores the geometry;
+// the board reads from it.
 class PurrlotWindow : public QWidget {
     Q_OBJECT
 
@@ -46,8 +45,8 @@ public:
                   QWidget* parent = nullptr);
     ~PurrlotWindow() override;
 
-    // The board is in its window: stored geometry into the controller, the watched test into
-    // the model, and the model started. Once.
+    // The board is in its window: the stored geometry adopted by the controller, the watched
+    // test into the model, and the model started. Once.
     void appear();
 
     // The board window it lives in, once it is in one.
@@ -116,26 +115,16 @@ protected:
     void moveEvent(QMoveEvent* event) override;
 
 private:
-    struct Stored {
-        bool alwaysOnTop = true;
-        qint64 columns = 5;
-        bool singleRow = false;
-        double scale = 1;
-        qint64 bounceCount = 3;
-        double transparency = 0;
-    };
     struct Glide {
         QPointF from;
         QPointF to;
         double start = 0;
     };
 
-    Stored readStored() const;
-    void settingsChanged();
+    void settingChanged(const QString& key);
     void scheduleRender();
     void render();
     void advanceGlides(double now);
-    template <typename T> void writeBack(const Setting<T>& setting, T value);
     void renameEnded();
     // A press on a tile, until it ends as a click or a drop.
     struct Press {
@@ -162,7 +151,7 @@ private:
     const PowerState* m_power;
     CatNags* m_nags = nullptr;
     QPointer<QMenu> m_boardMenu;
-    Stored m_stored;
+    qint64 m_bounceCount = 3;
     bool m_appeared = false;
     bool m_renderPending = false;
     BoardHold m_hold;

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace purrlot {
@@ -21,8 +22,10 @@ PurrlotWindowController::~PurrlotWindowController()
 }
 
 PurrlotWindowController::PurrlotWindowController(Settings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings)
+    : QObject(parent), m_settings(settings),
+      m_transparency(settings.get(BoardSettings::backdropTransparency))
 {
+    connect(&m_settings, &Settings::changed, this, &PurrlotWindowController::settingChanged);
     m_settling.setSingleShot(true);
     m_settling.setInterval(int(BoardGrid::settleDelay * 1000));
     connect(&m_settling, &QTimer::timeout, this, [this] {
@@ -65,6 +68,77 @@ void PurrlotWindowController::change(const std::function<void()>& edit)
     if (before.columns() != after.columns() || before.scale() != after.scale() ||
         before.rows() != after.rows())
         fit();
+    if (m_adopted)
+        storeGeometry(before);
+}
+
+namespace {
+
+// Whether the stored value already is `value`, so that writing it would tell nothing new.
+template <typename T>
+bool holds(const Settings& settings, const Setting<T>& setting, const T& value)
+{
+    return settings.value(setting.key) == QVariant::fromValue(value);
+}
+
+} // namespace
+
+void PurrlotWindowController::storeGeometry(const BoardGeometry& before)
+{
+    const BoardGeometry& after = m_geometry;
+    if (before.preferredColumns() != after.preferredColumns() &&
+        !holds(m_settings, BoardSettings::columns, after.preferredColumns()))
+        m_settings.set(BoardSettings::columns, after.preferredColumns());
+    if (before.singleRow() != after.singleRow() &&
+        !holds(m_settings, BoardSettings::singleRow, after.singleRow()))
+        m_settings.set(BoardSettings::singleRow, after.singleRow());
+    // A corner drag changes the scale at every step: it is stored once, when the drag ends.
+    const bool scaleSettled = before.scale() != after.scale() || before.isResizing();
+    if (scaleSettled && !after.isResizing() &&
+        !holds(m_settings, BoardSettings::scale, after.scale()))
+        m_settings.set(BoardSettings::scale, after.scale());
+}
+
+void PurrlotWindowController::settingChanged(const QString& key)
+{
+    if (key == BoardSettings::scale.key) {
+        const double scale = m_settings.get(BoardSettings::scale);
+        change([&] { m_geometry.setScale(scale); });
+    } else if (key == BoardSettings::columns.key) {
+        const qint64 columns = std::max<qint64>(m_settings.get(BoardSettings::columns), 1);
+        change([&] {
+            m_geometry.setPreferredColumns(columns);
+            m_geometry.applyColumns();
+        });
+    } else if (key == BoardSettings::singleRow.key) {
+        const bool on = m_settings.get(BoardSettings::singleRow);
+        change([&] { m_geometry.setSingleRow(on); });
+    } else if (key == BoardSettings::alwaysOnTop.key) {
+        // The level belongs to the window: without one there is nothing to apply, and
+        // adoptSettings() reads it when the board shows.
+        if (m_window)
+            setAlwaysOnTop(m_settings.get(BoardSettings::alwaysOnTop));
+    } else if (key == BoardSettings::backdropTransparency.key) {
+        const double transparency = m_settings.get(BoardSettings::backdropTransparency);
+        if (transparency != m_transparency) {
+            m_transparency = transparency;
+            Q_EMIT transparencyChanged();
+        }
+    }
+}
+
+double PurrlotWindowController::scaledBy(double factor) const
+{
+    BoardGeometry scaled = m_geometry;
+    scaled.adjustScale(factor);
+    return scaled.scale();
+}
+
+BoardGeometry PurrlotWindowController::nudgedBy(qint64 step) const
+{
+    BoardGeometry nudged = m_geometry;
+    nudged.nudgeColumns(step);
+    return nudged;
 }
 
 void PurrlotWindowController::setColumns(qint64 columns)
@@ -89,9 +163,14 @@ void PurrlotWindowController::setPreferredColumns(qint64 columns)
 {
     change([&] { m_geometry.setPreferredColumns(columns); });
 }
-void PurrlotWindowController::adoptSettings(double scale, qint64 columns, bool singleRow)
+void PurrlotWindowController::adoptSettings()
 {
+    m_adopted = true;
+    const double scale = m_settings.get(BoardSettings::scale);
+    const qint64 columns = m_settings.get(BoardSettings::columns);
+    const bool singleRow = m_settings.get(BoardSettings::singleRow);
     change([&] { m_geometry.adoptSettings(scale, columns, singleRow); });
+    setAlwaysOnTop(m_settings.get(BoardSettings::alwaysOnTop));
 }
 void PurrlotWindowController::applyColumns()
 {

@@ -18,11 +18,14 @@ namespace purrlot {
 class Settings;
 
 // The one owner of the board window's geometry: the slots it shows, the columns the user
-// wants, the tile scale, single-row mode and whether it floats above other windows. It fits
-// the window to its grid keeping the top edge still, keeps it on top and on every desktop,
-// saves the top-left corner when the user moves it and puts it back at start, and turns
-// the resize handles' drags into columns and scale. It reads and writes only `windowTopLeft`;
-// the board view stores the rest.
+// wants, the tile scale, single-row mode, whether it floats above other windows and how
+// see-through its backdrop is. It fits the window to its grid keeping the top edge still,
+// keeps it on top and on every desktop, saves the top-left corner when the user moves it and
+// puts it back at start, and turns the resize handles' drags into columns and scale.
+//
+// It applies each of its settings when it hears that the setting changed, whoever wrote it
+// (a menu, a settings page, another program); menus and pages only write. Changes of its own
+// (drags, pinches) it applies at once and stores, once the board has shown.
 class PurrlotWindowController : public QObject {
     Q_OBJECT
 
@@ -31,7 +34,6 @@ public:
 
     explicit PurrlotWindowController(Settings& settings, QObject* parent = nullptr);
     ~PurrlotWindowController() override;
-
 
     qint64 columns() const { return m_geometry.columns(); }
     double scale() const { return m_geometry.scale(); }
@@ -42,6 +44,7 @@ public:
     bool isMoving() const { return m_isMoving; }
     bool isResizing() const { return m_geometry.isResizing(); }
     qint64 rows() const { return m_geometry.rows(); }
+    double transparency() const { return m_transparency; }
     QWidget* window() const { return m_window; }
 
     QSizeF contentSize() const { return m_geometry.contentSize(); }
@@ -52,9 +55,14 @@ public:
     void setTileCount(qint64 count);
     void setSingleRow(bool on);
     void setPreferredColumns(qint64 columns);
-    // The stored scale, columns and single-row mode, taken together when the board first
-    // shows, so that the window is fitted once.
-    void adoptSettings(double scale, qint64 columns, bool singleRow);
+    // What the menus store for Bigger or Smaller Tiles and for More or Fewer Columns: the
+    // geometry after the change, which is applied once the settings tell of it.
+    double scaledBy(double factor) const;
+    BoardGeometry nudgedBy(qint64 step) const;
+
+    // The stored scale, columns, single-row mode and level, taken together when the board
+    // first shows, so that the window is fitted once; from then on its own changes are stored.
+    void adoptSettings();
     // Applies the window's level and desktops on every call, an equal value included.
     void setAlwaysOnTop(bool on);
 
@@ -90,12 +98,17 @@ Q_SIGNALS:
     void alwaysOnTopChanged();
     void isMovingChanged();
     void isResizingChanged();
+    void transparencyChanged();
 
 private:
     // Runs a change of the geometry, then tells what changed and refits the window when the
     // grid did.
     void change(const std::function<void()>& edit);
     void applyLevel();
+    void settingChanged(const QString& key);
+    // Stores what a change of its own made of the columns, single-row mode and (once a drag
+    // ends) the scale, where that differs from the stored value.
+    void storeGeometry(const BoardGeometry& before);
     void restorePosition();
     // Stores where the user moved the window, if that is not stored yet.
     void storePosition();
@@ -105,6 +118,8 @@ private:
     Settings& m_settings;
     BoardGeometry m_geometry;
     bool m_alwaysOnTop = true;
+    double m_transparency = 0;
+    bool m_adopted = false;
     QPointer<QWidget> m_window;
     bool m_isSnapping = false;
     bool m_isMoving = false;

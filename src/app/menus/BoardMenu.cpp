@@ -4,6 +4,7 @@
 #include "app/menus/HiddenMenu.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/base/Settings.h"
+#include "core/board/BoardGrid.h"
 #include "core/board/BoardMenuRules.h"
 #include "core/board/BoardSettings.h"
 #include "core/model/PurrlotModel.h"
@@ -34,7 +35,8 @@ BoardMenu::BoardMenu(PurrlotModel& model, PurrlotWindowController& controller,
             [this] { toggleAlwaysOnTop(m_controller, m_settings); });
     m_singleRow = m_menu->addAction(QStringLiteral("Single Row"));
     m_singleRow->setCheckable(true);
-    connect(m_singleRow, &QAction::triggered, this, &BoardMenu::toggleSingleRow);
+    connect(m_singleRow, &QAction::triggered, this,
+            [this] { toggleSingleRow(m_controller, m_settings); });
     m_unpin = m_menu->addAction(QStringLiteral("Unpin All"));
     connect(m_unpin, &QAction::triggered, this, [this] { m_model.unpinAll(); });
     m_unhide = m_menu->addMenu(m_hidden->menu());
@@ -51,9 +53,9 @@ BoardMenu::BoardMenu(PurrlotModel& model, PurrlotWindowController& controller,
 
     QMenu* size = m_menu->addMenu(QStringLiteral("Tile Size"));
     connect(size->addAction(QStringLiteral("Bigger")), &QAction::triggered, this,
-            [this] { m_controller.adjustScale(BoardMenuRules::sizeStep); });
+            [this] { scaleBy(BoardMenuRules::sizeStep, m_controller, m_settings); });
     connect(size->addAction(QStringLiteral("Smaller")), &QAction::triggered, this,
-            [this] { m_controller.adjustScale(1 / BoardMenuRules::sizeStep); });
+            [this] { scaleBy(1 / BoardMenuRules::sizeStep, m_controller, m_settings); });
     size->addSeparator();
     for (std::size_t i = 0; i < BoardMenuRules::sizeChoices.size(); ++i) {
         const BoardMenuRules::Choice choice = BoardMenuRules::sizeChoices[i];
@@ -113,13 +115,26 @@ void BoardMenu::menuNeedsUpdate()
 void BoardMenu::toggleAlwaysOnTop(const PurrlotWindowController& controller,
                                   SettingsWatch& settings)
 {
-    // The board passes the setting on to the controller.
     settings.set(BoardSettings::alwaysOnTop, !controller.alwaysOnTop());
 }
 
-void BoardMenu::toggleSingleRow()
+void BoardMenu::toggleSingleRow(const PurrlotWindowController& controller, SettingsWatch& settings)
 {
-    m_controller.setSingleRow(!m_controller.singleRow());
+    settings.set(BoardSettings::singleRow, !controller.singleRow());
+}
+
+void BoardMenu::scaleBy(double factor, const PurrlotWindowController& controller,
+                        SettingsWatch& settings)
+{
+    settings.set(BoardSettings::scale, controller.scaledBy(factor));
+}
+
+void BoardMenu::nudgeColumns(qint64 step, const PurrlotWindowController& controller,
+                             SettingsWatch& settings)
+{
+    const BoardGeometry nudged = controller.nudgedBy(step);
+    settings.set(BoardSettings::singleRow, nudged.singleRow());
+    settings.set(BoardSettings::columns, nudged.preferredColumns());
 }
 
 void BoardMenu::setBounce(int tag)
@@ -129,7 +144,7 @@ void BoardMenu::setBounce(int tag)
 
 void BoardMenu::setScale(int tag)
 {
-    m_controller.setScale(BoardMenuRules::scaleOf(tag));
+    m_settings.set(BoardSettings::scale, BoardGrid::clampScale(BoardMenuRules::scaleOf(tag)));
 }
 
 } // namespace purrlot

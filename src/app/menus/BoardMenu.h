@@ -35,7 +35,6 @@ public:
               const Clock& clock, Hooks hooks = {}, QObject* parent = nullptr);
     ~BoardMenu() override;
 
-
     QMenu* menu() const { return m_menu; }
     HiddenMenu& hiddenMenu() const { return *m_hidden; }
 
@@ -54,12 +53,21 @@ public:
     const std::array<QAction*, 4>& bounceItems() const { return m_bounce; }
     const std::array<QAction*, 4>& sizeItems() const { return m_sizes; }
 
-    // Stores the opposite of the board's always-on-top state (the main menu's item too).
+    // What the board's items store, the main menu's too. The window controller hears of the
+    // stored values and applies them.
+    // The opposite of the board's always-on-top state.
     static void toggleAlwaysOnTop(const PurrlotWindowController& controller,
                                   SettingsWatch& settings);
+    // The opposite of the board's single-row mode.
+    static void toggleSingleRow(const PurrlotWindowController& controller, SettingsWatch& settings);
+    // Bigger or Smaller Tiles: the board's scale times `factor`, within its bounds.
+    static void scaleBy(double factor, const PurrlotWindowController& controller,
+                        SettingsWatch& settings);
+    // More or Fewer Columns, and the single-row mode that follows from them.
+    static void nudgeColumns(qint64 step, const PurrlotWindowController& controller,
+                             SettingsWatch& settings);
 
 private:
-    void toggleSingleRow();
     void setBounce(int tag);
     void setScale(int tag);
 

@@ -5,6 +5,7 @@
 #include "app/menus/HiddenMenu.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/board/BoardMenuRules.h"
+#include "core/board/BoardSettings.h"
 #include "core/model/PurrlotModel.h"
 #include "core/shell/BoardDetails.h"
 #include "platform/x11/X11Window.h"
@@ -331,22 +332,22 @@ void MainMenuController::perform(Action action)
         BoardMenu::toggleAlwaysOnTop(m_controller, m_settings);
         break;
     case Action::biggerTiles:
-        m_controller.adjustScale(BoardMenuRules::sizeStep);
+        BoardMenu::scaleBy(BoardMenuRules::sizeStep, m_controller, m_settings);
         break;
     case Action::smallerTiles:
-        m_controller.adjustScale(1 / BoardMenuRules::sizeStep);
+        BoardMenu::scaleBy(1 / BoardMenuRules::sizeStep, m_controller, m_settings);
         break;
     case Action::actualSize:
-        m_controller.setScale(1.0);
+        m_settings.set(BoardSettings::scale, 1.0);
         break;
     case Action::moreColumns:
-        m_controller.nudgeColumns(1);
+        BoardMenu::nudgeColumns(1, m_controller, m_settings);
         break;
     case Action::fewerColumns:
-        m_controller.nudgeColumns(-1);
+        BoardMenu::nudgeColumns(-1, m_controller, m_settings);
         break;
     case Action::toggleSingleRow:
-        m_controller.setSingleRow(!m_controller.singleRow());
+        BoardMenu::toggleSingleRow(m_controller, m_settings);
         break;
     case Action::unpinAll:
         m_model.unpinAll();

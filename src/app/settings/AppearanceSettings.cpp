@@ -1,13 +1,10 @@
 #include "app/settings/AppearanceSettings.h"
 
-#include "app/board/PurrlotPanel.h"
-#include "app/board/PurrlotWindowController.h"
 #include "app/settings/Edge.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QSlider>
 
@@ -43,9 +40,8 @@ QWidget* withEnds(QSlider* slider, Edge* left, Edge* right)
 
 } // namespace
 
-AppearanceSettings::AppearanceSettings(SettingsWatch& settings, PurrlotWindowController* board,
-                                       QWidget* parent)
-    : SettingsForm(parent), m_settings(settings), m_board(board),
+AppearanceSettings::AppearanceSettings(SettingsWatch& settings, QWidget* parent)
+    : SettingsForm(parent), m_settings(settings),
       m_tileSize(makeSlider(tileSize, QStringLiteral("Tile size"))),
       m_transparency(makeSlider(transparency, QStringLiteral("Transparency")))
 {
@@ -67,22 +63,12 @@ AppearanceSettings::AppearanceSettings(SettingsWatch& settings, PurrlotWindowCon
 
 void AppearanceSettings::tileSizeMoved(int position)
 {
-    const double value = tileSize.valueAt(position);
-    m_settings.set(BoardSettings::scale, value);
-    if (m_board)
-        m_board->setScale(value);
+    m_settings.set(BoardSettings::scale, tileSize.valueAt(position));
 }
 
 void AppearanceSettings::transparencyMoved(int position)
 {
     m_settings.set(BoardSettings::backdropTransparency, transparency.valueAt(position));
-    // The board reads the stored value itself, and shows it at once: the user is watching.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* panel = qobject_cast<PurrlotPanel*>(window)) {
-            panel->applyTransparency(std::nullopt, 0);
-            break;
-        }
-    }
 }
 
 void AppearanceSettings::refresh()

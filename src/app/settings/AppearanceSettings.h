@@ -7,10 +7,10 @@ class QSlider;
 
 namespace purrlot {
 
-class PurrlotWindowController;
 class SettingsWatch;
 
-// The Appearance page: how big the tiles are and how see-through the board's backdrop is.
+// The Appearance page: how big the tiles are and how see-through the board's backdrop is. It
+// only stores them; the board's window controller hears of the change and applies it.
 class AppearanceSettings : public SettingsForm {
     Q_OBJECT
 
@@ -18,9 +18,7 @@ public:
     static constexpr SliderScale tileSize{0.2, 2.2};
     static constexpr SliderScale transparency{0, 0.85};
 
-    // Without a `board` controller the tile size is only stored.
-    AppearanceSettings(SettingsWatch& settings, PurrlotWindowController* board,
-                       QWidget* parent = nullptr);
+    explicit AppearanceSettings(SettingsWatch& settings, QWidget* parent = nullptr);
 
     QSlider* tileSizeSlider() const { return m_tileSize; }
     QSlider* transparencySlider() const { return m_transparency; }
@@ -31,7 +29,6 @@ private:
     void refresh();
 
     SettingsWatch& m_settings;
-    PurrlotWindowController* m_board;
     QSlider* m_tileSize;
     QSlider* m_transparency;
 };

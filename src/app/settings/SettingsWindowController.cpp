@@ -45,7 +45,7 @@ QWidget* makePage(SettingsPage page, const SettingsWindowController::Context& co
     case SettingsPage::general:
         return new GeneralSettings(context.settings, context.loginItem, context.hotKey);
     case SettingsPage::appearance:
-        return new AppearanceSettings(context.settings, context.board);
+        return new AppearanceSettings(context.settings);
     case SettingsPage::alerts:
         return new AlertSettings(context.settings, context.syncCats);
     case SettingsPage::sources:

@@ -5,6 +5,7 @@
 #include "app/board/TilePaint.h"
 #include "app/board/TileView.h"
 #include "app/cats/CatNags.h"
+#include "app/settings/AppearanceSettings.h"
 #include "app/shell/AnimationClock.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/board/BoardSettings.h"
@@ -21,10 +22,14 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QNativeGestureEvent>
+#include <QSaveFile>
 #include <QScreen>
+#include <QSlider>
 #include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
@@ -220,6 +225,99 @@ TEST(PurrlotWindow, ACornerDragStoresItsScaleOnceItEnds)
     EXPECT_DOUBLE_EQ(b.harness.settings.value(QStringLiteral("scale")).toDouble(),
                      b.controller->scale());
     EXPECT_EQ(notified, 1);
+}
+
+// How often each settings key was told, and how often the board's scale changed.
+struct SettingsWalk {
+    QHash<QString, int> told;
+    int scaleApplied = 0;
+
+    explicit SettingsWalk(Board& b)
+    {
+        QObject::connect(b.watch.get(), &SettingsWatch::changed,
+                         [this](const QString& key) { ++told[key]; });
+        QObject::connect(b.controller.get(), &PurrlotWindowController::scaleChanged,
+                         [this] { ++scaleApplied; });
+    }
+};
+
+TEST(SettingsWalk, TheTileSizeSliderWritesTheScaleOnceAndTheBoardFollowsOnce)
+{
+    Board b;
+    b.open();
+    AppearanceSettings page(*b.watch);
+    SettingsWalk walk(b);
+    page.tileSizeSlider()->setValue(AppearanceSettings::tileSize.positionOf(1.5));
+    b.settle();
+    EXPECT_EQ(walk.told.value(QStringLiteral("scale")), 1);
+    EXPECT_EQ(walk.told.size(), 1) << "nothing else is written";
+    EXPECT_EQ(walk.scaleApplied, 1);
+    EXPECT_NEAR(b.controller->scale(), 1.5, 1e-9);
+    EXPECT_EQ(b.panel->size(), b.controller->contentSize().toSize());
+    EXPECT_NEAR(b.board->tile(b.model->sessions().at(0).id())->inputs().scale, 1.5, 1e-9);
+    // The file event of our own write tells nobody again.
+    test::pumpFor(400);
+    EXPECT_EQ(walk.told.value(QStringLiteral("scale")), 1);
+    EXPECT_EQ(walk.scaleApplied, 1);
+}
+
+TEST(SettingsWalk, TheUsersMoveOfTheBoardIsWrittenThroughTheOneWriter)
+{
+    Board b;
+    b.open();
+    SettingsWalk walk(b);
+    b.panel->move(b.panel->pos() + QPoint(30, 20));
+    b.controller->windowDidMove();
+    EXPECT_EQ(walk.told.value(QStringLiteral("windowTopLeft")), 1);
+    EXPECT_EQ(b.harness.settings.get(BoardSettings::windowTopLeft), QPointF(b.panel->pos()));
+    // Told to the readers, so it is in the file.
+    Settings reader(b.harness.settings.fileName());
+    EXPECT_EQ(reader.get(BoardSettings::windowTopLeft), QPointF(b.panel->pos()));
+}
+
+TEST(SettingsWalk, AnotherProgramsEditReachesTheBoardOnce)
+{
+    const struct {
+        const char* name;
+        QJsonObject edit;
+        std::function<bool(const PurrlotWindowController&)> applied;
+    } cases[] = {
+        {"scale", {{"scale", 1.5}}, [](const auto& c) { return c.scale() == 1.5; }},
+        {"columns", {{"columns", 2}}, [](const auto& c) { return c.preferredColumns() == 2; }},
+        {"transparency",
+         {{"backdropTransparency", 0.5}},
+         [](const auto& c) { return c.transparency() == 0.5; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Board b;
+        // The file is there before the board watches it.
+        ASSERT_TRUE(b.harness.settings.sync());
+        b.open();
+        SettingsWalk walk(b);
+        const QString file = b.harness.settings.fileName();
+        QJsonObject json = QJsonDocument::fromJson(b.harness.home.read(file)).object();
+        for (auto it = c.edit.begin(); it != c.edit.end(); ++it)
+            json.insert(it.key(), it.value());
+        QSaveFile saved(file);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write(QJsonDocument(json).toJson());
+        ASSERT_TRUE(saved.commit());
+
+        EXPECT_TRUE(test::pumpUntil([&] { return c.applied(*b.controller); }, 5000))
+            << "the edit went unheard";
+        test::pumpFor(400);
+        const QString key = c.edit.begin().key();
+        EXPECT_EQ(walk.told.value(key), 1);
+        EXPECT_EQ(walk.told.size(), 1) << "nothing is written back";
+        b.settle();
+        if (key == QStringLiteral("scale")) {
+            EXPECT_EQ(walk.scaleApplied, 1);
+            EXPECT_EQ(b.board->tile(b.model->sessions().at(0).id())->inputs().scale, 1.5);
+        }
+        if (key == QStringLiteral("backdropTransparency"))
+            EXPECT_NEAR(b.panel->backdrop().alphaF(), 0.5, 0.01);
+    }
 }
 
 TEST(PurrlotWindow, FollowsTheAlwaysOnTopSetting)

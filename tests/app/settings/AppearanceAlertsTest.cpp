@@ -13,7 +13,7 @@ namespace {
 
 struct Appearance : test::SettingsPagesHarness {
     PurrlotWindowController controller{settings};
-    AppearanceSettings page{watch, &controller};
+    AppearanceSettings page{watch};
 };
 
 TEST(AppearanceSettings, AFreshInstallationShowsNormalTilesAndASolidBackdrop)
@@ -65,7 +65,7 @@ TEST(AppearanceSettings, TheSlidersFollowChangesMadeElsewhere)
     EXPECT_EQ(a.page.transparencySlider()->value(),
               AppearanceSettings::transparency.positionOf(0.4));
     EXPECT_EQ(a.settings.value(QStringLiteral("scale")), QVariant(1.5)) << "nothing written back";
-    EXPECT_EQ(a.controller.scale(), 1.0) << "the board applies its own changes";
+    EXPECT_EQ(a.controller.scale(), 1.5) << "the board applies what it hears";
 }
 
 struct Alerts : test::SettingsPagesHarness {
