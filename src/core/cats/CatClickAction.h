@@ -31,6 +31,29 @@ inline constexpr std::array<CatClickAction, 4> snoozes = {
 
 QString title(CatClickAction action);
 
+// The minutes of the snoozes, in the order of `snoozes`.
+inline constexpr std::array<int, 4> snoozeLengths = {1, 2, 5, 10};
+
+// What carrying out an action comes to; a snooze carries its length.
+struct Effect {
+    enum class Kind { snooze, sendHome, stopNagging };
+
+    Kind kind = Kind::sendHome;
+    int minutes = 0; // a snooze's length; 0 otherwise
+
+    static constexpr Effect snooze(int minutes) { return Effect{Kind::snooze, minutes}; }
+    static constexpr Effect sendHome() { return Effect{Kind::sendHome, 0}; }
+    static constexpr Effect stopNagging() { return Effect{Kind::stopNagging, 0}; }
+
+    bool operator==(const Effect&) const = default;
+};
+
+Effect effect(CatClickAction action);
+// The snooze's minutes; nothing for an action that is no snooze.
+std::optional<int> snoozeMinutes(CatClickAction action);
+// How the debug log names the action: "send home", "snooze 5 min", "Doz Ava off for its tile".
+QString logDescription(CatClickAction action);
+
 } // namespace CatClickActions
 
 } // namespace purrlot

@@ -44,6 +44,17 @@ void set(CatClickModifier modifier, CatClickAction action, Settings& settings)
     settings.set(setting(modifier), action);
 }
 
+std::optional<CatClickModifier> held(bool command, bool option, bool control)
+{
+    if (control)
+        return std::nullopt;
+    if (command)
+        return CatClickModifier::command;
+    if (option)
+        return CatClickModifier::option;
+    return std::nullopt;
+}
+
 } // namespace CatClickModifiers
 
 } // namespace purrlot

@@ -32,6 +32,11 @@ QString symbol(CatClickModifier modifier);
 CatClickAction action(CatClickModifier modifier, const Settings& settings);
 void set(CatClickModifier modifier, CatClickAction action, Settings& settings);
 
+// The modifier whose action a click would carry out, from the keys held down. On this desktop
+// command is Ctrl, option is Alt and control is Super: a held control (Super) asks for the
+// cat's menu instead, so it gives none; command wins over option.
+std::optional<CatClickModifier> held(bool command, bool option, bool control);
+
 } // namespace CatClickModifiers
 
 } // namespace purrlot

@@ -1,5 +1,7 @@
 #include "core/cats/CatSize.h"
 
+#include <cmath>
+
 namespace purrlot {
 
 namespace CatSizes {
@@ -27,6 +29,24 @@ QString title(CatSize size)
         break;
     }
     return QStringLiteral("Large");
+}
+
+double scale(CatSize size)
+{
+    switch (size) {
+    case CatSize::small:
+        return 0.75;
+    case CatSize::medium:
+        return 1.0;
+    case CatSize::large:
+        break;
+    }
+    return 1.35;
+}
+
+double pace(CatSize size)
+{
+    return std::sqrt(scale(size));
 }
 
 } // namespace CatSizes

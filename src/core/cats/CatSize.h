@@ -30,6 +30,12 @@ void save(CatSize size, Settings& settings);
 
 QString title(CatSize size);
 
+// Every length of a cat (drawing, reach, offsets) is given at medium and multiplied by this.
+double scale(CatSize size);
+// Walking speeds are multiplied by this, the square root of the scale: a large cat walks
+// faster than a small one, but by less than it is bigger.
+double pace(CatSize size);
+
 } // namespace CatSizes
 
 } // namespace purrlot
