@@ -27,21 +27,6 @@ QString yesNo(bool value)
 
 } // namespace
 
-QString toString(CatCoat::Pattern pattern)
-{
-    switch (pattern) {
-    case CatCoat::Pattern::plain:
-        return QStringLiteral("plain");
-    case CatCoat::Pattern::tabby:
-        return QStringLiteral("tabby");
-    case CatCoat::Pattern::patches:
-        return QStringLiteral("patches");
-    case CatCoat::Pattern::tuxedo:
-        break;
-    }
-    return QStringLiteral("tuxedo");
-}
-
 quint64 CatCoat::fingerprint(QStringView text)
 {
     quint64 h = 0xcbf29ce484222325ULL;

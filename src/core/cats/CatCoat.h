@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/EnumStrings.h"
 #include "core/board/Rgb.h"
 
 #include <QString>
@@ -59,7 +60,12 @@ struct CatCoat {
     bool operator==(const CatCoat&) const = default;
 };
 
-QString toString(CatCoat::Pattern pattern);
+template <>
+inline constexpr auto rawStrings<CatCoat::Pattern> =
+    std::to_array<RawString<CatCoat::Pattern>>({{CatCoat::Pattern::plain, u"plain"},
+                                                {CatCoat::Pattern::tabby, u"tabby"},
+                                                {CatCoat::Pattern::patches, u"patches"},
+                                                {CatCoat::Pattern::tuxedo, u"tuxedo"}});
 
 size_t qHash(const CatCoat& coat, size_t seed = 0);
 
