@@ -9,10 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace purrlot::ResumeCommand {
 
@@ -183,30 +179,6 @@ QString directory(const QString& runtimeFolder, const QString& cacheFolder)
     return QDir::cleanPath(base + QStringLiteral("/Purrlot/Resume"));
 }
 
-namespace {
-
-// Makes the folder (0700) when it is missing, then checks that it is a real folder of ours
-// that nobody else may enter. The text says why not.
-std::optional<QString> ensurePrivateFolder(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return QStringLiteral("cannot create %1: %2")
-            .arg(path, QString::fromLocal8Bit(strerror(errno)));
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return QStringLiteral("cannot inspect %1").arg(path);
-    if (!S_ISDIR(st.st_mode))
-        return QStringLiteral("%1 is not a folder").arg(path);
-    if (st.st_uid != ::geteuid())
-        return QStringLiteral("%1 belongs to someone else").arg(path);
-    if ((st.st_mode & 077) != 0)
-        return QStringLiteral("%1 is open to others").arg(path);
-    return std::nullopt;
-}
-
-} // namespace
-
 Result<QString, QString> write(const QString& folder, const QString& sessionID,
                                const QString& directory, Date now)
 {
@@ -223,7 +195,7 @@ Result<QString, QString> write(const QString& folder, const QString& sessionID,
     if (!QDir().mkpath(QFileInfo(parent).path()))
         return fail(QStringLiteral("cannot create %1").arg(QFileInfo(parent).path()));
     for (const QString& level : {parent, clean}) {
-        if (const std::optional<QString> refused = ensurePrivateFolder(level))
+        if (const std::optional<QString> refused = StoreFile::ensurePrivateFolder(level))
             return fail(*refused);
     }
 

@@ -8,7 +8,11 @@
 #include <QJsonArray>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace purrlot::StoreFile {
 
@@ -49,6 +53,24 @@ bool writeAtomically(const QString& path, const QByteArray& bytes)
         return false;
     }
     return file.commit();
+}
+
+std::optional<QString> ensurePrivateFolder(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create %1: %2")
+            .arg(path, QString::fromLocal8Bit(strerror(errno)));
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return QStringLiteral("cannot inspect %1").arg(path);
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to someone else").arg(path);
+    if ((st.st_mode & 077) != 0)
+        return QStringLiteral("%1 is open to others").arg(path);
+    return std::nullopt;
 }
 
 std::optional<QJsonObject> readObject(const QString& path)

@@ -25,6 +25,10 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes = maxSize);
 // leaves any old file as it was, when anything fails.
 bool writeAtomically(const QString& path, const QByteArray& bytes);
 
+// Makes the folder (0700) when it is missing, then checks that it is a real folder of ours
+// that nobody else may enter. Nothing when it is; otherwise the reason, for the user.
+std::optional<QString> ensurePrivateFolder(const QString& path);
+
 // The file's JSON object; nothing when the file is missing, unreadable or not one object.
 std::optional<QJsonObject> readObject(const QString& path);
 
