@@ -13,7 +13,7 @@ namespace purrlot::test {
 
 // A desktop a test describes: which schemes and extensions have handlers, which applications
 // are installed, which run under which process, which one is in front; every link opened,
-// application started and beep is recorded.
+// application or program started and beep is recorded.
 class FakeWorkspaceForActions final : public Workspace {
 public:
     std::map<QString, AppInfo> handlers;       // by URL scheme
@@ -28,6 +28,7 @@ public:
 
     QStringList opened;      // every link opened, fully encoded
     QList<AppInfo> launched; // every application started
+    QStringList started;     // every program started: its path and arguments, space-separated
     int beeps = 0;
 
     std::optional<AppInfo> applicationForURL(const QUrl& url) const override
@@ -68,6 +69,11 @@ public:
     bool launch(const AppInfo& app) override
     {
         launched.append(app);
+        return opensSucceed;
+    }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        started << program + u' ' + arguments.join(u' ');
         return opensSucceed;
     }
     void beep() override { ++beeps; }

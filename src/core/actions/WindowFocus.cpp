@@ -5,7 +5,6 @@
 #include "core/marks/HostIDStore.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <algorithm>
 
 namespace purrlot {
@@ -34,10 +33,7 @@ WindowFocus::WindowFocus(Workspace& workspace, WindowSystem& windows, const Proc
     : m_workspace(workspace), m_windows(windows), m_processes(processes), m_settings(settings),
       m_scheduler(scheduler), m_codeCommands{QStringLiteral("/usr/bin/code"),
                                              QStringLiteral("/usr/local/bin/code"),
-                                             QStringLiteral("/snap/bin/code")},
-      m_startProcess([](const QString& program, const QStringList& arguments) {
-          return QProcess::startDetached(program, arguments);
-      })
+                                             QStringLiteral("/snap/bin/code")}
 {
 }
 
@@ -263,7 +259,7 @@ bool WindowFocus::openInEditor(const QString& folder)
     for (const QString& command : std::as_const(m_codeCommands)) {
         const QFileInfo info(command);
         if (info.isFile() && info.isExecutable())
-            return m_startProcess(command, {folder});
+            return m_workspace.startProgram(command, {folder});
     }
     return false;
 }

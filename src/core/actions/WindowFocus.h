@@ -24,10 +24,6 @@ namespace purrlot {
 // Main thread only.
 class WindowFocus {
 public:
-    // Starts a program with an argument list, without a shell and without waiting.
-    using ProcessStarter =
-        std::function<bool(const QString& program, const QStringList& arguments)>;
-
     WindowFocus(Workspace& workspace, WindowSystem& windows, const ProcessTable& processes,
                 const Settings& settings, Scheduler& scheduler);
     ~WindowFocus();
@@ -78,9 +74,8 @@ public:
     // when it was set.
     static bool scrubInheritedEnvironment();
 
-    // Where the VS Code command line may be, first found wins, and how it is started.
+    // Where the VS Code command line may be, first found wins; the workspace starts it.
     void setCodeCommands(QStringList candidates) { m_codeCommands = std::move(candidates); }
-    void setProcessStarter(ProcessStarter starter) { m_startProcess = std::move(starter); }
 
 private:
     struct RunningApp {
@@ -101,7 +96,6 @@ private:
     const Settings& m_settings;
     Scheduler& m_scheduler;
     QStringList m_codeCommands;
-    ProcessStarter m_startProcess;
 
     struct Pending {
         std::unique_ptr<ScheduledTask> task;

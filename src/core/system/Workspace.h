@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,9 @@ public:
     virtual bool open(const QUrl& url, const AppInfo& app) = 0;
     // Starts or brings forward an application.
     virtual bool launch(const AppInfo& app) = 0;
+    // Starts a program (an editor's command line) with these arguments, detached from us;
+    // true when it started.
+    virtual bool startProgram(const QString& program, const QStringList& arguments) = 0;
 
     // The system's alert sound, for an action that could not be done.
     virtual void beep() = 0;

@@ -462,6 +462,11 @@ bool LinuxWorkspace::launch(const AppInfo& app)
     return startWith(app, std::nullopt);
 }
 
+bool LinuxWorkspace::startProgram(const QString& program, const QStringList& arguments)
+{
+    return m_start(program, arguments);
+}
+
 bool LinuxWorkspace::startWith(const AppInfo& app, const std::optional<QUrl>& target)
 {
     std::optional<QStringList> arguments;

@@ -58,6 +58,8 @@ public:
     bool open(const QUrl& url, std::function<void(bool)> opened = {}) override;
     bool open(const QUrl& url, const AppInfo& app) override;
     bool launch(const AppInfo& app) override;
+    // Through the injected starter.
+    bool startProgram(const QString& program, const QStringList& arguments) override;
     // The injected alert (the GUI layer's); nothing without one.
     void beep() override;
 

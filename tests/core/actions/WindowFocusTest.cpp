@@ -19,14 +19,7 @@ const QString continueLocal =
 
 class WindowFocusTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        focus.setCodeCommands({});
-        focus.setProcessStarter([this](const QString& program, const QStringList& arguments) {
-            started << program + u' ' + arguments.join(u' ');
-            return true;
-        });
-    }
+    void SetUp() override { focus.setCodeCommands({}); }
 
     void handle(const QString& scheme)
     {
@@ -66,7 +59,6 @@ protected:
     test::FakeProcessTable processes;
     test::FakeTime time;
     WindowFocus focus{workspace, windows, processes, settings, time};
-    QStringList started;
 };
 
 } // namespace
@@ -248,7 +240,7 @@ TEST_F(WindowFocusTest, VSCodeRoutes)
     QFile::setPermissions(code, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     focus.setCodeCommands({home.path() + QStringLiteral("/bin/missing"), code});
     EXPECT_EQ(focus.reveal(s), QStringLiteral("asked VS Code to focus my proj by command line"));
-    EXPECT_EQ(started, QStringList{code + QStringLiteral(" /Users/a/my proj")});
+    EXPECT_EQ(workspace.started, QStringList{code + QStringLiteral(" /Users/a/my proj")});
     EXPECT_TRUE(windows.untouched());
 
     focus.setCodeCommands({});

@@ -51,6 +51,10 @@ public:
     }
     bool open(const QUrl& url, const AppInfo& app) override { return real.open(url, app); }
     bool launch(const AppInfo& app) override { return real.launch(app); }
+    bool startProgram(const QString& program, const QStringList& arguments) override
+    {
+        return real.startProgram(program, arguments);
+    }
     void beep() override {}
 
     LinuxWorkspace real;
