@@ -2,6 +2,7 @@
 
 #include "core/actions/WindowFocus.h"
 #include "core/base/Settings.h"
+#include "core/claudecode/T3Code.h"
 #include "platform/linux/DBusPowerState.h"
 #include "platform/linux/InotifyFileStream.h"
 #include "platform/linux/LogindWakeMonitor.h"
@@ -41,7 +42,7 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     sources.processes = services.processes.get();
     sources.settings = &settings;
     sources.clock = &services.clock;
-    sources.threadOfProcess = ProcEnvironment::threadID;
+    sources.threadOfProcess = T3Code::threadOfProcess(ProcEnvironment::variable);
     sources.workspace = services.workspace.get();
     WindowFocus* focus = services.focus.get();
     sources.reveal = [focus](const Session& session) { return focus->reveal(session); };

@@ -34,26 +34,14 @@ bool isOwnRun(const std::optional<QString>& entrypoint, const std::optional<QStr
     return *folder == t3Folder || folder->startsWith(t3Folder + u'/');
 }
 
-std::optional<QString> threadIDInEnvironment(QByteArrayView environment)
+std::optional<QString> threadID(const std::optional<QByteArray>& value)
 {
-    const QByteArrayView prefix(threadVariable);
-    qsizetype at = 0;
-    while (at < environment.size()) {
-        qsizetype end = environment.indexOf('\0', at);
-        if (end < 0)
-            end = environment.size();
-        const QByteArrayView entry = environment.sliced(at, end - at);
-        if (entry.isEmpty())
-            return std::nullopt;
-        if (entry.size() > prefix.size() && entry.startsWith(prefix)) {
-            const QString value = QString::fromUtf8(entry.sliced(prefix.size()));
-            if (ResumeCommand::isUUID(value))
-                return value;
-            return std::nullopt;
-        }
-        at = end + 1;
-    }
-    return std::nullopt;
+    if (!value)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*value);
+    if (!ResumeCommand::isUUID(text))
+        return std::nullopt;
+    return text;
 }
 
 ThreadReader::ThreadReader(Read read, SameProcess isSameProcess)
@@ -90,6 +78,12 @@ void ThreadReader::keep(const QSet<std::int32_t>& pids)
 {
     const std::lock_guard guard(m_lock);
     m_known.removeIf([&](decltype(m_known)::iterator it) { return !pids.contains(it.key().pid); });
+}
+
+ThreadReader::Read threadOfProcess(ReadVariable read)
+{
+    return
+        [read = std::move(read)](std::int32_t pid) { return threadID(read(pid, threadVariable)); };
 }
 
 EnvironmentCache& EnvironmentCache::shared()

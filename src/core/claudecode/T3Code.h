@@ -3,6 +3,7 @@
 #include "core/base/Date.h"
 #include "core/base/ForeignFile.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QSet>
@@ -31,7 +32,7 @@ inline constexpr char16_t bundleID[] = u"com.t3tools.t3code";
 inline constexpr char16_t threadLinkPrefix[] = u"t3code://threads/";
 inline constexpr char16_t probeLink[] = u"t3code://threads";
 // The environment variable that names a T3 Code session's thread.
-inline constexpr char threadVariable[] = "T3CODE_THREAD_ID=";
+inline constexpr char threadVariable[] = "T3CODE_THREAD_ID";
 
 // How far T3 Code can be reached: a thread opens directly, only the application can be
 // started, or T3 Code is not installed.
@@ -42,11 +43,8 @@ enum class Reach { threads, appOnly, missing };
 bool isOwnRun(const std::optional<QString>& entrypoint, const std::optional<QString>& name,
               const std::optional<QString>& folder, const QString& home);
 
-// The thread id in a process's environment block (NUL-terminated "NAME=value" strings, as
-// /proc/PID/environ gives them). The first non-empty T3 Code value decides: nothing when it
-// is not a lower-case UUID. An empty string ends the block. Nothing of the block is copied
-// except that one value.
-std::optional<QString> threadIDInEnvironment(QByteArrayView environment);
+// The thread id a value of the T3 Code variable names: nothing unless it is a lower-case UUID.
+std::optional<QString> threadID(const std::optional<QByteArray>& value);
 
 // Thread ids read from running processes, cached per sighting (a process id with its start
 // time), so that another process's environment is read at most once per process.
@@ -79,6 +77,12 @@ private:
     const Read m_read;
     const SameProcess m_isSameProcess;
 };
+
+// Reads one variable of another process's environment: its raw value, never logged.
+using ReadVariable =
+    std::function<std::optional<QByteArray>(std::int32_t pid, QByteArrayView name)>;
+// The thread id of a process, from the T3 Code variable `read` finds in its environment.
+ThreadReader::Read threadOfProcess(ReadVariable read);
 
 // The environment id held in a file, cached per file until its size or date changes.
 class EnvironmentCache {

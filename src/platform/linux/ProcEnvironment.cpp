@@ -1,6 +1,5 @@
 #include "platform/linux/ProcEnvironment.h"
 
-#include "core/claudecode/T3Code.h"
 #include "platform/linux/ProcFiles.h"
 
 #include <algorithm>
@@ -44,7 +43,7 @@ private:
 
 } // namespace
 
-std::optional<QString> threadID(std::int32_t pid)
+std::optional<QByteArray> variable(std::int32_t pid, QByteArrayView name)
 {
     if (pid <= 0)
         return std::nullopt;
@@ -53,7 +52,24 @@ std::optional<QString> threadID(std::int32_t pid)
     const std::optional<std::size_t> used = ProcFiles::readInto(path, buffer.data(), buffer.size());
     if (!used || *used == 0)
         return std::nullopt;
-    return T3Code::threadIDInEnvironment(QByteArrayView(buffer.data(), qsizetype(*used)));
+    return valueIn(QByteArrayView(buffer.data(), qsizetype(*used)), name);
+}
+
+std::optional<QByteArray> valueIn(QByteArrayView environment, QByteArrayView name)
+{
+    qsizetype at = 0;
+    while (at < environment.size()) {
+        qsizetype end = environment.indexOf('\0', at);
+        if (end < 0)
+            end = environment.size();
+        const QByteArrayView entry = environment.sliced(at, end - at);
+        if (entry.isEmpty())
+            return std::nullopt;
+        if (entry.size() > name.size() + 1 && entry.startsWith(name) && entry[name.size()] == '=')
+            return entry.sliced(name.size() + 1).toByteArray();
+        at = end + 1;
+    }
+    return std::nullopt;
 }
 
 } // namespace purrlot::ProcEnvironment

@@ -47,42 +47,26 @@ namespace {
 const QString thread = QStringLiteral("1a2b3c4d-0000-4000-8000-00000000000a");
 const QString environment = QStringLiteral("9f8e7d6c-0000-4000-8000-000000000001");
 
-QByteArray block(std::initializer_list<const char*> strings)
-{
-    QByteArray out;
-    for (const char* s : strings)
-        out += QByteArray(s) + '\0';
-    return out;
-}
-
 } // namespace
 
-TEST(T3Code, ThreadIDInAnEnvironmentBlock)
+TEST(T3Code, ThreadIDInTheVariablesValue)
 {
     const QByteArray value = thread.toUtf8();
-    const QByteArray variable = "T3CODE_THREAD_ID=" + value;
     const struct {
-        QByteArray environment;
+        std::optional<QByteArray> value;
         std::optional<QString> expected;
     } cases[] = {
-        {block({"PATH=/bin", variable.constData(), "HOME=/h"}), thread},
-        {variable, thread}, // no final NUL
-        {block({"PATH=/bin"}), std::nullopt},
+        {value, thread},
+        {std::nullopt, std::nullopt},
         {QByteArray(), std::nullopt},
-        // An empty value is skipped; the search goes on.
-        {block({"T3CODE_THREAD_ID=", variable.constData()}), thread},
-        // The first value decides, even when a later one would do.
-        {block({("T3CODE_THREAD_ID=" + value.toUpper()).constData(), variable.constData()}),
-         std::nullopt},
-        {block({"T3CODE_THREAD_ID=not-a-uuid", variable.constData()}), std::nullopt},
-        // An empty string ends the block.
-        {block({"A=1", "", variable.constData()}), std::nullopt},
-        {block({("X_T3CODE_THREAD_ID=" + value).constData()}), std::nullopt},
-        {block({("T3CODE_THREAD_ID=" + value + "\xff").constData()}), std::nullopt},
+        {value.toUpper(), std::nullopt},
+        {"not-a-uuid", std::nullopt},
+        {" " + value, std::nullopt},
+        {value + "\xff", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(T3Code::threadIDInEnvironment(c.environment), c.expected)
-            << c.environment.toStdString();
+        EXPECT_EQ(T3Code::threadID(c.value), c.expected)
+            << c.value.value_or("(none)").toStdString();
 }
 
 TEST(T3Code, ThreadReaderReadsEachSightingOnce)

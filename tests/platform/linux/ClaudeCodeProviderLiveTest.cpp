@@ -25,10 +25,10 @@ class ClaudeCodeProviderLiveTest : public ::testing::Test {
 protected:
     ClaudeCodeProviderLiveTest()
         : settings(home.paths().settingsFile()),
-          provider(
-              home.paths(),
-              ClaudeCodeProvider::standard(processes, settings, clock, ProcEnvironment::threadID),
-              options())
+          provider(home.paths(),
+                   ClaudeCodeProvider::standard(processes, settings, clock,
+                                                T3Code::threadOfProcess(ProcEnvironment::variable)),
+                   options())
     {
     }
 

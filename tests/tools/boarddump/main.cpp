@@ -6,6 +6,7 @@
 #include "core/base/AppPaths.h"
 #include "core/base/Clock.h"
 #include "core/base/Settings.h"
+#include "core/claudecode/T3Code.h"
 #include "core/model/PurrlotModel.h"
 #include "platform/linux/ProcEnvironment.h"
 #include "platform/linux/ProcProcessTable.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     sources.processes = &processes;
     sources.settings = &settings;
     sources.clock = &clock;
-    sources.threadOfProcess = ProcEnvironment::threadID;
+    sources.threadOfProcess = T3Code::threadOfProcess(ProcEnvironment::variable);
     sources.workspace = &workspace;
 
     PurrlotModel::Services services;
