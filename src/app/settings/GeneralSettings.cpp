@@ -6,7 +6,7 @@
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
 #include "core/board/Presence.h"
-#include "platform/xdg/LoginItem.h"
+#include "core/system/LoginItem.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -18,7 +18,7 @@
 #include "core/search/SearchHotKey.h"
 #include "core/shell/BoardDetails.h"
 #include "core/shell/Updates.h"
-#include "platform/xdg/LoginItem.h"
+#include "platform/xdg/XdgLoginItem.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>
@@ -82,7 +82,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, activation);
 
     m_loginItem =
-        std::make_unique<LoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
+        std::make_unique<XdgLoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
     WindowFocus* focus = m_services->focus.get();
     m_settingsWindow = std::make_unique<SettingsWindowController>(
         SettingsWindowController::Context{*m_settingsWatch,

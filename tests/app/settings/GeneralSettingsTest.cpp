@@ -4,7 +4,8 @@
 #include "app/settings/Note.h"
 #include "app/settings/SearchHotKeySettings.h"
 #include "core/board/Presence.h"
-#include "platform/xdg/LoginItem.h"
+#include "core/system/LoginItem.h"
+#include "platform/xdg/XdgLoginItem.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,6 @@ namespace {
 // A login item that never does what it is told: every change fails, and its status flips
 // at each attempt.
 struct StubbornLoginItem final : LoginItem {
-    StubbornLoginItem() : LoginItem(QString(), QString()) {}
     mutable bool status = false;
     int sets = 0;
     bool isEnabled() const override { return status; }
@@ -29,7 +29,7 @@ struct StubbornLoginItem final : LoginItem {
 };
 
 struct General : test::SettingsPagesHarness {
-    LoginItem login{home.paths().configHome, home.path() + QStringLiteral("/bin/purrlot")};
+    XdgLoginItem login{home.paths().configHome, home.path() + QStringLiteral("/bin/purrlot")};
     std::unique_ptr<GeneralSettings> page;
 
     GeneralSettings& open(LoginItem* item = nullptr)

@@ -1,4 +1,4 @@
-#include "platform/xdg/LoginItem.h"
+#include "platform/xdg/XdgLoginItem.h"
 
 #include "support/TempHome.h"
 
@@ -13,10 +13,10 @@ namespace {
 struct Login {
     test::TempHome home;
     QString program = home.path() + QStringLiteral("/bin/purrlot");
-    LoginItem item{home.paths().configHome, program};
+    XdgLoginItem item{home.paths().configHome, program};
 };
 
-TEST(LoginItem, OnWritesTheAutostartEntryAndOffRemovesIt)
+TEST(XdgLoginItem, OnWritesTheAutostartEntryAndOffRemovesIt)
 {
     Login l;
     EXPECT_EQ(l.item.entryPath(),
@@ -37,7 +37,7 @@ TEST(LoginItem, OnWritesTheAutostartEntryAndOffRemovesIt)
     EXPECT_FALSE(l.item.isEnabled());
 }
 
-TEST(LoginItem, TheProgramIsOneQuotedArgumentWhateverItsPathHolds)
+TEST(XdgLoginItem, TheProgramIsOneQuotedArgumentWhateverItsPathHolds)
 {
     struct Case {
         const char* program;
@@ -54,15 +54,15 @@ TEST(LoginItem, TheProgramIsOneQuotedArgumentWhateverItsPathHolds)
     };
     for (const Case& c : cases) {
         const QString program = QString::fromUtf8(c.program);
-        EXPECT_EQ(LoginItem::execArgument(program), QString::fromUtf8(c.exec)) << c.program;
+        EXPECT_EQ(XdgLoginItem::execArgument(program), QString::fromUtf8(c.exec)) << c.program;
         // One line per key: nothing in a path can add a line to the entry.
-        const QList<QByteArray> lines = LoginItem::entry(program).split('\n');
+        const QList<QByteArray> lines = XdgLoginItem::entry(program).split('\n');
         EXPECT_EQ(lines.size(), 6) << c.program;
         EXPECT_EQ(lines[3], "Exec=" + QByteArray(c.exec)) << c.program;
     }
 }
 
-TEST(LoginItem, AnEntryTheDesktopWasToldToSkipIsNotEnabled)
+TEST(XdgLoginItem, AnEntryTheDesktopWasToldToSkipIsNotEnabled)
 {
     const char* entries[] = {
         "[Desktop Entry]\nType=Application\nExec=purrlot\nHidden=true\n",
@@ -81,7 +81,7 @@ TEST(LoginItem, AnEntryTheDesktopWasToldToSkipIsNotEnabled)
     EXPECT_TRUE(other.item.isEnabled()) << "another group's keys do not count";
 }
 
-TEST(LoginItem, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing)
+TEST(XdgLoginItem, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing)
 {
     // Where the autostart folder should be there is a file: no user, root included, can write
     // the entry.

@@ -1,4 +1,4 @@
-#include "platform/xdg/LoginItem.h"
+#include "platform/xdg/XdgLoginItem.h"
 
 #include "core/base/StoreFile.h"
 
@@ -17,22 +17,17 @@ constexpr auto entryGroup = "[Desktop Entry]";
 
 } // namespace
 
-LoginItem::LoginItem(QString configHome, QString program)
+XdgLoginItem::XdgLoginItem(QString configHome, QString program)
     : m_configHome(std::move(configHome)), m_program(std::move(program))
 {
 }
 
-QString LoginItem::entryPath() const
+QString XdgLoginItem::entryPath() const
 {
     return m_configHome + QStringLiteral("/autostart/purrlot.desktop");
 }
 
-QString LoginItem::failure(const QString& reason)
-{
-    return QStringLiteral("macOS didn't let us change that: ") + reason;
-}
-
-QString LoginItem::execArgument(const QString& program)
+QString XdgLoginItem::execArgument(const QString& program)
 {
     // Inside double quotes the shell-like characters take a backslash...
     QString quoted;
@@ -61,7 +56,7 @@ QString LoginItem::execArgument(const QString& program)
     return u'"' + value + u'"';
 }
 
-QByteArray LoginItem::entry(const QString& program)
+QByteArray XdgLoginItem::entry(const QString& program)
 {
     const QStringList lines{
         QString::fromLatin1(entryGroup),
@@ -73,7 +68,7 @@ QByteArray LoginItem::entry(const QString& program)
     return (lines.join(u'\n') + u'\n').toUtf8();
 }
 
-bool LoginItem::isEnabled() const
+bool XdgLoginItem::isEnabled() const
 {
     const std::optional<QByteArray> bytes = StoreFile::read(entryPath());
     if (!bytes)
@@ -101,7 +96,7 @@ bool LoginItem::isEnabled() const
     return true;
 }
 
-std::optional<QString> LoginItem::set(bool on)
+std::optional<QString> XdgLoginItem::set(bool on)
 {
     const QString path = entryPath();
     if (!on) {
