@@ -2,15 +2,8 @@
 
 #include "core/base/PurrlotLog.h"
 #include "core/system/HotKeyGrab.h"
-#include "platform/x11/X11HotKeyGrab.h"
 
 namespace purrlot {
-
-GlobalHotKey& GlobalHotKey::shared()
-{
-    static GlobalHotKey* instance = new GlobalHotKey(std::make_unique<X11HotKeyGrab>());
-    return *instance;
-}
 
 GlobalHotKey::GlobalHotKey(std::unique_ptr<HotKeyGrab> grab, QObject* parent)
     : QObject(parent), m_grab(std::move(grab))

@@ -14,9 +14,6 @@ class GlobalHotKey : public QObject {
     Q_OBJECT
 
 public:
-    // Made on first use; lives until the program ends.
-    static GlobalHotKey& shared();
-
     // `grab` is the display server's side; none makes every registration succeed without
     // taking a key (tests of the settings pages).
     explicit GlobalHotKey(std::unique_ptr<HotKeyGrab> grab, QObject* parent = nullptr);

@@ -88,7 +88,7 @@ void AppDelegate::applicationDidFinishLaunching()
         SettingsWindowController::Context{*m_settingsWatch,
                                           m_controller.get(),
                                           m_model.get(),
-                                          &GlobalHotKey::shared(),
+                                          m_services->hotKey.get(),
                                           m_loginItem.get(),
                                           {},
                                           [focus] { return focus->canRaiseWindows(); }});
@@ -124,9 +124,9 @@ void AppDelegate::applicationDidFinishLaunching()
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
 
     if (SearchHotKey::isEnabled(*m_settings))
-        GlobalHotKey::shared().registerKey();
+        m_services->hotKey->registerKey();
     else
-        GlobalHotKey::shared().unregisterKey();
+        m_services->hotKey->unregisterKey();
 
     // The board exists in every mode: the model runs under it and the tray can show it.
     m_dockIcon = std::make_unique<DockIcon>();

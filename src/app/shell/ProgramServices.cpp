@@ -1,5 +1,6 @@
 #include "app/shell/ProgramServices.h"
 
+#include "app/search/GlobalHotKey.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/Settings.h"
 #include "core/claudecode/T3Code.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/ProcEnvironment.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/QtPathWatch.h"
+#include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/xdg/LinuxWorkspace.h"
@@ -31,6 +33,7 @@ ProgramServices::ProgramServices(Settings& settings)
         LinuxWorkspace::fromEnvironment(), LinuxWorkspace::startDetached,
         [] { QApplication::beep(); }, [windowList] { return windowList->activeProcess(); });
     focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
+    hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
 }
 
 ProgramServices::~ProgramServices() = default;

@@ -8,6 +8,7 @@
 
 namespace purrlot {
 
+class GlobalHotKey;
 class LinuxWorkspace;
 class ProcProcessTable;
 class Settings;
@@ -16,8 +17,8 @@ class X11WindowSystem;
 
 // The desktop's services as the model and its sources use them: the real clock and timers,
 // idle time from the X server, power saving and wake from D-Bus, the process table, the
-// desktop's applications and windows, and bringing a session's window forward. main() makes
-// one and keeps it for the life of the model.
+// desktop's applications and windows, and bringing a session's window forward; and the search
+// key. The program makes one and keeps it for the life of the model and the windows.
 struct ProgramServices {
     explicit ProgramServices(Settings& settings);
     ~ProgramServices();
@@ -32,6 +33,7 @@ struct ProgramServices {
     std::unique_ptr<ProcProcessTable> processes;
     std::unique_ptr<LinuxWorkspace> workspace;
     std::unique_ptr<WindowFocus> focus;
+    std::unique_ptr<GlobalHotKey> hotKey;
 };
 
 // The one model of the program over the real services and its five sources, in their fixed
