@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/system/FileStream.h"
+#include "core/system/OwnWindow.h"
 #include "core/system/SystemServices.h"
 
 #include <QString>
@@ -91,6 +92,38 @@ struct FakeFileStreams {
     FakeFileStream* last = nullptr;
     int made = 0;
     FileStreamFactory factory();
+};
+
+// A window manager that only records what it was asked, in order: "above on", "every desktop
+// off", "minimise others".
+class FakeOwnWindow final : public OwnWindow {
+public:
+    bool compositor = false;
+    QStringList asked;
+    std::vector<QWindow*> windows; // the window of each request about one
+
+    bool setKeptAbove(QWindow* window, bool on) override
+    {
+        return record(window, QStringLiteral("above "), on);
+    }
+    bool setOnEveryDesktop(QWindow* window, bool on) override
+    {
+        return record(window, QStringLiteral("every desktop "), on);
+    }
+    bool hasCompositor() const override { return compositor; }
+    bool minimiseOthers() override
+    {
+        asked << QStringLiteral("minimise others");
+        return true;
+    }
+
+private:
+    bool record(QWindow* window, const QString& what, bool on)
+    {
+        asked << what + (on ? QStringLiteral("on") : QStringLiteral("off"));
+        windows.push_back(window);
+        return true;
+    }
 };
 
 // Path watches that a test fires by hand; paths listed in `missing` cannot be watched.

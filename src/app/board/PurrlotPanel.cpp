@@ -4,7 +4,6 @@
 #include "core/base/Settings.h"
 #include "core/board/BoardMenuRules.h"
 #include "core/board/BoardSettings.h"
-#include "platform/x11/X11Window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,11 +19,10 @@
 namespace purrlot {
 
 PurrlotPanel::PurrlotPanel(PurrlotWindowController& controller, const Settings& settings,
-                           std::optional<bool> composited)
+                           bool composited)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_controller(controller),
-      m_settings(settings)
+      m_settings(settings), m_composited(composited)
 {
-    m_composited = composited.value_or(X11Window::hasCompositor());
     setWindowTitle(QStringLiteral("Purrlot"));
     // Shown without taking the keyboard from the application in front; a press activates it.
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -21,8 +21,9 @@ public:
     static constexpr double cornerRadius = 12;
     static constexpr double maximumTransparency = 0.85;
 
-    PurrlotPanel(PurrlotWindowController& controller, const Settings& settings,
-                 std::optional<bool> composited = {});
+    // `composited`: a compositing manager runs (OwnWindow::hasCompositor), so the backdrop
+    // can be see-through.
+    PurrlotPanel(PurrlotWindowController& controller, const Settings& settings, bool composited);
 
     // The board view, filling the window.
     void setContent(QWidget* content);

@@ -4,7 +4,7 @@
 #include "core/base/Settings.h"
 #include "core/board/BoardGrid.h"
 #include "core/board/BoardSettings.h"
-#include "platform/x11/X11Window.h"
+#include "core/system/OwnWindow.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -21,8 +21,9 @@ PurrlotWindowController::~PurrlotWindowController()
     storePosition();
 }
 
-PurrlotWindowController::PurrlotWindowController(Settings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings),
+PurrlotWindowController::PurrlotWindowController(Settings& settings, OwnWindow& ownWindow,
+                                                 QObject* parent)
+    : QObject(parent), m_settings(settings), m_ownWindow(ownWindow),
       m_transparency(settings.get(BoardSettings::backdropTransparency))
 {
     connect(&m_settings, &Settings::changed, this, &PurrlotWindowController::settingChanged);
@@ -216,10 +217,9 @@ void PurrlotWindowController::applyLevel()
             m_window->winId();
             handle = m_window->windowHandle();
         }
-        X11Window::setState(handle, "_NET_WM_STATE_ABOVE", m_alwaysOnTop);
+        m_ownWindow.setKeptAbove(handle, m_alwaysOnTop);
         // A floating board follows the user to every desktop; a normal one stays on its own.
-        X11Window::setState(handle, "_NET_WM_STATE_STICKY", m_alwaysOnTop);
-        X11Window::setOnAllDesktops(handle, m_alwaysOnTop);
+        m_ownWindow.setOnEveryDesktop(handle, m_alwaysOnTop);
         above = m_alwaysOnTop;
         sticky = m_alwaysOnTop;
     }

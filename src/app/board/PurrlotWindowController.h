@@ -15,6 +15,7 @@ class QWidget;
 
 namespace purrlot {
 
+class OwnWindow;
 class Settings;
 
 // The one owner of the board window's geometry: the slots it shows, the columns the user
@@ -32,7 +33,8 @@ class PurrlotWindowController : public QObject {
 public:
     using Handle = BoardGeometry::Handle;
 
-    explicit PurrlotWindowController(Settings& settings, QObject* parent = nullptr);
+    // `ownWindow` keeps the board above other windows and on every desktop.
+    PurrlotWindowController(Settings& settings, OwnWindow& ownWindow, QObject* parent = nullptr);
     ~PurrlotWindowController() override;
 
     qint64 columns() const { return m_geometry.columns(); }
@@ -116,6 +118,7 @@ private:
     std::vector<QRectF> visibleFrames() const;
 
     Settings& m_settings;
+    OwnWindow& m_ownWindow;
     BoardGeometry m_geometry;
     bool m_alwaysOnTop = true;
     double m_transparency = 0;

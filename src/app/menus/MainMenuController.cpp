@@ -8,7 +8,7 @@
 #include "core/board/BoardSettings.h"
 #include "core/model/PurrlotModel.h"
 #include "core/shell/BoardDetails.h"
-#include "platform/x11/X11Window.h"
+#include "core/system/OwnWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,10 +78,11 @@ const char* responderSlot(Action action)
 } // namespace
 
 MainMenuController::MainMenuController(PurrlotModel& model, PurrlotWindowController& controller,
-                                       SettingsWatch& settings, const Clock& clock, Hooks hooks,
-                                       QObject* parent)
+                                       SettingsWatch& settings, const Clock& clock,
+                                       OwnWindow& ownWindow, Hooks hooks, QObject* parent)
     : QObject(parent), m_model(model), m_controller(controller), m_settings(settings),
-      m_hooks(std::move(hooks)), m_hidden(new HiddenMenu(model, settings, clock, this))
+      m_ownWindow(ownWindow), m_hooks(std::move(hooks)),
+      m_hidden(new HiddenMenu(model, settings, clock, this))
 {
 }
 
@@ -311,7 +312,7 @@ void MainMenuController::perform(Action action)
         }
         break;
     case Action::hideOthers:
-        X11Window::minimiseOthers();
+        m_ownWindow.minimiseOthers();
         break;
     case Action::quit:
         if (m_hooks.quit)

@@ -20,6 +20,7 @@ namespace purrlot {
 
 class Clock;
 class HiddenMenu;
+class OwnWindow;
 class PurrlotModel;
 class PurrlotWindowController;
 class SettingsWatch;
@@ -45,9 +46,10 @@ public:
         bool updatesConfigured;                   // false in a value-initialised Hooks{}
     };
 
+    // `ownWindow` minimises the other programs' windows (Hide Others).
     MainMenuController(PurrlotModel& model, PurrlotWindowController& controller,
-                       SettingsWatch& settings, const Clock& clock, Hooks hooks = {},
-                       QObject* parent = nullptr);
+                       SettingsWatch& settings, const Clock& clock, OwnWindow& ownWindow,
+                       Hooks hooks = {}, QObject* parent = nullptr);
     ~MainMenuController() override;
 
 
@@ -87,6 +89,7 @@ private:
     PurrlotModel& m_model;
     PurrlotWindowController& m_controller;
     SettingsWatch& m_settings;
+    OwnWindow& m_ownWindow;
     Hooks m_hooks;
     HiddenMenu* m_hidden;
     QMenuBar* m_menuBar = nullptr;

@@ -18,6 +18,7 @@
 #include "core/search/SearchHotKey.h"
 #include "core/shell/BoardDetails.h"
 #include "core/shell/Updates.h"
+#include "core/system/OwnWindow.h"
 #include "platform/xdg/XdgLoginItem.h"
 
 #include <QApplication>
@@ -76,7 +77,7 @@ void AppDelegate::applicationDidFinishLaunching()
     m_services = std::make_unique<ProgramServices>(*m_settings);
     m_model = makeProgramModel(m_paths, *m_settings, *m_services);
     m_clock = std::make_unique<AnimationClock>();
-    m_controller = std::make_unique<PurrlotWindowController>(*m_settings);
+    m_controller = std::make_unique<PurrlotWindowController>(*m_settings, *m_services->ownWindow);
 
     static ActivateProgram activation;
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, activation);
@@ -104,8 +105,9 @@ void AppDelegate::applicationDidFinishLaunching()
     menuHooks.boardDetails = [this] { return BoardDetails::text(*m_model, *m_settings); };
     menuHooks.updatesConfigured = m_updates->isConfigured();
     menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
-    m_mainMenu = std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
-                                                      m_services->clock, menuHooks);
+    m_mainMenu =
+        std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
+                                             m_services->clock, *m_services->ownWindow, menuHooks);
     m_mainMenu->install();
     // A menu bar without a window is exported to no desktop's global menu: the board's menu
     // carries the main menu's submenus everywhere.
@@ -130,7 +132,8 @@ void AppDelegate::applicationDidFinishLaunching()
 
     // The board exists in every mode: the model runs under it and the tray can show it.
     m_dockIcon = std::make_unique<DockIcon>();
-    m_panel = std::make_unique<PurrlotPanel>(*m_controller, *m_settings);
+    m_panel = std::make_unique<PurrlotPanel>(*m_controller, *m_settings,
+                                             m_services->ownWindow->hasCompositor());
     auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
                                     m_services->power.get());
     board->setBoardMenu(m_boardMenu->menu());

@@ -13,6 +13,7 @@
 #include "platform/linux/QtPathWatch.h"
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
+#include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/xdg/LinuxWorkspace.h"
 
@@ -33,6 +34,7 @@ ProgramServices::ProgramServices(Settings& settings)
         LinuxWorkspace::fromEnvironment(), LinuxWorkspace::startDetached,
         [] { QApplication::beep(); }, [windowList] { return windowList->activeProcess(); });
     focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
+    ownWindow = std::make_unique<X11OwnWindow>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
 }
 

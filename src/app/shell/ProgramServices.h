@@ -10,6 +10,7 @@ namespace purrlot {
 
 class GlobalHotKey;
 class LinuxWorkspace;
+class OwnWindow;
 class ProcProcessTable;
 class Settings;
 class WindowFocus;
@@ -17,8 +18,9 @@ class X11WindowSystem;
 
 // The desktop's services as the model and its sources use them: the real clock and timers,
 // idle time from the X server, power saving and wake from D-Bus, the process table, the
-// desktop's applications and windows, and bringing a session's window forward; and the search
-// key. The program makes one and keeps it for the life of the model and the windows.
+// desktop's applications and windows, and bringing a session's window forward; and for the
+// windows, what the window manager does with ours and the search key. The program makes one
+// and keeps it for the life of the model and the windows.
 struct ProgramServices {
     explicit ProgramServices(Settings& settings);
     ~ProgramServices();
@@ -33,6 +35,7 @@ struct ProgramServices {
     std::unique_ptr<ProcProcessTable> processes;
     std::unique_ptr<LinuxWorkspace> workspace;
     std::unique_ptr<WindowFocus> focus;
+    std::unique_ptr<OwnWindow> ownWindow;
     std::unique_ptr<GlobalHotKey> hotKey;
 };
 

@@ -7,8 +7,9 @@ struct xcb_connection_t;
 
 namespace purrlot {
 
-// The few X11 window-manager conversations the board needs, on the connection Qt already has.
-// Everywhere but on X11 (the offscreen platform of the tests) they do nothing and answer false.
+// The few X11 window-manager conversations the program's windows and its key grab need, on the
+// connection Qt already has: X11OwnWindow's and X11HotKeyGrab's. Everywhere but on X11 (the
+// offscreen platform of the tests) they do nothing and answer false.
 namespace X11Window {
 
 // Qt's own connection to the X server; none on any other platform.

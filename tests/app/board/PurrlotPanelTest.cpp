@@ -2,6 +2,7 @@
 
 #include "app/board/PurrlotWindowController.h"
 #include "core/base/Settings.h"
+#include "support/FakeServices.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
@@ -13,7 +14,8 @@ namespace {
 struct Panel {
     test::TempHome home;
     Settings settings{home.paths().settingsFile()};
-    PurrlotWindowController controller{settings};
+    test::FakeOwnWindow ownWindow;
+    PurrlotWindowController controller{settings, ownWindow};
 
     double alphaFor(const QVariant& stored)
     {

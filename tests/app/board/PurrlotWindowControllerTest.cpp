@@ -3,6 +3,7 @@
 #include "app/board/ResizeHandles.h"
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
+#include "support/FakeServices.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -18,7 +20,8 @@ namespace {
 struct Window {
     test::TempHome home;
     Settings settings{home.paths().settingsFile()};
-    PurrlotWindowController controller{settings};
+    test::FakeOwnWindow ownWindow;
+    PurrlotWindowController controller{settings, ownWindow};
     QWidget window{nullptr, Qt::Window | Qt::FramelessWindowHint};
 
     Window()
@@ -120,7 +123,7 @@ TEST(PurrlotWindowController, StoresTheUsersMovesNotItsOwnFits)
 
     // A move the window had not finished when the program quit is kept too.
     {
-        PurrlotWindowController leaving(w.settings);
+        PurrlotWindowController leaving(w.settings, w.ownWindow);
         QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
         leaving.attach(&window);
         window.move(QPoint(80, 90));
@@ -129,6 +132,25 @@ TEST(PurrlotWindowController, StoresTheUsersMovesNotItsOwnFits)
         leaving.windowDidMove();
     }
     EXPECT_EQ(w.settings.get(BoardSettings::windowTopLeft), QPointF(90, 100));
+}
+
+TEST(PurrlotWindowController, FloatingIsAskedOfTheWindowManagerOnAttachAndAtEveryChange)
+{
+    Window w;
+    w.controller.setAlwaysOnTop(true);
+    EXPECT_TRUE(w.ownWindow.asked.isEmpty()) << "no window yet, nothing to ask";
+
+    w.controller.attach(&w.window);
+    EXPECT_EQ(w.ownWindow.asked, (QStringList{"above on", "every desktop on"}));
+    ASSERT_NE(w.window.windowHandle(), nullptr);
+    EXPECT_EQ(w.ownWindow.windows, std::vector<QWindow*>(2, w.window.windowHandle()));
+
+    w.ownWindow.asked.clear();
+    w.controller.setAlwaysOnTop(false);
+    w.controller.setAlwaysOnTop(false);
+    EXPECT_EQ(w.ownWindow.asked,
+              (QStringList{"above off", "every desktop off", "above off", "every desktop off"}))
+        << "an equal value is applied again";
 }
 
 TEST(ResizeHandles, TheEdgeBarChangesColumnsAndTheCornerGripTheScale)

@@ -45,6 +45,7 @@ struct Board {
     double time = 50;
     AnimationClock clock;
     std::unique_ptr<SettingsWatch> watch;
+    test::FakeOwnWindow ownWindow;
     std::unique_ptr<PurrlotWindowController> controller;
     std::unique_ptr<PurrlotPanel> panel;
     PurrlotWindow* board = nullptr;
@@ -60,7 +61,7 @@ struct Board {
     {
         model = harness.makeModel();
         watch = std::make_unique<SettingsWatch>(harness.settings);
-        controller = std::make_unique<PurrlotWindowController>(harness.settings);
+        controller = std::make_unique<PurrlotWindowController>(harness.settings, ownWindow);
         panel = std::make_unique<PurrlotPanel>(*controller, harness.settings, false);
         board = new PurrlotWindow(*model, *controller, *watch, clock);
         panel->setContent(board);

@@ -21,6 +21,7 @@ struct Menus {
         harness.addProvider(QStringLiteral("claude-code"));
     std::unique_ptr<PurrlotModel> model;
     std::unique_ptr<SettingsWatch> watch;
+    test::FakeOwnWindow ownWindow;
     std::unique_ptr<PurrlotWindowController> controller;
     std::unique_ptr<BoardMenu> menu;
     int found = 0;
@@ -34,7 +35,7 @@ struct Menus {
         model = harness.makeModel();
         model->refresh();
         watch = std::make_unique<SettingsWatch>(harness.settings);
-        controller = std::make_unique<PurrlotWindowController>(harness.settings);
+        controller = std::make_unique<PurrlotWindowController>(harness.settings, ownWindow);
         BoardMenu::Hooks given;
         if (hooks)
             given = {[this] { ++found; }, [this] { ++settingsShown; }, [this] { ++quits; }};

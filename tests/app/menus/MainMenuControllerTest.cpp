@@ -27,6 +27,7 @@ struct Shell {
         harness.addProvider(QStringLiteral("claude-code"));
     std::unique_ptr<PurrlotModel> model;
     std::unique_ptr<SettingsWatch> watch;
+    test::FakeOwnWindow ownWindow;
     std::unique_ptr<PurrlotWindowController> controller;
     std::unique_ptr<MainMenuController> menus;
     std::vector<QUrl> opened;
@@ -37,15 +38,15 @@ struct Shell {
         model = harness.makeModel();
         model->refresh();
         watch = std::make_unique<SettingsWatch>(harness.settings);
-        controller = std::make_unique<PurrlotWindowController>(harness.settings);
+        controller = std::make_unique<PurrlotWindowController>(harness.settings, ownWindow);
         MainMenuController::Hooks given{};
         given.openUrl = [this](const QUrl& url) { opened.push_back(url); };
         if (hooks) {
             given.showSettings = [this] { ++settingsShown; };
             given.boardDetails = [] { return QStringLiteral("0 tiles\n\n"); };
         }
-        menus =
-            std::make_unique<MainMenuController>(*model, *controller, *watch, harness.time, given);
+        menus = std::make_unique<MainMenuController>(*model, *controller, *watch, harness.time,
+                                                     ownWindow, given);
         menus->install();
     }
 
@@ -204,6 +205,13 @@ TEST(MainMenuController, LinksFeedbackAndBoardDetails)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     shell.menus->action(Action::copyBoardDetails, true)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0 tiles\n\n"));
+}
+
+TEST(MainMenuController, HideOthersAsksTheWindowManager)
+{
+    Shell shell;
+    shell.menus->action(Action::hideOthers)->trigger();
+    EXPECT_EQ(shell.ownWindow.asked, QStringList{QStringLiteral("minimise others")});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/board/PurrlotWindowController.h"
 #include "app/settings/AlertSettings.h"
 #include "app/settings/AppearanceSettings.h"
+#include "support/FakeServices.h"
 
 #include <QCheckBox>
 #include <QSlider>
@@ -12,7 +13,8 @@ namespace purrlot {
 namespace {
 
 struct Appearance : test::SettingsPagesHarness {
-    PurrlotWindowController controller{settings};
+    test::FakeOwnWindow ownWindow;
+    PurrlotWindowController controller{settings, ownWindow};
     AppearanceSettings page{watch};
 };
 

@@ -1,0 +1,24 @@
+#pragma once
+
+class QWindow;
+
+namespace purrlot {
+
+// What the window manager does for the program's own windows, and to other programs' windows
+// when the user asks. A window is named by Qt's handle, which this side only passes along.
+class OwnWindow {
+public:
+    virtual ~OwnWindow() = default;
+
+    // Keeps the window above other windows, or lets it be stacked like any other. False when
+    // the window manager could not be asked.
+    virtual bool setKeptAbove(QWindow* window, bool on) = 0;
+    // Shows the window on every desktop, or on the current one only.
+    virtual bool setOnEveryDesktop(QWindow* window, bool on) = 0;
+    // A compositing manager runs: without one, translucent pixels come out black.
+    virtual bool hasCompositor() const = 0;
+    // Minimises every window that is not this program's ("Hide Others").
+    virtual bool minimiseOthers() = 0;
+};
+
+} // namespace purrlot

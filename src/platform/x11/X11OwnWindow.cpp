@@ -1,0 +1,29 @@
+#include "platform/x11/X11OwnWindow.h"
+
+#include "platform/x11/X11Window.h"
+
+namespace purrlot {
+
+bool X11OwnWindow::setKeptAbove(QWindow* window, bool on)
+{
+    return X11Window::setState(window, "_NET_WM_STATE_ABOVE", on);
+}
+
+bool X11OwnWindow::setOnEveryDesktop(QWindow* window, bool on)
+{
+    const bool sticky = X11Window::setState(window, "_NET_WM_STATE_STICKY", on);
+    const bool desktop = X11Window::setOnAllDesktops(window, on);
+    return sticky && desktop;
+}
+
+bool X11OwnWindow::hasCompositor() const
+{
+    return X11Window::hasCompositor();
+}
+
+bool X11OwnWindow::minimiseOthers()
+{
+    return X11Window::minimiseOthers();
+}
+
+} // namespace purrlot

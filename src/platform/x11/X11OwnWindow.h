@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/system/OwnWindow.h"
+
+namespace purrlot {
+
+// The program's windows as EWMH window managers keep them, on the connection Qt already has.
+// Off X11 (the offscreen platform of the tests) it does nothing and answers false.
+class X11OwnWindow final : public OwnWindow {
+public:
+    // _NET_WM_STATE_ABOVE.
+    bool setKeptAbove(QWindow* window, bool on) override;
+    // _NET_WM_STATE_STICKY, and _NET_WM_DESKTOP for the window managers that do not keep the
+    // sticky state themselves.
+    bool setOnEveryDesktop(QWindow* window, bool on) override;
+    bool hasCompositor() const override;
+    bool minimiseOthers() override;
+};
+
+} // namespace purrlot
