@@ -1,6 +1,6 @@
 # Purrlot: every developer and CI command. Each target installs what is missing first.
 #   make run            build and start the program
-#   make test           build and run every test (X tests under Xvfb)
+#   make test           check the layers, build and run every test (X tests under Xvfb)
 #   make test SANITIZE=1  the same with AddressSanitizer and UBSan, in build-asan/
 #   make fuzz           build the fuzz targets (clang, build-fuzz/) and run each for FUZZ_SECONDS
 #   make bench          build and run the benchmarks (release build, build-bench/)
@@ -31,8 +31,9 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)
 
-# The fuzzers run first so that ctest's summary closes the output.
+# The layering grep and the fuzzers run first so that ctest's summary closes the output.
 test: build
+	@bash scripts/check-layers.sh
 	@$(MAKE) --no-print-directory fuzz
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 

@@ -304,11 +304,11 @@ void MainMenuController::perform(Action action)
                            appName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
         break;
     case Action::hide:
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            // Windows the window manager does not manage (the tray icon's) cannot be minimised.
-            if (window->isVisible() && !window->inherits("QMenu") &&
-                !(window->windowFlags() & Qt::BypassWindowManagerHint))
-                window->showMinimized();
+        if (m_hooks.programWindows) {
+            for (QWidget* window : m_hooks.programWindows()) {
+                if (window->isVisible())
+                    window->showMinimized();
+            }
         }
         break;
     case Action::hideOthers:

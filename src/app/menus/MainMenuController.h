@@ -41,9 +41,10 @@ public:
         std::function<void()> checkForUpdates;
         std::function<void()> showDiagnosticReport;
         std::function<QString()> boardDetails;
-        std::function<void(const QUrl&)> openUrl; // default: QDesktopServices
-        std::function<void()> quit;               // default: QApplication::quit
-        bool updatesConfigured;                   // false in a value-initialised Hooks{}
+        std::function<void(const QUrl&)> openUrl;        // default: QDesktopServices
+        std::function<void()> quit;                      // default: QApplication::quit
+        std::function<QList<QWidget*>()> programWindows; // what Hide minimises
+        bool updatesConfigured;                          // false in a value-initialised Hooks{}
     };
 
     // `ownWindow` minimises the other programs' windows (Hide Others).
@@ -51,7 +52,6 @@ public:
                        SettingsWatch& settings, const Clock& clock, OwnWindow& ownWindow,
                        Hooks hooks = {}, QObject* parent = nullptr);
     ~MainMenuController() override;
-
 
     // Builds the five menus into the menu bar; once.
     void install();

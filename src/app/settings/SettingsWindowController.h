@@ -17,7 +17,6 @@ namespace purrlot {
 class GlobalHotKey;
 class LoginItem;
 class PurrlotModel;
-class PurrlotWindowController;
 class SettingsWatch;
 
 // The settings window: one small window with a row of tabs, one page per tab. Built on first
@@ -30,7 +29,6 @@ public:
     // What the pages work with. Anything missing only leaves its page's hook out.
     struct Context {
         SettingsWatch& settings;
-        PurrlotWindowController* board = nullptr;
         PurrlotModel* model = nullptr;
         GlobalHotKey* hotKey = nullptr;
         LoginItem* loginItem = nullptr;
@@ -42,7 +40,6 @@ public:
 
     explicit SettingsWindowController(Context context, QObject* parent = nullptr);
     ~SettingsWindowController() override;
-
 
     // Brings the window to the front, building it the first time, and selects `page` when one
     // is given (else the tab last selected, General at first).

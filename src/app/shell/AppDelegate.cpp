@@ -32,22 +32,27 @@ namespace {
 // its board so that it stays reachable.
 constexpr int maxTrayTries = 5;
 
+} // namespace
+
 // Brings the program forward before the update framework shows itself.
-class ActivateProgram : public Updates::Activation {
+class ProgramActivation : public Updates::Activation {
 public:
+    explicit ProgramActivation(const AppDelegate& program) : m_program(program) {}
+
     void activate() override
     {
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible() && window->isWindow() && !window->inherits("QMenu")) {
+        for (QWidget* window : m_program.windows()) {
+            if (window->isVisible()) {
                 window->raise();
                 window->activateWindow();
                 return;
             }
         }
     }
-};
 
-} // namespace
+private:
+    const AppDelegate& m_program;
+};
 
 AppDelegate::AppDelegate(const AppPaths& paths, QObject* parent)
     : QObject(parent), m_paths(paths), m_settings(std::make_unique<Settings>(paths.settingsFile())),
@@ -79,20 +84,16 @@ void AppDelegate::applicationDidFinishLaunching()
     m_clock = std::make_unique<AnimationClock>();
     m_controller = std::make_unique<PurrlotWindowController>(*m_settings, *m_services->ownWindow);
 
-    static ActivateProgram activation;
-    m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, activation);
+    m_activation = std::make_unique<ProgramActivation>(*this);
+    m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, *m_activation);
 
     m_loginItem =
         std::make_unique<XdgLoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
     WindowFocus* focus = m_services->focus.get();
-    m_settingsWindow = std::make_unique<SettingsWindowController>(
-        SettingsWindowController::Context{*m_settingsWatch,
-                                          m_controller.get(),
-                                          m_model.get(),
-                                          m_services->hotKey.get(),
-                                          m_loginItem.get(),
-                                          {},
-                                          [focus] { return focus->canRaiseWindows(); }});
+    m_settingsWindow = std::make_unique<SettingsWindowController>(SettingsWindowController::Context{
+        *m_settingsWatch, m_model.get(), m_services->hotKey.get(), m_loginItem.get(), {}, [focus] {
+            return focus->canRaiseWindows();
+        }});
 
     // Find Session and the diagnostic report come with their own windows.
     BoardMenu::Hooks boardHooks;
@@ -102,6 +103,7 @@ void AppDelegate::applicationDidFinishLaunching()
 
     MainMenuController::Hooks menuHooks{};
     menuHooks.showSettings = [this] { showSettings(); };
+    menuHooks.programWindows = [this] { return windows(); };
     menuHooks.boardDetails = [this] { return BoardDetails::text(*m_model, *m_settings); };
     menuHooks.updatesConfigured = m_updates->isConfigured();
     menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
@@ -201,6 +203,16 @@ void AppDelegate::startTrayWait(Presence presence)
         }
     });
     m_trayWait.start();
+}
+
+QList<QWidget*> AppDelegate::windows() const
+{
+    QList<QWidget*> windows;
+    if (m_panel)
+        windows.append(m_panel.get());
+    if (m_settingsWindow && m_settingsWindow->window())
+        windows.append(m_settingsWindow->window());
+    return windows;
 }
 
 } // namespace purrlot

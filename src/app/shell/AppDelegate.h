@@ -3,9 +3,12 @@
 #include "core/base/AppPaths.h"
 #include "core/board/Presence.h"
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <memory>
+
+class QWidget;
 
 namespace purrlot {
 
@@ -19,6 +22,7 @@ class MainMenuController;
 class MenuBarItem;
 class PurrlotModel;
 class PurrlotPanel;
+class ProgramActivation;
 class PurrlotWindowController;
 class Settings;
 class SettingsWatch;
@@ -45,6 +49,8 @@ public:
     }
 
     PurrlotPanel* panel() const { return m_panel.get(); }
+    // The program's own windows that are built: the board first, then the settings window.
+    QList<QWidget*> windows() const;
 
 private:
     // The one place that applies a presence: the quitting rule, the tray item and the board.
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<MenuBarItem> m_tray;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
+    std::unique_ptr<ProgramActivation> m_activation; // outlives the updates that call it
     std::unique_ptr<Updates> m_updates;
     // Outlives the panel, whose teardown stops the model and may still report changes.
     std::unique_ptr<DockIcon> m_dockIcon;

@@ -11,7 +11,7 @@ namespace purrlot {
 namespace {
 
 struct Window : test::SettingsPagesHarness {
-    SettingsWindowController controller{{watch, nullptr, nullptr, &hotKey, nullptr, {}}};
+    SettingsWindowController controller{{watch, nullptr, &hotKey, nullptr, {}}};
 
     QString title() const { return controller.window()->windowTitle(); }
     // The window's height beyond the page it shows: the tab row.
