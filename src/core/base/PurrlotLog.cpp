@@ -53,6 +53,38 @@ QString timeOfDay()
     return QLocale::system().toString(QTime::currentTime(), format);
 }
 
+// Messages carry other tools' texts (titles, folder names). A line break in one would write a
+// forged line, and ESC, BEL, CR or NUL would reach the terminal of whoever tails the log: every
+// control, DEL and the line and paragraph separators are written as visible escapes, so one
+// call is exactly one line.
+QString escaped(const QString& message)
+{
+    QString out;
+    out.reserve(message.size());
+    for (const QChar c : message) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u != 0x7F && !(u >= 0x80 && u <= 0x9F) && u != 0x2028 && u != 0x2029) {
+            out.append(c);
+            continue;
+        }
+        switch (u) {
+        case u'\n':
+            out.append(QStringLiteral("\\n"));
+            break;
+        case u'\r':
+            out.append(QStringLiteral("\\r"));
+            break;
+        case u'\t':
+            out.append(QStringLiteral("\\t"));
+            break;
+        default:
+            out.append(QStringLiteral("\\u{%1}").arg(uint(u), u > 0xFF ? 4 : 2, 16, QChar(u'0')));
+            break;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void note(const QString& message)
@@ -61,7 +93,8 @@ void note(const QString& message)
     if (!markerIsOurs(paths.marker))
         return;
 
-    const QByteArray line = (timeOfDay() + QStringLiteral("  ") + message + u'\n').toUtf8();
+    const QByteArray line =
+        (timeOfDay() + QStringLiteral("  ") + escaped(message) + u'\n').toUtf8();
 
     // One open that creates the file when needed; O_NOFOLLOW refuses a planted link, and the
     // checks on the open file refuse someone else's file or a hard link to another file.

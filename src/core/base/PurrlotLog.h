@@ -4,7 +4,9 @@
 
 // The program's debug log: lines of "<time of day>  <message>" appended to /tmp/purrlot.log
 // while, and only while, the marker file /tmp/purrlot.debug exists. Safe from any thread;
-// each line is appended with one write, so concurrent lines never split each other.
+// each line is appended with one write, so concurrent lines never split each other. Controls
+// and line separators in a message are written as visible escapes ("\n", "\u{1b}"): one
+// call is one line, whatever text it carries.
 namespace purrlot::PurrlotLog {
 
 inline constexpr const char* path = "/tmp/purrlot.log";

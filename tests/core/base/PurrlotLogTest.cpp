@@ -102,6 +102,47 @@ TEST_F(PurrlotLogTest, EightThreadsWriteWholeLines)
     }
 }
 
+// Titles come from other tools' files: one holding line breaks or terminal controls must
+// neither forge a line nor reach the terminal of whoever tails the log.
+TEST_F(PurrlotLogTest, ControlsInAMessageAreEscapedIntoOneLine)
+{
+    switchOn();
+    const QString nul(1, QChar(u'\0'));
+    const struct {
+        const char* name;
+        QString message;
+        QString written;
+    } rows[] = {
+        {"forged line", QStringLiteral("focus a\n12:00:00  model: forged"),
+         QStringLiteral("focus a\\n12:00:00  model: forged")},
+        {"ESC and BEL", QStringLiteral("t \x1B]0;owned\x07 \x1B[2J"),
+         QStringLiteral("t \\u{1b}]0;owned\\u{07} \\u{1b}[2J")},
+        {"CR and NUL", QStringLiteral("a\rb") + nul + u'c', QStringLiteral("a\\rb\\u{00}c")},
+        {"tab, DEL and C1", QStringLiteral("a\tb\x7F\u0085\u009B"),
+         QStringLiteral("a\\tb\\u{7f}\\u{85}\\u{9b}")},
+        {"line and paragraph separators", QStringLiteral("a\u2028b\u2029c"),
+         QStringLiteral("a\\u{2028}b\\u{2029}c")},
+        {"text kept", QStringLiteral("漢字 \U0001F468\u200D\U0001F469 é \\n"),
+         QStringLiteral("漢字 \U0001F468\u200D\U0001F469 é \\n")},
+    };
+    for (const auto& row : rows)
+        PurrlotLog::note(QStringLiteral("focus '") + row.message + u'\'');
+
+    for (const QChar c : QString::fromUtf8(home.read(log()))) {
+        const char16_t u = c.unicode();
+        EXPECT_FALSE((u < 0x20 && u != u'\n') || (u >= 0x7F && u <= 0x9F) || u == 0x2028 ||
+                     u == 0x2029)
+            << int(u);
+    }
+    const QStringList written = lines();
+    ASSERT_EQ(written.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_TRUE(written[int(i)].endsWith(QStringLiteral("  focus '") + rows[i].written + u'\''))
+            << written[int(i)].toStdString();
+    }
+}
+
 // A symbolic link is never followed and a hard link is refused: the file behind either keeps
 // its bytes.
 TEST_F(PurrlotLogTest, NeverWritesThroughALinkPlantedAtTheLogPath)
