@@ -1,5 +1,6 @@
 #include "core/board/TileTexts.h"
 
+#include "core/base/DisplayText.h"
 #include "core/board/StatePalette.h"
 #include "core/session/SessionLabel.h"
 
@@ -21,7 +22,7 @@ QString tileTooltip(const TrackedSession& item)
     const Session& session = item.session;
     return session.title.value_or(session.id) + u'\n' + caption(item.state) +
            QStringLiteral(" \u00B7 ") + shortDuration(item.age) + u'\n' +
-           session.workingDirectory.value_or(QString());
+           DisplayText::clean(session.workingDirectory.value_or(QString()));
 }
 
 } // namespace purrlot

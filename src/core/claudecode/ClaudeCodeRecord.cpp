@@ -1,5 +1,6 @@
 #include "core/claudecode/ClaudeCodeRecord.h"
 
+#include "core/base/DisplayText.h"
 #include "core/base/ForeignFile.h"
 
 #include <QDir>
@@ -109,6 +110,10 @@ Result<ClaudeCodeRecord, QString> ClaudeCodeRecord::decode(const QByteArray& byt
         !optionalString(object, "waitingFor", record.waitingFor) ||
         !optionalNumber(object, "statusUpdatedAt", record.statusUpdatedAt))
         return fail(QStringLiteral("a member has the wrong type"));
+    for (std::optional<QString>* shown : {&record.name, &record.waitingFor}) {
+        if (*shown)
+            **shown = DisplayText::clean(**shown);
+    }
     return record;
 }
 

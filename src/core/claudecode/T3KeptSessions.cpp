@@ -1,5 +1,6 @@
 #include "core/claudecode/T3KeptSessions.h"
 
+#include "core/base/DisplayText.h"
 #include "core/base/SharedPerFile.h"
 #include "core/base/StoreFile.h"
 
@@ -52,7 +53,8 @@ std::optional<T3KeptSessions::Entry> T3KeptSessions::Entry::fromJson(const QJson
         return std::nullopt;
     Entry entry;
     entry.folder = *folder;
-    entry.title = title;
+    // A title kept by an earlier version was stored before titles were cleaned where read.
+    entry.title = title ? std::optional<QString>(DisplayText::clean(*title)) : std::nullopt;
     entry.titleIsDerived = derived.value_or(!title.has_value());
     entry.startedAt = startedAt.value_or(*finishedAt);
     entry.finishedAt = *finishedAt;

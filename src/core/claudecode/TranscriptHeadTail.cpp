@@ -1,5 +1,6 @@
 #include "core/claudecode/TranscriptHeadTail.h"
 
+#include "core/base/DisplayText.h"
 #include "core/base/ForeignFile.h"
 #include "core/claudecode/TranscriptLines.h"
 
@@ -157,8 +158,12 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
     if (std::optional<QString> cwd = TranscriptLines::value(u"cwd", text);
         cwd && !head.folders.contains(*cwd))
         head.folders.append(*cwd);
-    if (!head.branch)
-        head.branch = TranscriptLines::value(u"gitBranch", text);
+    if (!head.branch) {
+        if (const std::optional<QString> branch = TranscriptLines::value(u"gitBranch", text)) {
+            if (QString shown = DisplayText::clean(*branch); !shown.isEmpty())
+                head.branch = std::move(shown);
+        }
+    }
     if (!head.entrypoint)
         head.entrypoint = TranscriptLines::value(u"entrypoint", text);
     if (!head.startedAt) {
@@ -221,10 +226,12 @@ TranscriptTail parseTail(QByteArrayView window, bool fromStart)
                     tail.bridgeID = std::move(bridge);
             } else {
                 const bool custom = *type == u"custom-title";
-                const std::optional<QString> title =
+                std::optional<QString> title =
                     stringMember(*line, custom ? "customTitle" : "aiTitle");
+                if (title)
+                    title = DisplayText::clean(*title);
                 if (title && !title->trimmed().isEmpty())
-                    (custom ? tail.customTitle : tail.aiTitle) = title;
+                    (custom ? tail.customTitle : tail.aiTitle) = std::move(title);
             }
         } else if (TranscriptLines::isConversationType(*type)) {
             if (*type != u"system")

@@ -1,5 +1,6 @@
 #include "core/claudecode/TranscriptLines.h"
 
+#include "core/base/DisplayText.h"
 #include "core/base/IsoTimestamp.h"
 
 #include <QJsonArray>
@@ -27,20 +28,6 @@ qsizetype nextGrapheme(QTextBoundaryFinder& finder, qsizetype from)
     finder.setPosition(from);
     const qsizetype next = finder.toNextBoundary();
     return next < 0 ? from : next;
-}
-
-// The first `limit` user-perceived characters.
-QStringView firstGraphemes(QStringView text, int limit)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
-    qsizetype end = 0;
-    for (int i = 0; i < limit && end < text.size(); ++i) {
-        const qsizetype next = nextGrapheme(finder, end);
-        if (next <= end)
-            break;
-        end = next;
-    }
-    return text.first(end);
 }
 
 bool isAsciiNameChar(char16_t c)
@@ -148,15 +135,18 @@ void note(const QJsonObject& line, QStringList& folders, std::optional<QString>&
         if (!trimmed(folder).isEmpty() && !folders.contains(folder))
             folders.append(folder);
     }
-    const auto setOnce = [&line](const char* key, std::optional<QString>& target) {
+    const auto setOnce = [&line](const char* key, std::optional<QString>& target, bool shown) {
         if (target)
             return;
         const QJsonValue value = line.value(QLatin1String(key));
-        if (value.isString() && !trimmed(value.toString()).isEmpty())
-            target = value.toString();
+        if (!value.isString())
+            return;
+        const QString text = shown ? DisplayText::clean(value.toString()) : value.toString();
+        if (!trimmed(text).isEmpty())
+            target = text;
     };
-    setOnce("gitBranch", branch);
-    setOnce("entrypoint", entrypoint);
+    setOnce("gitBranch", branch, true);
+    setOnce("entrypoint", entrypoint, false);
 }
 
 OptionalDate timestamp(const QJsonValue& value)
@@ -321,10 +311,11 @@ std::optional<QString> cleanPrompt(QStringView input)
         }
         break;
     }
-    const QStringView result = trimmed(text);
+    QString shown = DisplayText::clean(trimmed(text), DisplayText::Breaks::toLineFeed);
+    QStringView result = trimmed(shown);
     if (result.isEmpty())
         return std::nullopt;
-    return firstGraphemes(result, promptLimit).toString();
+    return result.toString();
 }
 
 bool isScheduledTrigger(const QJsonObject& line)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/base/DisplayText.h"
 
 #include <QByteArrayView>
 #include <QJsonObject>
@@ -18,8 +19,8 @@ namespace purrlot::TranscriptLines {
 // Bytes that mark a turn a scheduled task started, for a line too cut to parse.
 inline constexpr QByteArrayView scheduledMarker = "\"subkind\":\"scheduled-trigger\"";
 
-// A prompt keeps at most this many user-perceived characters.
-inline constexpr int promptLimit = 300;
+// A prompt keeps at most this many user-perceived characters, the cap of every shown text.
+inline constexpr int promptLimit = DisplayText::maxGraphemes;
 
 // The value of the top-level "type" member in its compact form ("type":"...), found by one
 // pass over the bytes without parsing; nothing when it is not written that way.
@@ -59,8 +60,8 @@ QString unescape(QStringView slice);
 // The cleaned prompt of a user line's "message" member.
 std::optional<QString> prompt(const QJsonValue& message);
 
-// What the user typed, without the tag blocks in front of it; nothing when only tags remain
-// or the text is a block the tool added itself.
+// What the user typed, without the tag blocks in front of it, cleaned for display with its
+// lines kept; nothing when only tags remain or the text is a block the tool added itself.
 std::optional<QString> cleanPrompt(QStringView text);
 
 bool isScheduledTrigger(const QJsonObject& line);

@@ -1,5 +1,6 @@
 #include "core/claudecode/TranscriptTitles.h"
 
+#include "core/base/DisplayText.h"
 #include "core/base/ForeignFile.h"
 #include "core/claudecode/TranscriptLines.h"
 
@@ -141,9 +142,12 @@ void TranscriptTitles::scan(QByteArrayView block, Found& found)
             continue;
         const QJsonValue title =
             object->value(isAi ? QLatin1String("aiTitle") : QLatin1String("customTitle"));
-        if (!title.isString() || title.toString().isEmpty())
+        if (!title.isString())
             continue;
-        (isAi ? found.ai : found.custom) = title.toString();
+        QString shown = DisplayText::clean(title.toString());
+        if (shown.isEmpty())
+            continue;
+        (isAi ? found.ai : found.custom) = std::move(shown);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/search/SearchEntry.h"
 
 #include "core/actions/ResumeCommand.h"
+#include "core/base/DisplayText.h"
 #include "core/base/PathText.h"
 #include "core/claudeapp/ClaudeConversations.h"
 #include "core/marks/HostIDStore.h"
@@ -108,7 +109,8 @@ std::optional<QString> SearchEntry::folderName() const
 {
     if (!folder)
         return std::nullopt;
-    return lastPathComponent(*folder);
+    // The path stays whole for resuming; only the name that is shown and searched is cleaned.
+    return DisplayText::clean(lastPathComponent(*folder));
 }
 
 bool SearchEntry::matches(const SearchQuery& query) const

@@ -1,5 +1,6 @@
 #include "core/session/SessionLabel.h"
 
+#include "core/base/DisplayText.h"
 #include "core/base/LineText.h"
 #include "core/base/PathText.h"
 
@@ -108,7 +109,7 @@ SessionLabel Session::label() const
     }
 
     if (name.isEmpty())
-        name = workingDirectory ? lastPathComponent(*workingDirectory) : id;
+        name = workingDirectory ? DisplayText::clean(lastPathComponent(*workingDirectory)) : id;
 
     if (QString cleaned = dropLeadingNoise(name); !cleaned.isEmpty())
         name = cleaned;

@@ -72,4 +72,8 @@ TEST(TileTexts, TooltipHasThreeLines)
     t.state = TriageState::stale;
     t.age = 86400 * 6;
     EXPECT_EQ(tileTooltip(t), QString::fromUtf8("abc\nidle \u00B7 6d\n"));
+
+    // A folder named by someone else adds no line and turns nothing around.
+    t.session.workingDirectory = QStringLiteral("/tmp/\u202Eexe.txt\n\x1B[2J");
+    EXPECT_EQ(tileTooltip(t), QString::fromUtf8("abc\nidle \u00B7 6d\n/tmp/exe.txt [2J"));
 }

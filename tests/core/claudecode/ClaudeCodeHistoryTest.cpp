@@ -2,10 +2,13 @@
 
 #include "TranscriptFiles.h"
 #include "core/base/IsoTimestamp.h"
+#include "support/HostileText.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -112,6 +115,46 @@ TEST(ClaudeCodeHistory, ListsOnlyLowerCaseUuidTranscriptsNewestFirst)
     TempHome empty;
     EXPECT_FALSE(ClaudeCodeHistory(empty.path()).listing());
     EXPECT_TRUE(ClaudeCodeHistory(empty.path()).files().empty());
+}
+
+// The title, the branch and both prompts are shown in search and on tiles: what another
+// program wrote there comes out without controls, bidi overrides or floods; prompts keep
+// their lines.
+TEST(ClaudeCodeHistory, HostileTextsComeOutClean)
+{
+    const auto json = [](const QString& text) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        return array.sliced(1, array.size() - 2);
+    };
+    QByteArray bytes = fixtureBytes(QStringLiteral("transcripts/trailing-titles.jsonl"));
+    const struct {
+        QByteArray from;
+        QByteArray to;
+    } swaps[] = {
+        {R"("gitBranch":"main")",
+         "\"gitBranch\":" + json(QStringLiteral("main\n\x1B[2J\u202Eevil"))},
+        {R"("content":"Fix the login bug")", "\"content\":" + json(test::hostileTitle())},
+        {R"("aiTitle":"Login bug")", "\"aiTitle\":" + json(test::hostileTitle())},
+        {R"("lastPrompt":"Fix the login bug")",
+         "\"lastPrompt\":" + json(QStringLiteral("go\r\n\x1B[2J\u202Eon\u0085"))},
+    };
+    for (const auto& swap : swaps) {
+        ASSERT_TRUE(bytes.contains(swap.from)) << swap.from.toStdString();
+        bytes.replace(swap.from, swap.to);
+    }
+    TempHome home;
+    const QString path = home.write(transcript("-home-u-app", idA), bytes);
+
+    Catalogue catalogue(home);
+    const std::optional<HistoricSession> found = catalogue.session(path);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->session.title, test::cleanHostileTitle());
+    EXPECT_EQ(found->session.branch, QStringLiteral("main [2Jevil"));
+    QString prompt = test::cleanHostileTitle();
+    prompt[3] = u'\n';
+    prompt[21] = u'\n';
+    EXPECT_EQ(found->firstPrompt, prompt);
+    EXPECT_EQ(found->lastPrompt, QStringLiteral("go\n[2Jon"));
 }
 
 TEST(ClaudeCodeHistory, EqualDatesKeepTheirOrder)

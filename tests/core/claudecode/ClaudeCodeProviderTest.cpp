@@ -8,6 +8,7 @@
 #include "core/marks/HostIDStore.h"
 #include "support/ClaudeCodeRegistry.h"
 #include "support/FakeWorkspaceForActions.h"
+#include "support/HostileText.h"
 #include "support/SessionIds.h"
 #include "support/TempHome.h"
 
@@ -490,6 +491,38 @@ TEST_F(ClaudeCodeProviderTest, AKeptSessionWithoutAnyTitleIsDerived)
     ASSERT_EQ(ids(sessions), QStringList{id});
     EXPECT_EQ(sessions[0].title, std::nullopt);
     EXPECT_TRUE(sessions[0].titleIsDerived);
+}
+
+// Titles and waiting reasons go to tiles: a live record's and a kept T3 Code session's
+// come out without controls, bidi overrides or floods (the kept file may predate cleaning).
+TEST_F(ClaudeCodeProviderTest, HostileTitlesComeOutClean)
+{
+    const QString live = uuid(1);
+    record(100, live,
+           {{"cwd", work},
+            {"status", "waiting"},
+            {"name", test::hostileTitle()},
+            {"nameSource", "user"},
+            {"waitingFor", test::hostileTitle()}});
+    transcript(work, live);
+    const QString kept = uuid(2);
+    home.write(QStringLiteral(".local/share/Purrlot/t3-threads.json"),
+               QJsonDocument(QJsonObject{{kept, threadOf(2)}}).toJson());
+    home.write(QStringLiteral(".local/share/Purrlot/t3-finished.json"),
+               QJsonDocument(QJsonObject{{kept, QJsonObject{{"folder", work},
+                                                            {"finishedAt", (now - 10).seconds},
+                                                            {"title", test::hostileTitle()}}}})
+                   .toJson());
+    transcript(work, kept);
+
+    const std::vector<Session> sessions = provider->read().sessions;
+    ASSERT_EQ(sessions.size(), 2u);
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.id.toStdString());
+        EXPECT_EQ(s.title, test::cleanHostileTitle());
+        if (s.id == live)
+            EXPECT_EQ(s.waitingFor, test::cleanHostileTitle());
+    }
 }
 
 TEST_F(ClaudeCodeProviderTest, TidiesThreadLinksAtMostEverySixHours)

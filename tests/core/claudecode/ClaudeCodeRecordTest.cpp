@@ -1,9 +1,12 @@
 #include "core/claudecode/ClaudeCodeRecord.h"
 
+#include "support/HostileText.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -67,6 +70,26 @@ TEST(ClaudeCodeRecord, LoadsTheFolderThroughTheNameFilter)
             EXPECT_EQ(r.pid, 456);
         }
     }
+}
+
+// The name and the waiting reason are shown on a tile: what another program wrote there
+// comes out without controls, bidi overrides or floods.
+TEST(ClaudeCodeRecord, AHostileNameAndReasonComeOutClean)
+{
+    QFile file(fixtures + QStringLiteral("/registry/home/.claude/sessions/123.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    ASSERT_FALSE(record.isEmpty());
+    record.insert(QStringLiteral("name"), test::hostileTitle());
+    record.insert(QStringLiteral("waitingFor"), test::hostileTitle());
+    test::TempHome home;
+    home.write(QStringLiteral(".claude/sessions/123.json"), QJsonDocument(record).toJson());
+
+    const ClaudeCodeRecord::Loaded loaded = ClaudeCodeRecord::loadRecordsNoting(home.path());
+    ASSERT_EQ(loaded.records.size(), 1u);
+    EXPECT_EQ(loaded.records[0].sessionId, QStringLiteral("s-123"));
+    EXPECT_EQ(loaded.records[0].name, test::cleanHostileTitle());
+    EXPECT_EQ(loaded.records[0].waitingFor, test::cleanHostileTitle());
 }
 
 TEST(ClaudeCodeRecord, ATornFileIsFlaggedWhileItsSiblingsLoad)

@@ -1,6 +1,7 @@
 #include "core/claudecode/TranscriptTitles.h"
 
 #include "TranscriptFiles.h"
+#include "support/HostileText.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -39,6 +40,25 @@ TEST(TranscriptTitles, FindsTrailingTitlesInFixtures)
               found(QStringLiteral("Planning a release"), QStringLiteral("Release plan")));
     EXPECT_EQ(reader.titles(fixture(QStringLiteral("transcripts/offsets.jsonl"))), std::nullopt);
     EXPECT_EQ(reader.titles(fixture(QStringLiteral("transcripts/missing.jsonl"))), std::nullopt);
+}
+
+// A title is shown on a tile and in search: what another program wrote comes out without
+// controls, bidi overrides or floods, and a title of controls alone is no title.
+TEST(TranscriptTitles, HostileTitlesComeOutClean)
+{
+    QByteArray bytes = fixtureBytes(QStringLiteral("transcripts/trailing-titles.jsonl"));
+    const QByteArray aiLine = R"({"type":"ai-title","aiTitle":"Login bug","sessionId":"x"})";
+    ASSERT_TRUE(bytes.contains(aiLine));
+    bytes.replace(aiLine, ai(test::hostileTitle()).trimmed());
+    TempHome home;
+    const QString path = home.write(QStringLiteral("t.jsonl"), bytes);
+    TranscriptTitles reader(TranscriptTitles::sharedFirstLook, false);
+    EXPECT_EQ(reader.titles(path), found(test::cleanHostileTitle(), std::nullopt));
+
+    const QString custom = home.write(
+        QStringLiteral("u.jsonl"),
+        bytes + titleLine("custom-title", "customTitle", QStringLiteral("\u202E\x1B\u2066")));
+    EXPECT_EQ(reader.titles(custom), found(test::cleanHostileTitle(), std::nullopt));
 }
 
 TEST(TranscriptTitles, ReadsOnlyWhatWasAppended)

@@ -153,6 +153,8 @@ TEST(SearchEntry, FolderName)
         {"/a/b///", QStringLiteral("b")},
         {"relative", QStringLiteral("relative")},
         {"/", QStringLiteral("/")},
+        // Another tool named the folder: shown and searched without controls or overrides.
+        {"/a/\u202Eexe.txt\n\x1B[2J", QStringLiteral("exe.txt [2J")},
     };
     for (const Row& row : rows) {
         const SearchEntry e =

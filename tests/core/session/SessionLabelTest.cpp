@@ -123,6 +123,20 @@ TEST(SessionLabel, LineBreaksAreNeitherTrimmedNorMatchedNorSplit)
     });
 }
 
+// A folder name comes from another tool's file like a title does: the label shows it
+// without controls or bidi overrides, while the path itself stays whole for resuming.
+TEST(SessionLabel, AHostileFolderNameIsShownClean)
+{
+    expectLabels({
+        {none, QStringLiteral("/code/\u202Eexe.txt\n\x1B[2J"), none, {"EXE.TXT", "[2J", "0"}},
+        {none,
+         QStringLiteral("/code/a\u2066b\x07"
+                        "c_d"),
+         none,
+         {"ABC", "d", "0"}},
+    });
+}
+
 TEST(SessionLabel, HostBadge)
 {
     struct Row {
