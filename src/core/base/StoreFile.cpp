@@ -1,18 +1,21 @@
 #include "core/base/StoreFile.h"
 
+#include "core/base/PurrlotLog.h"
 #include "core/base/TextOrder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace purrlot::StoreFile {
 
@@ -31,28 +34,167 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
-bool writeAtomically(const QString& path, const QByteArray& bytes)
+namespace {
+
+// A descriptor closed when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    // Closes now, so that an error the kernel held back until close is seen.
+    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    int m_fd;
+};
+
+QString lastError()
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
+    return QString::fromLocal8Bit(strerror(errno));
+}
+
+// The file's folder, opened without following a link, once it is known to be a real folder of
+// ours that nobody else may write in (made 0700 when missing). -1 and the reason otherwise.
+int openOwnFolder(const QString& folder, QString& reason)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) {
+        // The folders above ours are the user's; only ours is made private.
+        if (!QDir().mkpath(QFileInfo(folder).path()) ||
+            (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)) {
+            reason = QStringLiteral("cannot create %1: %2").arg(folder, lastError());
+            return -1;
+        }
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        reason = (errno == ELOOP || errno == ENOTDIR)
+                     ? QStringLiteral("%1 is a link or not a folder").arg(folder)
+                     : QStringLiteral("cannot open %1: %2").arg(folder, lastError());
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode))
+        reason = QStringLiteral("%1 is not a folder").arg(folder);
+    else if (st.st_uid != ::geteuid())
+        reason = QStringLiteral("%1 belongs to someone else").arg(folder);
+    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        reason = QStringLiteral("%1 may be written by others").arg(folder);
+    else
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// The name in the folder is free, or holds a plain file: a link's target is someone else's
+// file, and a device or FIFO is nothing of ours.
+std::optional<QString> refusedName(int folder, const QByteArray& name, const QString& path)
+{
+    struct stat st {};
+    if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return QStringLiteral("cannot inspect %1: %2").arg(path, lastError());
+    }
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a link").arg(path);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a plain file").arg(path);
+    return std::nullopt;
+}
+
+// Every byte, through short writes and interruptions.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
             return false;
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner);
+        done += n;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Before any byte is written, so the data is never readable by others, not even briefly.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        return false;
+    return true;
+}
+
+// A fresh name beside the file, created here and now, so nothing planted is written through.
+int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary =
+            '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        const int fd = ::openat(folder, temporary.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    return -1;
+}
+
+bool refuse(const QString& reason)
+{
+    PurrlotLog::note(QStringLiteral("store file: not written: ") + reason);
+    return false;
+}
+
+} // namespace
+
+std::optional<QString> checkWritable(const QString& path)
+{
+    const QFileInfo info(path);
+    QString reason;
+    const Descriptor folder(openOwnFolder(info.absolutePath(), reason));
+    if (folder.get() < 0 || info.fileName().isEmpty()) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("%1 names no file").arg(path);
+    } else if (const std::optional<QString> refused =
+                   refusedName(folder.get(), QFile::encodeName(info.fileName()), path)) {
+        reason = *refused;
+    } else {
+        return std::nullopt;
     }
-    return file.commit();
+    refuse(reason);
+    return reason;
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty())
+        return refuse(QStringLiteral("%1 names no file").arg(path));
+    QString reason;
+    const Descriptor folder(openOwnFolder(info.absolutePath(), reason));
+    if (folder.get() < 0)
+        return refuse(reason);
+    if (const std::optional<QString> refused = refusedName(folder.get(), name, path))
+        return refuse(*refused);
+
+    QByteArray temporary;
+    Descriptor file(createTemporary(folder.get(), name, temporary));
+    if (file.get() < 0)
+        return refuse(QStringLiteral("cannot create a file beside %1: %2").arg(path, lastError()));
+    // Only a file whose every byte reached the disk replaces the old one: a full disk shows at
+    // write, at fsync or at close, and the old file must then stay whole.
+    const mode_t permissions = mode == Mode::PrivateProgram ? 0700 : 0600;
+    if (::fchmod(file.get(), permissions) != 0 || !writeAll(file.get(), bytes) ||
+        ::fsync(file.get()) != 0 || !file.close() ||
+        ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
+        const QString error = lastError();
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return refuse(QStringLiteral("cannot write %1: %2").arg(path, error));
+    }
+    // The rename itself is on disk once the folder is; a failure here loses no data already held.
+    ::fsync(folder.get());
+    return true;
 }
 
 std::optional<QString> ensurePrivateFolder(const QString& path)

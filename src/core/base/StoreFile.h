@@ -20,10 +20,20 @@ inline constexpr qint64 maxSize = 64 * 1024 * 1024;
 // than `maxBytes`.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes = maxSize);
 
+// Who may use a file we write: its owner only, to read and write, or also to run it.
+enum class Mode { Private, PrivateProgram };
+
 // Replaces the file in one step: the folder is created (0700) when missing, the bytes go to a
-// temporary file that is made 0600 before it is renamed over the old one. Returns false, and
-// leaves any old file as it was, when anything fails.
-bool writeAtomically(const QString& path, const QByteArray& bytes);
+// fresh temporary file beside it, made private before any byte is written and on disk before it
+// is renamed over the old one. Nothing is written through a link, over anything but a plain
+// file, or into a folder that is a link, is someone else's or others may write in. Returns false,
+// notes why in the debug log and leaves any old file as it was when anything fails.
+bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = Mode::Private);
+
+// The checks of `writeAtomically`, for a file another writer writes: makes the folder (0700)
+// when missing; nothing when the file may be written, otherwise the reason, also noted in the
+// debug log.
+std::optional<QString> checkWritable(const QString& path);
 
 // Makes the folder (0700) when it is missing, then checks that it is a real folder of ours
 // that nobody else may enter. Nothing when it is; otherwise the reason, for the user.

@@ -1,13 +1,24 @@
 #include "core/base/StoreFile.h"
 
+#include "core/base/PurrlotLog.h"
 #include "support/TempHome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace purrlot;
@@ -98,4 +109,211 @@ TEST(StoreFile, DatesAreFiniteNumbers)
     EXPECT_EQ(StoreFile::date(values[1]), std::nullopt);
     EXPECT_EQ(StoreFile::date(values[2]), std::nullopt);
     EXPECT_EQ(StoreFile::toJson(Date{3.5}), QJsonValue(3.5));
+}
+
+namespace {
+
+// The debug log switched on in a folder of the test's own, so refusals can be counted.
+class StoreFileWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PurrlotLog::testing::setFolder(logs.path());
+        logs.write(QStringLiteral("purrlot.debug"), "");
+    }
+    void TearDown() override { PurrlotLog::testing::setFolder(QString()); }
+
+    qsizetype logLines() const
+    {
+        return logs.read(logs.path() + QStringLiteral("/purrlot.log")).count('\n');
+    }
+    // The names in our folder other than the ones a test put there: leftovers of a failed write.
+    QStringList entries() const
+    {
+        return QDir(home.paths().appSupport)
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    test::TempHome home;
+    test::TempHome logs;
+    const QByteArray old = R"({"sessions":[{"id":"0f8e6c2a-1b2c-4d5e-8f90-123456789abc","title":"abc"}]})";
+};
+
+// A file-size limit makes every write past it fail as a full disk does. SIGXFSZ is ignored
+// so the failing write returns an error instead of ending the test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_before;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    struct rlimit m_before {};
+    void (*m_handler)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+} // namespace
+
+TEST_F(StoreFileWriteTest, AFailedWriteLeavesTheOldFileWhole)
+{
+    const QString file = home.paths().storeFile(QStringLiteral("sessions.json"));
+    ASSERT_TRUE(StoreFile::writeAtomically(file, old));
+    ASSERT_EQ(old.size(), 74);
+    const QByteArray next = QByteArray(300, 'x');
+    // No room at all, then room for part of the new bytes.
+    for (const rlim_t room : {rlim_t(0), rlim_t(16), rlim_t(old.size())}) {
+        bool written = true;
+        {
+            const FileSizeLimit limit(room);
+            ASSERT_TRUE(limit.isSet());
+            written = StoreFile::writeAtomically(file, next);
+        }
+        EXPECT_FALSE(written) << room;
+        EXPECT_EQ(home.read(file), old) << room;
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("sessions.json")}) << room;
+    }
+    // Room again: the write goes through.
+    EXPECT_TRUE(StoreFile::writeAtomically(file, next));
+    EXPECT_EQ(home.read(file), next);
+}
+
+TEST_F(StoreFileWriteTest, AFullDiskLeavesTheOldFileWhole)
+{
+    // A 1 MiB tmpfs as our folder, in a mount namespace of a child process of its own.
+    const QString folder = home.paths().appSupport;
+    const QString file = home.paths().storeFile(QStringLiteral("sessions.json"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr int cannotMount = 77;
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                    "size=1m,mode=0700") != 0)
+            ::_exit(cannotMount);
+        if (!StoreFile::writeAtomically(file, old))
+            ::_exit(1);
+        // Fill the disk.
+        QFile filler(folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            ::_exit(2);
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const bool written = StoreFile::writeAtomically(file, QByteArray(300, 'x'));
+        QFile in(file);
+        const QByteArray now = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        ::_exit(written ? 3 : now != old ? 4 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "needs root and a private mount namespace for a small tmpfs";
+    // 3: the write reported success; 4: the old file was not left whole.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(StoreFileWriteTest, NeverWritesThroughALinkNorIntoAFolderNotOurs)
+{
+    const QString outside = home.write(QStringLiteral(".claude/settings.json"), "theirs");
+    const QString outsideFolder = home.path() + QStringLiteral("/.claude");
+    const QString folder = home.paths().appSupport;
+    const QString file = home.paths().storeFile(QStringLiteral("sessions.json"));
+    const QString missing = home.path() + QStringLiteral("/.claude/created.json");
+    const auto plainFolder = [&] {
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    };
+
+    struct Case {
+        const char* name;
+        std::function<bool()> plant; // false: the machine cannot plant it
+    };
+    const Case cases[] = {
+        {"a link at the file to a file outside",
+         [&] {
+             plainFolder();
+             return QFile::link(outside, file);
+         }},
+        {"a dangling link at the file",
+         [&] {
+             plainFolder();
+             return QFile::link(missing, file);
+         }},
+        {"our folder as a link to another folder",
+         [&] {
+             QDir().mkpath(home.path() + QStringLiteral("/.local/share"));
+             return QFile::link(outsideFolder, folder);
+         }},
+        {"our folder writable by others",
+         [&] {
+             plainFolder();
+             return ::chmod(QFile::encodeName(folder).constData(), 0777) == 0;
+         }},
+        {"our folder writable by the group",
+         [&] {
+             plainFolder();
+             return ::chmod(QFile::encodeName(folder).constData(), 0770) == 0;
+         }},
+        {"our folder owned by someone else (root only)",
+         [&] {
+             plainFolder();
+             return ::geteuid() == 0 &&
+                    ::chown(QFile::encodeName(folder).constData(), 12345, 12345) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.plant()) {
+            std::cout << "skipped: " << c.name << '\n';
+        } else {
+            const qsizetype before = logLines();
+            EXPECT_FALSE(StoreFile::writeAtomically(file, old));
+            EXPECT_EQ(home.read(outside), QByteArray("theirs"));
+            EXPECT_FALSE(QFileInfo::exists(missing));
+            EXPECT_EQ(QDir(outsideFolder)
+                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot),
+                      QStringList{QStringLiteral("settings.json")});
+            EXPECT_EQ(logLines(), before + 1);
+        }
+        QFile::remove(file);
+        QFile::remove(folder); // a link
+        QDir(folder).removeRecursively();
+        // What a failed case left for the next one.
+        QFile::remove(missing);
+        home.write(QStringLiteral(".claude/settings.json"), "theirs");
+    }
+}
+
+TEST_F(StoreFileWriteTest, NeverReplacesADeviceThroughALink)
+{
+    // A device node of our own (the null device's numbers) in the temporary home.
+    const QString device = home.path() + QStringLiteral("/null");
+    if (::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "needs root to make a device node";
+    const QString file = home.paths().storeFile(QStringLiteral("pins.json"));
+    ASSERT_TRUE(StoreFile::writeAtomically(file, "{}"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::link(device, file));
+    EXPECT_FALSE(StoreFile::writeAtomically(file, old));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(logLines(), 1);
 }
