@@ -1,5 +1,7 @@
 #include "core/base/Settings.h"
 
+#include "core/base/StoreFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -90,12 +92,18 @@ bool Settings::contains(const QString& key) const
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
+    // QSettings writes through a link at the file or its folder: it must never hold a change
+    // it could write there.
+    if (StoreFile::checkWritable(fileName()))
+        return;
     m_settings->setValue(key, value);
     m_known.insert(key, value);
 }
 
 void Settings::remove(const QString& key)
 {
+    if (StoreFile::checkWritable(fileName()))
+        return;
     m_settings->remove(key);
     m_known.remove(key);
 }

@@ -2,9 +2,13 @@
 
 #include "support/TempHome.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace purrlot;
 
@@ -96,4 +100,61 @@ TEST(Settings, AJsonArrayIsNotASettingsFile)
     Settings settings(file);
     EXPECT_FALSE(settings.contains(QStringLiteral("0")));
     EXPECT_TRUE(home.exists(file + QStringLiteral(".bad")));
+}
+
+TEST(Settings, NeverWritesThroughALinkNorIntoAFolderNotOurs)
+{
+    struct Case {
+        const char* name;
+        void (*plant)(const QString& file, const QString& outside, const QString& missing);
+    };
+    const Case cases[] = {
+        {"a link at settings.json to a file outside",
+         [](const QString& file, const QString& outside, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+             ASSERT_TRUE(QFile::link(outside, file));
+         }},
+        {"a dangling link at settings.json",
+         [](const QString& file, const QString&, const QString& missing) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+             ASSERT_TRUE(QFile::link(missing, file));
+         }},
+        {"the config folder as a link to another folder",
+         [](const QString& file, const QString& outside, const QString&) {
+             const QString folder = QFileInfo(file).path();
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(folder).path()));
+             ASSERT_TRUE(QFile::link(QFileInfo(outside).path(), folder));
+         }},
+        {"the config folder writable by others",
+         [](const QString& file, const QString&, const QString&) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+             ::chmod(QFile::encodeName(QFileInfo(file).path()).constData(), 0777);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        const QString file = home.paths().settingsFile();
+        const QString outside =
+            home.write(QStringLiteral(".claude/settings.json"), R"({"theirs": true})");
+        const QString missing = home.path() + QStringLiteral("/.claude/created.json");
+        c.plant(file, outside, missing);
+        {
+            Settings settings(file);
+            settings.set(columns, 7);
+            settings.setValue(QStringLiteral("other"), 1);
+            settings.sync();
+        }
+        EXPECT_EQ(home.read(outside), QByteArray(R"({"theirs": true})"));
+        EXPECT_FALSE(home.exists(missing));
+        EXPECT_EQ(
+            QDir(QFileInfo(outside).path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("settings.json")});
+        // Nor a file of ours in a folder others may write in.
+        const QFileInfo folder(QFileInfo(file).path());
+        if (!folder.isSymLink()) {
+            EXPECT_FALSE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
+        }
+    }
 }
