@@ -202,11 +202,9 @@ Result<QString, QString> write(const QString& folder, const QString& sessionID,
     tidy(clean, now);
 
     const QString path = clean + u'/' + scriptName(folder, sessionID);
-    if (!StoreFile::writeAtomically(path, text->toUtf8()))
+    // Executable from its creation: a later chmod by name would follow a link planted there.
+    if (!StoreFile::writeAtomically(path, text->toUtf8(), StoreFile::Mode::PrivateProgram))
         return fail(QStringLiteral("cannot write %1").arg(path));
-    if (!QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                         QFileDevice::ExeOwner))
-        return fail(QStringLiteral("cannot make %1 executable").arg(path));
     return path;
 }
 

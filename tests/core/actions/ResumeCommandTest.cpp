@@ -182,6 +182,26 @@ TEST_F(ResumeWriteTest, RefusesAScriptsFolderThatIsNotPrivatelyOurs)
     EXPECT_TRUE(QDir(elsewhere + QStringLiteral("/Resume")).entryList(QDir::Files).isEmpty());
 }
 
+TEST_F(ResumeWriteTest, NeverWritesThroughALinkAtTheScriptsName)
+{
+    // The folders exist and are private; the link is planted at the name the script will take.
+    ASSERT_TRUE(ResumeCommand::write(QStringLiteral("/w/other"), id, scripts(), now));
+    const QString name = scripts() + QStringLiteral("/web-app 0f8e6c2a.command");
+    const QString outside = home.write(QStringLiteral("notes.txt"), "mine");
+    ::chmod(QFile::encodeName(outside).constData(), 0600);
+    const QString missing = home.path() + QStringLiteral("/created.command");
+
+    for (const QString& target : {outside, missing}) {
+        SCOPED_TRACE(target.toStdString());
+        ASSERT_TRUE(QFile::link(target, name));
+        ResumeCommand::write(QStringLiteral("/w/web-app"), id, scripts(), now);
+        EXPECT_EQ(home.read(outside), QByteArray("mine"));
+        EXPECT_EQ(modeOf(outside), 0600u);
+        EXPECT_FALSE(QFileInfo::exists(missing));
+        QFile::remove(name);
+    }
+}
+
 TEST_F(ResumeWriteTest, TidyDeletesOnlyRegularScriptsOlderThanADay)
 {
     ASSERT_TRUE(ResumeCommand::write(QStringLiteral("/w/fresh"), id, scripts(), now));
