@@ -1,111 +1,249 @@
 #include "core/base/Settings.h"
 
+#include "core/base/PurrlotLog.h"
 #include "core/base/StoreFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSettings>
+#include <QScopeGuard>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace purrlot {
 
 namespace {
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map)
+// What is at the settings' path, as far as it was read.
+struct FileRead {
+    enum class Kind {
+        missing,
+        object,
+        // No settings file of ours: kept aside, then the defaults.
+        notOurs,
+        // Cannot be read (a link, no permission): what it holds is unknown.
+        unreadable,
+    };
+    Kind kind = Kind::missing;
+    QVariantMap values;
+    QString reason;
+};
+
+QString systemError()
 {
-    const QByteArray bytes = device.readAll();
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Device, inode, type, size and time of change: a file replaced or rewritten differs in one.
+QByteArray stampOf(const QString& file)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
+        return {};
+    return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) +
+           ':' + QByteArray::number(quint64(st.st_mode)) + ':' +
+           QByteArray::number(qint64(st.st_size)) + ':' +
+           QByteArray::number(qint64(st.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_mtim.tv_nsec)) + ':' +
+           QByteArray::number(qint64(st.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qint64(st.st_ctim.tv_nsec));
+}
+
+// A FIFO or a device at the path would block the open or stream for ever, and a link may lead
+// anywhere: the file is opened without blocking or following a link, and only a regular file
+// within the stores' cap is read.
+FileRead readFile(const QString& file)
+{
+    using Kind = FileRead::Kind;
+    const int fd = ::open(QFile::encodeName(file).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        if (errno == ELOOP)
+            return {Kind::unreadable, {}, QStringLiteral("%1 is a link").arg(file)};
+        if (errno == ENXIO) // a socket
+            return {Kind::notOurs, {}, QStringLiteral("%1 is no regular file").arg(file)};
+        return {
+            Kind::unreadable, {}, QStringLiteral("cannot read %1: %2").arg(file, systemError())};
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {
+            Kind::unreadable, {}, QStringLiteral("cannot read %1: %2").arg(file, systemError())};
+    if (!S_ISREG(st.st_mode))
+        return {Kind::notOurs, {}, QStringLiteral("%1 is no regular file").arg(file)};
+    const QString tooLarge = QStringLiteral("%1 is larger than a settings file").arg(file);
+    if (st.st_size > StoreFile::maxSize)
+        return {Kind::notOurs, {}, tooLarge};
+
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // It grew while we read: read on, up to the cap.
+            if (bytes.size() > StoreFile::maxSize)
+                return {Kind::notOurs, {}, tooLarge};
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, StoreFile::maxSize + 1));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {Kind::unreadable,
+                    {},
+                    QStringLiteral("cannot read %1: %2").arg(file, systemError())};
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+
+    FileRead read{Kind::object, {}, {}};
     if (bytes.trimmed().isEmpty())
-        return true;
+        return read;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
+        return {Kind::notOurs, {}, QStringLiteral("%1 is not a JSON object").arg(file)};
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), it.value().toVariant());
-    return true;
+        read.values.insert(it.key(), it.value().toVariant());
+    return read;
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
+// Moves the file to the first free name of "<file>.bad", "<file>.bad.1", ..., never over
+// anything: every bad copy is the user's. Nothing when it could not be moved.
+std::optional<QString> moveAside(const QString& file, QString* why)
 {
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    return device.write(bytes) == bytes.size();
-}
-
-QSettings::Format jsonFormat()
-{
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
-}
-
-void moveAsideIfUnreadable(const QString& file)
-{
-    QFile in(file);
-    if (!QFileInfo(file).isFile() || !in.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = in.readAll();
-    in.close();
-    if (bytes.trimmed().isEmpty())
-        return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error == QJsonParseError::NoError && document.isObject())
-        return;
-    const QString aside = file + QStringLiteral(".bad");
-    QFile::remove(aside);
-    QFile::rename(file, aside);
+    const QByteArray from = QFile::encodeName(file);
+    for (int number = 0; number < 1000; ++number) {
+        const QString aside = file + QStringLiteral(".bad") +
+                              (number == 0 ? QString() : u'.' + QString::number(number));
+        const QByteArray to = QFile::encodeName(aside);
+        int done =
+            ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (done != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: look before moving.
+            struct stat st {};
+            if (::lstat(to.constData(), &st) == 0)
+                continue;
+            done = ::rename(from.constData(), to.constData());
+        }
+        if (done == 0)
+            return aside;
+        if (errno != EEXIST) {
+            *why = systemError();
+            return std::nullopt;
+        }
+    }
+    *why = QStringLiteral("every name for a copy is taken");
+    return std::nullopt;
 }
 
 } // namespace
 
-Settings::Settings(const QString& file)
+Settings::Settings(const QString& file) : m_file(QFileInfo(file).absoluteFilePath())
 {
-    moveAsideIfUnreadable(file);
-    m_settings = std::make_unique<QSettings>(file, jsonFormat());
-    m_settings->setFallbacksEnabled(false);
-    m_known = all();
+    load();
+    m_known = m_values;
 }
 
-Settings::~Settings() = default;
+Settings::~Settings()
+{
+    if (!m_unsaved.isEmpty())
+        sync();
+}
 
 QString Settings::fileName() const
 {
-    return m_settings->fileName();
+    return m_file;
+}
+
+void Settings::load()
+{
+    const FileRead read = readFile(m_file);
+    switch (read.kind) {
+    case FileRead::Kind::missing:
+        m_values.clear();
+        break;
+    case FileRead::Kind::object:
+        m_values = read.values;
+        break;
+    case FileRead::Kind::notOurs: {
+        m_values.clear();
+        QString why;
+        if (m_refusal.isEmpty() && !moveAside(m_file, &why))
+            m_refusal = read.reason + QStringLiteral(" and could not be moved aside: ") + why;
+        break;
+    }
+    case FileRead::Kind::unreadable:
+        // What it holds is unknown: the values stay as they are, and it is never written over.
+        if (m_refusal.isEmpty())
+            m_refusal = read.reason;
+        break;
+    }
+    m_stamp = stampOf(m_file);
+    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
+        if (it.value())
+            m_values.insert(it.key(), *it.value());
+        else
+            m_values.remove(it.key());
+    }
+}
+
+void Settings::refresh()
+{
+    if (stampOf(m_file) != m_stamp)
+        load();
 }
 
 QVariant Settings::value(const QString& key) const
 {
-    return m_settings->value(key);
+    return m_values.value(key);
 }
 
 bool Settings::contains(const QString& key) const
 {
-    return m_settings->contains(key);
+    return m_values.contains(key);
 }
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
-    // QSettings writes through a link at the file or its folder: it must never hold a change
-    // it could write there.
-    if (StoreFile::checkWritable(fileName()))
-        return;
-    m_settings->setValue(key, value);
+    m_values.insert(key, value);
+    m_unsaved.insert(key, value);
     m_known.insert(key, value);
+    scheduleSync();
 }
 
 void Settings::remove(const QString& key)
 {
-    if (StoreFile::checkWritable(fileName()))
-        return;
-    m_settings->remove(key);
+    m_values.remove(key);
+    m_unsaved.insert(key, std::nullopt);
     m_known.remove(key);
+    scheduleSync();
+}
+
+void Settings::scheduleSync()
+{
+    if (std::exchange(m_syncQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_syncQueued)
+                sync();
+        },
+        Qt::QueuedConnection);
 }
 
 void Settings::write(const QString& key, const QVariant& value)
@@ -116,18 +254,10 @@ void Settings::write(const QString& key, const QVariant& value)
     Q_EMIT changed(key);
 }
 
-QVariantMap Settings::all() const
-{
-    QVariantMap values;
-    for (const QString& key : m_settings->allKeys())
-        values.insert(key, m_settings->value(key));
-    return values;
-}
-
 void Settings::reload()
 {
     sync();
-    const QVariantMap before = std::exchange(m_known, all());
+    const QVariantMap before = std::exchange(m_known, m_values);
     QStringList keys = before.keys() + m_known.keys();
     keys.removeDuplicates();
     for (const QString& key : keys) {
@@ -138,8 +268,24 @@ void Settings::reload()
 
 bool Settings::sync()
 {
-    m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    m_syncQueued = false;
+    // What another program wrote since our last read stays, under our own changes.
+    refresh();
+    if (m_unsaved.isEmpty())
+        return true;
+    if (!m_refusal.isEmpty()) {
+        if (!std::exchange(m_refusalLogged, true))
+            PurrlotLog::note(QStringLiteral("settings: not saved this run, ") + m_refusal);
+        return false;
+    }
+    QJsonObject object;
+    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    if (!StoreFile::writeAtomically(m_file, QJsonDocument(object).toJson(QJsonDocument::Indented)))
+        return false;
+    m_unsaved.clear();
+    m_stamp = stampOf(m_file);
+    return true;
 }
 
 std::optional<bool> Settings::readBool(const QVariant& stored)

@@ -2,14 +2,13 @@
 
 #include "core/base/EnumStrings.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <memory>
+#include <QVariantMap>
 #include <optional>
 #include <type_traits>
-
-class QSettings;
 
 namespace purrlot {
 
@@ -23,9 +22,11 @@ template <typename T> struct Setting {
     QVariant (*store)(const T& value) = nullptr;
 };
 
-// The user's settings: a JSON object in one file (~/.config/Purrlot/settings.json), read and
-// written through QSettings so that a Boolean, a number and a string keep their JSON types.
-// Keys are the program's dotted names ("cats.whenWaiting"), stored flat.
+// The user's settings: a JSON object in one file (~/.config/Purrlot/settings.json), so that a
+// Boolean, a number and a string keep their JSON types. Keys are the program's dotted names
+// ("cats.whenWaiting"), stored flat. The file is read only when it is a regular file within the
+// stores' size cap, opened without blocking and without following a link; it is written in one
+// step, with what another program wrote since it was read kept under our own changes.
 //
 // `set()` is the one writer: it stores a value, writes the file and tells the readers which key
 // changed. A file that another program rewrote is read again by `reload()`, which tells of each
@@ -34,8 +35,10 @@ class Settings : public QObject {
     Q_OBJECT
 
 public:
-    // A file that is not a JSON object is moved aside to "<file>.bad" first, so the defaults
-    // are used and a later save never overwrites what the user had.
+    // A file that is not a JSON object (or no regular file, or too large to be ours) is moved
+    // aside to "<file>.bad" first ("<file>.bad.1" and on when that name is taken), so the
+    // defaults are used and a later save never overwrites what the user had. What cannot be
+    // moved aside, or read at all, is never written over: saves are refused for the run.
     explicit Settings(const QString& file);
     ~Settings() override;
 
@@ -59,7 +62,8 @@ public:
     // of the wrong type included). The program itself writes through `set()`.
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
-    // Writes pending changes now; true when the file holds them.
+    // Writes pending changes now; true when the file holds them. Changes not written by then
+    // are written from the event loop, or at the latest when the settings go.
     bool sync();
 
     // Typed views of a stored value: absent when missing or of another JSON type.
@@ -104,11 +108,26 @@ private:
             return QVariant::fromValue(value);
     }
     void write(const QString& key, const QVariant& value);
-    QVariantMap all() const;
+    void scheduleSync();
+    // Reads the file again when it is not what was last read or written.
+    void refresh();
+    // The file's values, or nothing when there is no file; anything else there is moved aside
+    // or, failing that, closes the file to our saves.
+    void load();
 
-    std::unique_ptr<QSettings> m_settings;
-    // The values as the readers last heard of them. QSettings may read the file again on its
-    // own (it syncs from the event loop), so what changed is measured against these.
+    QString m_file;
+    // The file's values with our unsaved changes over them.
+    QVariantMap m_values;
+    // Our changes not yet on disk: a value, or nothing for a removed key.
+    QMap<QString, std::optional<QVariant>> m_unsaved;
+    // What identifies the file's contents as last read or written (device, inode, size, time).
+    QByteArray m_stamp;
+    // Why the file is not ours to write this run; empty while it is.
+    QString m_refusal;
+    bool m_refusalLogged = false;
+    bool m_syncQueued = false;
+    // The values as the readers last heard of them. The file is read again on a sync, so what
+    // changed is measured against these.
     QVariantMap m_known;
 };
 

@@ -1,14 +1,28 @@
 #include "core/base/Settings.h"
 
+#include "core/base/PurrlotLog.h"
+#include "core/base/StoreFile.h"
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace purrlot;
 
@@ -157,4 +171,190 @@ TEST(Settings, NeverWritesThroughALinkNorIntoAFolderNotOurs)
             EXPECT_FALSE(QFileInfo(file).isFile() && !QFileInfo(file).isSymLink());
         }
     }
+}
+namespace {
+
+using namespace std::chrono_literals;
+
+// Builds the settings on another thread and reads the columns' value; nothing when that did not
+// finish within the limit. A reader stuck on a FIFO is then let go by a writer that opens and
+// closes it, so the test itself ends.
+std::optional<int> columnsWithin(std::chrono::milliseconds limit, const QString& file)
+{
+    auto reading = std::async(std::launch::async, [file] { return Settings(file).get(columns); });
+    if (reading.wait_for(limit) == std::future_status::ready)
+        return reading.get();
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    reading.wait();
+    return std::nullopt;
+}
+
+mode_t typeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
+}
+
+} // namespace
+
+// What is at the settings' path but is no settings file of ours: read as the defaults at once,
+// kept aside whole, and the next save goes to a fresh file.
+TEST(Settings, WhatIsNoSettingsFileIsReadAsDefaultsAtOnceAndKeptAside)
+{
+    struct Row {
+        const char* name;
+        std::function<void(const QString& file)> plant;
+        mode_t keptAs;
+    };
+    const Row rows[] = {
+        {"a FIFO, which would block the open",
+         [](const QString& file) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+         },
+         S_IFIFO},
+        {"a file past the stores' size cap, even one JSON object",
+         [](const QString& file) {
+             QFile out(file);
+             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+             const QByteArray head = R"({"columns": 6, "pad": ")";
+             const QByteArray pad(StoreFile::maxSize - head.size(), 'x');
+             ASSERT_EQ(out.write(head + pad + "\"}"), StoreFile::maxSize + 2);
+         },
+         S_IFREG},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TempHome home;
+        const QString file = home.paths().settingsFile();
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        row.plant(file);
+        if (HasFatalFailure())
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(columnsWithin(5s, file), std::optional<int>(4));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(typeOf(file + QStringLiteral(".bad")), row.keptAs);
+        // Still there, it would block the next read as well.
+        if (typeOf(file) == S_IFIFO)
+            continue;
+
+        Settings settings(file);
+        settings.set(columns, 7);
+        EXPECT_EQ(typeOf(file), mode_t(S_IFREG));
+        EXPECT_EQ(Settings(file).get(columns), 7);
+    }
+}
+
+// A lock file beside the settings that another process (here on another machine) left: a save
+// neither waits for it to grow stale nor removes it.
+TEST(Settings, AForeignLockBesideTheFileIsNotWaitedOn)
+{
+    test::TempHome home;
+    const QString file = home.write(QStringLiteral(".config/Purrlot/settings.json"), "{}");
+    const QByteArray lock = "4242\nsomeone\nanother-machine\n";
+    home.write(QStringLiteral(".config/Purrlot/settings.json.lock"), lock);
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        Settings settings(file);
+        settings.set(columns, 6);
+    }
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(Settings(file).get(columns), 6);
+    EXPECT_EQ(home.read(file + QStringLiteral(".lock")), lock);
+}
+
+// Every bad file is kept under a name of its own; whatever holds a name already stays as it is.
+TEST(Settings, EveryBadCopyIsKeptUnderItsOwnNumber)
+{
+    test::TempHome home;
+    const QString relative = QStringLiteral(".config/Purrlot/settings.json");
+    const QString file = home.write(relative, "{first");
+    Settings(file).set(columns, 5);
+    home.write(relative, "{second");
+    Settings(file).set(columns, 5);
+    EXPECT_EQ(home.read(file + QStringLiteral(".bad")), QByteArray("{first"));
+    EXPECT_EQ(home.read(file + QStringLiteral(".bad.1")), QByteArray("{second"));
+
+    // A folder at the first free name is passed over, and left alone.
+    ASSERT_TRUE(QDir().mkpath(file + QStringLiteral(".bad.2")));
+    home.write(QStringLiteral(".config/Purrlot/settings.json.bad.2/inside"), "mine");
+    home.write(relative, "{third");
+    Settings(file).set(columns, 6);
+    EXPECT_EQ(home.read(file + QStringLiteral(".bad.3")), QByteArray("{third"));
+    EXPECT_EQ(home.read(file + QStringLiteral(".bad.2/inside")), QByteArray("mine"));
+    EXPECT_EQ(home.read(file + QStringLiteral(".bad")), QByteArray("{first"));
+    EXPECT_EQ(Settings(file).get(columns), 6);
+}
+
+// A bad file that cannot be moved aside (its folder refuses renames while the settings are read)
+// is never written over for the rest of the run, even once the folder takes writes again: the
+// save is refused with one log line and the program goes on with the defaults.
+TEST(Settings, ABadFileThatCannotBeMovedAsideIsNeverOverwritten)
+{
+    using namespace std::chrono_literals;
+    test::TempHome home;
+    const QString file = home.write(QStringLiteral(".config/Purrlot/settings.json"), "{broken");
+    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
+    const bool root = ::geteuid() == 0;
+    home.write(QStringLiteral("purrlot.debug"), "");
+    PurrlotLog::testing::setFolder(home.path());
+
+    // In a child: as root only a read-only mount stops a rename, and that takes a mount
+    // namespace of its own; anyone else is stopped by the folder's mode.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 0;
+        if (root) {
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                        nullptr) != 0)
+                ::_exit(77);
+        } else {
+            ::chmod(folder.constData(), 0500);
+        }
+        Settings settings(file);
+        if (root)
+            ::umount(folder.constData());
+        else
+            ::chmod(folder.constData(), 0700);
+        if (settings.get(columns) != 4)
+            code |= 1;
+        settings.set(columns, 5);
+        settings.set(columns, 6);
+        if (settings.sync())
+            code |= 2;
+        ::_exit(code);
+    }
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(child, &status, WNOHANG) == 0 && clock.elapsed() < 20000)
+        std::this_thread::sleep_for(10ms);
+    if (clock.elapsed() >= 20000) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    PurrlotLog::testing::setFolder(QString());
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace of our own here, so no way to stop a rename as root";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not the defaults, 2: a save was reported";
+    EXPECT_EQ(home.read(file), QByteArray("{broken"));
+    EXPECT_FALSE(home.exists(file + QStringLiteral(".bad")));
+    const QList<QByteArray> lines =
+        home.read(home.path() + QStringLiteral("/purrlot.log")).split('\n');
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QByteArray& line) { return line.contains("settings"); }),
+              1)
+        << home.read(home.path() + QStringLiteral("/purrlot.log")).toStdString();
 }
