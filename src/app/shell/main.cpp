@@ -3,6 +3,7 @@
 #include "core/base/AppPaths.h"
 #include "core/base/PurrlotLog.h"
 #include "core/shell/BoardDetails.h"
+#include "platform/linux/QuitSignals.h"
 
 #include <QApplication>
 
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Purrlot"));
     QApplication::setApplicationVersion(BoardDetails::programVersion().value_or(QString()));
 
+    // Declared before the delegate, so the signals quit cleanly until everything it owns is gone.
+    QuitSignals quitSignals;
     AppDelegate delegate(AppPaths::system());
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -540,6 +541,29 @@ TEST_F(BoardOnX, HideOthersThenHide)
     keys({QStringLiteral("ctrl+h")});
     EXPECT_TRUE(waitUntil([&] { return iconic(m_window); })) << "the board stayed";
     test::stop(other);
+}
+
+// Asked to end by the session or the terminal (SIGTERM, SIGINT), the program quits as its Quit
+// does: it exits with 0 and what it had pending is on disk, here where a drag left the board
+// before the board came to rest.
+TEST_F(BoardOnX, TermAndIntQuitAsQuitDoesAndKeepWhatWasPending)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        startBoard();
+        const QRect start = geometry();
+        // Dragged by its background; the signal comes as the drag ends, well inside the time
+        // the board takes to come to rest and store where it is.
+        drag(start.topLeft() + QPoint(6, 40), QPoint(80, 30));
+        ::kill(pid_t(m_board.processId()), signal);
+        const QPoint movedTo = start.topLeft() + QPoint(80, 30);
+        ASSERT_TRUE(m_board.waitForFinished(10000));
+        EXPECT_EQ(m_board.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_board.exitCode(), 0);
+        EXPECT_EQ(QJsonDocument(settings().value(QStringLiteral("windowTopLeft")).toArray()),
+                  QJsonDocument(QJsonArray{movedTo.x(), movedTo.y()}))
+            << "started at " << start.x() << "," << start.y();
+    }
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+#include "platform/linux/QuitSignals.h"
+
+#include "core/base/PurrlotLog.h"
+
+#include <QCoreApplication>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace purrlot {
+
+namespace {
+
+constexpr std::array<int, 2> quitSignals{SIGTERM, SIGINT};
+
+// Read by the handler, so a lock-free atomic rather than anything it would have to lock.
+std::atomic<int> writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void noteSignal(int signal)
+{
+    const int saved = errno;
+    const int fd = writeEnd.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const auto byte = static_cast<unsigned char>(signal);
+        // A full pipe already holds a byte to wake the loop; nothing is lost by dropping this one.
+        [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+void restoreDefaults()
+{
+    for (const int signal : quitSignals)
+        ::signal(signal, SIG_DFL);
+}
+
+} // namespace
+
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+        PurrlotLog::note(QStringLiteral("signals: no pipe, SIGTERM and SIGINT end at once"));
+        return;
+    }
+    m_readEnd = ends[0];
+    writeEnd.store(ends[1]);
+
+    struct sigaction action {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    // Calls interrupted elsewhere go on as if nothing had happened.
+    action.sa_flags = SA_RESTART;
+    for (const int signal : quitSignals) {
+        if (::sigaction(signal, &action, nullptr) != 0) {
+            restoreDefaults();
+            PurrlotLog::note(QStringLiteral("signals: no handler, SIGTERM and SIGINT end at once"));
+            return;
+        }
+    }
+    m_notifier = new QSocketNotifier(m_readEnd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::received);
+}
+
+QuitSignals::~QuitSignals()
+{
+    restoreDefaults();
+    delete m_notifier;
+    const int fd = writeEnd.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    if (m_readEnd >= 0)
+        ::close(m_readEnd);
+}
+
+void QuitSignals::received()
+{
+    unsigned char bytes[16];
+    ssize_t got = 0;
+    int last = 0;
+    while ((got = ::read(m_readEnd, bytes, sizeof bytes)) > 0)
+        last = bytes[got - 1];
+    if (last == 0)
+        return;
+    PurrlotLog::note(
+        QStringLiteral("signals: %1, quitting")
+            .arg(last == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT")));
+    QCoreApplication::quit();
+}
+
+} // namespace purrlot
