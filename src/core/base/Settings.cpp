@@ -3,6 +3,7 @@
 #include "core/base/PurrlotLog.h"
 #include "core/base/StoreFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -14,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -152,83 +155,124 @@ std::optional<QString> moveAside(const QString& file, QString* why)
 
 } // namespace
 
-Settings::Settings(const QString& file) : m_file(QFileInfo(file).absoluteFilePath())
+struct Settings::Shared {
+    QString file;
+    // The file's values with our unsaved changes over them.
+    QVariantMap values;
+    // Changes not yet on disk: a value, or nothing for a removed key.
+    QMap<QString, std::optional<QVariant>> unsaved;
+    // What identifies the file's contents as last read or written.
+    QByteArray stamp;
+    // Why the file is not ours to write this run; empty while it is.
+    QString refusal;
+    bool refusalLogged = false;
+};
+
+namespace {
+
+std::mutex sharedLock;
+std::map<QString, std::weak_ptr<void>>& sharedByFile()
 {
-    load();
-    m_known = m_values;
+    static auto* const shared = new std::map<QString, std::weak_ptr<void>>;
+    return *shared;
+}
+
+} // namespace
+
+Settings::Settings(const QString& file)
+{
+    const QString path = QDir::cleanPath(QFileInfo(file).absoluteFilePath());
+    bool fresh = false;
+    {
+        const std::lock_guard guard(sharedLock);
+        std::weak_ptr<void>& slot = sharedByFile()[path];
+        m_shared = std::static_pointer_cast<Shared>(slot.lock());
+        if (!m_shared) {
+            m_shared = std::make_shared<Shared>();
+            m_shared->file = path;
+            slot = m_shared;
+            fresh = true;
+        }
+    }
+    if (fresh)
+        load();
+    else
+        refresh();
+    m_known = m_shared->values;
 }
 
 Settings::~Settings()
 {
-    if (!m_unsaved.isEmpty())
+    if (!m_shared->unsaved.isEmpty())
         sync();
 }
 
 QString Settings::fileName() const
 {
-    return m_file;
+    return m_shared->file;
 }
 
 void Settings::load()
 {
-    const FileRead read = readFile(m_file);
+    const FileRead read = readFile(m_shared->file);
     switch (read.kind) {
     case FileRead::Kind::missing:
-        m_values.clear();
+        m_shared->values.clear();
         break;
     case FileRead::Kind::object:
-        m_values = read.values;
+        m_shared->values = read.values;
         break;
     case FileRead::Kind::notOurs: {
-        m_values.clear();
+        m_shared->values.clear();
         QString why;
-        if (m_refusal.isEmpty() && !moveAside(m_file, &why))
-            m_refusal = read.reason + QStringLiteral(" and could not be moved aside: ") + why;
+        if (m_shared->refusal.isEmpty() && !moveAside(m_shared->file, &why))
+            m_shared->refusal =
+                read.reason + QStringLiteral(" and could not be moved aside: ") + why;
         break;
     }
     case FileRead::Kind::unreadable:
         // What it holds is unknown: the values stay as they are, and it is never written over.
-        if (m_refusal.isEmpty())
-            m_refusal = read.reason;
+        if (m_shared->refusal.isEmpty())
+            m_shared->refusal = read.reason;
         break;
     }
-    m_stamp = stampOf(m_file);
-    for (auto it = m_unsaved.begin(); it != m_unsaved.end(); ++it) {
+    m_shared->stamp = stampOf(m_shared->file);
+    for (auto it = m_shared->unsaved.begin(); it != m_shared->unsaved.end(); ++it) {
         if (it.value())
-            m_values.insert(it.key(), *it.value());
+            m_shared->values.insert(it.key(), *it.value());
         else
-            m_values.remove(it.key());
+            m_shared->values.remove(it.key());
     }
 }
 
 void Settings::refresh()
 {
-    if (stampOf(m_file) != m_stamp)
+    if (stampOf(m_shared->file) != m_shared->stamp)
         load();
 }
 
 QVariant Settings::value(const QString& key) const
 {
-    return m_values.value(key);
+    return m_shared->values.value(key);
 }
 
 bool Settings::contains(const QString& key) const
 {
-    return m_values.contains(key);
+    return m_shared->values.contains(key);
 }
 
 void Settings::setValue(const QString& key, const QVariant& value)
 {
-    m_values.insert(key, value);
-    m_unsaved.insert(key, value);
+    m_shared->values.insert(key, value);
+    m_shared->unsaved.insert(key, value);
     m_known.insert(key, value);
     scheduleSync();
 }
 
 void Settings::remove(const QString& key)
 {
-    m_values.remove(key);
-    m_unsaved.insert(key, std::nullopt);
+    m_shared->values.remove(key);
+    m_shared->unsaved.insert(key, std::nullopt);
     m_known.remove(key);
     scheduleSync();
 }
@@ -257,7 +301,7 @@ void Settings::write(const QString& key, const QVariant& value)
 void Settings::reload()
 {
     sync();
-    const QVariantMap before = std::exchange(m_known, m_values);
+    const QVariantMap before = std::exchange(m_known, m_shared->values);
     QStringList keys = before.keys() + m_known.keys();
     keys.removeDuplicates();
     for (const QString& key : keys) {
@@ -271,20 +315,21 @@ bool Settings::sync()
     m_syncQueued = false;
     // What another program wrote since our last read stays, under our own changes.
     refresh();
-    if (m_unsaved.isEmpty())
+    if (m_shared->unsaved.isEmpty())
         return true;
-    if (!m_refusal.isEmpty()) {
-        if (!std::exchange(m_refusalLogged, true))
-            PurrlotLog::note(QStringLiteral("settings: not saved this run, ") + m_refusal);
+    if (!m_shared->refusal.isEmpty()) {
+        if (!std::exchange(m_shared->refusalLogged, true))
+            PurrlotLog::note(QStringLiteral("settings: not saved this run, ") + m_shared->refusal);
         return false;
     }
     QJsonObject object;
-    for (auto it = m_values.begin(); it != m_values.end(); ++it)
+    for (auto it = m_shared->values.begin(); it != m_shared->values.end(); ++it)
         object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    if (!StoreFile::writeAtomically(m_file, QJsonDocument(object).toJson(QJsonDocument::Indented)))
+    if (!StoreFile::writeAtomically(m_shared->file,
+                                    QJsonDocument(object).toJson(QJsonDocument::Indented)))
         return false;
-    m_unsaved.clear();
-    m_stamp = stampOf(m_file);
+    m_shared->unsaved.clear();
+    m_shared->stamp = stampOf(m_shared->file);
     return true;
 }
 

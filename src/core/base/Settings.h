@@ -2,11 +2,11 @@
 
 #include "core/base/EnumStrings.h"
 
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -115,16 +115,10 @@ private:
     // or, failing that, closes the file to our saves.
     void load();
 
-    QString m_file;
-    // The file's values with our unsaved changes over them.
-    QVariantMap m_values;
-    // Our changes not yet on disk: a value, or nothing for a removed key.
-    QMap<QString, std::optional<QVariant>> m_unsaved;
-    // What identifies the file's contents as last read or written (device, inode, size, time).
-    QByteArray m_stamp;
-    // Why the file is not ours to write this run; empty while it is.
-    QString m_refusal;
-    bool m_refusalLogged = false;
+    // What every Settings of this file in the process shares, as QSettings did: the file's
+    // values with the unsaved changes over them, so a change through one is seen by all.
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
     bool m_syncQueued = false;
     // The values as the readers last heard of them. The file is read again on a sync, so what
     // changed is measured against these.

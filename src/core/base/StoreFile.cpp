@@ -147,24 +147,6 @@ bool refuse(const QString& reason)
 
 } // namespace
 
-std::optional<QString> checkWritable(const QString& path)
-{
-    const QFileInfo info(path);
-    QString reason;
-    const Descriptor folder(openOwnFolder(info.absolutePath(), reason));
-    if (folder.get() < 0 || info.fileName().isEmpty()) {
-        if (reason.isEmpty())
-            reason = QStringLiteral("%1 names no file").arg(path);
-    } else if (const std::optional<QString> refused =
-                   refusedName(folder.get(), QFile::encodeName(info.fileName()), path)) {
-        reason = *refused;
-    } else {
-        return std::nullopt;
-    }
-    refuse(reason);
-    return reason;
-}
-
 bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode)
 {
     const QFileInfo info(path);

@@ -30,11 +30,6 @@ enum class Mode { Private, PrivateProgram };
 // notes why in the debug log and leaves any old file as it was when anything fails.
 bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = Mode::Private);
 
-// The checks of `writeAtomically`, for a file another writer writes: makes the folder (0700)
-// when missing; nothing when the file may be written, otherwise the reason, also noted in the
-// debug log.
-std::optional<QString> checkWritable(const QString& path);
-
 // Makes the folder (0700) when it is missing, then checks that it is a real folder of ours
 // that nobody else may enter. Nothing when it is; otherwise the reason, for the user.
 std::optional<QString> ensurePrivateFolder(const QString& path);
