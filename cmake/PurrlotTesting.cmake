@@ -20,6 +20,10 @@ function(purrlot_add_test)
   set(env "HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used"
           "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.config"
           "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.local/share")
+  if(PURRLOT_SANITIZE)
+    # The program the X tests start quits normally, so LeakSanitizer runs at its exit too.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
   if(ARG_X11)
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}"
                                                 RESOURCE_LOCK x11-display)

@@ -555,8 +555,13 @@ TEST_F(BoardOnX, TermAndIntQuitAsQuitDoesAndKeepWhatWasPending)
         // Dragged by its background; the signal comes as the drag ends, well inside the time
         // the board takes to come to rest and store where it is.
         drag(start.topLeft() + QPoint(6, 40), QPoint(80, 30));
-        ::kill(pid_t(m_board.processId()), signal);
         const QPoint movedTo = start.topLeft() + QPoint(80, 30);
+        // A slow build may still be working through the drag's motion: the signal comes once the
+        // board stands where it was dropped, checked often enough to stay inside that time.
+        QDeadlineTimer moved(5000);
+        while (geometry().topLeft() != movedTo && !moved.hasExpired())
+            QThread::msleep(5);
+        ::kill(pid_t(m_board.processId()), signal);
         ASSERT_TRUE(m_board.waitForFinished(10000));
         EXPECT_EQ(m_board.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(m_board.exitCode(), 0);
