@@ -85,6 +85,24 @@ void run(CatSeating& seating, const std::vector<Step>& steps, const QRectF& scre
     }
 }
 
+// A comes out round a pointer resting at (700, 450), B joins a second later: where the
+// scripts below start.
+std::vector<Step> twoCatsOut(double sinceA, double sinceB)
+{
+    return {
+        {"first out",
+         0,
+         {700, 450},
+         {newcomer("A", sinceA)},
+         {{walk("A", 0, {767.2, 372})}, Reason::firstOut(), {}}},
+        {"B joins",
+         1,
+         {700, 450},
+         {cat("A", sinceA, {767.2, 372}), newcomer("B", sinceB)},
+         {{walk("B", 1, {632.8, 382})}, Reason::newcomer(), {}}},
+    };
+}
+
 } // namespace
 
 TEST(CatSeating, MeasuresScaleWithTheSize)
@@ -335,25 +353,15 @@ TEST(CatSeating, PointerTimeline)
 TEST(CatSeating, ThePointerComingToRestAfterAFollow)
 {
     // A sits; B is still arriving when the pointer moves 100 pt right and both follow.
-    const std::vector<Step> setup = {
-        {"first out",
-         0,
-         {700, 450},
-         {newcomer("A", 100)},
-         {{walk("A", 0, {767.2, 372})}, Reason::firstOut(), {}}},
-        {"B joins",
-         1,
-         {700, 450},
-         {cat("A", 100, {767.2, 372}), newcomer("B", 200)},
-         {{walk("B", 1, {632.8, 382})}, Reason::newcomer(), {}}},
+    std::vector<Step> setup = twoCatsOut(100, 200);
+    setup.push_back(
         {"follow",
          1.1,
          {800, 450},
          {cat("A", 100, {767.2, 372}), cat("B", 200, {150, 760}, Motion::walking(0.1), true)},
          {{walk("A", 0, {867.2, 372}), walk("B", 1, {732.8, 382})},
           Reason::pointerMoved(100, 90),
-          {}}},
-    };
+          {}}});
     // A has arrived; B walks on toward its place round (800, 450).
     const auto arrivedA = [](double walked, QPointF b) {
         return std::vector<Seat>{cat("A", 100, {867.2, 372}),
@@ -477,18 +485,7 @@ TEST(CatSeating, NewcomersTakeFreePlacesAwayFromThePointerAndEachOther)
 TEST(CatSeating, ASizeChangeReseatsEveryoneThenTheStragglers)
 {
     CatSeating seating(CatSize::medium);
-    run(seating, {
-                     {"first out",
-                      0,
-                      {700, 450},
-                      {newcomer("A", 1)},
-                      {{walk("A", 0, {767.2, 372})}, Reason::firstOut(), {}}},
-                     {"B joins",
-                      1,
-                      {700, 450},
-                      {cat("A", 1, {767.2, 372}), newcomer("B", 2)},
-                      {{walk("B", 1, {632.8, 382})}, Reason::newcomer(), {}}},
-                 });
+    run(seating, twoCatsOut(1, 2));
     seating.resize(CatSize::large);
     EXPECT_EQ(seating.size(), CatSize::large);
     const QPointF a(790.72, 344.7);
@@ -532,18 +529,9 @@ TEST(CatSeating, ASizeChangeReseatsEveryoneThenTheStragglers)
 TEST(CatSeating, ACatLeavingFromUnderThePointerAndTheLastOneLeaving)
 {
     CatSeating seating(CatSize::medium);
+    run(seating, twoCatsOut(1, 2));
     run(seating,
         {
-            {"first out",
-             0,
-             {700, 450},
-             {newcomer("A", 1)},
-             {{walk("A", 0, {767.2, 372})}, Reason::firstOut(), {}}},
-            {"B joins",
-             1,
-             {700, 450},
-             {cat("A", 1, {767.2, 372}), newcomer("B", 2)},
-             {{walk("B", 1, {632.8, 382})}, Reason::newcomer(), {}}},
             {"pointer on A",
              2,
              {760, 380},
