@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -61,55 +60,28 @@ QByteArray stampOf(const QString& file)
 }
 
 // A FIFO or a device at the path would block the open or stream for ever, and a link may lead
-// anywhere: the file is opened without blocking or following a link, and only a regular file
-// within the stores' cap is read.
+// anywhere: only a regular file within the stores' cap is read, opened without blocking or
+// following a link.
 FileRead readFile(const QString& file)
 {
     using Kind = FileRead::Kind;
-    const int fd = ::open(QFile::encodeName(file).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return {};
-        if (errno == ELOOP)
-            return {Kind::unreadable, {}, QStringLiteral("%1 is a link").arg(file)};
-        if (errno == ENXIO) // a socket
-            return {Kind::notOurs, {}, QStringLiteral("%1 is no regular file").arg(file)};
-        return {
-            Kind::unreadable, {}, QStringLiteral("cannot read %1: %2").arg(file, systemError())};
-    }
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return {
-            Kind::unreadable, {}, QStringLiteral("cannot read %1: %2").arg(file, systemError())};
-    if (!S_ISREG(st.st_mode))
+    const StoreFile::Bytes stored =
+        StoreFile::readBytes(file, StoreFile::maxSize, StoreFile::Links::refuse);
+    switch (stored.kind) {
+    case StoreFile::Bytes::Kind::read:
+        break;
+    case StoreFile::Bytes::Kind::missing:
+        return {};
+    case StoreFile::Bytes::Kind::link:
+        return {Kind::unreadable, {}, QStringLiteral("%1 is a link").arg(file)};
+    case StoreFile::Bytes::Kind::notPlain:
         return {Kind::notOurs, {}, QStringLiteral("%1 is no regular file").arg(file)};
-    const QString tooLarge = QStringLiteral("%1 is larger than a settings file").arg(file);
-    if (st.st_size > StoreFile::maxSize)
-        return {Kind::notOurs, {}, tooLarge};
-
-    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size()) {
-            // It grew while we read: read on, up to the cap.
-            if (bytes.size() > StoreFile::maxSize)
-                return {Kind::notOurs, {}, tooLarge};
-            bytes.resize(std::min<qsizetype>(bytes.size() * 2, StoreFile::maxSize + 1));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return {Kind::unreadable,
-                    {},
-                    QStringLiteral("cannot read %1: %2").arg(file, systemError())};
-        if (got == 0)
-            break;
-        filled += got;
+    case StoreFile::Bytes::Kind::tooLarge:
+        return {Kind::notOurs, {}, QStringLiteral("%1 is larger than a settings file").arg(file)};
+    case StoreFile::Bytes::Kind::failed:
+        return {Kind::unreadable, {}, QStringLiteral("cannot read %1: %2").arg(file, stored.error)};
     }
-    bytes.truncate(filled);
+    const QByteArray& bytes = stored.bytes;
 
     FileRead read{Kind::object, {}, {}};
     if (bytes.trimmed().isEmpty())

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -19,19 +20,58 @@
 
 namespace purrlot::StoreFile {
 
+Bytes readBytes(const QString& path, qint64 maxBytes, Links links)
+{
+    using Kind = Bytes::Kind;
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        if (errno == ELOOP && links == Links::refuse)
+            return {Kind::link, {}, {}};
+        if (errno == ENXIO) // a socket
+            return {Kind::notPlain, {}, {}};
+        return {Kind::failed, {}, QString::fromLocal8Bit(std::strerror(errno))};
+    }
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return {Kind::failed, {}, QString::fromLocal8Bit(std::strerror(errno))};
+    if (!S_ISREG(st.st_mode))
+        return {Kind::notPlain, {}, {}};
+    if (st.st_size > maxBytes)
+        return {Kind::tooLarge, {}, {}};
+
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // It grew while we read: read on, up to the cap.
+            if (bytes.size() > maxBytes)
+                return {Kind::tooLarge, {}, {}};
+            bytes.resize(qsizetype(std::min<qint64>(qint64(bytes.size()) * 2, maxBytes + 1)));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {Kind::failed, {}, QString::fromLocal8Bit(std::strerror(errno))};
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
+    return {Kind::read, bytes, {}};
+}
+
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
-    const QFileInfo info(path);
-    // A FIFO or device at our path would block or stream forever; only plain files count.
-    if (!info.isFile() || info.size() > maxBytes)
+    Bytes read = readBytes(path, maxBytes, Links::follow);
+    if (read.kind != Bytes::Kind::read)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
-        return std::nullopt;
-    return bytes;
+    return std::move(read.bytes);
 }
 
 namespace {

@@ -16,6 +16,19 @@ namespace purrlot::StoreFile {
 // Our files are small; anything larger than this was not written by us and is not loaded.
 inline constexpr qint64 maxSize = 64 * 1024 * 1024;
 
+// How reading one of our files went: its bytes, or why there are none.
+struct Bytes {
+    enum class Kind { read, missing, link, notPlain, tooLarge, failed };
+    Kind kind = Kind::missing;
+    QByteArray bytes;
+    QString error; // the system's words, for `failed`
+};
+enum class Links { follow, refuse };
+
+// The whole file, opened without blocking (a FIFO or device is never waited on) and read only
+// when it is a regular file of at most `maxBytes`, also when it grows while it is read.
+Bytes readBytes(const QString& path, qint64 maxBytes, Links links);
+
 // The whole file, or nothing when it is missing, unreadable, not a regular file or larger
 // than `maxBytes`.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes = maxSize);
