@@ -316,8 +316,9 @@ TEST(SettingsWalk, AnotherProgramsEditReachesTheBoardOnce)
             EXPECT_EQ(walk.scaleApplied, 1);
             EXPECT_EQ(b.board->tile(b.model->sessions().at(0).id())->inputs().scale, 1.5);
         }
-        if (key == QStringLiteral("backdropTransparency"))
+        if (key == QStringLiteral("backdropTransparency")) {
             EXPECT_NEAR(b.panel->backdrop().alphaF(), 0.5, 0.01);
+        }
     }
 }
 

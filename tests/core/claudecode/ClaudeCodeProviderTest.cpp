@@ -520,8 +520,9 @@ TEST_F(ClaudeCodeProviderTest, HostileTitlesComeOutClean)
     for (const Session& s : sessions) {
         SCOPED_TRACE(s.id.toStdString());
         EXPECT_EQ(s.title, test::cleanHostileTitle());
-        if (s.id == live)
+        if (s.id == live) {
             EXPECT_EQ(s.waitingFor, test::cleanHostileTitle());
+        }
     }
 }
 
