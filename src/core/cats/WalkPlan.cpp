@@ -77,10 +77,19 @@ double WalkPlan::speedCap(double distance, double energy, CatSize size, bool goi
 
 bool WalkPlan::crossesEdge(QPointF a, QPointF b, double feet, const std::vector<QRectF>& obstacles)
 {
-    const QPointF footA(a.x(), a.y() - feet);
-    const QPointF footB(b.x(), b.y() - feet);
+    const double ay = a.y() - feet;
+    const double by = b.y() - feet;
+    // Runs for every obstacle on every step of a plan: plain comparisons on the normalised
+    // rectangle, as QRectF::contains has them (edges inside, an empty rectangle holds nothing).
     for (const QRectF& rect : obstacles) {
-        if (rect.contains(footA) != rect.contains(footB))
+        const QRectF r = rect.normalized();
+        if (r.width() == 0 || r.height() == 0)
+            continue;
+        const bool inA =
+            r.left() <= a.x() && a.x() <= r.right() && r.top() <= ay && ay <= r.bottom();
+        const bool inB =
+            r.left() <= b.x() && b.x() <= r.right() && r.top() <= by && by <= r.bottom();
+        if (inA != inB)
             return true;
     }
     return false;

@@ -275,3 +275,27 @@ TEST(WalkPlan, SplitsByWindowSharingTheBoundary)
     ASSERT_EQ(kept->size(), 1u);
     EXPECT_EQ((*kept)[0].range.last, static_cast<qsizetype>(offScreen.samples.size()) - 1);
 }
+
+TEST(WalkPlan, FeetCrossingABorder)
+{
+    struct Row {
+        QRectF obstacle;
+        QPointF a;
+        QPointF b;
+        bool crosses;
+    };
+    const QRectF box(0, 0, 100, 100);
+    const Row rows[] = {
+        {box, {50, 70}, {150, 70}, true},   // out of the right edge
+        {box, {50, 70}, {60, 70}, false},   // both inside
+        {box, {150, 70}, {160, 70}, false}, // both outside
+        {box, {50, 130}, {50, 110}, true},  // the feet come down onto the top edge
+        {box, {50, 125}, {50, 121}, false}, // feet above the top
+        {QRectF(100, 0, -100, 100), {50, 70}, {150, 70}, true}, // drawn backwards
+        {QRectF(50, 0, 0, 100), {50, 70}, {60, 70}, false},     // empty: holds nothing
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(WalkPlan::crossesEdge(r.a, r.b, 20, {r.obstacle}), r.crosses)
+            << r.a.x() << "," << r.a.y() << " " << r.b.x() << "," << r.b.y();
+    EXPECT_FALSE(WalkPlan::crossesEdge({50, 70}, {150, 70}, 20, {}));
+}
