@@ -449,15 +449,15 @@ TEST_F(CatTest, BrakingStopsWhereThePlansDecelerationWould)
     for (const WalkPlan::Sample& s : cat->plan()->samples)
         EXPECT_NE(s.hopHeight, WalkPlan::pounceHeight);
 
-    // Near the goal it stops at the goal.
-    auto near = make(QRectF(100, 400, 200, 100), std::nullopt, 1);
-    near->walk({300, 450}, 0);
-    tick(*near);
-    for (int i = 0; i < 5; ++i)
-        tick(*near);
-    ASSERT_TRUE(near->brake());
-    const QPointF end = near->plan()->samples.back().point;
-    EXPECT_LE(end.x(), 300 + 1e-9);
+    // Redirected to just ahead at full speed, it stops at the goal, not beyond.
+    cat->walk({1800, 450}, 0);
+    for (int i = 0; i < 30; ++i)
+        tick(*cat);
+    const QPointF ahead = cat->position() + QPointF(10, 0);
+    cat->walk(ahead, 0);
+    ASSERT_GT(cat->plan()->samples.front().speed, 200);
+    ASSERT_TRUE(cat->brake());
+    EXPECT_EQ(cat->plan()->samples.back().point, ahead);
 }
 
 TEST_F(CatTest, SteppedWalkWithoutAWindow)
