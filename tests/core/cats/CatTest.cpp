@@ -615,3 +615,78 @@ TEST_F(CatTest, TimersEndWithTheCat)
     EXPECT_EQ(time.pending(), 0);
     time.advance(40);
 }
+
+TEST_F(CatTest, SpotIsInTheWindowRoundedToWholePoints)
+{
+    fields = test::FakeCatFields({screen, QRectF(-1280, 0, 1280, 1024)});
+    auto cat = make(QRectF(100, 100, 200, 100));
+    EXPECT_EQ(cat->spot({100.5, 48.5}), QPointF(45, 1)); // halves away from zero
+    EXPECT_EQ(cat->spot({55.5, 47.4}), QPointF(-1, -1));
+    cat->walk({-600, 300}, 0);
+    tick(*cat);
+    walkToTheEnd(*cat);
+    time.advance(0.1);
+    EXPECT_EQ(cat->field(), fields.fields[1]);
+    EXPECT_EQ(cat->spot({-600.5, 300}), QPointF(624, 252)); // 623.5 in the second window
+    EXPECT_EQ(rig->position, QPointF(-600 - 56 + 1280, 300 - 48));
+}
+
+TEST_F(CatTest, WalkingOutOfTheIconGrowsAndAppliesAWaitingSize)
+{
+    const QRectF icon(1700, 1056, 22, 22);
+    struct Row {
+        QPointF to;
+        bool grows; // still within the icon's reach when the walk ends
+    };
+    for (const Row r : {Row{icon.center() + QPointF(-90, -60), true}, Row{{1500, 800}, false}}) {
+        auto cat = make(std::nullopt, icon);
+        cat->resize(CatSize::small);
+        cat->walk(r.to, 0.5);
+        tick(*cat, 0.1);
+        tick(*cat, 0.1);
+        tick(*cat, 0.1); // the delay is cut to 0.2 s in the icon
+        ASSERT_TRUE(cat->plan());
+        walkToTheEnd(*cat);
+        time.advance(0.1);
+        EXPECT_FALSE(cat->source());
+        EXPECT_EQ(cat->size(), CatSize::small);
+        EXPECT_EQ(rig->calls.filter("grow").size(), r.grows ? 1 : 0);
+        EXPECT_FALSE(cat->isArriving());
+    }
+}
+
+TEST_F(CatTest, RedirectingMidHopKeepsTheHopSpacing)
+{
+    auto cat = make(QRectF(100, 400, 200, 100));
+    cat->walk({260, 450}, 0); // 60 pt: the pounce comes within a few steps
+    tick(*cat);
+    const double started = time.now().seconds;
+    std::optional<double> hopAt;
+    for (int i = 0; i < 30 && !hopAt; ++i) {
+        tick(*cat);
+        const WalkPlan::Sample s = cat->plan()->sample(time.now().seconds - cat->planStarted());
+        if (s.hop && *s.hop > 0.3)
+            hopAt = time.now().seconds;
+    }
+    ASSERT_TRUE(hopAt);
+    const std::optional<double> begun = cat->plan()->lastHop(*hopAt - started);
+    ASSERT_TRUE(begun);
+    // Redirected mid-hop: the new plan goes on with the hop and starts no new one until 0.7 s
+    // after it began, though a border lies right ahead.
+    cat->setObstacles({QRectF(300, 0, 400, 1080)});
+    cat->walk({900, 450}, 0);
+    ASSERT_TRUE(cat->plan());
+    const WalkPlan& plan = *cat->plan();
+    ASSERT_TRUE(plan.samples.front().hop);
+    EXPECT_EQ(plan.samples.front().hopHeight, WalkPlan::pounceHeight);
+    const double sinceBegun = *hopAt - started - *begun;
+    std::optional<double> next;
+    for (const WalkPlan::Sample& s : plan.samples) {
+        if (s.hop && s.hopHeight == WalkPlan::edgeHopHeight) {
+            next = s.time - *s.hop * WalkPlan::hopDuration(s.hopHeight);
+            break;
+        }
+    }
+    ASSERT_TRUE(next);
+    EXPECT_GT(*next + sinceBegun, 0.7 - 1e-9);
+}
