@@ -50,7 +50,8 @@ public:
         std::function<double()> mediaTime;
         const CatFields* fields = nullptr;
         CatRandom* random = nullptr;
-        // The system's request for reduced motion, read at each use; the board reads the same.
+        // The system's request for reduced motion, read at each use. The herd hands in the
+        // board's own reading (its tiles' environment), so cats and tiles always agree.
         std::function<bool()> reduceMotion;
         std::function<QPointF()> pointer;
         // The visible frame of the first screen whose frame holds the point, else the main
