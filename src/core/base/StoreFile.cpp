@@ -179,31 +179,34 @@ int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
     return -1;
 }
 
-bool refuse(const QString& reason)
+bool refuse(const QString& why, QString* reason)
 {
-    PurrlotLog::note(QStringLiteral("store file: not written: ") + reason);
+    PurrlotLog::note(QStringLiteral("store file: not written: ") + why);
+    if (reason)
+        *reason = why;
     return false;
 }
 
 } // namespace
 
-bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode)
+bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QString* reason)
 {
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.isEmpty())
-        return refuse(QStringLiteral("%1 names no file").arg(path));
-    QString reason;
-    const Descriptor folder(openOwnFolder(info.absolutePath(), reason));
+        return refuse(QStringLiteral("%1 names no file").arg(path), reason);
+    QString folderReason;
+    const Descriptor folder(openOwnFolder(info.absolutePath(), folderReason));
     if (folder.get() < 0)
-        return refuse(reason);
+        return refuse(folderReason, reason);
     if (const std::optional<QString> refused = refusedName(folder.get(), name, path))
-        return refuse(*refused);
+        return refuse(*refused, reason);
 
     QByteArray temporary;
     Descriptor file(createTemporary(folder.get(), name, temporary));
     if (file.get() < 0)
-        return refuse(QStringLiteral("cannot create a file beside %1: %2").arg(path, lastError()));
+        return refuse(QStringLiteral("cannot create a file beside %1: %2").arg(path, lastError()),
+                      reason);
     // Only a file whose every byte reached the disk replaces the old one: a full disk shows at
     // write, at fsync or at close, and the old file must then stay whole.
     const mode_t permissions = mode == Mode::PrivateProgram ? 0700 : 0600;
@@ -212,7 +215,7 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode)
         ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
         const QString error = lastError();
         ::unlinkat(folder.get(), temporary.constData(), 0);
-        return refuse(QStringLiteral("cannot write %1: %2").arg(path, error));
+        return refuse(QStringLiteral("cannot write %1: %2").arg(path, error), reason);
     }
     // The rename itself is on disk once the folder is; a failure here loses no data already held.
     ::fsync(folder.get());

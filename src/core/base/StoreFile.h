@@ -40,8 +40,10 @@ enum class Mode { Private, PrivateProgram };
 // fresh temporary file beside it, made private before any byte is written and on disk before it
 // is renamed over the old one. Nothing is written through a link, over anything but a plain
 // file, or into a folder that is a link, is someone else's or others may write in. Returns false,
-// notes why in the debug log and leaves any old file as it was when anything fails.
-bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = Mode::Private);
+// notes why in the debug log (and in `reason`, when given) and leaves any old file as it was
+// when anything fails.
+bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = Mode::Private,
+                     QString* reason = nullptr);
 
 // Makes the folder (0700) when it is missing, then checks that it is a real folder of ours
 // that nobody else may enter. Nothing when it is; otherwise the reason, for the user.

@@ -4,10 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
-#include <filesystem>
-#include <system_error>
 
 namespace purrlot {
 
@@ -109,22 +106,11 @@ std::optional<QString> XdgLoginItem::set(bool on)
         return std::nullopt;
     }
 
-    std::error_code error;
-    std::filesystem::create_directories(QFileInfo(path).absolutePath().toStdString(), error);
-    if (error)
-        return failure(QString::fromStdString(error.message()));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(file.errorString());
-    const QByteArray bytes = entry(m_program);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    // The entry goes through our own writer: never through a link planted at its name or at the
+    // autostart folder, and only ever whole.
+    QString reason;
+    if (!StoreFile::writeAtomically(path, entry(m_program), StoreFile::Mode::Private, &reason))
         return failure(reason);
-    }
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (!file.commit())
-        return failure(file.errorString());
     return std::nullopt;
 }
 

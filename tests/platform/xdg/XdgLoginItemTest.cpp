@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,6 +108,41 @@ TEST(XdgLoginItem, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing)
     EXPECT_FALSE(ro.item.isEnabled());
     QFile::setPermissions(ro.home.path() + QStringLiteral("/.config/autostart"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(XdgLoginItem, NothingIsWrittenThroughALinkPlantedAtTheEntryOrItsFolder)
+{
+    const QByteArray victim = "[someone else's file]\n";
+    {
+        Login l;
+        const QString target = l.home.write(QStringLiteral("other/settings.json"), victim);
+        QDir().mkpath(l.home.path() + QStringLiteral("/.config/autostart"));
+        ASSERT_TRUE(QFile::link(target, l.item.entryPath()));
+        const std::optional<QString> message = l.item.set(true);
+        ASSERT_TRUE(message) << "a link at the entry is refused";
+        EXPECT_TRUE(message->startsWith(QStringLiteral("macOS didn't let us change that: ")));
+        EXPECT_EQ(l.home.read(target), victim);
+        EXPECT_EQ(QFileInfo(l.item.entryPath()).symLinkTarget(), target);
+    }
+    {
+        Login l;
+        const QString target = l.home.path() + QStringLiteral("/nowhere/created.desktop");
+        QDir().mkpath(l.home.path() + QStringLiteral("/.config/autostart"));
+        QDir().mkpath(l.home.path() + QStringLiteral("/nowhere"));
+        ASSERT_TRUE(QFile::link(target, l.item.entryPath()));
+        EXPECT_TRUE(l.item.set(true)) << "a dangling link is refused";
+        EXPECT_FALSE(QFileInfo::exists(target)) << "and its target is not created";
+    }
+    {
+        Login l;
+        const QString elsewhere = l.home.path() + QStringLiteral("/elsewhere");
+        QDir().mkpath(elsewhere);
+        QDir().mkpath(l.home.path() + QStringLiteral("/.config"));
+        ASSERT_TRUE(QFile::link(elsewhere, l.home.path() + QStringLiteral("/.config/autostart")));
+        EXPECT_TRUE(l.item.set(true)) << "an autostart folder that is a link is refused";
+        EXPECT_TRUE(QDir(elsewhere).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot));
+    }
 }
 
 } // namespace
