@@ -215,6 +215,34 @@ std::optional<QByteArray> probe(QByteArrayView data)
     return std::nullopt;
 }
 
+// The useful files that are still regular files and not among `newest`, newest first, at most
+// as many as a folder has candidates.
+QStringList usefulFiles(const QStringList& useful, const QStringList& newest)
+{
+    struct Found {
+        QString path;
+        QDateTime modified;
+    };
+    std::vector<Found> found;
+    for (const QString& file : useful) {
+        const QFileInfo info(file);
+        if (newest.contains(file) || !info.isFile() || info.isSymLink() ||
+            !info.lastModified().isValid()) {
+            continue;
+        }
+        found.push_back({file, info.lastModified()});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        return a.modified != b.modified ? a.modified > b.modified : a.path < b.path;
+    });
+    QStringList result;
+    for (std::size_t i = 0; i < found.size() && i < std::size_t(ClaudeAppCache::maxCandidates);
+         ++i) {
+        result.append(found[i].path);
+    }
+    return result;
+}
+
 } // namespace
 
 QByteArray ClaudeAppCache::decompress(QByteArrayView data)
@@ -285,6 +313,12 @@ std::optional<QByteArray> ClaudeAppCache::readFile(const QString& file)
 
 std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)
 {
+    return stamped(file, {});
+}
+
+std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file,
+                                                                              QByteArrayView marker)
+{
     const QFileInfo info(file);
     if (!info.exists()) {
         return std::nullopt;
@@ -299,10 +333,14 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
         info.filePath() + u'|' + QString::number(size) + u'|' + stampSeconds(millis);
     {
         std::lock_guard lock(m_lock);
-        const auto found = m_entries.constFind(file);
-        if (found != m_entries.constEnd() && found->size == size &&
-            found->modifiedMillis == millis) {
-            return Unpacked{found->data, stamp, found->format};
+        const auto found = m_entries.find(file);
+        if (found != m_entries.end() && found->size == size && found->modifiedMillis == millis) {
+            found->lastUse = ++m_clock;
+            Unpacked cached{found->data, stamp, found->format};
+            if (!marker.isEmpty() && cached.data.contains(marker)) {
+                m_useful.insert(file);
+            }
+            return cached;
         }
     }
     const auto bytes = readFile(file);
@@ -312,17 +350,83 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
     ++m_reads;
     Unpacked unpacked = unpack(file, *bytes);
     unpacked.stamp = stamp;
+    const bool found = !marker.isEmpty() && unpacked.data.contains(marker);
     std::lock_guard lock(m_lock);
-    m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format});
+    if (found) {
+        m_useful.insert(file);
+    }
+    if (const auto old = m_entries.constFind(file); old != m_entries.constEnd()) {
+        m_held -= old->data.size();
+        m_entries.erase(old);
+    }
+    if (makeRoom(file, unpacked.data.size(), m_useful.contains(file))) {
+        m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format, ++m_clock});
+        m_held += unpacked.data.size();
+    }
     return unpacked;
+}
+
+bool ClaudeAppCache::Decompressed::makeRoom(const QString& file, qint64 bytes, bool useful)
+{
+    if (bytes > m_budget) {
+        return false;
+    }
+    while (m_held + bytes > m_budget) {
+        auto victim = m_entries.end();
+        bool victimUseful = true;
+        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+            const bool itUseful = m_useful.contains(it.key());
+            if (it.key() == file || (itUseful && !useful)) {
+                continue;
+            }
+            if (victim == m_entries.end() || (victimUseful && !itUseful) ||
+                (victimUseful == itUseful && it->lastUse < victim->lastUse)) {
+                victim = it;
+                victimUseful = itUseful;
+            }
+        }
+        if (victim == m_entries.end()) {
+            return false;
+        }
+        m_held -= victim->data.size();
+        m_entries.erase(victim);
+    }
+    return true;
 }
 
 void ClaudeAppCache::Decompressed::retain(const QStringList& files)
 {
     std::lock_guard lock(m_lock);
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        it = files.contains(it.key()) ? std::next(it) : m_entries.erase(it);
+        if (files.contains(it.key())) {
+            ++it;
+        } else {
+            m_held -= it->data.size();
+            it = m_entries.erase(it);
+        }
     }
+    for (auto it = m_useful.begin(); it != m_useful.end();) {
+        it = files.contains(*it) ? std::next(it) : m_useful.erase(it);
+    }
+}
+
+QStringList ClaudeAppCache::Decompressed::useful(const QString& folder)
+{
+    const QString prefix = folder + u'/';
+    std::lock_guard lock(m_lock);
+    QStringList files;
+    for (const QString& file : std::as_const(m_useful)) {
+        if (file.startsWith(prefix)) {
+            files.append(file);
+        }
+    }
+    return files;
+}
+
+qint64 ClaudeAppCache::Decompressed::heldBytes()
+{
+    std::lock_guard lock(m_lock);
+    return m_held;
 }
 
 std::optional<QByteArray> ClaudeAppCache::decompressedContents(const QString& file)
@@ -344,7 +448,13 @@ ClaudeAppCache::allUnpackedStamped(const QString& marker, const QString& root, D
 {
     QStringList files;
     for (const QString& folder : searchDirectories(root)) {
-        files += candidates(folder);
+        const QStringList newest = candidates(folder);
+        files += newest;
+        // Files that held what a search looked for keep their place after the newest ones,
+        // so a crowd of newer files cannot push the app's data out of sight.
+        for (const QString& file : usefulFiles(cache.useful(folder), newest)) {
+            files.append(file);
+        }
     }
     cache.retain(files);
     const QByteArray needle = marker.toUtf8();
@@ -353,7 +463,7 @@ ClaudeAppCache::allUnpackedStamped(const QString& marker, const QString& root, D
         if (results.size() >= std::size_t(maxResults)) {
             break;
         }
-        auto unpacked = cache.stamped(file);
+        auto unpacked = cache.stamped(file, needle);
         if (unpacked && unpacked->data.contains(needle)) {
             results.push_back(std::move(*unpacked));
         }

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -44,14 +45,33 @@ public:
 
     template <typename T> using ParseMemo = purrlot::ParseMemo<T>;
 
+    static constexpr int maxCandidates = 8;
+    static constexpr int maxResults = 6;
+    // Larger files are not read: a Snappy block cannot declare more than 64 MiB.
+    static constexpr qint64 maxFileSize = 128 * 1024 * 1024;
+    // The unpacked bytes the shared cache holds at most, whatever the app's folders hold.
+    static constexpr qint64 cacheBudget = 128 * 1024 * 1024;
+
     // The cache of unpacked files. One shared instance serves the program; tests make their own.
+    // It holds at most `budget` unpacked bytes. Files that held what a marker search looked for
+    // are useful: they stay in the searches while they exist, even when newer files crowd them
+    // out of the newest few, and the cache gives up other files' bytes before theirs.
     class Decompressed {
     public:
+        explicit Decompressed(qint64 budget = cacheBudget) : m_budget(budget) {}
+
         std::optional<Unpacked> stamped(const QString& file);
-        // Drops every entry whose file is not in `files`.
+        // As above; when the data contain `marker` (not empty), the file becomes useful.
+        std::optional<Unpacked> stamped(const QString& file, QByteArrayView marker);
+        // Drops every entry whose file is not in `files`, and forgets that the others were
+        // useful.
         void retain(const QStringList& files);
+        // The useful files below `folder`.
+        QStringList useful(const QString& folder);
         // How many times a file's bytes were read (not served from the cache).
         int reads() const { return m_reads.load(); }
+        // The unpacked bytes held now.
+        qint64 heldBytes();
 
     private:
         struct Entry {
@@ -59,16 +79,22 @@ public:
             qint64 modifiedMillis = 0;
             QByteArray data;
             Format format = Format::raw;
+            quint64 lastUse = 0;
         };
+        // Makes room for `bytes` more by dropping entries, other files' before useful ones,
+        // each kind least recently used first; a file that is not useful never makes a useful
+        // one leave. False when the room cannot be made. Called with the lock held.
+        bool makeRoom(const QString& file, qint64 bytes, bool useful);
+
         std::mutex m_lock;
         QHash<QString, Entry> m_entries;
+        QSet<QString> m_useful;
+        qint64 m_budget;
+        qint64 m_held = 0;
+        quint64 m_clock = 0;
         std::atomic<int> m_reads{0};
     };
 
-    static constexpr int maxCandidates = 8;
-    static constexpr int maxResults = 6;
-    // Larger files are not read: a Snappy block cannot declare more than 64 MiB.
-    static constexpr qint64 maxFileSize = 128 * 1024 * 1024;
     // Table footers end with this number.
     static constexpr quint64 tableMagic = 0xdb4775248b80fb57ull;
 

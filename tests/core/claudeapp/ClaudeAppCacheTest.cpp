@@ -235,6 +235,51 @@ TEST(ClaudeAppCache, DroppedFilesAreReadAgainWhenTheyReturn)
     EXPECT_EQ(cache.reads(), 3);
 }
 
+TEST(ClaudeAppCache, JunkCannotPushTheAppsDataOutNorOverfillTheCache)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    const QString blobs =
+        QDir(home.path()).relativeFilePath(ClaudeAppCache::searchDirectories(root)[0]);
+    const QByteArray wrapper("\xff\x11\x02", 3);
+    constexpr qint64 budget = 256 * 1024;
+    ClaudeAppCache::Decompressed cache(budget);
+
+    const QByteArray real = "hub_transcript " + QByteArray(20'000, 'r');
+    const QString realFile = home.write(blobs + "/1/00/2", wrapper + packed(real));
+    setModified(realFile, 1'700'000'000);
+    ASSERT_EQ(ClaudeAppCache::allUnpackedStamped("hub_transcript", root, cache).size(), 1u);
+
+    // 300 newer blobs of 64 kB each once unpacked, none holding what the readers look for.
+    for (int i = 0; i < 300; ++i) {
+        const QString junk = home.write(blobs + "/2/" + QString::number(i),
+                                        wrapper + packed(QByteArray(64'000, char('a' + i % 26))));
+        setModified(junk, 1'700'000'100 + i);
+    }
+    // Twice: the second search meets a cache the first one filled with junk.
+    for (int round = 0; round < 2; ++round) {
+        const auto found = ClaudeAppCache::allUnpackedStamped("hub_transcript", root, cache);
+        ASSERT_EQ(found.size(), 1u) << round;
+        EXPECT_EQ(found[0].data, real) << round;
+        EXPECT_LE(cache.heldBytes(), budget) << round;
+    }
+    const int reads = cache.reads();
+    EXPECT_EQ(cache.stamped(realFile)->data, real);
+    EXPECT_EQ(cache.reads(), reads) << "the app's data stayed in the cache";
+
+    // A file larger than the whole budget is served but not kept.
+    ClaudeAppCache::Decompressed small(10'000);
+    EXPECT_EQ(small.stamped(realFile)->data, real);
+    EXPECT_EQ(small.heldBytes(), 0);
+    EXPECT_EQ(small.stamped(realFile)->data, real);
+    EXPECT_EQ(small.reads(), 2);
+
+    // A useful file that is gone is forgotten.
+    QFile::remove(realFile);
+    EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("hub_transcript", root, cache).empty());
+    EXPECT_LE(cache.heldBytes(), budget);
+}
+
 TEST(ClaudeAppCache, LogValues)
 {
     const auto values = ClaudeAppCache::logValues(
