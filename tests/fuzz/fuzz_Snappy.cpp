@@ -40,9 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (input.indexOf(QByteArrayView(wrapping, 5)) >= 0) {
         return 0;
     }
+    // libsnappy sizes (and zero-fills) its output to the declared length before it reads a
+    // single element, so most inputs, which declare megabytes they do not hold, would cost a
+    // fill of up to 64 MiB each. Its validator allocates nothing; only a valid block, which
+    // really expands to its declared length, is decoded by it.
     std::size_t declared = 0;
     if (snappy::GetUncompressedLength(input.data(), size, &declared) &&
-        declared <= purrlot::Snappy::maxLength) {
+        declared <= purrlot::Snappy::maxLength &&
+        snappy::IsValidCompressedBuffer(input.data(), size)) {
         std::string expected;
         if (snappy::Uncompress(input.data(), size, &expected)) {
             if (!result.ok() || consumed != input.size() ||
