@@ -20,6 +20,8 @@ packages=(
   xclip
   # test-only references for the Claude app readers
   libsnappy-dev libleveldb-dev
+  # the kill -9 check of our store files: an outside JSON parser
+  jq
   # sanitizer and fuzzer builds
   clang libclang-rt-14-dev
 )
