@@ -96,14 +96,16 @@ std::vector<const V8Value::Object*> V8Value::allObjects() const
     while (!stack.empty()) {
         const V8Value* value = stack.back();
         stack.pop_back();
+        // Pushed last to first, so that siblings come out in document order: readers take
+        // "the first" message or id of a document to mean the first one written.
         if (const Array* elements = value->elements()) {
-            for (const V8Value& element : *elements) {
-                stack.push_back(&element);
+            for (auto it = elements->rbegin(); it != elements->rend(); ++it) {
+                stack.push_back(&*it);
             }
         } else if (const Object* members = value->fields()) {
             result.push_back(members);
-            for (const Member& member : *members) {
-                stack.push_back(&member.value);
+            for (auto it = members->rbegin(); it != members->rend(); ++it) {
+                stack.push_back(&it->value);
             }
         }
     }

@@ -71,8 +71,9 @@ public:
     std::optional<Date> dateValue() const;
     std::optional<std::int64_t> referenceID() const;
 
-    // Every object in the tree, this value included when it is one; outer objects come
-    // before the objects inside them. References are not followed.
+    // Every object in the tree, this value included when it is one, in document order: an
+    // object before the objects inside it, siblings as they were written. References are
+    // not followed.
     std::vector<const Object*> allObjects() const;
 
     bool operator==(const V8Value& other) const;

@@ -227,7 +227,9 @@ TEST(V8Value, AllObjectsListsOuterBeforeInner)
         }
         return -1;
     };
-    EXPECT_GT(indexOf(deepest), 0);
-    EXPECT_GT(indexOf(inner), 0);
+    // Document order: the outer object, the array's first element, then the second and
+    // what it holds.
+    EXPECT_EQ(indexOf(inner), 1);
+    EXPECT_EQ(indexOf(deepest), 3);
     EXPECT_EQ(V8Value::array({V8Value::array({inner})}).allObjects().size(), 1u);
 }
