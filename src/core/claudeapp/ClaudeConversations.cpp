@@ -1,12 +1,230 @@
 #include "core/claudeapp/ClaudeConversations.h"
 
+#include "core/base/DisplayText.h"
+#include "core/base/IsoTimestamp.h"
 #include "core/base/LineText.h"
+#include "core/claudeapp/ClaudeAppCache.h"
+#include "core/claudeapp/ParseMemo.h"
+#include "core/claudeapp/V8Reader.h"
+#include "core/claudeapp/V8Strings.h"
 
+#include <QSet>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 namespace purrlot::ClaudeConversations {
+
+namespace {
+
+// A turn counts as running for this long after the app last changed the conversation.
+constexpr double busyFor = 1800;
+// An update this long after the settle is the app's own bookkeeping, not a new turn.
+constexpr double settleSlack = 1;
+
+std::atomic<int> listParseCount{0};
+
+using Found = std::optional<std::pair<QString, Transcript>>;
+
+ParseMemo<Found>& parsedTranscripts()
+{
+    static ParseMemo<Found> memo;
+    return memo;
+}
+
+ParseMemo<std::vector<Conversation>>& parsedLists()
+{
+    static ParseMemo<std::vector<Conversation>> memo;
+    return memo;
+}
+
+const V8Value* member(const V8Value::Object& object, QStringView key)
+{
+    for (const V8Value::Member& m : object) {
+        if (m.key == key)
+            return &m.value;
+    }
+    return nullptr;
+}
+
+std::optional<QString> text(const V8Value::Object& object, QStringView key)
+{
+    const V8Value* value = member(object, key);
+    return value ? value->text() : std::nullopt;
+}
+
+// A text the board shows.
+std::optional<QString> shown(const V8Value::Object& object, QStringView key)
+{
+    std::optional<QString> found = text(object, key);
+    if (found)
+        *found = DisplayText::clean(*found);
+    return found;
+}
+
+OptionalDate moment(const V8Value::Object& object, QStringView key)
+{
+    const V8Value* value = member(object, key);
+    return value ? value->moment() : std::nullopt;
+}
+
+bool flag(const V8Value::Object& object, QStringView key)
+{
+    const V8Value* value = member(object, key);
+    return value && value->isTrue();
+}
+
+const V8Value::Object* object(const V8Value::Object& in, QStringView key)
+{
+    const V8Value* value = member(in, key);
+    return value ? value->fields() : nullptr;
+}
+
+Date orPast(OptionalDate date)
+{
+    return date.value_or(Date::distantPast());
+}
+
+std::optional<QString> opening(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return DisplayText::clean(shortOpening(*text));
+}
+
+// The first text part of a message's content.
+std::optional<QString> contentText(const V8Value::Object& message)
+{
+    const V8Value* content = member(message, u"content");
+    const V8Value::Array* parts = content ? content->elements() : nullptr;
+    if (!parts)
+        return std::nullopt;
+    for (const V8Value& part : *parts) {
+        if (const V8Value::Object* fields = part.fields()) {
+            if (std::optional<QString> found = text(*fields, u"text"))
+                return found;
+        }
+    }
+    return std::nullopt;
+}
+
+void collectEntries(const V8Value& value, Objects& into)
+{
+    if (const V8Value::Array* elements = value.elements()) {
+        for (const V8Value& element : *elements)
+            collectEntries(element, into);
+        return;
+    }
+    if (const V8Value::Object* fields = value.fields()) {
+        if (text(*fields, u"uuid")) {
+            into.push_back(fields);
+            return;
+        }
+        for (const V8Value::Member& m : *fields)
+            collectEntries(m.value, into);
+    }
+}
+
+// The table's entry is replaced only by a strictly newer transcript.
+void mergeNewer(Transcripts& table, const QString& id, const Transcript& transcript)
+{
+    const auto found = table.constFind(id);
+    if (found == table.constEnd() || transcript.newest > found->newest)
+        table.insert(id, transcript);
+}
+
+std::optional<Date> dateOf(const std::optional<QString>& text)
+{
+    return text ? parseTimestamp(*text) : std::nullopt;
+}
+
+// What the lenient parse holds of the record it is reading.
+struct OpenRecord {
+    std::optional<QString> uuid;
+    std::optional<QString> name;
+    std::optional<QString> artifactTypeID;
+    std::optional<QString> workspaceSessionID;
+    OptionalDate created;
+    OptionalDate updated;
+    OptionalDate settled;
+    OptionalDate read;
+    bool archived = false;
+    bool hasLeaf = false;
+};
+
+constexpr qsizetype uuidLength = 36;
+
+} // namespace
+
+SessionStatus Conversation::status(Date now) const
+{
+    if (needsInput)
+        return SessionStatus::waiting;
+    const auto recent = [&] {
+        return now - *updatedAt < busyFor ? SessionStatus::busy : SessionStatus::idle;
+    };
+    if (isNew && !settledAt && updatedAt)
+        return recent();
+    if (settledAt && updatedAt && *updatedAt - *settledAt > settleSlack)
+        return recent();
+    return SessionStatus::idle;
+}
+
+OptionalDate Conversation::since() const
+{
+    OptionalDate latest;
+    for (const OptionalDate& date : {settledAt, updatedAt, activityAt}) {
+        if (date && (!latest || *date > *latest))
+            latest = date;
+    }
+    return latest;
+}
+
+Conversation Conversation::filling(const Conversation& other) const
+{
+    Conversation out = *this;
+    const auto fill = [](auto& mine, const auto& theirs) {
+        if (!mine)
+            mine = theirs;
+    };
+    fill(out.name, other.name);
+    fill(out.updatedAt, other.updatedAt);
+    fill(out.settledAt, other.settledAt);
+    fill(out.readAt, other.readAt);
+    fill(out.artifactTypeID, other.artifactTypeID);
+    fill(out.workspaceSessionID, other.workspaceSessionID);
+    fill(out.sessionID, other.sessionID);
+    fill(out.liveStatus, other.liveStatus);
+    fill(out.needsInputKind, other.needsInputKind);
+    if (other.activityAt && (!out.activityAt || *other.activityAt > *out.activityAt))
+        out.activityAt = other.activityAt;
+    out.isNew = isNew && other.isNew;
+    return out;
+}
+
+std::vector<Conversation> newestPerID(const std::vector<Conversation>& conversations)
+{
+    std::vector<Conversation> out;
+    QHash<QString, std::size_t> at;
+    for (const Conversation& c : conversations) {
+        const auto found = at.constFind(c.id);
+        if (found == at.constEnd()) {
+            at.insert(c.id, out.size());
+            out.push_back(c);
+            continue;
+        }
+        Conversation& entry = out[*found];
+        entry = orPast(c.since()) > orPast(entry.since()) ? c.filling(entry) : entry.filling(c);
+    }
+    return out;
+}
+
+OptionalDate parseTimestamp(QStringView text)
+{
+    return IsoTimestamp::parse(text);
+}
 
 QString shortOpening(QStringView text)
 {
@@ -46,6 +264,331 @@ QString shortOpening(QStringView text)
             return line.left(cut).toString() + QStringLiteral("…");
     }
     return line.toString();
+}
+
+std::vector<Conversation> read(const QString& root)
+{
+    const std::vector<ClaudeAppCache::Unpacked> transcriptFiles =
+        ClaudeAppCache::allUnpackedStamped(transcriptMarker, root);
+    QSet<QString> transcriptStamps;
+    QStringList sortedStamps;
+    for (const ClaudeAppCache::Unpacked& file : transcriptFiles) {
+        transcriptStamps.insert(file.stamp);
+        sortedStamps << file.stamp;
+    }
+    parsedTranscripts().retain(transcriptStamps);
+
+    Transcripts table;
+    for (const ClaudeAppCache::Unpacked& file : transcriptFiles) {
+        const Found found = parsedTranscripts().value(file.stamp, [&]() -> Found {
+            const std::optional<qsizetype> start = V8Reader::payloadStart(file.data);
+            if (!start)
+                return std::nullopt;
+            V8Reader reader(file.data, *start);
+            auto value = reader.readValue(0);
+            if (!value.ok())
+                return std::nullopt;
+            return transcript(value.value().allObjects());
+        });
+        if (found)
+            mergeNewer(table, found->first, found->second);
+    }
+
+    const std::vector<ClaudeAppCache::Unpacked> listFiles =
+        ClaudeAppCache::allUnpackedStamped(marker, root);
+    std::sort(sortedStamps.begin(), sortedStamps.end());
+    const QString suffix = u'#' + sortedStamps.join(u',');
+    QSet<QString> listKeys;
+    for (const ClaudeAppCache::Unpacked& file : listFiles)
+        listKeys.insert(file.stamp + suffix);
+    parsedLists().retain(listKeys);
+
+    std::vector<Conversation> all;
+    for (const ClaudeAppCache::Unpacked& file : listFiles) {
+        const std::vector<Conversation> found = parsedLists().value(file.stamp + suffix, [&] {
+            ++listParseCount;
+            return conversations(file.data, table);
+        });
+        all.insert(all.end(), found.begin(), found.end());
+    }
+    return newestPerID(all);
+}
+
+std::optional<std::pair<QString, Transcript>> transcript(const Objects& objects)
+{
+    Date newest = Date::distantPast();
+    std::optional<QString> id;
+    std::optional<QString> work;
+    std::optional<QString> openingText;
+    for (const V8Value::Object* object : objects) {
+        if (!id)
+            id = text(*object, u"conversationUuid");
+        if (!work)
+            work = text(*object, u"proxiedCoworkSessionId");
+        if (const OptionalDate updated = moment(*object, u"conversationUpdatedAt");
+            updated && *updated > newest)
+            newest = *updated;
+        const std::optional<QString> sender = text(*object, u"sender");
+        if (!sender)
+            continue;
+        if (const OptionalDate created = moment(*object, u"created_at");
+            created && *created > newest)
+            newest = *created;
+        if (!openingText && *sender == u"human") {
+            openingText = contentText(*object);
+            if (!openingText)
+                openingText = text(*object, u"text");
+        }
+    }
+    if (!id || !(newest > Date::distantPast()))
+        return std::nullopt;
+    return std::pair{*id, Transcript{newest, opening(openingText), work}};
+}
+
+Transcripts transcriptActivity(const Objects& objects)
+{
+    Transcripts table;
+    for (const V8Value::Object* object : objects) {
+        const std::optional<QString> hash = text(*object, u"queryHash");
+        if (!hash || !hash->contains(transcriptMarker))
+            continue;
+        const std::optional<QString> id = lastUUID(*hash);
+        const V8Value::Object* state = ClaudeConversations::object(*object, u"state");
+        const V8Value::Object* data =
+            state ? ClaudeConversations::object(*state, u"data") : nullptr;
+        const V8Value* messagesValue = data ? member(*data, u"messages") : nullptr;
+        const V8Value::Array* messages = messagesValue ? messagesValue->elements() : nullptr;
+        if (!id || !messages)
+            continue;
+        Date newest = Date::distantPast();
+        std::optional<QString> openingText;
+        for (const V8Value& element : *messages) {
+            const V8Value::Object* message = element.fields();
+            if (!message)
+                continue;
+            if (const OptionalDate created = moment(*message, u"created_at");
+                created && *created > newest)
+                newest = *created;
+            if (!openingText && text(*message, u"sender") == u"human")
+                openingText = contentText(*message);
+        }
+        if (newest > Date::distantPast()) {
+            table.insert(*id, Transcript{newest, opening(openingText),
+                                         text(*data, u"proxiedCoworkSessionId")});
+        }
+    }
+    return table;
+}
+
+std::optional<Conversation> conversation(const V8Value::Object& record,
+                                         const Transcripts& transcripts)
+{
+    if (!member(record, u"current_leaf_message_uuid"))
+        return std::nullopt;
+    const std::optional<QString> id = text(record, u"uuid");
+    if (!id)
+        return std::nullopt;
+    const V8Value::Object* settings = object(record, u"settings");
+    const auto found = transcripts.constFind(*id);
+    const Transcript* transcript = found == transcripts.constEnd() ? nullptr : &*found;
+
+    Conversation c;
+    c.id = *id;
+    c.name = shown(record, u"name");
+    c.updatedAt = moment(record, u"updated_at");
+    c.settledAt = moment(record, u"last_settled_at");
+    c.readAt = moment(record, u"last_read_at");
+    c.activityAt = transcript ? OptionalDate(transcript->newest) : std::nullopt;
+    c.isArchived = flag(record, u"is_archived");
+    c.artifactTypeID = settings ? text(*settings, u"started_as_artifact_type_id") : std::nullopt;
+    c.workspaceSessionID = text(record, u"workspace_session_id");
+    if (!c.workspaceSessionID && transcript)
+        c.workspaceSessionID = transcript->work;
+    c.sessionID = text(record, u"session_id");
+    c.liveStatus = text(record, u"live_status");
+    c.needsInput = flag(record, u"needs_input");
+    c.needsInputKind = shown(record, u"needs_input_kind");
+    return c;
+}
+
+Objects listEntries(const Objects& objects)
+{
+    Objects entries;
+    for (const V8Value::Object* o : objects) {
+        const std::optional<QString> hash = text(*o, u"queryHash");
+        if (!hash || !hash->contains(u"\"chat_conversation_list\""))
+            continue;
+        const V8Value::Object* state = object(*o, u"state");
+        if (!state)
+            continue;
+        if (const V8Value* data = member(*state, u"data"))
+            collectEntries(*data, entries);
+    }
+    return entries;
+}
+
+std::vector<Conversation> conversations(const QByteArray& data, const Transcripts& transcripts)
+{
+    const std::optional<qsizetype> start = V8Reader::payloadStart(data);
+    if (!start)
+        return parse(data);
+    V8Reader reader(data, *start);
+    auto value = reader.readValue(0);
+    if (!value.ok())
+        return parse(data);
+    const Objects objects = value.value().allObjects();
+
+    Transcripts table = transcriptActivity(objects);
+    for (auto it = transcripts.constBegin(); it != transcripts.constEnd(); ++it)
+        mergeNewer(table, it.key(), it.value());
+
+    std::vector<Conversation> found;
+    QSet<QString> noted;
+    for (const V8Value::Object* o : objects) {
+        if (std::optional<Conversation> c = conversation(*o, table)) {
+            noted.insert(c->id);
+            found.push_back(std::move(*c));
+        }
+    }
+
+    for (const V8Value::Object* entry : listEntries(objects)) {
+        const std::optional<QString> id = text(*entry, u"uuid");
+        if (!id || noted.contains(*id))
+            continue;
+        const auto transcript = table.constFind(*id);
+        const bool hasTranscript = transcript != table.constEnd();
+        std::optional<QString> name = shown(*entry, u"name");
+        if (!name || name->isEmpty())
+            name = hasTranscript ? transcript->opening : std::nullopt;
+        if (!name)
+            continue;
+        noted.insert(*id);
+        const V8Value::Object* settings = object(*entry, u"settings");
+        const OptionalDate created = moment(*entry, u"created_at");
+        Conversation c;
+        c.id = *id;
+        c.name = name;
+        c.updatedAt = moment(*entry, u"updated_at");
+        if (!c.updatedAt)
+            c.updatedAt = created;
+        c.settledAt = moment(*entry, u"last_settled_at");
+        c.readAt = moment(*entry, u"last_read_at");
+        if (!c.readAt)
+            c.readAt = created;
+        c.activityAt = hasTranscript ? OptionalDate(transcript->newest) : std::nullopt;
+        c.isArchived = flag(*entry, u"is_archived");
+        c.artifactTypeID =
+            settings ? text(*settings, u"started_as_artifact_type_id") : std::nullopt;
+        c.workspaceSessionID = hasTranscript ? transcript->work : std::nullopt;
+        c.liveStatus = text(*entry, u"live_status");
+        c.needsInput = flag(*entry, u"needs_input");
+        c.needsInputKind = shown(*entry, u"needs_input_kind");
+        c.isNew = true;
+        found.push_back(std::move(c));
+    }
+
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        if (noted.contains(it.key()) || !it->opening || it->opening->isEmpty())
+            continue;
+        Conversation c;
+        c.id = it.key();
+        c.name = it->opening;
+        c.readAt = it->newest;
+        c.activityAt = it->newest;
+        c.workspaceSessionID = it->work;
+        found.push_back(std::move(c));
+    }
+
+    if (found.empty())
+        return parse(data);
+    return newestPerID(found);
+}
+
+std::optional<QString> lastUUID(QStringView text)
+{
+    static const QString key = QStringLiteral("\"uuid\":\"");
+    const qsizetype at = text.lastIndexOf(key);
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype from = at + key.size();
+    const qsizetype end = text.indexOf(u'"', from);
+    if (end < 0)
+        return std::nullopt;
+    return text.mid(from, end - from).toString();
+}
+
+std::vector<Conversation> parse(QByteArrayView data)
+{
+    const std::vector<V8Strings::Token> tokens = V8Strings::scan(data);
+    std::vector<Conversation> out;
+    OpenRecord open;
+    bool begun = false;
+
+    const auto close = [&] {
+        if (open.uuid && open.uuid->size() == uuidLength && open.hasLeaf) {
+            Conversation c;
+            c.id = *open.uuid;
+            c.name =
+                open.name ? std::optional<QString>(DisplayText::clean(*open.name)) : std::nullopt;
+            c.updatedAt = open.updated;
+            c.settledAt = open.settled;
+            c.readAt = open.read;
+            c.isArchived = open.archived;
+            c.artifactTypeID = open.artifactTypeID;
+            c.workspaceSessionID = open.workspaceSessionID;
+            out.push_back(std::move(c));
+        }
+        open = OpenRecord();
+    };
+
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const V8Strings::Token& token = tokens[i];
+        const auto value = [&] { return V8Strings::value(token, tokens, i, data); };
+        const auto fillText = [&](std::optional<QString>& field) {
+            if (begun && !field)
+                field = value();
+        };
+        const auto fillDate = [&](OptionalDate& field) {
+            if (begun && !field)
+                field = dateOf(value());
+        };
+        if (token.is(data, "created_at")) {
+            if (open.created)
+                close();
+            open.created = dateOf(value());
+            begun = true;
+        } else if (token.is(data, "uuid")) {
+            if (open.uuid)
+                close();
+            open.uuid = value();
+            begun = true;
+        } else if (token.is(data, "current_leaf_message_uuid")) {
+            if (begun)
+                open.hasLeaf = true;
+        } else if (token.is(data, "name")) {
+            fillText(open.name);
+        } else if (token.is(data, "updated_at")) {
+            fillDate(open.updated);
+        } else if (token.is(data, "last_settled_at")) {
+            fillDate(open.settled);
+        } else if (token.is(data, "last_read_at")) {
+            fillDate(open.read);
+        } else if (token.is(data, "started_as_artifact_type_id")) {
+            fillText(open.artifactTypeID);
+        } else if (token.is(data, "workspace_session_id")) {
+            fillText(open.workspaceSessionID);
+        } else if (token.is(data, "is_archived")) {
+            if (begun)
+                open.archived = token.end < std::uint64_t(data.size()) && data[token.end] == 'T';
+        }
+    }
+    close();
+    return out;
+}
+
+int listParses()
+{
+    return listParseCount.load();
 }
 
 } // namespace purrlot::ClaudeConversations
