@@ -51,6 +51,7 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     sources.workspace = services.workspace.get();
     WindowFocus* focus = services.focus.get();
     sources.reveal = [focus](const Session& session) { return focus->reveal(session); };
+    sources.askClaude = [focus](const QString& link) { return focus->askClaude(link); };
 
     PurrlotModel::Services model;
     model.paths = paths;

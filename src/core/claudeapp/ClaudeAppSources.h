@@ -9,48 +9,10 @@
 #include <memory>
 #include <optional>
 
-// The three sources of the Claude desktop app's data. Their readers (chats and Claude Design
-// conversations, the Code sessions the app hosts, Cowork tasks) are not built yet: until they
-// are, each source is in the list under its id and name, can be switched on and off, and
-// reports no session.
+// The Cowork source of the Claude desktop app. Its reader is not built yet: until it is, the
+// source is in the list under its id and name, can be switched on and off, and reports no
+// session.
 namespace purrlot {
-
-// The Claude Code sessions that the Claude app runs.
-class CodeProvider final : public SessionProvider {
-public:
-    explicit CodeProvider(QString root) : m_root(std::move(root)) {}
-    QString id() const override { return QStringLiteral("claude-code-remote"); }
-    QString name() const override { return QStringLiteral("Code in the Claude app"); }
-    ProviderSnapshot read() override { return {{}, true}; }
-    const QString& root() const { return m_root; }
-
-private:
-    QString m_root; // the app's IndexedDB folder
-};
-
-// The Claude app's Claude Design conversations, or its chats.
-class ConversationProvider final : public SessionProvider {
-public:
-    enum class Kind { design, chat };
-    ConversationProvider(Kind kind, QString root) : m_kind(kind), m_root(std::move(root)) {}
-    QString id() const override
-    {
-        return m_kind == Kind::design ? QStringLiteral("claude-design")
-                                      : QStringLiteral("claude-chat");
-    }
-    QString name() const override
-    {
-        return m_kind == Kind::design ? QStringLiteral("Claude Design")
-                                      : QStringLiteral("Claude chats");
-    }
-    ProviderSnapshot read() override { return {{}, true}; }
-    Kind kind() const { return m_kind; }
-    const QString& root() const { return m_root; }
-
-private:
-    Kind m_kind;
-    QString m_root;
-};
 
 // What the Cowork source remembers of the tasks it has seen, kept in cowork.json.
 class CoworkMemory {
@@ -70,7 +32,10 @@ public:
 
     // cowork.json's tasks; empty when the file is missing or any entry does not decode.
     static Map load(const QString& file);
-    static QString file(const AppPaths& paths) { return paths.storeFile(QStringLiteral("cowork.json")); }
+    static QString file(const AppPaths& paths)
+    {
+        return paths.storeFile(QStringLiteral("cowork.json"));
+    }
 
     const Map& known() const { return m_known; }
     const QString& fileName() const { return m_file; }

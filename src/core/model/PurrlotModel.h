@@ -166,6 +166,8 @@ public:
         std::function<std::optional<QString>(std::int32_t pid)> threadOfProcess;
         Workspace* workspace = nullptr;
         std::function<QString(const Session&)> reveal;
+        // Hands a claude: link to the Claude app; true when an application took it.
+        std::function<bool(const QString& link)> askClaude;
     };
     // The program's sources, always in this order: Claude Code, Code in the Claude app, Cowork,
     // Claude Design, Claude chats. New instances on every call; what they keep per file or

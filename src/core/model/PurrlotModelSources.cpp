@@ -1,9 +1,11 @@
 // The program's list of sources and its one model.
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/claudeapp/ClaudeAppSources.h"
+#include "core/claudeapp/CodeProvider.h"
+#include "core/claudeapp/ConversationProvider.h"
 #include "core/claudecode/ClaudeCodeProvider.h"
 #include "core/model/PurrlotModel.h"
-
+#include "core/session/SourceWindow.h"
 
 namespace purrlot {
 
@@ -25,12 +27,31 @@ PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
     const QString coworkFile = CoworkMemory::file(paths);
     auto memory = std::make_shared<CoworkMemory>(CoworkMemory::load(coworkFile), coworkFile);
 
+    const Settings* settings = services.settings;
+    const Clock* clock = services.clock;
+    const auto cutoff = [settings, clock] {
+        return SourceWindows::cutoff(SourceWindows::current(*settings), clock->now());
+    };
+    CodeProvider::Options code;
+    code.cutoff = cutoff;
+    code.askClaude = services.askClaude;
+    code.reveal = services.reveal;
+    ConversationProvider::Options conversation;
+    conversation.cutoff = cutoff;
+    conversation.now = [clock] { return clock->now(); };
+    conversation.askClaude = services.askClaude;
+    conversation.reveal = services.reveal;
+    // Design and chats are two views of one list: one cache reads it for both.
+    const auto conversations = ConversationProvider::makeCache(indexedDB);
+
     return {
         claudeCode,
-        std::make_shared<CodeProvider>(indexedDB),
+        std::make_shared<CodeProvider>(indexedDB, code),
         std::make_shared<CoworkProvider>(localStorage, memory),
-        std::make_shared<ConversationProvider>(ConversationProvider::Kind::design, indexedDB),
-        std::make_shared<ConversationProvider>(ConversationProvider::Kind::chat, indexedDB),
+        std::make_shared<ConversationProvider>(ConversationProvider::Kind::design, indexedDB,
+                                               conversation, conversations),
+        std::make_shared<ConversationProvider>(ConversationProvider::Kind::chat, indexedDB,
+                                               conversation, conversations),
     };
 }
 

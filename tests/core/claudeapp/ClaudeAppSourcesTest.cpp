@@ -6,26 +6,15 @@
 
 using namespace purrlot;
 
-TEST(ClaudeAppSources, IdsNamesAndNoSessionsYet)
+TEST(ClaudeAppSources, CoworkIsListedWithNoSessionsYet)
 {
-    CodeProvider code(QStringLiteral("/x/IndexedDB"));
-    ConversationProvider design(ConversationProvider::Kind::design, QStringLiteral("/x/IndexedDB"));
-    ConversationProvider chat(ConversationProvider::Kind::chat, QStringLiteral("/x/IndexedDB"));
     CoworkProvider cowork(QStringLiteral("/x/Local Storage/leveldb"),
                           std::make_shared<CoworkMemory>(CoworkMemory::Map{}, QString()));
-    EXPECT_EQ(code.id(), QStringLiteral("claude-code-remote"));
-    EXPECT_EQ(code.name(), QStringLiteral("Code in the Claude app"));
-    EXPECT_EQ(design.id(), QStringLiteral("claude-design"));
-    EXPECT_EQ(design.name(), QStringLiteral("Claude Design"));
-    EXPECT_EQ(chat.id(), QStringLiteral("claude-chat"));
-    EXPECT_EQ(chat.name(), QStringLiteral("Claude chats"));
     EXPECT_EQ(cowork.id(), QStringLiteral("claude-cowork"));
     EXPECT_EQ(cowork.name(), QStringLiteral("Claude Cowork"));
-    for (SessionProvider* p : std::initializer_list<SessionProvider*>{&code, &design, &chat, &cowork}) {
-        const ProviderSnapshot snapshot = p->read();
-        EXPECT_TRUE(snapshot.sessions.empty());
-        EXPECT_TRUE(snapshot.degraded);
-    }
+    const ProviderSnapshot snapshot = cowork.read();
+    EXPECT_TRUE(snapshot.sessions.empty());
+    EXPECT_TRUE(snapshot.degraded);
 }
 
 TEST(ClaudeAppSources, CoworkMemoryLoadsWholeOrNotAtAll)
@@ -34,7 +23,8 @@ TEST(ClaudeAppSources, CoworkMemoryLoadsWholeOrNotAtAll)
         const char* json;
         int count;
     } rows[] = {
-        {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2.5,"title":"T","archived":false,"other":3}})", 1},
+        {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2.5,"title":"T","archived":false,"other":3}})",
+         1},
         {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2}})", 1},
         {R"({"t1":{"rawStatus":"running","firstSeen":1}})", 0},
         {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2,"archived":"no"}})", 0},
@@ -44,12 +34,14 @@ TEST(ClaudeAppSources, CoworkMemoryLoadsWholeOrNotAtAll)
     };
     for (const Row& row : rows) {
         test::TempHome home;
-        const QString file = home.write(QStringLiteral(".local/share/Purrlot/cowork.json"), row.json);
+        const QString file =
+            home.write(QStringLiteral(".local/share/Purrlot/cowork.json"), row.json);
         EXPECT_EQ(CoworkMemory::load(file).size(), row.count) << row.json;
     }
     test::TempHome home;
-    const QString file = home.write(QStringLiteral("cowork.json"),
-                                    R"({"t1":{"rawStatus":"done","firstSeen":1,"lastChange":2,"title":"T"}})");
+    const QString file =
+        home.write(QStringLiteral("cowork.json"),
+                   R"({"t1":{"rawStatus":"done","firstSeen":1,"lastChange":2,"title":"T"}})");
     const CoworkMemory::Known t = CoworkMemory::load(file).value(QStringLiteral("t1"));
     EXPECT_EQ(t.rawStatus, QStringLiteral("done"));
     EXPECT_EQ(t.lastChange, Date{2});
