@@ -3,6 +3,7 @@
 #include "core/claudeapp/ClaudeConversations.h"
 #include "support/Bytes.h"
 #include "support/ClaudeAppFiles.h"
+#include "support/JsonLines.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -201,4 +202,28 @@ TEST(ClaudeCodeSessions, TheSameIdInTwoFiles)
               QStringLiteral("Older file"));
     write(QStringLiteral("b"), "Later date", "2025-03-01T12:00:01Z", 1'700'000'002);
     EXPECT_EQ(ClaudeCodeSessions::read(root).at(0).title, QStringLiteral("Later date"));
+}
+
+// The committed fixtures hold what their script wrote: one session per status group, each
+// with its status, read mark and branch; a Cowork id is no Code session.
+TEST(ClaudeCodeSessions, FixturesReadIntoTheSessionsTheirScriptWrote)
+{
+    const QString fixtures = QStringLiteral(PURRLOT_FIXTURES "/claudeapp");
+    const std::vector<RemoteSession> all =
+        ClaudeCodeSessions::read(fixtures + QStringLiteral("/Claude/IndexedDB"));
+    const std::vector<QJsonObject> expected =
+        test::jsonLines(fixtures + QStringLiteral("/expected/remote-sessions.jsonl"));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(all.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QJsonObject& want = expected[i];
+        SCOPED_TRACE(want.value("id").toString().toStdString());
+        EXPECT_EQ(all[i].id, want.value("id").toString());
+        EXPECT_EQ(all[i].title, want.value("title").toString());
+        EXPECT_EQ(toString(all[i].status()), want.value("status").toString());
+        EXPECT_EQ(all[i].unread, want.value("unread").toBool());
+        EXPECT_EQ(all[i].branch, want.value("branch").isNull()
+                                     ? std::nullopt
+                                     : std::optional(want.value("branch").toString()));
+    }
 }

@@ -3,6 +3,7 @@
 #include "support/ClaudeAppFiles.h"
 #include "support/FakeQueue.h"
 #include "support/FakeServices.h"
+#include "support/JsonLines.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -226,4 +227,74 @@ TEST(ConversationProvider, AProviderOfAnotherFolderReadsForItself)
     ConversationProvider own(Kind::chat, test::claudeAppRoot(elsewhere), h.options());
     EXPECT_TRUE(own.read().sessions.empty());
     EXPECT_EQ(h.chat->read().sessions.size(), 1u);
+}
+
+namespace {
+
+const QString fixtures = QStringLiteral(PURRLOT_FIXTURES "/claudeapp");
+
+QString statusName(SessionStatus status)
+{
+    return toString(status);
+}
+
+} // namespace
+
+// The committed fixtures hold what their script wrote: every conversation with its kind, its
+// archived mark, its state and its activity, the damaged list read from its strings alone.
+TEST(ConversationProvider, FixturesReadIntoTheConversationsTheirScriptWrote)
+{
+    const QString root = fixtures + QStringLiteral("/Claude/IndexedDB");
+    const std::vector<Conversation> all = ClaudeConversations::read(root);
+    const std::vector<QJsonObject> expected =
+        test::jsonLines(fixtures + QStringLiteral("/expected/conversations.jsonl"));
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(all.size(), expected.size());
+
+    ConversationProvider design(Kind::design, root, {});
+    ConversationProvider chat(Kind::chat, root, {});
+    const Date later = noon + 365 * 86400.0;
+    std::vector<Session> board = design.sessions(Date::distantPast(), all, later);
+    const std::vector<Session> chats = chat.sessions(Date::distantPast(), all, later);
+    board.insert(board.end(), chats.begin(), chats.end());
+
+    for (const QJsonObject& want : expected) {
+        const QString id = want.value("id").toString();
+        SCOPED_TRACE(id.toStdString());
+        const auto found =
+            std::find_if(all.begin(), all.end(), [&](const Conversation& c) { return c.id == id; });
+        ASSERT_NE(found, all.end());
+        EXPECT_EQ(found->name, want.value("name").toString());
+        EXPECT_EQ(found->isDesign(), want.value("kind").toString() == u"design");
+        EXPECT_EQ(found->isArchived, want.value("archived").toBool());
+        EXPECT_EQ(statusName(found->status(later)), want.value("status").toString());
+        EXPECT_EQ(found->since(),
+                  ClaudeConversations::parseTimestamp(want.value("since").toString()));
+        EXPECT_EQ(found->sessionID, want.contains("hostSessionID")
+                                        ? std::optional(want.value("hostSessionID").toString())
+                                        : std::nullopt);
+
+        // Archived ones only in history; the rest on the board of their own kind.
+        const auto onBoard =
+            std::find_if(board.begin(), board.end(), [&](const Session& s) { return s.id == id; });
+        EXPECT_EQ(onBoard == board.end(), want.value("archived").toBool());
+        if (onBoard != board.end()) {
+            EXPECT_EQ(onBoard->providerID,
+                      QStringLiteral("claude-") + want.value("kind").toString());
+            EXPECT_EQ(onBoard->waitingFor, want.contains("waitingFor")
+                                               ? std::optional(want.value("waitingFor").toString())
+                                               : std::nullopt);
+        }
+    }
+
+    // The cut-off at its boundary: active exactly then is out, a second later is in.
+    const auto at = std::find_if(all.begin(), all.end(), [](const Conversation& c) {
+        return c.name == QStringLiteral("At the cut-off");
+    });
+    ASSERT_NE(at, all.end());
+    QStringList titles;
+    for (const Session& s : chat.sessions(*at->since(), all, later))
+        titles << *s.title;
+    EXPECT_FALSE(titles.contains(QStringLiteral("At the cut-off")));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Just inside the cut-off")));
 }
