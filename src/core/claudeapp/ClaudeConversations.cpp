@@ -34,9 +34,12 @@ ParseMemo<Found>& parsedTranscripts()
     return memo;
 }
 
-ParseMemo<std::vector<Conversation>>& parsedLists()
+// Shared, so that a warm read hands out a list without copying it on the way.
+using ListResult = std::shared_ptr<const std::vector<Conversation>>;
+
+ParseMemo<ListResult>& parsedLists()
 {
-    static ParseMemo<std::vector<Conversation>> memo;
+    static ParseMemo<ListResult> memo;
     return memo;
 }
 
@@ -207,7 +210,9 @@ Conversation Conversation::filling(const Conversation& other) const
 std::vector<Conversation> newestPerID(const std::vector<Conversation>& conversations)
 {
     std::vector<Conversation> out;
+    out.reserve(conversations.size());
     QHash<QString, std::size_t> at;
+    at.reserve(qsizetype(conversations.size()));
     for (const Conversation& c : conversations) {
         const auto found = at.constFind(c.id);
         if (found == at.constEnd()) {
@@ -303,14 +308,23 @@ std::vector<Conversation> read(const QString& root)
         listKeys.insert(file.stamp + suffix);
     parsedLists().retain(listKeys);
 
-    std::vector<Conversation> all;
+    std::vector<ListResult> found;
+    std::size_t count = 0;
     for (const ClaudeAppCache::Unpacked& file : listFiles) {
-        const std::vector<Conversation> found = parsedLists().value(file.stamp + suffix, [&] {
+        found.push_back(parsedLists().value(file.stamp + suffix, [&] {
             ++listParseCount;
-            return conversations(file.data, table);
-        });
-        all.insert(all.end(), found.begin(), found.end());
+            return std::make_shared<const std::vector<Conversation>>(
+                conversations(file.data, table));
+        }));
+        count += found.back()->size();
     }
+    // One file's conversations are one per id already.
+    if (found.size() == 1)
+        return *found.front();
+    std::vector<Conversation> all;
+    all.reserve(count);
+    for (const ListResult& conversations : found)
+        all.insert(all.end(), conversations->begin(), conversations->end());
     return newestPerID(all);
 }
 
