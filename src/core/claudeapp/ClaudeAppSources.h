@@ -2,6 +2,7 @@
 
 #include "core/base/AppPaths.h"
 #include "core/base/Date.h"
+#include "core/claudeapp/CoworkMemory.h"
 #include "core/session/SessionProvider.h"
 
 #include <QHash>
@@ -13,37 +14,6 @@
 // source is in the list under its id and name, can be switched on and off, and reports no
 // session.
 namespace purrlot {
-
-// What the Cowork source remembers of the tasks it has seen, kept in cowork.json.
-class CoworkMemory {
-public:
-    struct Known {
-        QString rawStatus;
-        Date firstSeen;
-        Date lastChange;
-        std::optional<QString> title;
-        std::optional<QString> device;
-        std::optional<bool> archived;
-        bool operator==(const Known&) const = default;
-    };
-    using Map = QHash<QString, Known>;
-
-    CoworkMemory(Map known, QString file) : m_known(std::move(known)), m_file(std::move(file)) {}
-
-    // cowork.json's tasks; empty when the file is missing or any entry does not decode.
-    static Map load(const QString& file);
-    static QString file(const AppPaths& paths)
-    {
-        return paths.storeFile(QStringLiteral("cowork.json"));
-    }
-
-    const Map& known() const { return m_known; }
-    const QString& fileName() const { return m_file; }
-
-private:
-    Map m_known;
-    QString m_file;
-};
 
 // The Claude app's Cowork tasks.
 class CoworkProvider final : public SessionProvider {

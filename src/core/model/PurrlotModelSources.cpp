@@ -24,8 +24,8 @@ PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
 
     const QString indexedDB = ClaudeAppCache::indexedDBRoot(paths);
     const QString localStorage = ClaudeAppCache::localStorageRoot(paths);
-    const QString coworkFile = CoworkMemory::file(paths);
-    auto memory = std::make_shared<CoworkMemory>(CoworkMemory::load(coworkFile), coworkFile);
+    auto memory =
+        std::make_shared<CoworkMemory>(CoworkMemory::load(CoworkMemory::defaultFile(paths)));
 
     const Settings* settings = services.settings;
     const Clock* clock = services.clock;

@@ -16,35 +16,3 @@ TEST(ClaudeAppSources, CoworkIsListedWithNoSessionsYet)
     EXPECT_TRUE(snapshot.sessions.empty());
     EXPECT_TRUE(snapshot.degraded);
 }
-
-TEST(ClaudeAppSources, CoworkMemoryLoadsWholeOrNotAtAll)
-{
-    struct Row {
-        const char* json;
-        int count;
-    } rows[] = {
-        {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2.5,"title":"T","archived":false,"other":3}})",
-         1},
-        {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2}})", 1},
-        {R"({"t1":{"rawStatus":"running","firstSeen":1}})", 0},
-        {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2,"archived":"no"}})", 0},
-        {R"({"t1":{"rawStatus":"running","firstSeen":1,"lastChange":2,"title":5}})", 0},
-        {R"([1,2])", 0},
-        {R"(not json)", 0},
-    };
-    for (const Row& row : rows) {
-        test::TempHome home;
-        const QString file =
-            home.write(QStringLiteral(".local/share/Purrlot/cowork.json"), row.json);
-        EXPECT_EQ(CoworkMemory::load(file).size(), row.count) << row.json;
-    }
-    test::TempHome home;
-    const QString file =
-        home.write(QStringLiteral("cowork.json"),
-                   R"({"t1":{"rawStatus":"done","firstSeen":1,"lastChange":2,"title":"T"}})");
-    const CoworkMemory::Known t = CoworkMemory::load(file).value(QStringLiteral("t1"));
-    EXPECT_EQ(t.rawStatus, QStringLiteral("done"));
-    EXPECT_EQ(t.lastChange, Date{2});
-    EXPECT_EQ(t.title, std::optional<QString>("T"));
-    EXPECT_EQ(t.archived, std::nullopt);
-}
