@@ -52,6 +52,9 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     WindowFocus* focus = services.focus.get();
     sources.reveal = [focus](const Session& session) { return focus->reveal(session); };
     sources.askClaude = [focus](const QString& link) { return focus->askClaude(link); };
+    sources.openInClaude = [focus](const QString& sessionID) {
+        return focus->openInClaude(sessionID);
+    };
 
     PurrlotModel::Services model;
     model.paths = paths;

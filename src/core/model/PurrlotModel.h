@@ -168,6 +168,8 @@ public:
         std::function<QString(const Session&)> reveal;
         // Hands a claude: link to the Claude app; true when an application took it.
         std::function<bool(const QString& link)> askClaude;
+        // Asks the Claude app to open one of its sessions; false when nothing could.
+        std::function<bool(const QString& sessionID)> openInClaude;
     };
     // The program's sources, always in this order: Claude Code, Code in the Claude app, Cowork,
     // Claude Design, Claude chats. New instances on every call; what they keep per file or

@@ -1,8 +1,8 @@
 // The program's list of sources and its one model.
 #include "core/claudeapp/ClaudeAppCache.h"
-#include "core/claudeapp/ClaudeAppSources.h"
 #include "core/claudeapp/CodeProvider.h"
 #include "core/claudeapp/ConversationProvider.h"
+#include "core/claudeapp/CoworkProvider.h"
 #include "core/claudecode/ClaudeCodeProvider.h"
 #include "core/model/PurrlotModel.h"
 #include "core/session/SourceWindow.h"
@@ -26,9 +26,15 @@ PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
     const QString localStorage = ClaudeAppCache::localStorageRoot(paths);
     auto memory =
         std::make_shared<CoworkMemory>(CoworkMemory::load(CoworkMemory::defaultFile(paths)));
-
     const Settings* settings = services.settings;
     const Clock* clock = services.clock;
+    CoworkProvider::Options cowork;
+    cowork.blobDirectory = CoworkCatalogue::blobDirectory(paths);
+    cowork.now = [clock] { return clock->now(); };
+    cowork.window = [settings] { return SourceWindows::current(*settings); };
+    cowork.openInClaude = services.openInClaude;
+    cowork.reveal = services.reveal;
+
     const auto cutoff = [settings, clock] {
         return SourceWindows::cutoff(SourceWindows::current(*settings), clock->now());
     };
@@ -47,7 +53,7 @@ PurrlotModel::Providers PurrlotModel::allProviders(const AppPaths& paths,
     return {
         claudeCode,
         std::make_shared<CodeProvider>(indexedDB, code),
-        std::make_shared<CoworkProvider>(localStorage, memory),
+        std::make_shared<CoworkProvider>(localStorage, memory, cowork),
         std::make_shared<ConversationProvider>(ConversationProvider::Kind::design, indexedDB,
                                                conversation, conversations),
         std::make_shared<ConversationProvider>(ConversationProvider::Kind::chat, indexedDB,

@@ -1,0 +1,212 @@
+#include "core/claudeapp/CoworkProvider.h"
+
+#include "core/base/ForeignFile.h"
+#include "core/claudeapp/ClaudeAppCache.h"
+
+#include <QDir>
+#include <charconv>
+
+namespace purrlot {
+
+namespace {
+
+QString seconds(double value)
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString titleOf(const CoworkCatalogue::Entry& entry)
+{
+    if (entry.title)
+        return *entry.title;
+    return QStringLiteral("Cowork ") + entry.id.right(6);
+}
+
+Session session(const CoworkCatalogue::Entry& entry, SessionStatus status, Date moment,
+                const QString& providerID)
+{
+    Session s;
+    s.providerID = providerID;
+    s.id = entry.id;
+    s.title = titleOf(entry);
+    s.host = SessionHost::desktop;
+    s.status = status;
+    if (status == SessionStatus::waiting)
+        s.waitingFor = QStringLiteral("waiting on you");
+    s.startedAt = moment;
+    s.statusUpdatedAt = moment;
+    // The title counts as derived even from the catalogue, so that the task's conversation
+    // lends it its own when the two are shown as one.
+    s.titleIsDerived = true;
+    s.lastActivityAt = moment;
+    return s;
+}
+
+} // namespace
+
+CoworkProvider::CoworkProvider(QString storageDirectory, std::shared_ptr<CoworkMemory> memory,
+                               Options options)
+    : m_storageDirectory(std::move(storageDirectory)), m_memory(std::move(memory)),
+      m_options(std::move(options))
+{
+}
+
+Date CoworkProvider::now() const
+{
+    return m_options.now ? m_options.now() : Date::now();
+}
+
+ProviderSnapshot CoworkProvider::read()
+{
+    std::lock_guard guard(m_lock);
+    const std::vector<CoworkCatalogue::Entry> catalogue =
+        m_options.readCatalogue ? m_options.readCatalogue(m_options.blobDirectory)
+                                : CoworkCatalogue::read(m_options.blobDirectory);
+    for (const CoworkCatalogue::Entry& entry : catalogue)
+        m_memory->observe(entry);
+    for (const CoworkEvent& event : scanForEvents())
+        m_memory->record(event);
+    const Date at = now();
+    m_memory->forgetAnythingOlderThan(memorySpan, at);
+    m_memory->saveIfChanged();
+    return {sessions(m_memory->entries(), at), true};
+}
+
+QStringList CoworkProvider::watchPaths() const
+{
+    return {m_options.blobDirectory, m_storageDirectory};
+}
+
+void CoworkProvider::focus(const Session& session)
+{
+    if (m_options.openInClaude && m_options.openInClaude(session.id))
+        return;
+    if (m_options.reveal)
+        m_options.reveal(session);
+}
+
+std::vector<HistoricSession> CoworkProvider::history()
+{
+    std::lock_guard guard(m_lock);
+    return history(m_memory->entries(),
+                   m_options.peekCatalogue ? m_options.peekCatalogue() : CoworkCatalogue::peek(),
+                   providerID, now());
+}
+
+int CoworkProvider::filesRead() const
+{
+    std::lock_guard guard(m_lock);
+    return m_filesRead;
+}
+
+std::vector<CoworkEvent> CoworkProvider::scanForEvents()
+{
+    const QDir folder(m_storageDirectory);
+    if (!folder.exists() || !folder.isReadable())
+        return {};
+    // Listed by name only: a link or a folder named like a table is weeded out when read.
+    const QStringList names =
+        folder.entryList({QStringLiteral("*.log"), QStringLiteral("*.ldb")},
+                         QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    QStringList state;
+    for (const QString& name : names) {
+        const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(folder.filePath(name));
+        state.append(name + u'|' + QString::number(stamp ? stamp->size : 0) + u'|' +
+                     seconds(stamp ? stamp->modified : 0.0));
+    }
+    const QString stateText = state.join(u';');
+    if (stateText == m_scannedState)
+        return m_scannedEvents;
+
+    std::vector<CoworkEvent> events;
+    for (const QString& name : names) {
+        const std::optional<QByteArray> bytes = ClaudeAppCache::readFile(folder.filePath(name));
+        if (!bytes)
+            continue;
+        ++m_filesRead;
+        for (CoworkEvent& event : CoworkEvent::scanFile(name, *bytes))
+            events.push_back(std::move(event));
+    }
+    m_scannedState = stateText;
+    m_scannedEvents = events;
+    return events;
+}
+
+std::vector<Session> CoworkProvider::sessions(const std::vector<CoworkCatalogue::Entry>& entries,
+                                              Date at)
+{
+    const SourceWindow window = m_options.window ? m_options.window() : SourceWindow::day;
+    const Date cutoff = SourceWindows::cutoff(window, at);
+    std::vector<Session> out;
+    for (const CoworkCatalogue::Entry& entry : entries) {
+        if (entry.isArchived)
+            continue;
+        if (!entry.isRunning && !(entry.lastActivity && *entry.lastActivity > cutoff))
+            continue;
+        const SessionStatus status = CoworkCatalogue::status(entry.liveStatus, entry.isRunning);
+        Date moment = entry.lastActivity.value_or(at);
+        if (status == SessionStatus::busy) {
+            // A busy task keeps the moment it was first reported busy.
+            moment = m_busySince.value(entry.id, moment);
+            m_busySince.insert(entry.id, moment);
+        } else {
+            m_busySince.remove(entry.id);
+        }
+        out.push_back(session(entry, status, moment, providerID));
+    }
+    return out;
+}
+
+std::vector<HistoricSession>
+CoworkProvider::history(const std::vector<CoworkCatalogue::Entry>& remembered,
+                        const std::vector<CoworkCatalogue::Entry>& catalogue,
+                        const QString& providerID, Date now)
+{
+    QHash<QString, CoworkCatalogue::Entry> merged;
+    for (const CoworkCatalogue::Entry& entry : remembered)
+        merged.insert(entry.id, entry);
+    for (const CoworkCatalogue::Entry& entry : catalogue) {
+        const auto found = merged.find(entry.id);
+        if (found == merged.end()) {
+            merged.insert(entry.id, entry);
+            continue;
+        }
+        const CoworkCatalogue::Entry old = *found;
+        const bool catalogueIsFresher = entry.lastActivity.value_or(Date::distantPast()) >=
+                                        old.lastActivity.value_or(Date::distantPast());
+        CoworkCatalogue::Entry base = catalogueIsFresher ? entry : old;
+        if (!base.title)
+            base.title = entry.title ? entry.title : old.title;
+        if (!base.boundDeviceID)
+            base.boundDeviceID = old.boundDeviceID;
+        *found = base;
+    }
+
+    std::vector<HistoricSession> out;
+    for (const CoworkCatalogue::Entry& entry : merged) {
+        Date time;
+        if (entry.lastActivity && *entry.lastActivity > Date::distantPast())
+            time = *entry.lastActivity;
+        else if (entry.isRunning)
+            time = now;
+        else
+            continue;
+        const SessionStatus status = CoworkCatalogue::status(entry.liveStatus, entry.isRunning);
+        HistoricSession h{.session = session(entry, status, time, providerID)};
+        h.isRunning = status != SessionStatus::idle;
+        h.isArchived = entry.isArchived;
+        h.lastActive = time;
+        h.titleIsReal = entry.title && !entry.title->isEmpty();
+        h.startedAt = time;
+        out.push_back(HistoricSession::make(std::move(h)));
+    }
+    return out;
+}
+
+} // namespace purrlot
