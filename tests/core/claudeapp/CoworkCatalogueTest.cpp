@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -294,4 +295,30 @@ TEST(CoworkCatalogue, ACatalogueInTheLevelDBFolderIsReadAgainWhenItChanges)
     s.queue.runAll();
     EXPECT_EQ(s.ids(), QStringList{"cse_two"});
     EXPECT_EQ(s.news, 1);
+}
+
+TEST(CoworkCatalogue, ReadsTheCatalogueAsV8WritesIt)
+{
+    // A blob file made by V8 itself: Snappy-packed, with a two-byte title and real dates.
+    const QString blobs = QStringLiteral(
+        PURRLOT_FIXTURES "/claudeapp/cowork/IndexedDB/https_claude.ai_0.indexeddb.blob");
+    FakeQueue queue;
+    CoworkCatalogue::Remembered lastGood;
+    ClaudeAppCache::Decompressed files;
+    CoworkCatalogue::Cache cache{{&queue, [] {}, &lastGood, &files}};
+    std::vector<Entry> entries = cache.entries(blobs);
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    const Date ten = Date::fromUnix(1740823200);
+    EXPECT_EQ(entries, (std::vector<Entry>{
+                           {text("cse_run000000000001"), text("Résumé ☺ plan"), text("running"),
+                            false, ten, true, text("device-1")},
+                           {text("cse_wait00000000002"),
+                            text("Waiting"),
+                            text("awaiting"),
+                            true,
+                            ten + 5400,
+                            false,
+                            {}},
+                       }));
 }
