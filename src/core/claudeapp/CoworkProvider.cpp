@@ -110,7 +110,8 @@ std::vector<CoworkEvent> CoworkProvider::scanForEvents()
     const QDir folder(m_storageDirectory);
     if (!folder.exists() || !folder.isReadable())
         return {};
-    // Listed by name only: a link or a folder named like a table is weeded out when read.
+    // Anything under such a name that is no regular file (a FIFO, a device) gives no bytes
+    // when read and is never waited on.
     const QStringList names =
         folder.entryList({QStringLiteral("*.log"), QStringLiteral("*.ldb")},
                          QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
