@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -14,10 +15,9 @@ namespace purrlot {
 
 namespace {
 
-// Steps per curve when a path is cut by length: fine enough that the cut ends sit within a
-// hundredth of a point at the largest scale the exports draw.
-constexpr int curveSteps = 48;
-constexpr int ellipseSteps = 256;
+// Samples per curve when its length is measured: the cut ends fall within a hundredth of a
+// point of where an exact arc length would put them.
+constexpr int lengthSteps = 32;
 
 constexpr QSizeF headSize{30, 36};
 constexpr QSizeF standingLegSize{7, 17};
@@ -48,56 +48,106 @@ QPainterPath ellipse(const QRectF& rect)
     return path;
 }
 
-// A path as a polyline with the length along it at every point.
-struct Polyline {
-    std::vector<QPointF> points;
-    std::vector<double> lengths;
+// One piece of a path: a line (both controls on its ends) or a cubic curve, with the length
+// along it at evenly spaced values of its parameter.
+struct Piece {
+    QPointF p0, p1, p2, p3;
+    std::array<double, lengthSteps + 1> lengths{};
 
-    void add(QPointF point)
+    QPointF at(double t) const
     {
-        lengths.push_back(points.empty() ? 0
-                                         : lengths.back() + QLineF(points.back(), point).length());
-        points.push_back(point);
+        const double u = 1 - t;
+        return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
     }
 
-    QPointF at(double length) const
+    void measure()
+    {
+        QPointF last = p0;
+        for (int i = 1; i <= lengthSteps; ++i) {
+            const QPointF next = at(double(i) / lengthSteps);
+            lengths[std::size_t(i)] = lengths[std::size_t(i) - 1] + QLineF(last, next).length();
+            last = next;
+        }
+    }
+
+    double length() const { return lengths.back(); }
+
+    // The parameter at a length along the piece.
+    double parameter(double length) const
     {
         const auto after = std::lower_bound(lengths.begin(), lengths.end(), length);
         if (after == lengths.begin())
-            return points.front();
+            return 0;
         if (after == lengths.end())
-            return points.back();
+            return 1;
         const auto i = std::size_t(after - lengths.begin());
         const double span = lengths[i] - lengths[i - 1];
         const double f = span > 0 ? (length - lengths[i - 1]) / span : 0;
-        return points[i - 1] + (points[i] - points[i - 1]) * f;
+        return (double(i - 1) + f) / lengthSteps;
+    }
+
+    // The part between two parameters, as a cubic curve of its own (de Casteljau).
+    Piece between(double t0, double t1) const
+    {
+        const auto split = [](const Piece& c, double t) { // the part from t to 1
+            const QPointF a = c.p0 + (c.p1 - c.p0) * t;
+            const QPointF b = c.p1 + (c.p2 - c.p1) * t;
+            const QPointF d = c.p2 + (c.p3 - c.p2) * t;
+            const QPointF ab = a + (b - a) * t;
+            const QPointF bd = b + (d - b) * t;
+            Piece rest;
+            rest.p0 = ab + (bd - ab) * t;
+            rest.p1 = bd;
+            rest.p2 = d;
+            rest.p3 = c.p3;
+            return rest;
+        };
+        const auto head = [](const Piece& c, double t) { // the part from 0 to t
+            const QPointF a = c.p0 + (c.p1 - c.p0) * t;
+            const QPointF b = c.p1 + (c.p2 - c.p1) * t;
+            const QPointF d = c.p2 + (c.p3 - c.p2) * t;
+            const QPointF ab = a + (b - a) * t;
+            const QPointF bd = b + (d - b) * t;
+            Piece first;
+            first.p0 = c.p0;
+            first.p1 = a;
+            first.p2 = ab;
+            first.p3 = ab + (bd - ab) * t;
+            return first;
+        };
+        const Piece rest = t0 > 0 ? split(*this, t0) : *this;
+        const double t = t0 < 1 ? (t1 - t0) / (1 - t0) : 1;
+        return t < 1 ? head(rest, t) : rest;
     }
 };
 
 // The drawing's paths have one subpath; a second one would be joined to the first.
-Polyline flatten(const QPainterPath& path)
+std::vector<Piece> piecesOf(const QPainterPath& path)
 {
-    Polyline line;
+    std::vector<Piece> pieces;
+    QPointF current;
     for (int i = 0; i < path.elementCount(); ++i) {
         const QPainterPath::Element e = path.elementAt(i);
-        if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount() &&
-            !line.points.empty()) {
-            const QPointF p0 = line.points.back();
-            const QPointF p1 = path.elementAt(i);
-            const QPointF p2 = path.elementAt(i + 1);
-            const QPointF p3 = path.elementAt(i + 2);
-            for (int step = 1; step <= curveSteps; ++step) {
-                const double t = double(step) / curveSteps;
-                const double u = 1 - t;
-                line.add(p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) +
-                         p3 * (t * t * t));
-            }
+        Piece piece;
+        piece.p0 = current;
+        if (e.type == QPainterPath::CurveToElement && i + 2 < path.elementCount()) {
+            piece.p1 = path.elementAt(i);
+            piece.p2 = path.elementAt(i + 1);
+            piece.p3 = path.elementAt(i + 2);
             i += 2;
+        } else if (e.type == QPainterPath::MoveToElement) {
+            current = e;
+            continue;
         } else {
-            line.add(QPointF(e));
+            piece.p3 = e;
+            piece.p1 = piece.p0 + (piece.p3 - piece.p0) / 3;
+            piece.p2 = piece.p0 + (piece.p3 - piece.p0) * 2 / 3;
         }
+        piece.measure();
+        pieces.push_back(piece);
+        current = piece.p3;
     }
-    return line;
+    return pieces;
 }
 
 QPen pen(const Rgb& colour, double width, Qt::PenCapStyle cap)
@@ -435,36 +485,38 @@ QPainterPath CatDrawing::tailPath(const TailPath& tail)
 
 QPainterPath CatDrawing::trimmed(const QPainterPath& path, double from, double to)
 {
-    const Polyline line = flatten(path);
+    const std::vector<Piece> pieces = piecesOf(path);
     QPainterPath cut;
-    if (line.points.empty() || from >= to)
+    double total = 0;
+    for (const Piece& piece : pieces)
+        total += piece.length();
+    if (pieces.empty() || from >= to || total <= 0)
         return cut;
-    const double total = line.lengths.back();
     const double start = std::clamp(from, 0.0, 1.0) * total;
     const double end = std::clamp(to, 0.0, 1.0) * total;
-    cut.moveTo(line.at(start));
-    for (std::size_t i = 0; i < line.points.size(); ++i) {
-        if (line.lengths[i] > start && line.lengths[i] < end)
-            cut.lineTo(line.points[i]);
+    double along = 0;
+    for (const Piece& piece : pieces) {
+        const double first = along;
+        along += piece.length();
+        if (along < start || first > end || piece.length() <= 0)
+            continue;
+        const Piece part = piece.between(piece.parameter(std::max(start - first, 0.0)),
+                                         piece.parameter(std::min(end - first, piece.length())));
+        if (cut.elementCount() == 0)
+            cut.moveTo(part.p0);
+        cut.cubicTo(part.p1, part.p2, part.p3);
     }
-    cut.lineTo(line.at(end));
     return cut;
 }
 
 QPainterPath CatDrawing::haunch(const QSizeF& size)
 {
-    const double a = size.width() / 2;
-    const double b = size.height() / 2;
-    // y grows downwards, so a growing angle runs down from the rightmost point: clockwise.
+    // Qt's arcs count angles counter-clockwise on screen: a negative sweep from 0° runs down
+    // from the rightmost point first, clockwise.
+    const QRectF box(QPointF(0, 0), size);
     QPainterPath outline;
-    for (int i = 0; i <= ellipseSteps; ++i) {
-        const double angle = 2 * std::numbers::pi * i / ellipseSteps;
-        const QPointF point(a + a * std::cos(angle), b + b * std::sin(angle));
-        if (i == 0)
-            outline.moveTo(point);
-        else
-            outline.lineTo(point);
-    }
+    outline.arcMoveTo(box, 0);
+    outline.arcTo(box, 0, -360);
     return trimmed(outline, 0.55, 0.98);
 }
 

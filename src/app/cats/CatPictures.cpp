@@ -44,19 +44,6 @@ QPainterPath heartShape(QRectF box)
     return path;
 }
 
-QImage withShadow(const QImage& picture, qreal radius, double opacity, QPointF drop)
-{
-    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    {
-        QPainter painter(&out);
-        painter.drawImage(
-            drop, CatShadow::of(picture, radius, QColor::fromRgbF(0, 0, 0, float(opacity))));
-        painter.drawImage(QPointF(0, 0), picture);
-    }
-    return out;
-}
-
 } // namespace
 
 CatPictures::CatPictures(qreal scale) : m_scale(scale) {}
@@ -114,7 +101,7 @@ CatPictures::Picture CatPictures::heart(CatSize size)
             painter.fillPath(heartShape(QRectF(0.75, 1.25, 10.5, 9.5)),
                              QColor::fromRgbF(1, 0.45f, 0.6f, 1));
         }
-        image = withShadow(image, 1 * scale, 0.3, QPointF(0, 0));
+        image = CatShadow::beneath(image, 1 * scale, QColor::fromRgbF(0, 0, 0, 0.3f), 0);
     }
     const Picture picture = painted(image, scale);
     m_hearts.insert(size, picture);

@@ -78,15 +78,9 @@ QImage render(const Key& key, const CatCoat& coat, const Rgb& accent, qreal scal
         drawing.paint(painter);
     }
 
-    QImage sprite(width, height, QImage::Format_ARGB32_Premultiplied);
-    sprite.fill(Qt::transparent);
-    {
-        QPainter painter(&sprite);
-        painter.drawImage(QPointF(0, shadowDrop * scale),
-                          CatShadow::of(cat, shadowRadius * scale,
-                                        QColor::fromRgbF(0, 0, 0, float(shadowOpacity))));
-        painter.drawImage(QPointF(0, 0), cat);
-    }
+    QImage sprite = CatShadow::beneath(cat, shadowRadius * scale,
+                                       QColor::fromRgbF(0, 0, 0, float(shadowOpacity)),
+                                       int(std::lround(shadowDrop * scale)));
     sprite.setDevicePixelRatio(scale);
     return sprite;
 }

@@ -78,15 +78,9 @@ QImage NameTag::render(qreal scale, double padding) const
         painter.translate(padding, padding);
         paint(painter);
     }
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.drawImage(QPointF(0, shadowDrop * scale),
-                          CatShadow::of(tag, shadowRadius * scale,
-                                        QColor::fromRgbF(0, 0, 0, float(shadowOpacity))));
-        painter.drawImage(QPointF(0, 0), tag);
-    }
+    QImage picture = CatShadow::beneath(tag, shadowRadius * scale,
+                                        QColor::fromRgbF(0, 0, 0, float(shadowOpacity)),
+                                        int(std::lround(shadowDrop * scale)));
     picture.setDevicePixelRatio(scale);
     return picture;
 }

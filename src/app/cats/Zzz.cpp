@@ -45,15 +45,8 @@ QImage Zzz::render(qreal scale) const
                       QStringLiteral("z"));
         }
     }
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.drawImage(QPointF(0, 0),
-                          CatShadow::of(letters, shadowRadius * scale,
-                                        QColor::fromRgbF(0, 0, 0, float(shadowOpacity))));
-        painter.drawImage(QPointF(0, 0), letters);
-    }
+    QImage picture = CatShadow::beneath(letters, shadowRadius * scale,
+                                        QColor::fromRgbF(0, 0, 0, float(shadowOpacity)), 0);
     picture.setDevicePixelRatio(scale);
     return picture;
 }
