@@ -142,6 +142,28 @@ TEST(CatSheet, TheContactSheetIsTenColumnsOfEightCoats)
             EXPECT_GT(differing, 300) << r << " " << c;
         }
     }
+    // The last column is the sitting column turned over: wherever the cat covers the cell
+    // (its backgrounds differ, as a checkerboard's neighbours do) the pixels match mirrored.
+    for (int r = 0; r < 8; ++r) {
+        const CatCoat coat = CatCoat::coat(CatCoat::fingerprint(QStringLiteral("sheet-%1").arg(r)));
+        const QImage sprite =
+            CatSprites::image(CatSheet::key(CatSheet::cells[4], coat, QStringLiteral("sheet")),
+                              coat, Rgb{0.2, 0.5, 1.0, 1})
+                .scaled(CatSheet::sheetCell, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        int covered = 0;
+        int matching = 0;
+        for (int y = 0; y < 270; ++y) {
+            for (int x = 0; x < 324; ++x) {
+                if (qAlpha(sprite.pixel(x, y)) != 255)
+                    continue;
+                ++covered;
+                matching += sheet.pixel(4 * 324 + x, r * 270 + y) ==
+                            sheet.pixel(9 * 324 + 323 - x, r * 270 + y);
+            }
+        }
+        EXPECT_GT(covered, 5000) << r;
+        EXPECT_EQ(matching, covered) << r;
+    }
 }
 
 TEST(CatSheet, ASheetThatCannotBeWrittenFails)
