@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace purrlot {
 
@@ -101,7 +102,7 @@ CatPictures::Picture CatPictures::heart(CatSize size)
             painter.fillPath(heartShape(QRectF(0.75, 1.25, 10.5, 9.5)),
                              QColor::fromRgbF(1, 0.45f, 0.6f, 1));
         }
-        image = CatShadow::beneath(image, 1 * scale, QColor::fromRgbF(0, 0, 0, 0.3f), 0);
+        image = CatShadow::beneath(std::move(image), 1 * scale, QColor::fromRgbF(0, 0, 0, 0.3f), 0);
     }
     const Picture picture = painted(image, scale);
     m_hearts.insert(size, picture);

@@ -143,18 +143,23 @@ QRgb tinted(float alpha, float red, float green, float blue)
     return qRgba(int(red * a + 0.5f), int(green * a + 0.5f), int(blue * a + 0.5f), int(a + 0.5f));
 }
 
-// The shadow, dropped, with the picture over it when `over` is set.
-QImage shadowed(const QImage& source, qreal radius, const QColor& colour, int drop, bool over)
+// The shadow, dropped, with the picture over it when `over` is set; then the shadow is put
+// under the picture in its own pixels.
+QImage shadowed(QImage picture, qreal radius, const QColor& colour, int drop, bool over)
 {
-    const QImage picture = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull() || out.isNull())
+    const qreal ratio = picture.devicePixelRatio();
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
         return {};
-    out.setDevicePixelRatio(source.devicePixelRatio());
     thread_local Scratch scratch;
     int left = 0;
     int top = 0;
     Coverage& shadow = blurred(picture, radius, scratch, left, top);
+    QImage out = over ? std::move(picture) : QImage(picture.size(), picture.format());
+    if (out.isNull())
+        return {};
+    out.setDevicePixelRatio(ratio);
     const float opacity = float(colour.alphaF()) / 256;
     const float red = float(colour.redF());
     const float green = float(colour.greenF());
@@ -163,10 +168,7 @@ QImage shadowed(const QImage& source, qreal radius, const QColor& colour, int dr
     const int height = out.height();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const auto* picturePixels = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        if (over)
-            std::copy(picturePixels, picturePixels + width, row);
-        else
+        if (!over)
             std::fill(row, row + width, 0);
         const int from = y - drop - top;
         if (from < 0 || from >= shadow.height)
@@ -196,9 +198,9 @@ QImage of(const QImage& picture, qreal radius, const QColor& colour)
     return shadowed(picture, radius, colour, 0, false);
 }
 
-QImage beneath(const QImage& picture, qreal radius, const QColor& colour, int drop)
+QImage beneath(QImage picture, qreal radius, const QColor& colour, int drop)
 {
-    return shadowed(picture, radius, colour, drop, true);
+    return shadowed(std::move(picture), radius, colour, drop, true);
 }
 
 } // namespace purrlot::CatShadow

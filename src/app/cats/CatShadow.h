@@ -14,8 +14,9 @@ namespace CatShadow {
 QImage of(const QImage& picture, qreal radius, const QColor& colour);
 
 // The picture over its own shadow, dropped `drop` pixels down; the picture's size and pixel
-// ratio. What falls beyond the picture's edges is cut off.
-QImage beneath(const QImage& picture, qreal radius, const QColor& colour, int drop);
+// ratio. What falls beyond the picture's edges is cut off. A picture handed over (moved) is
+// shadowed in its own pixels.
+QImage beneath(QImage picture, qreal radius, const QColor& colour, int drop);
 
 } // namespace CatShadow
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace purrlot::CatSprites {
 
@@ -78,7 +79,7 @@ QImage render(const Key& key, const CatCoat& coat, const Rgb& accent, qreal scal
         drawing.paint(painter);
     }
 
-    QImage sprite = CatShadow::beneath(cat, shadowRadius * scale,
+    QImage sprite = CatShadow::beneath(std::move(cat), shadowRadius * scale,
                                        QColor::fromRgbF(0, 0, 0, float(shadowOpacity)),
                                        int(std::lround(shadowDrop * scale)));
     sprite.setDevicePixelRatio(scale);

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace purrlot {
 
@@ -78,7 +79,7 @@ QImage NameTag::render(qreal scale, double padding) const
         painter.translate(padding, padding);
         paint(painter);
     }
-    QImage picture = CatShadow::beneath(tag, shadowRadius * scale,
+    QImage picture = CatShadow::beneath(std::move(tag), shadowRadius * scale,
                                         QColor::fromRgbF(0, 0, 0, float(shadowOpacity)),
                                         int(std::lround(shadowDrop * scale)));
     picture.setDevicePixelRatio(scale);

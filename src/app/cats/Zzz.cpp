@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <utility>
 
 namespace purrlot {
 
@@ -45,7 +46,7 @@ QImage Zzz::render(qreal scale) const
                       QStringLiteral("z"));
         }
     }
-    QImage picture = CatShadow::beneath(letters, shadowRadius * scale,
+    QImage picture = CatShadow::beneath(std::move(letters), shadowRadius * scale,
                                         QColor::fromRgbF(0, 0, 0, float(shadowOpacity)), 0);
     picture.setDevicePixelRatio(scale);
     return picture;
