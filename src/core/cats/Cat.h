@@ -6,6 +6,7 @@
 #include "core/cats/CatFacing.h"
 #include "core/cats/CatField.h"
 #include "core/cats/CatFields.h"
+#include "core/cats/CatPose.h"
 #include "core/cats/CatRandom.h"
 #include "core/cats/CatRig.h"
 #include "core/cats/CatSeating.h"
@@ -39,7 +40,7 @@ class Cat final : public QObject {
 
 public:
     using Facing = CatFacing;
-    enum class Pose { standing, sitting, lying, sleeping };
+    using Pose = CatPose;
     using Action = std::function<void()>;
 
     // What a cat needs from around it; everything outlives the cat.
