@@ -1,6 +1,7 @@
 #include "core/claudecode/ClaudeCodeHistory.h"
 
 #include "core/actions/ResumeCommand.h"
+#include "core/base/FolderEntries.h"
 #include "core/claudecode/ClaudeCodeTranscript.h"
 #include "core/claudecode/T3Code.h"
 
@@ -54,33 +55,30 @@ ClaudeCodeHistory::Stats ClaudeCodeHistory::stats() const
 
 std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing() const
 {
-    const QDir projects(m_projects);
-    if (!projects.exists() || !projects.isReadable())
+    // Hidden entries are left out and links are not followed; FIFOs, sockets and devices
+    // are neither folders nor files.
+    const std::optional<std::vector<FolderEntries::Entry>> folders =
+        FolderEntries::list(m_projects);
+    if (!folders)
         return std::nullopt;
-    // Hidden entries are left out; links are not followed, and QDir leaves FIFOs, sockets and
-    // devices out of a listing of files.
-    const QFileInfoList folders = projects.entryInfoList(
-        QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted);
+    const auto isTranscriptName = [](QStringView name) {
+        return name.endsWith(u".jsonl") && ResumeCommand::isUUID(name.chopped(6));
+    };
     std::vector<File> files;
-    for (const QFileInfo& folderInfo : folders) {
-        if (!folderInfo.isDir())
+    for (const FolderEntries::Entry& folder : *folders) {
+        if (folder.kind != FolderEntries::Kind::folder)
             continue;
-        const QDir folder(folderInfo.filePath());
-        const QString slug = folderInfo.fileName();
-        const QFileInfoList entries =
-            folder.entryInfoList(QDir::Files | QDir::NoSymLinks, QDir::Unsorted);
-        for (const QFileInfo& info : entries) {
-            const QString name = info.fileName();
-            if (!name.endsWith(u".jsonl"))
+        const QString folderPath = m_projects + u'/' + folder.name;
+        const std::optional<std::vector<FolderEntries::Entry>> entries =
+            FolderEntries::list(folderPath, isTranscriptName);
+        if (!entries)
+            continue;
+        for (const FolderEntries::Entry& entry : *entries) {
+            if (entry.kind != FolderEntries::Kind::file)
                 continue;
-            const QString sessionID = name.chopped(6);
-            if (!ResumeCommand::isUUID(sessionID) || !info.isFile())
-                continue;
-            const QDateTime modified = info.lastModified();
-            files.push_back(File{info.filePath(), sessionID, slug, std::uint64_t(info.size()),
-                                 modified.isValid()
-                                     ? Date::fromUnixMillis(double(modified.toMSecsSinceEpoch()))
-                                     : Date::distantPast()});
+            files.push_back(File{folderPath + u'/' + entry.name, entry.name.chopped(6),
+                                 folder.name, entry.size,
+                                 Date::fromUnixMillis(double(entry.modifiedMillis))});
         }
     }
     sortNewestFirst(files);

@@ -1,6 +1,7 @@
 #include "core/claudecode/TranscriptHeadTail.h"
 
 #include "core/base/DisplayText.h"
+#include "core/base/IsoTimestamp.h"
 #include "core/base/ForeignFile.h"
 #include "core/claudecode/TranscriptLines.h"
 
@@ -23,18 +24,20 @@ bool isTailType(QStringView type)
            type == u"ai-title";
 }
 
-bool isTrue(const QJsonObject& line, const char* key)
+bool isTrue(const TranscriptLine& line, const char* key)
 {
-    const QJsonValue value = line.value(QLatin1String(key));
-    return value.isBool() && value.toBool();
+    return line.isTrue(QLatin1StringView(key));
 }
 
-std::optional<QString> stringMember(const QJsonObject& line, const char* key)
+std::optional<QString> stringMember(const TranscriptLine& line, const char* key)
 {
-    const QJsonValue value = line.value(QLatin1String(key));
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
+    return line.string(QLatin1StringView(key));
+}
+
+OptionalDate timestampOf(const TranscriptLine& line)
+{
+    const std::optional<QString> stamp = line.string(QLatin1StringView("timestamp"));
+    return stamp ? IsoTimestamp::parse(*stamp) : std::nullopt;
 }
 
 // The pieces between line feeds, empty ones kept.
@@ -106,6 +109,7 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& 
 TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
 {
     TranscriptHead head;
+    TranscriptLine line;
     const std::vector<QByteArrayView> all = pieces(window);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const QByteArrayView piece = all[i];
@@ -119,13 +123,11 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
         if (const std::optional<QString> quick = TranscriptLines::quickType(piece);
             quick && !isHeadType(*quick))
             continue;
-        const std::optional<QJsonObject> line = TranscriptLines::parse(piece);
-        if (!line || isTrue(*line, "isSidechain") || isTrue(*line, "isMeta"))
+        if (!line.read(piece) || isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
             continue;
-        const std::optional<QString> type = stringMember(*line, "type");
-        TranscriptLines::note(*line, head.folders, head.branch, head.entrypoint);
-        if (const OptionalDate at =
-                TranscriptLines::timestamp(line->value(QLatin1String("timestamp")))) {
+        const std::optional<QString> type = stringMember(line, "type");
+        TranscriptLines::note(line, head.folders, head.branch, head.entrypoint);
+        if (const OptionalDate at = timestampOf(line)) {
             if (!head.startedAt)
                 head.startedAt = at;
             if (type && TranscriptLines::isConversationType(*type))
@@ -135,12 +137,12 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
             continue;
         if (*type == u"user" || *type == u"assistant")
             head.hasConversation = true;
-        if (*type == u"user" && !head.firstPrompt && line->contains(QLatin1String("message"))) {
-            head.firstPrompt = TranscriptLines::prompt(line->value(QLatin1String("message")));
-            head.isScheduled = TranscriptLines::isScheduledTrigger(*line);
+        if (*type == u"user" && !head.firstPrompt && line.contains(QLatin1StringView("message"))) {
+            head.firstPrompt = TranscriptLines::prompt(line.value(QLatin1StringView("message")));
+            head.isScheduled = TranscriptLines::isScheduledTrigger(line);
         }
         if (*type == u"bridge-session") {
-            if (std::optional<QString> bridge = stringMember(*line, "bridgeSessionId"))
+            if (std::optional<QString> bridge = stringMember(line, "bridgeSessionId"))
                 head.bridgeID = std::move(bridge);
         }
     }
@@ -195,6 +197,7 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
 TranscriptTail parseTail(QByteArrayView window, bool fromStart)
 {
     TranscriptTail tail;
+    TranscriptLine line;
     std::vector<QByteArrayView> all = pieces(window);
     if (!fromStart && !all.empty())
         all.erase(all.begin());
@@ -202,32 +205,32 @@ TranscriptTail parseTail(QByteArrayView window, bool fromStart)
     for (const QByteArrayView piece : all) {
         if (piece.isEmpty())
             continue;
-        std::optional<QJsonObject> line;
+        bool read = false;
         std::optional<QString> type = TranscriptLines::quickType(piece);
         if (!type) {
-            line = TranscriptLines::parse(piece);
-            if (line)
-                type = stringMember(*line, "type");
+            read = line.read(piece);
+            if (read)
+                type = stringMember(line, "type");
             if (!type)
                 continue;
         }
         if (isTailType(*type)) {
-            if (!line)
-                line = TranscriptLines::parse(piece);
-            if (!line || isTrue(*line, "isSidechain"))
+            if (!read && !line.read(piece))
+                continue;
+            if (isTrue(line, "isSidechain"))
                 continue;
             if (*type == u"last-prompt") {
-                if (const std::optional<QString> text = stringMember(*line, "lastPrompt")) {
+                if (const std::optional<QString> text = stringMember(line, "lastPrompt")) {
                     if (std::optional<QString> cleaned = TranscriptLines::cleanPrompt(*text))
                         tail.lastPrompt = std::move(cleaned);
                 }
             } else if (*type == u"bridge-session") {
-                if (std::optional<QString> bridge = stringMember(*line, "bridgeSessionId"))
+                if (std::optional<QString> bridge = stringMember(line, "bridgeSessionId"))
                     tail.bridgeID = std::move(bridge);
             } else {
                 const bool custom = *type == u"custom-title";
                 std::optional<QString> title =
-                    stringMember(*line, custom ? "customTitle" : "aiTitle");
+                    stringMember(line, custom ? "customTitle" : "aiTitle");
                 if (title)
                     title = DisplayText::clean(*title);
                 if (title && !title->trimmed().isEmpty())
@@ -240,15 +243,14 @@ TranscriptTail parseTail(QByteArrayView window, bool fromStart)
         }
     }
     for (auto it = conversation.rbegin(); it != conversation.rend(); ++it) {
-        const std::optional<QJsonObject> line = TranscriptLines::parse(*it);
-        if (!line)
+        if (!line.read(*it))
             continue;
-        const OptionalDate at = TranscriptLines::timestamp(line->value(QLatin1String("timestamp")));
+        const OptionalDate at = timestampOf(line);
         if (!at)
             continue;
         tail.lastActive = at;
-        if (!isTrue(*line, "isMeta") && !isTrue(*line, "isSidechain"))
-            TranscriptLines::note(*line, tail.folders, tail.branch, tail.entrypoint);
+        if (!isTrue(line, "isMeta") && !isTrue(line, "isSidechain"))
+            TranscriptLines::note(line, tail.folders, tail.branch, tail.entrypoint);
         break;
     }
     return tail;

@@ -66,7 +66,51 @@ constexpr QStringView rejectingPrefixes[] = {
     u"system-reminder",         u"ide_", u"command-", u"local-command-",
     u"user-prompt-submit-hook", u"bash-"};
 
+template <typename Line>
+void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& branch,
+          std::optional<QString>& entrypoint)
+{
+    const QJsonValue cwd = line.value(QLatin1String("cwd"));
+    if (cwd.isString()) {
+        const QString folder = cwd.toString();
+        if (!trimmed(folder).isEmpty() && !folders.contains(folder))
+            folders.append(folder);
+    }
+    const auto setOnce = [&line](const char* key, std::optional<QString>& target, bool shown) {
+        if (target)
+            return;
+        const QJsonValue value = line.value(QLatin1String(key));
+        if (!value.isString())
+            return;
+        const QString text = shown ? DisplayText::clean(value.toString()) : value.toString();
+        if (!trimmed(text).isEmpty())
+            target = text;
+    };
+    setOnce("gitBranch", branch, true);
+    setOnce("entrypoint", entrypoint, false);
+}
+
+template <typename Line>
+bool scheduledFrom(const Line& line)
+{
+    const QJsonValue origin = line.value(QLatin1String("origin"));
+    return origin.isObject() && origin.toObject().value(QLatin1String("subkind")) ==
+                                    QJsonValue(QStringLiteral("scheduled-trigger"));
+}
+
 } // namespace
+
+void note(const QJsonObject& line, QStringList& folders, std::optional<QString>& branch,
+          std::optional<QString>& entrypoint)
+{
+    noteFrom(line, folders, branch, entrypoint);
+}
+
+void note(const TranscriptLine& line, QStringList& folders, std::optional<QString>& branch,
+          std::optional<QString>& entrypoint)
+{
+    noteFrom(line, folders, branch, entrypoint);
+}
 
 bool isLetterOrNumber(QStringView grapheme)
 {
@@ -124,29 +168,6 @@ std::optional<QJsonObject> parse(QByteArrayView line)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
-}
-
-void note(const QJsonObject& line, QStringList& folders, std::optional<QString>& branch,
-          std::optional<QString>& entrypoint)
-{
-    const QJsonValue cwd = line.value(QLatin1String("cwd"));
-    if (cwd.isString()) {
-        const QString folder = cwd.toString();
-        if (!trimmed(folder).isEmpty() && !folders.contains(folder))
-            folders.append(folder);
-    }
-    const auto setOnce = [&line](const char* key, std::optional<QString>& target, bool shown) {
-        if (target)
-            return;
-        const QJsonValue value = line.value(QLatin1String(key));
-        if (!value.isString())
-            return;
-        const QString text = shown ? DisplayText::clean(value.toString()) : value.toString();
-        if (!trimmed(text).isEmpty())
-            target = text;
-    };
-    setOnce("gitBranch", branch, true);
-    setOnce("entrypoint", entrypoint, false);
 }
 
 OptionalDate timestamp(const QJsonValue& value)
@@ -320,9 +341,12 @@ std::optional<QString> cleanPrompt(QStringView input)
 
 bool isScheduledTrigger(const QJsonObject& line)
 {
-    const QJsonValue origin = line.value(QLatin1String("origin"));
-    return origin.isObject() && origin.toObject().value(QLatin1String("subkind")) ==
-                                    QJsonValue(QStringLiteral("scheduled-trigger"));
+    return scheduledFrom(line);
+}
+
+bool isScheduledTrigger(const TranscriptLine& line)
+{
+    return scheduledFrom(line);
 }
 
 } // namespace purrlot::TranscriptLines

@@ -2,6 +2,7 @@
 
 #include "core/base/Date.h"
 #include "core/base/DisplayText.h"
+#include "core/claudecode/TranscriptLine.h"
 
 #include <QByteArrayView>
 #include <QJsonObject>
@@ -38,6 +39,8 @@ std::optional<QJsonObject> parse(QByteArrayView line);
 // Adds the line's "cwd" to the folders when new; sets branch and entry point while absent.
 void note(const QJsonObject& line, QStringList& folders, std::optional<QString>& branch,
           std::optional<QString>& entrypoint);
+void note(const TranscriptLine& line, QStringList& folders, std::optional<QString>& branch,
+          std::optional<QString>& entrypoint);
 
 // A timestamp string as a date; any other value gives nothing.
 OptionalDate timestamp(const QJsonValue& value);
@@ -65,6 +68,7 @@ std::optional<QString> prompt(const QJsonValue& message);
 std::optional<QString> cleanPrompt(QStringView text);
 
 bool isScheduledTrigger(const QJsonObject& line);
+bool isScheduledTrigger(const TranscriptLine& line);
 
 // True for a user-perceived character that counts as a letter or a number.
 bool isLetterOrNumber(QStringView grapheme);

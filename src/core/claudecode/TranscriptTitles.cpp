@@ -2,11 +2,15 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/ForeignFile.h"
-#include "core/claudecode/TranscriptLines.h"
+#include "core/claudecode/TranscriptLine.h"
 
 #include <QByteArray>
 #include <algorithm>
-#include <vector>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace purrlot {
 
@@ -20,6 +24,48 @@ constexpr std::uint64_t chunkSize = 1024 * 1024;
 // A partial line is carried into the next piece up to this length. Title lines are short;
 // a longer line cannot be one and is passed over up to its line feed.
 constexpr qsizetype longestCarriedLine = 1024 * 1024;
+
+// Both markers end in the same seven bytes, with a dash and a quote six apart: look for that
+// pair (sixteen places at a time where the processor allows) and check the rest only there.
+constexpr QByteArrayView sharedEnd = "-title\"";
+constexpr qsizetype aiDash = 10;     // where the dash lies in the ai-title marker
+constexpr qsizetype customDash = 14; // and in the custom-title marker
+
+// Calls `found` with the offset of every marker of either kind, in ascending order.
+template <typename Found>
+void forEachMarker(QByteArrayView block, Found found)
+{
+    const char* bytes = block.data();
+    const qsizetype size = block.size();
+    const auto check = [&](qsizetype dash) {
+        if (size - dash < sharedEnd.size() ||
+            std::memcmp(bytes + dash, sharedEnd.data(), std::size_t(sharedEnd.size())) != 0)
+            return;
+        if (dash >= aiDash && block.sliced(dash - aiDash).startsWith(aiMarker))
+            found(dash - aiDash);
+        else if (dash >= customDash && block.sliced(dash - customDash).startsWith(customMarker))
+            found(dash - customDash);
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i dash = _mm_set1_epi8('-');
+    const __m128i quote = _mm_set1_epi8('"');
+    for (; i + 16 + 6 <= size; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 6));
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(first, dash), _mm_cmpeq_epi8(last, quote))));
+        while (mask != 0) {
+            check(i + __builtin_ctz(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i + 6 < size; ++i) {
+        if (bytes[i] == '-' && bytes[i + 6] == '"')
+            check(i);
+    }
+}
 
 } // namespace
 
@@ -118,37 +164,29 @@ void TranscriptTitles::forget(const QSet<QString>& except)
 
 void TranscriptTitles::scan(QByteArrayView block, Found& found)
 {
-    std::vector<qsizetype> offsets;
-    for (const QByteArrayView marker : {aiMarker, customMarker}) {
-        for (qsizetype at = block.indexOf(marker); at >= 0;
-             at = block.indexOf(marker, at + marker.size()))
-            offsets.push_back(at);
-    }
-    std::stable_sort(offsets.begin(), offsets.end());
-
+    TranscriptLine parsed;
     qsizetype previousStart = -1;
-    for (const qsizetype offset : offsets) {
+    forEachMarker(block, [&](qsizetype offset) {
         const qsizetype start = block.first(offset).lastIndexOf('\n') + 1;
         if (start == previousStart)
-            continue;
+            return;
         previousStart = start;
         qsizetype end = block.indexOf('\n', offset);
         if (end < 0)
             end = block.size();
         const QByteArrayView line = block.sliced(start, end - start);
         const bool isAi = line.contains(aiMarker);
-        const std::optional<QJsonObject> object = TranscriptLines::parse(line);
-        if (!object)
-            continue;
-        const QJsonValue title =
-            object->value(isAi ? QLatin1String("aiTitle") : QLatin1String("customTitle"));
-        if (!title.isString())
-            continue;
-        QString shown = DisplayText::clean(title.toString());
+        if (!parsed.read(line))
+            return;
+        const std::optional<QString> title =
+            parsed.string(isAi ? QLatin1StringView("aiTitle") : QLatin1StringView("customTitle"));
+        if (!title)
+            return;
+        QString shown = DisplayText::clean(*title);
         if (shown.isEmpty())
-            continue;
+            return;
         (isAi ? found.ai : found.custom) = std::move(shown);
-    }
+    });
 }
 
 } // namespace purrlot

@@ -4,8 +4,14 @@
 #include "support/HostileText.h"
 #include "support/TempHome.h"
 
+#include "core/base/DisplayText.h"
+
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 #include <sys/stat.h>
 
 using namespace purrlot;
@@ -196,4 +202,63 @@ TEST(TranscriptTitles, ScanHandlesEachLineOnce)
                            "\n",
                            f);
     EXPECT_EQ(f, found(QStringLiteral("A"), QStringLiteral("Good")));
+}
+
+TEST(TranscriptTitles, OnePassFindsWhatEachMarkerSearchFinds)
+{
+    // The titles as a search for each marker on its own, then the lines in offset order, gives
+    // them; markers fall at every place of a 16-byte stride and inside other lines' strings.
+    const auto reference = [](QByteArrayView block) {
+        static constexpr QByteArrayView markers[] = {"\"type\":\"ai-title\"",
+                                                     "\"type\":\"custom-title\""};
+        std::vector<qsizetype> offsets;
+        for (const QByteArrayView marker : markers) {
+            for (qsizetype at = block.indexOf(marker); at >= 0;
+                 at = block.indexOf(marker, at + marker.size()))
+                offsets.push_back(at);
+        }
+        std::stable_sort(offsets.begin(), offsets.end());
+        Found result;
+        qsizetype previous = -1;
+        for (const qsizetype offset : offsets) {
+            const qsizetype start = block.first(offset).lastIndexOf('\n') + 1;
+            if (start == previous)
+                continue;
+            previous = start;
+            qsizetype end = block.indexOf('\n', offset);
+            end = end < 0 ? block.size() : end;
+            const QByteArrayView line = block.sliced(start, end - start);
+            const bool isAi = line.contains(markers[0]);
+            const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray());
+            const QJsonValue title =
+                document.object().value(isAi ? QStringLiteral("aiTitle") : QStringLiteral("customTitle"));
+            const QString shown = DisplayText::clean(title.toString());
+            if (!document.isObject() || !title.isString() || shown.isEmpty())
+                continue;
+            (isAi ? result.ai : result.custom) = shown;
+        }
+        return result;
+    };
+    std::mt19937 random(7);
+    const QByteArray pieces[] = {
+        ai(QStringLiteral("First")),
+        custom(QStringLiteral("Named")),
+        "{\"type\":\"user\",\"text\":\"-title\\\" and \\\"type\\\":\\\"ai-title\\\"\"}\n",
+        "{\"type\":\"ai-title\",\"type\":\"custom-title\",\"aiTitle\":\"Both\"}\n",
+        "{\"type\":\"custom-title\",\"customTitle\":\"\"}\n",
+        "{\"type\":\"ai-title\",\"aiTitle\":\"cut",
+        "\"type\":\"ai-title\"\"type\":\"custom-title\"-title\"\n",
+        "x-title\"",
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray block(int(random() % 40), 'a');
+        const int count = int(random() % 6);
+        for (int k = 0; k < count; ++k) {
+            block += pieces[random() % std::size(pieces)];
+            block += QByteArray(int(random() % 20), k % 2 ? '-' : ' ');
+        }
+        Found found;
+        TranscriptTitles::scan(block, found);
+        EXPECT_EQ(found, reference(block)) << block.toStdString();
+    }
 }

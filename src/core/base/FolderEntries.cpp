@@ -1,0 +1,48 @@
+#include "core/base/FolderEntries.h"
+
+#include <QFile>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace purrlot {
+
+std::optional<std::vector<FolderEntries::Entry>>
+FolderEntries::list(const QString& path, const std::function<bool(QStringView name)>& wanted)
+{
+    DIR* folder = ::opendir(QFile::encodeName(path).constData());
+    if (!folder)
+        return std::nullopt;
+    const int descriptor = ::dirfd(folder);
+    std::vector<Entry> entries;
+    while (const dirent* item = ::readdir(folder)) {
+        if (item->d_name[0] == '.')
+            continue;
+        Entry entry;
+        entry.name = QFile::decodeName(item->d_name);
+        if (wanted && !wanted(entry.name))
+            continue;
+        // The directory's own type answers for folders and links; files need their size and
+        // time, and an unknown type needs a look, from stat.
+        if (item->d_type == DT_DIR) {
+            entry.kind = Kind::folder;
+        } else if (item->d_type == DT_REG || item->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(descriptor, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                entry.kind = Kind::folder;
+            } else if (S_ISREG(st.st_mode)) {
+                entry.kind = Kind::file;
+                entry.size = std::uint64_t(st.st_size);
+                entry.modifiedMillis = std::int64_t(st.st_mtim.tv_sec) * 1000 +
+                                       std::int64_t(st.st_mtim.tv_nsec) / 1'000'000;
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(folder);
+    return entries;
+}
+
+} // namespace purrlot

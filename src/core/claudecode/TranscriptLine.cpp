@@ -1,0 +1,542 @@
+#include "core/claudecode/TranscriptLine.h"
+
+#include "core/claudecode/TranscriptLines.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace purrlot {
+
+namespace {
+
+// Nesting past this is left to the parser, which has its own, larger limit.
+constexpr int deepest = 200;
+// Longer numbers, and any with an exponent, are left to the parser: it alone knows where
+// its double conversion gives up.
+constexpr qsizetype longestNumber = 15;
+
+using Byte = unsigned char;
+
+class Pass {
+public:
+    Pass(const char* begin, const char* end)
+        : p(reinterpret_cast<const Byte*>(begin)), end(reinterpret_cast<const Byte*>(end))
+    {
+    }
+
+    const Byte* p;
+    const Byte* const end;
+
+    void skipSpace()
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n'))
+            ++p;
+    }
+
+    // From just after an opening quote to just after the closing one.
+    bool string(bool& escaped)
+    {
+        for (;;) {
+            skipPlain();
+            if (p >= end)
+                return false;
+            const Byte c = *p;
+            if (c == '"') {
+                ++p;
+                return true;
+            }
+            if (c == '\\') {
+                escaped = true;
+                if (!escape())
+                    return false;
+                continue;
+            }
+            if (c < 0x20)
+                return false;
+            if (!utf8())
+                return false;
+        }
+    }
+
+    bool value(int depth)
+    {
+        if (p >= end)
+            return false;
+        switch (*p) {
+        case '"': {
+            ++p;
+            bool escaped = false;
+            return string(escaped);
+        }
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default:
+            return number();
+        }
+    }
+
+    bool object(int depth)
+    {
+        if (depth > deepest)
+            return false;
+        ++p; // the brace
+        skipSpace();
+        if (p < end && *p == '}') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            if (p >= end || *p != '"')
+                return false;
+            ++p;
+            bool escaped = false;
+            if (!string(escaped))
+                return false;
+            skipSpace();
+            if (p >= end || *p != ':')
+                return false;
+            ++p;
+            skipSpace();
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (p >= end)
+                return false;
+            if (*p == '}') {
+                ++p;
+                return true;
+            }
+            if (*p != ',')
+                return false;
+            ++p;
+            skipSpace();
+        }
+    }
+
+    bool array(int depth)
+    {
+        if (depth > deepest)
+            return false;
+        ++p; // the bracket
+        skipSpace();
+        if (p < end && *p == ']') {
+            ++p;
+            return true;
+        }
+        for (;;) {
+            if (!value(depth))
+                return false;
+            skipSpace();
+            if (p >= end)
+                return false;
+            if (*p == ']') {
+                ++p;
+                return true;
+            }
+            if (*p != ',')
+                return false;
+            ++p;
+            skipSpace();
+        }
+    }
+
+private:
+    static bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
+
+    // Moves over bytes that need no look: not a quote, backslash, control byte or non-ASCII.
+    void skipPlain()
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes from 0x80 count as below a space, as control bytes do.
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                _mm_cmplt_epi8(block, space));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask != 0) {
+                p += __builtin_ctz(unsigned(mask));
+                return;
+            }
+            p += 16;
+        }
+#endif
+        while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
+            ++p;
+    }
+
+    bool escape()
+    {
+        if (end - p < 2)
+            return false;
+        switch (p[1]) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            p += 2;
+            return true;
+        case 'u': {
+            if (end - p < 6)
+                return false;
+            unsigned code = 0;
+            for (int i = 2; i < 6; ++i) {
+                const Byte c = p[i];
+                unsigned digit = 0;
+                if (isDigit(c))
+                    digit = c - '0';
+                else if (c >= 'a' && c <= 'f')
+                    digit = c - 'a' + 10;
+                else if (c >= 'A' && c <= 'F')
+                    digit = c - 'A' + 10;
+                else
+                    return false;
+                code = code * 16 + digit;
+            }
+            // Surrogates, paired or not, are left to the parser.
+            if (code >= 0xD800 && code <= 0xDFFF)
+                return false;
+            p += 6;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One well-formed UTF-8 character of two to four bytes that is not a noncharacter.
+    bool utf8()
+    {
+        const Byte lead = *p;
+        int length = 0;
+        char32_t code = 0;
+        Byte low = 0x80;
+        Byte high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            code = lead & 0x0F;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            code = lead & 0x07;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            const Byte c = p[i];
+            if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
+                return false;
+            code = (code << 6) | (c & 0x3F);
+        }
+        if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE)
+            return false;
+        p += length;
+        return true;
+    }
+
+    bool literal(const char* word)
+    {
+        const std::size_t length = std::strlen(word);
+        if (std::size_t(end - p) < length || std::memcmp(p, word, length) != 0)
+            return false;
+        p += length;
+        return true;
+    }
+
+    bool number()
+    {
+        const Byte* start = p;
+        if (p < end && *p == '-')
+            ++p;
+        if (p >= end || !isDigit(*p))
+            return false;
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (p < end && isDigit(*p))
+                ++p;
+        }
+        if (p < end && *p == '.') {
+            ++p;
+            if (p >= end || !isDigit(*p))
+                return false;
+            while (p < end && isDigit(*p))
+                ++p;
+        }
+        if (p < end && (*p == 'e' || *p == 'E'))
+            return false;
+        return p - start <= longestNumber;
+    }
+};
+
+void appendUtf8(QByteArray& out, char32_t code)
+{
+    if (code < 0x80) {
+        out.append(char(code));
+    } else if (code < 0x800) {
+        out.append(char(0xC0 | (code >> 6)));
+        out.append(char(0x80 | (code & 0x3F)));
+    } else {
+        out.append(char(0xE0 | (code >> 12)));
+        out.append(char(0x80 | ((code >> 6) & 0x3F)));
+        out.append(char(0x80 | (code & 0x3F)));
+    }
+}
+
+} // namespace
+
+bool TranscriptLine::read(QByteArrayView line)
+{
+    m_parsed.reset();
+    if (scan(line))
+        return true;
+    m_members.clear();
+    std::optional<QJsonObject> object = TranscriptLines::parse(line);
+    if (!object)
+        return false;
+    m_parsed = std::move(object);
+    return true;
+}
+
+bool TranscriptLine::scan(QByteArrayView line)
+{
+    m_members.clear();
+    Pass pass(line.data(), line.data() + line.size());
+    pass.skipSpace();
+    if (pass.p >= pass.end || *pass.p != '{')
+        return false;
+    ++pass.p;
+    pass.skipSpace();
+    const auto at = [&line, &pass](const Byte* from) {
+        return qsizetype(reinterpret_cast<const char*>(from) - line.data());
+    };
+    if (pass.p < pass.end && *pass.p == '}') {
+        ++pass.p;
+    } else {
+        for (;;) {
+            if (pass.p >= pass.end || *pass.p != '"')
+                return false;
+            ++pass.p;
+            const Byte* keyStart = pass.p;
+            bool keyEscaped = false;
+            if (!pass.string(keyEscaped) || keyEscaped)
+                return false;
+            Member member;
+            member.key = line.sliced(at(keyStart), at(pass.p) - at(keyStart) - 1);
+            pass.skipSpace();
+            if (pass.p >= pass.end || *pass.p != ':')
+                return false;
+            ++pass.p;
+            pass.skipSpace();
+            if (pass.p >= pass.end)
+                return false;
+            const Byte* valueStart = pass.p;
+            switch (*pass.p) {
+            case '"':
+                member.kind = Kind::string;
+                ++pass.p;
+                if (!pass.string(member.escaped))
+                    return false;
+                member.value = line.sliced(at(valueStart) + 1, at(pass.p) - at(valueStart) - 2);
+                break;
+            case '{':
+                member.kind = Kind::object;
+                break;
+            case '[':
+                member.kind = Kind::array;
+                break;
+            case 't':
+                member.kind = Kind::trueValue;
+                break;
+            case 'f':
+                member.kind = Kind::falseValue;
+                break;
+            case 'n':
+                member.kind = Kind::null;
+                break;
+            default:
+                member.kind = Kind::number;
+                break;
+            }
+            if (member.kind != Kind::string) {
+                if (!pass.value(1))
+                    return false;
+                member.value = line.sliced(at(valueStart), at(pass.p) - at(valueStart));
+            }
+            m_members.push_back(member);
+            pass.skipSpace();
+            if (pass.p >= pass.end)
+                return false;
+            if (*pass.p == '}') {
+                ++pass.p;
+                break;
+            }
+            if (*pass.p != ',')
+                return false;
+            ++pass.p;
+            pass.skipSpace();
+        }
+    }
+    pass.skipSpace();
+    if (pass.p != pass.end)
+        return false;
+    // Which of two equal names the parser keeps is its own business.
+    for (std::size_t i = 0; i < m_members.size(); ++i) {
+        for (std::size_t k = i + 1; k < m_members.size(); ++k) {
+            if (m_members[i].key == m_members[k].key)
+                return false;
+        }
+    }
+    return true;
+}
+
+const TranscriptLine::Member* TranscriptLine::find(QLatin1StringView key) const
+{
+    const QByteArrayView wanted(key.data(), key.size());
+    for (const Member& member : m_members) {
+        if (member.key == wanted)
+            return &member;
+    }
+    return nullptr;
+}
+
+QString TranscriptLine::decode(const Member& member)
+{
+    if (!member.escaped)
+        return QString::fromUtf8(member.value);
+    // The pass let through only the simple escapes and \u outside the surrogates.
+    QByteArray bytes;
+    bytes.reserve(member.value.size());
+    const QByteArrayView text = member.value;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\\') {
+            bytes.append(c);
+            continue;
+        }
+        const char e = text[++i];
+        switch (e) {
+        case 'b':
+            bytes.append('\b');
+            break;
+        case 'f':
+            bytes.append('\f');
+            break;
+        case 'n':
+            bytes.append('\n');
+            break;
+        case 'r':
+            bytes.append('\r');
+            break;
+        case 't':
+            bytes.append('\t');
+            break;
+        case 'u':
+            appendUtf8(bytes, char32_t(text.sliced(i + 1, 4).toUInt(nullptr, 16)));
+            i += 4;
+            break;
+        default:
+            bytes.append(e);
+            break;
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool TranscriptLine::contains(QLatin1StringView key) const
+{
+    if (m_parsed)
+        return m_parsed->contains(key);
+    return find(key) != nullptr;
+}
+
+QJsonValue TranscriptLine::value(QLatin1StringView key) const
+{
+    if (m_parsed)
+        return m_parsed->value(key);
+    const Member* member = find(key);
+    if (!member)
+        return QJsonValue(QJsonValue::Undefined);
+    switch (member->kind) {
+    case Kind::string:
+        return QJsonValue(decode(*member));
+    case Kind::trueValue:
+        return QJsonValue(true);
+    case Kind::falseValue:
+        return QJsonValue(false);
+    case Kind::null:
+        return QJsonValue(QJsonValue::Null);
+    case Kind::object:
+        return QJsonDocument::fromJson(member->value.toByteArray()).object();
+    case Kind::array:
+        return QJsonDocument::fromJson(member->value.toByteArray()).array();
+    case Kind::number:
+        break;
+    }
+    // A number takes the parser's own conversion.
+    const QByteArray wrapped = '[' + member->value.toByteArray() + ']';
+    return QJsonDocument::fromJson(wrapped).array().at(0);
+}
+
+std::optional<QString> TranscriptLine::string(QLatin1StringView key) const
+{
+    if (m_parsed) {
+        const QJsonValue value = m_parsed->value(key);
+        if (!value.isString())
+            return std::nullopt;
+        return value.toString();
+    }
+    const Member* member = find(key);
+    if (!member || member->kind != Kind::string)
+        return std::nullopt;
+    return decode(*member);
+}
+
+bool TranscriptLine::isTrue(QLatin1StringView key) const
+{
+    if (m_parsed) {
+        const QJsonValue value = m_parsed->value(key);
+        return value.isBool() && value.toBool();
+    }
+    const Member* member = find(key);
+    return member && member->kind == Kind::trueValue;
+}
+
+qsizetype TranscriptLine::size() const
+{
+    return m_parsed ? m_parsed->size() : qsizetype(m_members.size());
+}
+
+} // namespace purrlot

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QLatin1StringView>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace purrlot {
+
+// One transcript line (a JSON object) read for a few of its top-level members. A single pass
+// over the bytes checks the whole line and notes where each top-level member lies, skipping
+// string bodies and nested values without building them; only what is asked for is decoded.
+// The pass vouches only for lines in the plain form Claude Code writes: anything it cannot
+// judge exactly as the JSON parser would (duplicate or escaped member names, exponents, raw
+// control characters, unusual UTF-8, escaped surrogates, deep nesting) is handed to the full
+// parser instead, so every answer is the parser's answer. Reuse one object for many lines:
+// its member list keeps its storage.
+class TranscriptLine {
+public:
+    // Takes a line; false when it is not a JSON object. Views into `line`, which must outlive
+    // the answers taken before the next read.
+    bool read(QByteArrayView line);
+
+    // The line was judged by the byte pass alone (no full parse was made).
+    bool scanned() const { return !m_parsed; }
+
+    bool contains(QLatin1StringView key) const;
+    // The member as the parser gives it; undefined when absent.
+    QJsonValue value(QLatin1StringView key) const;
+    // A string member, decoded; nothing when absent or of another type.
+    std::optional<QString> string(QLatin1StringView key) const;
+    // The member is the boolean true.
+    bool isTrue(QLatin1StringView key) const;
+    // How many top-level members the line has (duplicates counted once, as the parser keeps).
+    qsizetype size() const;
+
+private:
+    enum class Kind : std::uint8_t { string, number, trueValue, falseValue, null, object, array };
+    struct Member {
+        QByteArrayView key;
+        QByteArrayView value; // a string's body without its quotes; else the value's own bytes
+        Kind kind = Kind::null;
+        bool escaped = false; // the string body holds backslash sequences
+    };
+
+    bool scan(QByteArrayView line);
+    const Member* find(QLatin1StringView key) const;
+    static QString decode(const Member& member);
+
+    std::vector<Member> m_members;
+    std::optional<QJsonObject> m_parsed;
+};
+
+} // namespace purrlot
