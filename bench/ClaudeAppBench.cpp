@@ -6,11 +6,14 @@
 #include "core/claudeapp/V8Reader.h"
 #include "core/claudeapp/V8Strings.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <snappy.h>
 #include <string>
+#include <vector>
 
 using namespace purrlot;
 
@@ -184,14 +187,26 @@ void BM_SnappyLibsnappy(benchmark::State& state)
 void BM_V8Reader(benchmark::State& state)
 {
     const QByteArray& plain = data().plain;
+    std::vector<double> times;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         auto value = V8Reader::document(plain);
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         if (!value.ok()) {
             state.SkipWithError("read failed");
             break;
         }
         benchmark::DoNotOptimize(value.value().kind());
     }
+    // A steady reader keeps its slow runs close to its typical one.
+    std::sort(times.begin(), times.end());
+    const double p50 = times[times.size() / 2];
+    const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+    state.counters["p50_ms"] = p50;
+    state.counters["p95_ms"] = p95;
+    state.counters["p95_over_p50"] = p95 / p50;
     state.SetBytesProcessed(state.iterations() * plain.size());
     sizes(state);
 }
@@ -211,6 +226,6 @@ void BM_V8StringsScan(benchmark::State& state)
 
 BENCHMARK(BM_SnappyOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnappyLibsnappy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_V8Reader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_V8Reader)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_V8StringsScan)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

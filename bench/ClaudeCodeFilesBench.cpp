@@ -2,6 +2,12 @@
 // (a new catalogue, every transcript summarised) and warm (a rescan of an unchanged folder),
 // and a full read of a session registry of 20 records. "Cold" is the catalogue's state; the
 // generated files sit in the page cache either way.
+//
+// The real-sized shapes use transcripts as Claude Code writes them (lines of several KB, a
+// median near 100 KB, a few of megabytes; about 360 KB on average) and measure each figure
+// side by side with its floor in the same iteration: the cold catalogue against a positioned
+// read of each file's last MiB, the warm rescan against a stat of each file. The disk shape
+// first drops each file from the page cache (posix_fadvise), so both sides read the disk.
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/claudecode/ClaudeCodeRecord.h"
 
@@ -10,10 +16,17 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <random>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace purrlot;
 
@@ -139,6 +152,213 @@ void BM_CatalogueWarm(benchmark::State& state)
         state.SkipWithError("a warm rescan read bytes");
 }
 
+// A transcript of about `target` bytes in Claude Code's own shape.
+QByteArray realTranscript(int index, std::size_t target, std::mt19937& random)
+{
+    const QByteArray cwd = "/home/dev/project-" + QByteArray::number(index % 40);
+    const QByteArray common = ",\"isSidechain\":false,\"userType\":\"external\",\"cwd\":\"" + cwd +
+                              "\",\"sessionId\":\"0a1b2c3d-0000-4000-8000-000000000000\","
+                              "\"version\":\"2.0.14\",\"gitBranch\":\"main\","
+                              "\"entrypoint\":\"cli\"";
+    const auto stamp = [](int turn) {
+        return "\"timestamp\":\"2025-10-09T" + QByteArray::number(10 + turn / 3600 % 10) + ":" +
+               QByteArray::number(10 + turn / 60 % 50) + ":" + QByteArray::number(10 + turn % 50) +
+               ".123Z\"";
+    };
+    // Prose with the escapes real output carries.
+    const auto prose = [&random](std::size_t length) {
+        static const char* const words[] = {"the",         "parser", "returns",  "\\\"quoted\\\"",
+                                            "line\\n",     "value",  "function", "{\\\"type\\\":1}",
+                                            "caf\xc3\xa9", "test",   "\\t",      "error:",
+                                            "build"};
+        QByteArray text;
+        text.reserve(qsizetype(length) + 16);
+        while (std::size_t(text.size()) < length) {
+            text += words[random() % std::size(words)];
+            text += ' ';
+        }
+        return text;
+    };
+    QByteArray out;
+    out.reserve(qsizetype(target) + 8192);
+    out += "{\"type\":\"summary\",\"summary\":\"Earlier work\",\"leafUuid\":\"x\"}\n";
+    out += "{\"parentUuid\":null" + common +
+           ",\"type\":\"user\",\"message\":{\"role\":\"user\","
+           "\"content\":\"Please look at issue " +
+           QByteArray::number(index) + " and fix the failing test\"},\"uuid\":\"u0\"," + stamp(0) +
+           "}\n";
+    int turn = 1;
+    while (std::size_t(out.size()) < target) {
+        out += "{\"parentUuid\":\"p\"" + common +
+               ",\"message\":{\"model\":\"claude\",\"id\":\"m\",\"type\":\"message\",\"role\":"
+               "\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"" +
+               prose(1500 + random() % 4000) +
+               "\"},{\"type\":\"tool_use\",\"id\":\"t\",\"name\":\"Bash\",\"input\":{\"command\":"
+               "\"make test\"}}],\"usage\":{\"input_tokens\":" +
+               QByteArray::number(int(random() % 90000)) +
+               ",\"output_tokens\":512}},\"type\":\"assistant\",\"uuid\":\"a\"," + stamp(turn) +
+               "}\n";
+        out += "{\"parentUuid\":\"a\"" + common +
+               ",\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":[{\"tool_use_id\":"
+               "\"t\",\"type\":\"tool_result\",\"content\":\"" +
+               prose(800 + random() % 7000) + "\",\"is_error\":false}]},\"uuid\":\"r\"," +
+               stamp(turn) + "}\n";
+        if (turn % 5 == 0)
+            out += "{\"type\":\"progress\",\"data\":{\"type\":\"hook_progress\"}," + stamp(turn) +
+                   "}\n";
+        ++turn;
+    }
+    if (index % 3 == 0)
+        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(index) +
+               "\",\"sessionId\":\"s\"}\n";
+    // Most transcripts end on a turn, with no last-prompt line near the end.
+    if (index % 4 == 0)
+        out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
+    return out;
+}
+
+struct RealHome {
+    QTemporaryDir dir;
+    std::uint64_t bytes = 0;
+    std::vector<QByteArray> paths;
+};
+
+const RealHome& realHomeWith(int count)
+{
+    static std::map<int, std::unique_ptr<RealHome>> homes;
+    std::unique_ptr<RealHome>& home = homes[count];
+    if (!home) {
+        home = std::make_unique<RealHome>();
+        std::mt19937 random{std::uint32_t(count)};
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (int i = 0; i < count; ++i) {
+            // A median near 100 KB, a long tail to a few MB: about 360 KB on average.
+            const double u = unit(random);
+            const std::size_t target = u < 0.6   ? std::size_t(20'000 + unit(random) * 160'000)
+                                       : u < 0.9 ? std::size_t(200'000 + unit(random) * 600'000)
+                                                 : std::size_t(900'000 + unit(random) * 2'000'000);
+            const QString path =
+                home->dir.path() + QStringLiteral("/.claude/projects/-home-dev-project-%1/"
+                                                  "0a1b2c3d-0000-4000-8000-%2.jsonl")
+                                       .arg(i % 40)
+                                       .arg(i, 12, 10, QChar(u'0'));
+            const QByteArray bytes = realTranscript(i, target, random);
+            home->bytes += std::uint64_t(bytes.size());
+            writeFile(path, bytes);
+            home->paths.push_back(QFile::encodeName(path));
+        }
+        ::sync();
+    }
+    return *home;
+}
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+void dropFromPageCache(const RealHome& home)
+{
+    for (const QByteArray& path : home.paths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+}
+
+// The floor of a cold catalogue: open each file, read its last MiB (the most the title reader
+// reads), close it.
+std::uint64_t readLastMiB(const RealHome& home)
+{
+    static std::vector<char> buffer(1024 * 1024);
+    std::uint64_t total = 0;
+    for (const QByteArray& path : home.paths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            throw std::runtime_error("cannot read a bench file");
+        const off_t start =
+            st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
+        const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
+        total += n > 0 ? std::uint64_t(n) : 0;
+        ::close(fd);
+    }
+    return total;
+}
+
+void reportRatio(benchmark::State& state, const std::vector<double>& figures,
+                 const std::vector<double>& floors)
+{
+    std::vector<double> a = figures;
+    std::vector<double> b = floors;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    const double figure = a[a.size() / 2];
+    const double floor = b[b.size() / 2];
+    state.counters["ms"] = figure;
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = figure / floor;
+}
+
+// `disk`: each side reads from the disk, not the page cache.
+void BM_RealSizedCold(benchmark::State& state, bool disk)
+{
+    const RealHome& home = realHomeWith(int(state.range(0)));
+    std::vector<double> figures;
+    std::vector<double> floors;
+    int records = 0;
+    std::uint64_t bytes = 0;
+    for (auto _ : state) {
+        if (disk)
+            dropFromPageCache(home);
+        auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(readLastMiB(home));
+        floors.push_back(since(start));
+        if (disk)
+            dropFromPageCache(home);
+        start = std::chrono::steady_clock::now();
+        ClaudeCodeHistory history(home.dir.path());
+        records = scan(history);
+        figures.push_back(since(start));
+        bytes = bytesRead(history);
+    }
+    reportRatio(state, figures, floors);
+    state.counters["records"] = records;
+    state.counters["bytes_read"] = double(bytes);
+    state.counters["bytes_on_disk"] = double(home.bytes);
+}
+
+void BM_RealSizedWarm(benchmark::State& state)
+{
+    const RealHome& home = realHomeWith(int(state.range(0)));
+    ClaudeCodeHistory history(home.dir.path());
+    scan(history);
+    const std::uint64_t before = bytesRead(history) + history.titles().bytesRead();
+    std::vector<double> figures;
+    std::vector<double> floors;
+    int records = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (const QByteArray& path : home.paths) {
+            struct stat st {};
+            benchmark::DoNotOptimize(::stat(path.constData(), &st));
+        }
+        floors.push_back(since(start));
+        start = std::chrono::steady_clock::now();
+        records = scan(history);
+        figures.push_back(since(start));
+    }
+    const std::uint64_t read = bytesRead(history) + history.titles().bytesRead() - before;
+    reportRatio(state, figures, floors);
+    state.counters["records"] = records;
+    state.counters["bytes_read"] = double(read);
+    if (read != 0)
+        state.SkipWithError("a warm rescan read bytes");
+}
+
 void BM_RegistryRead(benchmark::State& state)
 {
     static QTemporaryDir dir;
@@ -168,5 +388,15 @@ void BM_RegistryRead(benchmark::State& state)
 
 BENCHMARK(BM_CatalogueCold)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogueWarm)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealSizedCold, cached, false)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RealSizedCold, disk, true)
+    ->Arg(5000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealSizedWarm)->Arg(1000)->Arg(5000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegistryRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

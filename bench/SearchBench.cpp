@@ -1,6 +1,8 @@
 // One search as the panel runs it on every keystroke: filters, matching, ordering, the cap and
 // the day groups, over N generated entries in mixed scripts with emoji and decomposed accents.
-// Each shape reports the median and the 95th percentile of single runs, in milliseconds.
+// Each shape reports the median and the 95th percentile of single runs, in milliseconds, and
+// the page faults a run takes once the first runs have settled (getrusage: a steady search
+// reuses its memory instead of handing it back and faulting it in again).
 #include "core/search/SearchResults.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <map>
 #include <random>
+#include <sys/resource.h>
 
 using namespace purrlot;
 
@@ -17,17 +20,22 @@ const Date now = Date::fromUnix(1'800'000'000);
 
 // Words in several scripts; "e\u0301" is an e followed by a combining acute accent.
 const QStringList words = {
-    QStringLiteral("parser"),      QStringLiteral("refactor"),  QStringLiteral("fix"),
-    QStringLiteral("the"),         QStringLiteral("build"),     QStringLiteral("release"),
-    QStringLiteral("cafe\u0301"),  QStringLiteral("re\u0301sume\u0301"),
-    QStringLiteral("Straße"),      QStringLiteral("naïve"),     QStringLiteral("ＦＵＬＬ"),
-    QStringLiteral("сервер"),      QStringLiteral("ошибка"),    QStringLiteral("λόγος"),
-    QStringLiteral("東京"),        QStringLiteral("データ"),    QStringLiteral("ｶﾀｶﾅ"),
-    QStringLiteral("مرحبا"),       QStringLiteral("١٢٣"),       QStringLiteral("😀"),
-    QStringLiteral("🚀deploy"),    QStringLiteral("package.json"), QStringLiteral("foo_bar"),
-    QStringLiteral("--verbose"),   QStringLiteral("tests"),     QStringLiteral("update"),
-    QStringLiteral("index"),       QStringLiteral("query"),     QStringLiteral("window"),
-    QStringLiteral("panel"),       QStringLiteral("session"),   QStringLiteral("agent"),
+    QStringLiteral("parser"),     QStringLiteral("refactor"),
+    QStringLiteral("fix"),        QStringLiteral("the"),
+    QStringLiteral("build"),      QStringLiteral("release"),
+    QStringLiteral("cafe\u0301"), QStringLiteral("re\u0301sume\u0301"),
+    QStringLiteral("Straße"),     QStringLiteral("naïve"),
+    QStringLiteral("ＦＵＬＬ"),   QStringLiteral("сервер"),
+    QStringLiteral("ошибка"),     QStringLiteral("λόγος"),
+    QStringLiteral("東京"),       QStringLiteral("データ"),
+    QStringLiteral("ｶﾀｶﾅ"),       QStringLiteral("مرحبا"),
+    QStringLiteral("١٢٣"),        QStringLiteral("😀"),
+    QStringLiteral("🚀deploy"),    QStringLiteral("package.json"),
+    QStringLiteral("foo_bar"),    QStringLiteral("--verbose"),
+    QStringLiteral("tests"),      QStringLiteral("update"),
+    QStringLiteral("index"),      QStringLiteral("query"),
+    QStringLiteral("window"),     QStringLiteral("panel"),
+    QStringLiteral("session"),    QStringLiteral("agent"),
 };
 
 QString sentence(std::mt19937& random, int count)
@@ -80,11 +88,11 @@ const std::vector<SearchEntry>& entries(int count)
 }
 
 const QStringList shapes = {
-    QString(),                       // empty: every entry, ordered and capped
-    QStringLiteral("r"),             // one letter
-    QStringLiteral("par"),           // three letters
-    QStringLiteral("fix CAFÉ"),      // two terms
-    QStringLiteral("zqxwv"),         // nothing matches
+    QString(),                  // empty: every entry, ordered and capped
+    QStringLiteral("r"),        // one letter
+    QStringLiteral("par"),      // three letters
+    QStringLiteral("fix CAFÉ"), // two terms
+    QStringLiteral("zqxwv"),    // nothing matches
 };
 
 void BM_Search(benchmark::State& state)
@@ -94,7 +102,16 @@ void BM_Search(benchmark::State& state)
     const QTimeZone zone("Europe/Berlin");
     std::vector<double> times;
     qsizetype total = 0;
+    constexpr int settling = 10;
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt + usage.ru_majflt;
+    };
+    long faultsAtStart = 0;
     for (auto _ : state) {
+        if (times.size() == settling)
+            faultsAtStart = faults();
         const auto start = std::chrono::steady_clock::now();
         // The query is made per keystroke too.
         const SearchQuery query(text, SearchSourceFilter::all, SearchTimeRange::any, false);
@@ -104,6 +121,9 @@ void BM_Search(benchmark::State& state)
         total = results.total;
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
+    const double steadyRuns = double(times.size() - std::min<std::size_t>(times.size(), settling));
+    state.counters["faults_per_run"] =
+        steadyRuns > 0 ? double(faults() - faultsAtStart) / steadyRuns : 0;
     std::sort(times.begin(), times.end());
     auto at = [&times](double q) {
         return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))];
