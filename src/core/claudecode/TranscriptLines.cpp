@@ -7,6 +7,11 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace purrlot::TranscriptLines {
 
@@ -68,7 +73,7 @@ constexpr QStringView rejectingPrefixes[] = {
 
 template <typename Line>
 void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& branch,
-          std::optional<QString>& entrypoint)
+              std::optional<QString>& entrypoint)
 {
     const QJsonValue cwd = line.value(QLatin1String("cwd"));
     if (cwd.isString()) {
@@ -90,12 +95,35 @@ void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& br
     setOnce("entrypoint", entrypoint, false);
 }
 
-template <typename Line>
-bool scheduledFrom(const Line& line)
+template <typename Line> bool scheduledFrom(const Line& line)
 {
     const QJsonValue origin = line.value(QLatin1String("origin"));
     return origin.isObject() && origin.toObject().value(QLatin1String("subkind")) ==
                                     QJsonValue(QStringLiteral("scheduled-trigger"));
+}
+
+// From `from`, where the next quote or backslash lies, or the size when none does. Long string
+// bodies are the bulk of a line; they are passed over sixteen bytes at a time where the
+// processor allows.
+qsizetype stringStop(QByteArrayView line, qsizetype from)
+{
+    const qsizetype size = line.size();
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (i + 16 <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+        if (mask != 0)
+            return i + __builtin_ctz(unsigned(mask));
+        i += 16;
+    }
+#endif
+    while (i < size && line[i] != '"' && line[i] != '\\')
+        ++i;
+    return std::min(i, size);
 }
 
 } // namespace
@@ -124,16 +152,9 @@ std::optional<QString> quickType(QByteArrayView line)
 {
     static constexpr QByteArrayView key = "\"type\":\"";
     int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
+    const qsizetype size = line.size();
+    for (qsizetype i = 0; i < size; ++i) {
         const char c = line[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
         switch (c) {
         case '{':
         case '[':
@@ -151,7 +172,10 @@ std::optional<QString> quickType(QByteArrayView line)
                     return std::nullopt;
                 return QString::fromUtf8(line.sliced(start, end - start));
             }
-            inString = true;
+            // The string's body: a backslash escapes the next byte, a quote ends it.
+            for (i = stringStop(line, i + 1); i < size && line[i] == '\\';
+                 i = stringStop(line, i + 2)) {
+            }
             break;
         default:
             break;

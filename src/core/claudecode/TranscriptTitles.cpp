@@ -32,8 +32,7 @@ constexpr qsizetype aiDash = 10;     // where the dash lies in the ai-title mark
 constexpr qsizetype customDash = 14; // and in the custom-title marker
 
 // Calls `found` with the offset of every marker of either kind, in ascending order.
-template <typename Found>
-void forEachMarker(QByteArrayView block, Found found)
+template <typename Found> void forEachMarker(QByteArrayView block, Found found)
 {
     const char* bytes = block.data();
     const qsizetype size = block.size();
@@ -125,12 +124,25 @@ std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& p
             from = pieceStart + std::uint64_t(lineFeed) + 1;
             rest = rest.sliced(lineFeed + 1);
         }
-        carry.append(rest.data(), rest.size());
-        const qsizetype lastLineFeed = carry.lastIndexOf('\n');
-        if (lastLineFeed >= 0) {
-            scan(QByteArrayView(carry).first(lastLineFeed + 1), found);
+        // Lines are scanned where they were read; only a line that spans two pieces is
+        // put together in `carry`.
+        qsizetype lastLineFeed = rest.lastIndexOf('\n');
+        if (lastLineFeed < 0) {
+            carry.append(rest.data(), rest.size());
+        } else {
+            if (!carry.isEmpty()) {
+                const qsizetype firstLineFeed = rest.indexOf('\n');
+                carry.append(rest.data(), firstLineFeed + 1);
+                scan(carry, found);
+                from += std::uint64_t(carry.size());
+                carry.clear();
+                rest = rest.sliced(firstLineFeed + 1);
+                lastLineFeed -= firstLineFeed + 1;
+            }
+            scan(rest.first(lastLineFeed + 1), found);
             from += std::uint64_t(lastLineFeed) + 1;
-            carry.remove(0, lastLineFeed + 1);
+            const QByteArrayView partial = rest.sliced(lastLineFeed + 1);
+            carry.append(partial.data(), partial.size());
         }
         if (carry.size() > longestCarriedLine) {
             carry.clear();
