@@ -324,6 +324,10 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
         records = scan(history);
         figures.push_back(since(start));
         bytes = bytesRead(history);
+        const ClaudeCodeHistory::Stats stats = history.stats();
+        state.counters["head_ms"] = stats.headTime;
+        state.counters["tail_ms"] = stats.tailTime;
+        state.counters["title_ms"] = stats.titleTime;
     }
     reportRatio(state, figures, floors);
     state.counters["records"] = records;
