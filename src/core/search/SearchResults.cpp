@@ -5,8 +5,11 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -26,17 +29,51 @@ struct Candidate {
     const SearchEntry* entry;
 };
 
+// Later activity first, then the smaller id, then the input order: a total order, so the
+// best `cap` of any split of the entries, merged, are the best `cap` of all of them.
+bool before(const Candidate& a, const Candidate& b)
+{
+    if (a.key != b.key)
+        return a.key > b.key;
+    if (a.entry->id != b.entry->id)
+        return codePointLess(a.entry->id, b.entry->id);
+    return a.entry < b.entry;
+}
+
+// One stretch's share: its best `cap` candidates (never more than twice that are held, so a
+// search over many entries allocates a few KB, not a list of every match) and its counts.
 struct Filtered {
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> best;
+    std::size_t cap = 0;
+    qsizetype matched = 0;
     qsizetype hiddenMatches = 0;
     bool cancelled = false;
+
+    void add(Candidate candidate)
+    {
+        ++matched;
+        if (cap == 0)
+            return;
+        if (best.size() == 2 * cap)
+            keepBest();
+        best.push_back(candidate);
+    }
+
+    void keepBest()
+    {
+        if (best.size() <= cap)
+            return;
+        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(cap), best.end(),
+                         before);
+        best.resize(cap);
+    }
 };
 
 // Filters and matches one stretch of the entries, keeping their order.
 void filter(const SearchQuery& query, std::span<const SearchEntry> entries, Date now,
             const std::stop_token& stop, Filtered& out)
 {
-    out.candidates.reserve(entries.size());
+    out.best.reserve(2 * out.cap);
     constexpr std::size_t checkEvery = 1024;
     // Entries lie far apart in memory and the walk is bound by fetching them: ask for the
     // next ones, and their folded texts, while this one is tested.
@@ -68,9 +105,104 @@ void filter(const SearchQuery& query, std::span<const SearchEntry> entries, Date
             ++out.hiddenMatches;
             continue;
         }
-        out.candidates.push_back({orderKey(entry.lastActive), &entry});
+        out.add({orderKey(entry.lastActive), &entry});
     }
 }
+
+// One stretch of a long list to walk.
+struct Stretch {
+    const SearchQuery* query = nullptr;
+    std::span<const SearchEntry> entries;
+    Date now;
+    std::stop_token stop;
+    Filtered* out = nullptr;
+};
+
+// Threads that walk stretches of long lists, started on first use and kept: a search per
+// keystroke then starts no thread and brings no fresh stack into memory. One search uses
+// them at a time; another one meanwhile walks on threads of its own.
+class Walkers {
+public:
+    static constexpr std::size_t most = 3;
+
+    static Walkers& shared()
+    {
+        static Walkers walkers;
+        return walkers;
+    }
+
+    // Walks the stretches on the kept threads while `own` runs here, and waits for them;
+    // false, with nothing walked, when the threads are taken or too few could be started.
+    template <typename Own> bool run(std::span<Stretch> stretches, Own own)
+    {
+        std::unique_lock<std::mutex> taken(m_taken, std::try_to_lock);
+        if (!taken.owns_lock() || stretches.size() > m_threads.size())
+            return false;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (std::size_t i = 0; i < stretches.size(); ++i)
+                m_work[i] = &stretches[i];
+            m_pending = stretches.size();
+        }
+        m_wake.notify_all();
+        own();
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_pending == 0; });
+        return true;
+    }
+
+    Walkers(const Walkers&) = delete;
+    Walkers& operator=(const Walkers&) = delete;
+
+    ~Walkers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+private:
+    Walkers()
+    {
+        for (std::size_t i = 0; i < most; ++i) {
+            try {
+                m_threads.emplace_back([this, i] { loop(i); });
+            } catch (const std::system_error&) {
+                break; // fewer threads; a search that needs more walks on its own
+            }
+        }
+    }
+
+    void loop(std::size_t index)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this, index] { return m_quit || m_work[index] != nullptr; });
+            if (m_quit)
+                return;
+            const Stretch stretch = *m_work[index];
+            lock.unlock();
+            filter(*stretch.query, stretch.entries, stretch.now, stretch.stop, *stretch.out);
+            lock.lock();
+            m_work[index] = nullptr;
+            if (--m_pending == 0)
+                m_done.notify_all();
+        }
+    }
+
+    std::mutex m_taken;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::array<Stretch*, most> m_work{};
+    std::size_t m_pending = 0;
+    bool m_quit = false;
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -91,10 +223,24 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t parts =
         std::clamp<std::size_t>(entries.size() / perThread, 1, std::min<std::size_t>(cores, 4));
+    const std::size_t capped = static_cast<std::size_t>(std::max(cap, 0));
     std::vector<Filtered> filtered(parts);
-    {
+    for (Filtered& share : filtered)
+        share.cap = capped;
+    const std::size_t step = (entries.size() + parts - 1) / parts;
+    const auto stretchAt = [&](std::size_t p) {
+        const std::size_t begin = std::min(p * step, entries.size());
+        return entries.subspan(begin, std::min(step, entries.size() - begin));
+    };
+    std::array<Stretch, Walkers::most> stretches;
+    for (std::size_t p = 1; p < parts; ++p)
+        stretches[p - 1] = Stretch{&query, stretchAt(p), now, stop, &filtered[p]};
+    const bool walked =
+        parts == 1 || Walkers::shared().run(std::span(stretches).first(parts - 1), [&] {
+            filter(query, stretchAt(0), now, stop, filtered[0]);
+        });
+    if (!walked) {
         std::vector<std::jthread> helpers;
-        const std::size_t step = (entries.size() + parts - 1) / parts;
         for (std::size_t p = 1; p < parts; ++p) {
             const std::size_t begin = std::min(p * step, entries.size());
             const std::span<const SearchEntry> part =
@@ -105,37 +251,29 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
                 filter(query, part, now, stop, filtered[p]); // no thread to be had: walk it here
             }
         }
-        filter(query, entries.first(std::min(step, entries.size())), now, stop, filtered[0]);
+        filter(query, stretchAt(0), now, stop, filtered[0]);
     }
+    if (parts == 1)
+        filter(query, entries, now, stop, filtered[0]);
 
     SearchResults results;
-    std::vector<Candidate> candidates = std::move(filtered[0].candidates);
+    std::vector<Candidate> candidates = std::move(filtered[0].best);
+    candidates.reserve(parts * 2 * capped);
     for (std::size_t p = 0; p < parts; ++p) {
         if (filtered[p].cancelled)
             return std::nullopt;
+        results.total += filtered[p].matched;
         results.hiddenMatches += filtered[p].hiddenMatches;
         if (p > 0)
-            candidates.insert(candidates.end(), filtered[p].candidates.begin(),
-                              filtered[p].candidates.end());
+            candidates.insert(candidates.end(), filtered[p].best.begin(), filtered[p].best.end());
     }
 
-    // Later activity first, then the smaller id, then the input order: a total order, so
-    // a partial sort gives the same rows as a stable sort of everything.
-    auto before = [](const Candidate& a, const Candidate& b) {
-        if (a.key != b.key)
-            return a.key > b.key;
-        if (a.entry->id != b.entry->id)
-            return codePointLess(a.entry->id, b.entry->id);
-        return a.entry < b.entry;
-    };
-    const std::size_t shown =
-        std::min(candidates.size(), static_cast<std::size_t>(std::max(cap, 0)));
+    const std::size_t shown = std::min(candidates.size(), capped);
     if (stop.stop_requested())
         return std::nullopt;
     std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(shown),
                       candidates.end(), before);
 
-    results.total = static_cast<qsizetype>(candidates.size());
     results.rows.reserve(shown);
     for (std::size_t i = 0; i < shown; ++i)
         results.rows.push_back(*candidates[i].entry);
