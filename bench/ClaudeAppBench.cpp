@@ -2,6 +2,7 @@
 // about 5 MB (messages of prose, a few with non-Latin-1 text, dates, numbers, nested
 // content), compressed by libsnappy to about 2.4 MB. Our Snappy decoder runs against
 // libsnappy on the same block; the V8 reader and the string scanner on the unpacked value.
+#include "BenchMain.h"
 #include "core/claudeapp/Snappy.h"
 #include "core/claudeapp/V8Reader.h"
 #include "core/claudeapp/V8Strings.h"
@@ -228,4 +229,4 @@ BENCHMARK(BM_SnappyOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnappyLibsnappy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_V8Reader)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_V8StringsScan)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+PURRLOT_BENCH_MAIN()

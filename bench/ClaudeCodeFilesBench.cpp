@@ -8,6 +8,7 @@
 // side by side with its floor in the same iteration: the cold catalogue against a positioned
 // read of each file's last MiB, the warm rescan against a stat of each file. The disk shape
 // first drops each file from the page cache (posix_fadvise), so both sides read the disk.
+#include "BenchMain.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/claudecode/ClaudeCodeRecord.h"
 
@@ -403,4 +404,4 @@ BENCHMARK_CAPTURE(BM_RealSizedCold, disk, true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealSizedWarm)->Arg(1000)->Arg(5000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegistryRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+PURRLOT_BENCH_MAIN()

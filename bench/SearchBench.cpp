@@ -3,6 +3,7 @@
 // Each shape reports the median and the 95th percentile of single runs, in milliseconds, and
 // the page faults a run takes once the first runs have settled (getrusage: a steady search
 // reuses its memory instead of handing it back and faulting it in again).
+#include "BenchMain.h"
 #include "core/search/SearchResults.h"
 
 #include <algorithm>
@@ -145,4 +146,4 @@ void shapesAndSizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_Search)->Apply(shapesAndSizes)->Iterations(200)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+PURRLOT_BENCH_MAIN()

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/AppPaths.h"
+#include "core/base/HeapPolicy.h"
 #include "core/base/PurrlotLog.h"
 #include "core/shell/BoardDetails.h"
 #include "platform/linux/QuitSignals.h"
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     using namespace purrlot;
+    HeapPolicy::keepFreedMemory();
     // An editor's terminal may hand down ELECTRON_RUN_AS_NODE; every program we start (an
     // editor, the Claude app) would then run as plain Node. It goes before anything starts.
     if (WindowFocus::scrubInheritedEnvironment())
