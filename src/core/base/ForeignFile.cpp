@@ -11,6 +11,9 @@ namespace purrlot {
 
 namespace {
 
+// Reads up to this size need no look at the file's current length first.
+constexpr std::uint64_t smallRead = 1024 * 1024;
+
 double modifiedSeconds(const struct stat& st)
 {
     return double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
@@ -53,13 +56,18 @@ std::optional<QByteArray> ForeignFile::readAt(std::uint64_t offset, std::uint64_
 {
     if (m_fd < 0)
         return std::nullopt;
-    // Never trust the caller's size to allocate beyond what the file holds now.
-    struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
-        return std::nullopt;
-    const std::uint64_t length = std::uint64_t(st.st_size);
-    const std::uint64_t available = offset < length ? length - offset : 0;
-    const std::uint64_t wanted = std::min(maxBytes, available);
+    // Never trust the caller's size to allocate beyond what the file holds now; a small
+    // read is allocated whole and cut to what arrives, which spares a stat per read.
+    std::uint64_t wanted = maxBytes;
+    const bool small = maxBytes <= smallRead;
+    if (!small) {
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0)
+            return std::nullopt;
+        const std::uint64_t length = std::uint64_t(st.st_size);
+        const std::uint64_t available = offset < length ? length - offset : 0;
+        wanted = std::min(maxBytes, available);
+    }
     QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
     std::uint64_t done = 0;
     while (done < wanted) {
@@ -71,6 +79,8 @@ std::optional<QByteArray> ForeignFile::readAt(std::uint64_t offset, std::uint64_
         if (n == 0)
             break; // the file was cut short while we read
         done += std::uint64_t(n);
+        if (small && done < wanted)
+            break; // a regular file reads short only at its end, and a small read is whole
     }
     bytes.truncate(qsizetype(done));
     if (m_counter)
