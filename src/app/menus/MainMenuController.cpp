@@ -19,7 +19,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -371,9 +370,8 @@ void MainMenuController::perform(Action action)
 
 void MainMenuController::sendFeedback()
 {
-    const QString subject = MainMenuLayout::feedbackSubject(BoardDetails::programVersion(),
-                                                            BoardDetails::programBuild(),
-                                                            QSysInfo::prettyProductName());
+    const QString subject = MainMenuLayout::feedbackSubject(
+        BoardDetails::programVersion(), BoardDetails::programBuild(), BoardDetails::systemName());
     openUrl(QUrl(MainMenuLayout::feedbackLink(subject), QUrl::StrictMode));
 }
 

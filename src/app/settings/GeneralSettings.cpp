@@ -3,6 +3,7 @@
 #include "app/settings/Note.h"
 #include "app/settings/SearchHotKeySettings.h"
 #include "app/shell/SettingsWatch.h"
+#include "core/base/KeyNames.h"
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
 #include "core/board/Presence.h"
@@ -20,7 +21,7 @@ GeneralSettings::GeneralSettings(SettingsWatch& settings, LoginItem* loginItem,
       m_problemNote(new Note(QString())), m_alwaysOnTop(new QCheckBox)
 {
     for (Presence presence : Presences::allCases)
-        m_presence->addItem(Presences::title(presence), toString(presence));
+        m_presence->addItem(KeyNames::forDesktop(Presences::title(presence)), toString(presence));
     SettingsSection* where = addSection();
     where->addRow(QStringLiteral("Show Purrlot in"), QString(), m_presence);
     where->addWidget(m_presenceNote);
@@ -94,7 +95,7 @@ void GeneralSettings::refresh()
     const Settings& settings = m_settings.settings();
     const Presence presence = Presences::current(settings);
     showIndex(m_presence, m_presence->findData(toString(presence)));
-    m_presenceNote->setText(Presences::caption(presence));
+    m_presenceNote->setText(KeyNames::forDesktop(Presences::caption(presence)));
     showChecked(m_alwaysOnTop, settings.get(BoardSettings::alwaysOnTop));
 }
 

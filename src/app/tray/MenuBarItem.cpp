@@ -335,7 +335,7 @@ QMenu* MenuBarItem::moveToMenu(const Session& session, QWidget* parent)
     for (std::size_t i = 0; i < rows; ++i) {
         if (i == BoardSignature::shownSlots) {
             menu->addSeparator();
-            menu->addAction(QStringLiteral("Not shown in the menu bar"))->setEnabled(false);
+            menu->addAction(KeyNames::forDesktop(u"Not shown in the menu bar"))->setEnabled(false);
         }
         const QString title =
             i < board.size() && board[i]

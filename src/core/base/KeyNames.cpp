@@ -1,5 +1,6 @@
 #include "core/base/KeyNames.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace purrlot::KeyNames {
@@ -14,6 +15,46 @@ constexpr char16_t control = u'⌃';
 bool isModifier(QChar c)
 {
     return c == command || c == option || c == shift || c == control;
+}
+
+// At the start of the text, or after a full stop, question or exclamation mark and a space.
+bool opensSentence(const QString& text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i > 0 && text[i - 1].isSpace())
+        --i;
+    return i == 0 ||
+           (i < at && (text[i - 1] == u'.' || text[i - 1] == u'?' || text[i - 1] == u'!'));
+}
+
+// The Mac's places by this desktop's names: the Mac is this computer, the menu bar's status
+// area is the tray, the Dock is the taskbar and macOS the system. A word that opens a sentence
+// keeps its capital.
+QString withDesktopWords(QString text)
+{
+    struct Word {
+        QRegularExpression mac;
+        QString desktop;
+    };
+    static const Word words[] = {
+        {QRegularExpression(QStringLiteral("\\bmacOS\\b")), QStringLiteral("the system")},
+        {QRegularExpression(QStringLiteral("\\b[Mm]enu bar\\b")), QStringLiteral("tray")},
+        {QRegularExpression(QStringLiteral("\\bDock\\b")), QStringLiteral("taskbar")},
+        {QRegularExpression(QStringLiteral("\\bMac\\b")), QStringLiteral("computer")},
+    };
+    for (const Word& word : words) {
+        qsizetype from = 0;
+        QRegularExpressionMatch match;
+        while ((match = word.mac.match(text, from)).hasMatch()) {
+            const qsizetype at = match.capturedStart();
+            QString replacement = word.desktop;
+            if (opensSentence(text, at))
+                replacement[0] = replacement[0].toUpper();
+            text.replace(at, match.capturedLength(), replacement);
+            from = at + replacement.size();
+        }
+    }
+    return text;
 }
 
 } // namespace
@@ -50,8 +91,7 @@ QString forDesktop(QStringView text)
         if (i < text.size() && !text[i].isSpace())
             out += u'+';
     }
-    out.replace(QStringLiteral("this Mac"), QStringLiteral("this computer"));
-    return out;
+    return withDesktopWords(out);
 }
 
 } // namespace purrlot::KeyNames

@@ -1,5 +1,7 @@
 #include "core/shell/BoardDetails.h"
 
+#include "core/base/DisplayText.h"
+#include "core/base/ForeignFile.h"
 #include "core/base/Settings.h"
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/model/PurrlotModel.h"
@@ -9,7 +11,6 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QStringList>
-#include <QSysInfo>
 #include <cmath>
 #include <memory>
 #include <unicode/datefmt.h>
@@ -30,6 +31,29 @@ namespace {
 QString orUnknown(const std::optional<QString>& value)
 {
     return value.value_or(QStringLiteral("?"));
+}
+
+// More than any os-release holds; a longer file is read no further.
+constexpr std::uint64_t osReleaseCap = 16 * 1024;
+
+// One value of an os-release line: shell-style quotes and backslash escapes undone, then
+// cleaned as any title from outside is, so a hostile file cannot break the text's lines.
+QString osReleaseValue(QStringView raw)
+{
+    QString value;
+    QChar quote;
+    if (!raw.isEmpty() && (raw.front() == u'"' || raw.front() == u'\'')) {
+        quote = raw.front();
+        raw = raw.mid(1);
+        if (raw.endsWith(quote))
+            raw.chop(1);
+    }
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] == u'\\' && quote != u'\'' && i + 1 < raw.size())
+            ++i;
+        value += raw[i];
+    }
+    return DisplayText::clean(value).trimmed();
 }
 
 std::optional<QString> unlessEmpty(const QString& text)
@@ -140,13 +164,63 @@ QString localTime(Date date)
     return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
 }
 
+QString systemRelease(const QString& osReleasePath)
+{
+    ForeignFile file(osReleasePath);
+    if (!file.isOpen())
+        return {};
+    const std::optional<QByteArray> bytes = file.readAt(0, osReleaseCap);
+    if (!bytes)
+        return {};
+    QString prettyName, name, versionId;
+    for (const QString& line : QString::fromUtf8(*bytes).split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0 || line.startsWith(u'#'))
+            continue;
+        const QStringView key = QStringView(line).left(equals).trimmed();
+        const QString value = osReleaseValue(QStringView(line).mid(equals + 1).trimmed());
+        if (key == u"PRETTY_NAME")
+            prettyName = value;
+        else if (key == u"NAME")
+            name = value;
+        else if (key == u"VERSION_ID")
+            versionId = value;
+    }
+    if (!prettyName.isEmpty())
+        return prettyName;
+    if (name.isEmpty() || versionId.isEmpty())
+        return name + versionId;
+    return name + u' ' + versionId;
+}
+
+namespace {
+
+// Where os-release(5) says to look: /etc first, the vendor's copy when /etc has none.
+QString thisSystemRelease()
+{
+    const QString release = systemRelease(QStringLiteral("/etc/os-release"));
+    return release.isEmpty() ? systemRelease(QStringLiteral("/usr/lib/os-release")) : release;
+}
+
+} // namespace
+
+QString systemName(const QString& release)
+{
+    return release.isEmpty() ? QStringLiteral("Linux") : QStringLiteral("Linux ") + release;
+}
+
+QString systemName()
+{
+    return systemName(thisSystemRelease());
+}
+
 Facts programFacts()
 {
     Facts facts;
     facts.version = programVersion();
     facts.build = programBuild();
     facts.claudeAppVersion = ClaudeAppCache::appVersion();
-    facts.systemVersion = QSysInfo::prettyProductName();
+    facts.systemVersion = thisSystemRelease();
     facts.now = Date::now();
     facts.formatTime = localTime;
     return facts;
@@ -159,7 +233,7 @@ QString text(const PurrlotModel& model, const Settings& settings, const Facts& f
                  orUnknown(facts.build) + u')';
     lines << QStringLiteral("Claude app ") +
                  facts.claudeAppVersion.value_or(QStringLiteral("not found"));
-    lines << QStringLiteral("macOS ") + facts.systemVersion;
+    lines << systemName(facts.systemVersion);
     lines << QStringLiteral("window ") + SourceWindows::caseName(SourceWindows::current(settings));
     lines << watchingLine(model, facts.now);
     lines << QString();

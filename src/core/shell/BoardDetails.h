@@ -22,7 +22,7 @@ struct Facts {
     std::optional<QString> version; // "?" when missing
     std::optional<QString> build;   // "?" when missing
     std::optional<QString> claudeAppVersion;
-    QString systemVersion;
+    QString systemVersion; // the release of Linux this runs on; empty when unknown
     Date now;
     // A moment as the user reads it: their locale, abbreviated date and short time.
     std::function<QString(Date)> formatTime;
@@ -30,6 +30,13 @@ struct Facts {
 
 // The facts of this program on this machine, now.
 Facts programFacts();
+
+// The system's release as os-release(5) names it ("Debian GNU/Linux 12 (bookworm)"): its
+// PRETTY_NAME, else NAME and VERSION_ID; empty when the file says neither or cannot be read.
+QString systemRelease(const QString& osReleasePath);
+// "Linux", then the release this machine's os-release names.
+QString systemName();
+QString systemName(const QString& release);
 
 // The program's own version and build number, as this build knows them.
 std::optional<QString> programVersion();

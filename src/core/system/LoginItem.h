@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/KeyNames.h"
+
 #include <QString>
 #include <optional>
 
@@ -19,7 +21,7 @@ public:
     // The message for a change the desktop did not let us make.
     static QString failure(const QString& reason)
     {
-        return QStringLiteral("macOS didn't let us change that: ") + reason;
+        return KeyNames::forDesktop(u"macOS didn't let us change that: ") + reason;
     }
 };
 

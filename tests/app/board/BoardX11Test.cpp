@@ -496,7 +496,7 @@ TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
         << clipboard().toStdString();
     const QString demo = clipboard();
     EXPECT_TRUE(
-        demo.startsWith(QStringLiteral("Purrlot 0.1 (build ?)\nClaude app not found\nmacOS ")))
+        demo.startsWith(QStringLiteral("Purrlot 0.1 (build ?)\nClaude app not found\nLinux")))
         << demo.toStdString();
     EXPECT_TRUE(demo.contains(QStringLiteral("\nwindow day\nwatching: ")));
     EXPECT_EQ(demo.count(QStringLiteral("\n    status: ")), 12);

@@ -45,9 +45,11 @@ TEST(GeneralSettings, AFreshInstallation)
     General g;
     GeneralSettings& page = g.open();
     EXPECT_EQ(test::SettingsPagesHarness::items(page.presencePicker()),
-              (QStringList{"Board only", "Menu bar only", "Board and menu bar"}));
-    EXPECT_EQ(page.presencePicker()->currentText(), QStringLiteral("Board and menu bar"));
-    EXPECT_EQ(page.presenceNote()->text(), Presences::caption(Presence::both));
+              (QStringList{"Board only", "Tray only", "Board and tray"}));
+    EXPECT_EQ(page.presencePicker()->currentText(), QStringLiteral("Board and tray"));
+    EXPECT_EQ(page.presenceNote()->text(),
+              QStringLiteral("The board on screen, and the same first six squares in the tray "
+                             "for when the board is behind something."));
     EXPECT_FALSE(page.loginSwitch()->isChecked());
     EXPECT_FALSE(g.problemShown());
     EXPECT_TRUE(page.alwaysOnTopSwitch()->isChecked());
@@ -65,15 +67,18 @@ TEST(GeneralSettings, ThePresencePickerStoresTheModeAndTheNoteFollowsAtOnce)
     QObject::connect(&g.watch, &SettingsWatch::changed, [&] { ++heard; });
     page.presencePicker()->setCurrentIndex(1);
     EXPECT_EQ(g.settings.value(QStringLiteral("presence")), QVariant(QStringLiteral("menuBar")));
-    EXPECT_EQ(page.presenceNote()->text(), Presences::caption(Presence::menuBar));
+    EXPECT_EQ(page.presenceNote()->text(),
+              QStringLiteral("No board and no taskbar icon \u2014 just a row of squares in the "
+                             "tray, and your sessions in a list when you click it."));
     EXPECT_EQ(heard, 1) << "the board hears of it";
 
     // Changed by someone else: the page shows it and writes nothing back.
     g.storeElsewhere(QStringLiteral("presence"), QStringLiteral("window"));
     EXPECT_EQ(page.presencePicker()->currentText(), QStringLiteral("Board only"));
-    EXPECT_EQ(page.presenceNote()->text(), Presences::caption(Presence::window));
+    EXPECT_EQ(page.presenceNote()->text(),
+              QStringLiteral("The board on screen, and nothing in the tray."));
     g.storeElsewhere(QStringLiteral("presence"), QStringLiteral("Window"));
-    EXPECT_EQ(page.presencePicker()->currentText(), QStringLiteral("Board and menu bar"));
+    EXPECT_EQ(page.presencePicker()->currentText(), QStringLiteral("Board and tray"));
     EXPECT_EQ(g.settings.value(QStringLiteral("presence")), QVariant(QStringLiteral("Window")));
 }
 
@@ -114,7 +119,8 @@ TEST(GeneralSettings, ARefusedLoginChangeTurnsTheSwitchBackAndSaysWhy)
     page.loginSwitch()->setChecked(true);
     EXPECT_FALSE(page.loginSwitch()->isChecked()) << "back to what is so";
     ASSERT_TRUE(page.problem());
-    EXPECT_TRUE(page.problem()->startsWith(QStringLiteral("macOS didn't let us change that: ")));
+    EXPECT_TRUE(
+        page.problem()->startsWith(QStringLiteral("The system didn't let us change that: ")));
     // Putting the switch right went through, yet the user still learns why it moved.
     EXPECT_TRUE(g.problemShown());
     EXPECT_EQ(page.problemNote()->text(), *page.problem());

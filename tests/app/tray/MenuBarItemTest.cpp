@@ -273,7 +273,7 @@ TEST(MenuBarItem, ASessionsActions)
     const QStringList rows = Tray::texts(moveTo);
     ASSERT_EQ(rows.size(), 12);
     EXPECT_EQ(rows[6], QStringLiteral("-"));
-    EXPECT_EQ(rows[7], QStringLiteral("Not shown in the menu bar"));
+    EXPECT_EQ(rows[7], QStringLiteral("Not shown in the tray"));
     EXPECT_EQ(rows[11], QStringLiteral("10   A"));
     EXPECT_EQ(rows[5], QStringLiteral("6   —"));
     QStringList ticked;

@@ -4,6 +4,7 @@
 #include "core/session/SourceWindow.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
+#include "support/TempHome.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ BoardDetails::Facts facts(Date now)
     f.version = QStringLiteral("1.4");
     f.build = QStringLiteral("212");
     f.claudeAppVersion = QStringLiteral("0.9.3");
-    f.systemVersion = QStringLiteral("Version 14.5 (Build 23F79)");
+    f.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     f.now = now;
     f.formatTime = [](Date date) { return QStringLiteral("T%1").arg(date.seconds, 0, 'f', 0); };
     return f;
@@ -33,7 +34,7 @@ BoardDetails::Facts facts(Date now)
 
 const QString header = QStringLiteral("Purrlot 1.4 (build 212)\n"
                                       "Claude app 0.9.3\n"
-                                      "macOS Version 14.5 (Build 23F79)\n");
+                                      "Linux Debian GNU/Linux 12 (bookworm)\n");
 
 // The text from the first tile block on.
 QString blocks(const QString& text)
@@ -193,4 +194,45 @@ TEST(BoardDetails, LocalTimesShowTheDateAndTheMinute)
     EXPECT_TRUE(text.contains(QStringLiteral("2024"))) << text.toStdString();
     EXPECT_NE(BoardDetails::localTime(midYear + 60), text) << "minutes are shown";
     EXPECT_EQ(BoardDetails::localTime(midYear + 1), text) << "seconds are not";
+}
+
+TEST(BoardDetails, TheSystemIsLinuxAndTheReleaseItsOsReleaseNames)
+{
+    test::TempHome home;
+    struct Row {
+        const char* file;
+        const char* release;
+    } rows[] = {
+        {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nPRETTY_NAME=\"Debian GNU/Linux 12 "
+         "(bookworm)\"\n",
+         "Debian GNU/Linux 12 (bookworm)"},
+        // without a pretty name, the name and the version
+        {"# a comment=no\nNAME=Fedora\nVERSION_ID=40\n", "Fedora 40"},
+        {"NAME='Arch Linux'\n", "Arch Linux"},
+        // escapes undone inside double quotes only
+        {"PRETTY_NAME=\"Say \\\"hi\\\" \\\\o/\"\n", "Say \"hi\" \\o/"},
+        {"PRETTY_NAME='a\\b'\n", "a\\b"},
+        // a value cannot break the details' lines
+        {"PRETTY_NAME=\"Evil\x1b[31m OS\x07\"\n", "Evil[31m OS"},
+        {"ID=debian\n", ""},
+        {"", ""},
+        {"\xff\xfe\x00garbage", ""},
+    };
+    for (const Row& row : rows) {
+        const QString path = home.write(QStringLiteral("os-release"), QByteArray(row.file));
+        EXPECT_EQ(BoardDetails::systemRelease(path), QString::fromUtf8(row.release)) << row.file;
+    }
+    EXPECT_EQ(BoardDetails::systemRelease(home.path() + QStringLiteral("/missing")), QString());
+    EXPECT_EQ(BoardDetails::systemRelease(home.path()), QString()) << "a folder gives nothing";
+
+    // A huge file is read only as far as any real one goes.
+    const QString huge =
+        home.write(QStringLiteral("huge"),
+                   "PRETTY_NAME=Early\n" + QByteArray(1 << 20, 'x') + "\nPRETTY_NAME=Late\n");
+    EXPECT_EQ(BoardDetails::systemRelease(huge), QStringLiteral("Early"));
+
+    EXPECT_EQ(BoardDetails::systemName(QStringLiteral("Fedora 40")),
+              QStringLiteral("Linux Fedora 40"));
+    EXPECT_EQ(BoardDetails::systemName(QString()), QStringLiteral("Linux"));
+    EXPECT_TRUE(BoardDetails::systemName().startsWith(QStringLiteral("Linux")));
 }

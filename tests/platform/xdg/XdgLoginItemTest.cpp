@@ -90,8 +90,8 @@ TEST(XdgLoginItem, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing)
     l.home.write(QStringLiteral(".config/autostart"), "not a folder");
     const std::optional<QString> message = l.item.set(true);
     ASSERT_TRUE(message);
-    EXPECT_TRUE(message->startsWith(QStringLiteral("macOS didn't let us change that: ")));
-    EXPECT_GT(message->size(), QStringLiteral("macOS didn't let us change that: ").size());
+    EXPECT_TRUE(message->startsWith(QStringLiteral("The system didn't let us change that: ")));
+    EXPECT_GT(message->size(), QStringLiteral("The system didn't let us change that: ").size());
     EXPECT_FALSE(l.item.isEnabled());
     EXPECT_EQ(l.home.read(l.home.path() + QStringLiteral("/.config/autostart")), "not a folder");
 
@@ -104,7 +104,7 @@ TEST(XdgLoginItem, AFolderThatCannotBeWrittenGivesAMessageAndChangesNothing)
                           QFile::ReadOwner | QFile::ExeOwner);
     const std::optional<QString> refused = ro.item.set(true);
     ASSERT_TRUE(refused);
-    EXPECT_TRUE(refused->startsWith(QStringLiteral("macOS didn't let us change that: ")));
+    EXPECT_TRUE(refused->startsWith(QStringLiteral("The system didn't let us change that: ")));
     EXPECT_FALSE(ro.item.isEnabled());
     QFile::setPermissions(ro.home.path() + QStringLiteral("/.config/autostart"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
