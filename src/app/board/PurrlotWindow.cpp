@@ -243,9 +243,18 @@ void PurrlotWindow::render()
             continue;
         }
         TileView* view = found->second;
+        const bool dropped = !view->inputs().dragOffset.isNull() && inputs.dragOffset.isNull();
+        const QPointF drawnBefore = view->cardRect().topLeft();
         view->setInputs(inputs);
         view->setEnvironment(env);
-        if (m_motionKeys[id] != placement.motionKey) {
+        if (dropped) {
+            // A dropped tile leaves from where the user let it go, not from where it was lifted.
+            m_motionKeys[id] = placement.motionKey;
+            const QPointF from = view->placedAt() + (drawnBefore - view->cardRect().topLeft());
+            m_glides[id] = Glide{from, target, m_clock.now()};
+            view->placeAt(from, true);
+            moved = true;
+        } else if (m_motionKeys[id] != placement.motionKey) {
             // A new place: glide there from wherever the tile is now.
             m_motionKeys[id] = placement.motionKey;
             m_glides[id] = Glide{view->placedAt(), target, m_clock.now()};

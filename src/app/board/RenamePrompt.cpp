@@ -52,8 +52,11 @@ std::optional<Fields> askWithAlert(const Fields& initial)
     title->setPlaceholderText(QStringLiteral("Name"));
     auto* subtitle = new QLineEdit(initial.subtitle, &dialog);
     subtitle->setPlaceholderText(QStringLiteral("Second line"));
-    for (QLineEdit* field : {title, subtitle})
+    for (QLineEdit* field : {title, subtitle}) {
         field->setMinimumWidth(260);
+        // A long name shows its beginning, all selected so that typing replaces it.
+        field->setSelection(int(field->text().size()), -int(field->text().size()));
+    }
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* rename =
         buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);

@@ -20,6 +20,14 @@ namespace purrlot {
 
 namespace {
 
+// Selects the whole text with the cursor at its start, so that a name longer than the field
+// shows its beginning (selectAll leaves the cursor, and so the view, at the end).
+void selectAllFromStart(QLineEdit* field)
+{
+    const qsizetype length = field->text().size();
+    field->setSelection(int(length), -int(length));
+}
+
 TileInputs ruleInputs(const TileView::Inputs& inputs)
 {
     TileInputs tile;
@@ -384,7 +392,7 @@ void TileView::startRename()
     m_rename.focus(TileRename::Line::title);
     m_titleField->setFocus(Qt::OtherFocusReason);
     // Entering a field selects all of it, once the focus has settled.
-    QTimer::singleShot(0, m_titleField, [field = m_titleField] { field->selectAll(); });
+    QTimer::singleShot(0, m_titleField, [field = m_titleField] { selectAllFromStart(field); });
     repaintAll();
 }
 
@@ -450,7 +458,7 @@ bool TileView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn) {
             m_rename.focus(field == m_titleField ? TileRename::Line::title
                                                  : TileRename::Line::subtitle);
-            QTimer::singleShot(0, field, [field] { field->selectAll(); });
+            QTimer::singleShot(0, field, [field] { selectAllFromStart(field); });
         } else if (event->type() == QEvent::FocusOut) {
             // Checked on the next turn, when the focus has arrived wherever it went.
             QTimer::singleShot(0, this, &TileView::focusMoved);

@@ -635,6 +635,44 @@ TEST(PurrlotWindow, ADragPinsTheTileWhereItIsDropped)
     }
 }
 
+TEST(PurrlotWindow, ADroppedTileGlidesFromWhereItWasDropped)
+{
+    struct Case {
+        qint64 from;
+        QPointF by;
+        qint64 lands;
+    };
+    // To another slot, and back to its own from under half a step away.
+    for (const Case c : {Case{7, {113, 0}, 8}, Case{7, {-50, 20}, 7}}) {
+        Board b;
+        b.open();
+        const QString id = b.model->board().at(std::size_t(c.from))->id();
+        dragTile(b, id, c.by, false);
+        b.settle();
+        TileView* tile = b.board->tile(id);
+        const QPointF held = tile->cardRect().topLeft();
+        const QPointF start = b.board->slotOrigin(c.from) + QPointF(52, 39);
+        mouse(b.board, QEvent::MouseButtonRelease, start + c.by);
+        b.settle();
+        const QPointF dropped = tile->cardRect().topLeft();
+        EXPECT_LT(std::hypot(dropped.x() - held.x(), dropped.y() - held.y()), 1.0)
+            << "no jump back to slot " << c.from << ": " << dropped.x() << "," << dropped.y();
+        b.time += 0.1;
+        b.clock.tick();
+        const QPointF between = tile->cardRect().topLeft();
+        const QPointF to = b.board->slotOrigin(c.lands);
+        EXPECT_LT(std::hypot(between.x() - to.x(), between.y() - to.y()),
+                  std::hypot(held.x() - to.x(), held.y() - to.y()))
+            << "on its way to slot " << c.lands;
+        for (int i = 0; i < 60; ++i) {
+            b.time += 1.0 / 30;
+            b.clock.tick();
+        }
+        EXPECT_EQ(tile->placedAt(), to);
+        EXPECT_EQ(tile->cardRect().topLeft(), to);
+    }
+}
+
 TEST(PurrlotWindow, TheOtherTilesMakeRoomWhileATileIsDragged)
 {
     Board b;

@@ -357,6 +357,27 @@ TEST(TileView, ReturnCommitsTheRenameOnce)
     EXPECT_EQ(r.ended, 1);
 }
 
+TEST(TileView, ARenameShowsTheStartOfALongName)
+{
+    Renaming r;
+    r.boardStops();
+    const QString longTitle =
+        QStringLiteral("Start of a long title that is far wider than the tile's field, the end");
+    TileView::Inputs inputs = r.view->inputs();
+    inputs.name.title = longTitle;
+    inputs.isRenaming = true;
+    r.view->setInputs(inputs);
+    QCoreApplication::processEvents();
+    QLineEdit* field = r.view->titleField();
+    ASSERT_EQ(field->text(), longTitle);
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(longTitle), field->width())
+        << "the name must not fit for this to show anything";
+    EXPECT_EQ(field->selectedText(), longTitle) << "typing still replaces it";
+    EXPECT_EQ(field->cursorPosition(), 0);
+    // What shows is the start: the cursor, at the first letter, sits at the field's left.
+    EXPECT_LT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), field->width() / 4);
+}
+
 TEST(TileView, EscapeCancelsTheRename)
 {
     Renaming r;
