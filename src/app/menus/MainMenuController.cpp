@@ -15,10 +15,13 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -74,6 +77,13 @@ const char* responderSlot(Action action)
     }
 }
 
+// The widgets Undo, Cut, Copy, Paste and Select All mean something to.
+bool isTextField(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget);
+}
+
 } // namespace
 
 MainMenuController::MainMenuController(PurrlotModel& model, PurrlotWindowController& controller,
@@ -96,8 +106,11 @@ void MainMenuController::install()
         return;
     m_menuBar = new QMenuBar(nullptr);
     for (const MainMenuLayout::MenuData& data :
-         MainMenuLayout::build(appName(), m_hooks.updatesConfigured))
+         MainMenuLayout::build(appName(), m_hooks.updatesConfigured, m_hooks.links))
         m_menuBar->addMenu(buildMenu(data));
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { focusMoved(now); });
+    focusMoved(QApplication::focusWidget());
     // Whatever the desktop slips into Edit once the menu is up goes again shortly after.
     QTimer::singleShot(firstEditPruneMs, this, [this, edit = QPointer<QMenu>(m_editMenu)] {
         if (edit)
@@ -183,6 +196,8 @@ QAction* MainMenuController::buildItem(QMenu* menu, const MainMenuLayout::Item& 
         m_alwaysOnTopItem = action;
     if (item.action == Action::toggleSingleRow)
         m_singleRowItem = action;
+    if (item.action == Action::unpinAll)
+        m_unpinAllItem = action;
     m_items.push_back({item, action});
     return action;
 }
@@ -229,6 +244,8 @@ void MainMenuController::menuNeedsUpdate(QMenu* menu)
             m_singleRowItem->setChecked(m_controller.singleRow());
         if (m_showHiddenItem)
             HiddenMenu::update(m_showHiddenItem, m_model);
+        if (m_unpinAllItem)
+            m_unpinAllItem->setEnabled(!m_model.pins().isEmpty());
     }
     showAlternates(menu, QGuiApplication::queryKeyboardModifiers() & Qt::AltModifier);
 }
@@ -293,8 +310,8 @@ void MainMenuController::openUrl(const QUrl& url)
 void MainMenuController::perform(Action action)
 {
     if (const char* slot = responderSlot(action)) {
-        if (QWidget* focus = QApplication::focusWidget())
-            QMetaObject::invokeMethod(focus, slot);
+        if (m_editTarget)
+            QMetaObject::invokeMethod(m_editTarget, slot);
         return;
     }
     switch (action) {
@@ -353,10 +370,12 @@ void MainMenuController::perform(Action action)
         m_model.unpinAll();
         break;
     case Action::openSite:
-        openUrl(QUrl(MainMenuLayout::siteAddress()));
+        if (m_hooks.links.site)
+            openUrl(QUrl(*m_hooks.links.site));
         break;
     case Action::openChangelog:
-        openUrl(QUrl(MainMenuLayout::changelogAddress()));
+        if (m_hooks.links.site)
+            openUrl(QUrl(MainMenuLayout::changelogAddress(*m_hooks.links.site)));
         break;
     case Action::sendFeedback:
         sendFeedback();
@@ -370,9 +389,28 @@ void MainMenuController::perform(Action action)
 
 void MainMenuController::sendFeedback()
 {
+    if (!m_hooks.links.support)
+        return;
     const QString subject = MainMenuLayout::feedbackSubject(
         BoardDetails::programVersion(), BoardDetails::programBuild(), BoardDetails::systemName());
-    openUrl(QUrl(MainMenuLayout::feedbackLink(subject), QUrl::StrictMode));
+    openUrl(QUrl(MainMenuLayout::feedbackLink(*m_hooks.links.support, subject), QUrl::StrictMode));
+}
+
+void MainMenuController::focusMoved(QWidget* now)
+{
+    // A menu taking the keyboard as it opens leaves the field the user was in as the target.
+    if (qobject_cast<QMenu*>(now))
+        return;
+    m_editTarget = isTextField(now) ? now : nullptr;
+    updateEditItems();
+}
+
+void MainMenuController::updateEditItems()
+{
+    for (const Built& built : m_items) {
+        if (responderSlot(built.item.action))
+            built.action->setEnabled(m_editTarget != nullptr);
+    }
 }
 
 void MainMenuController::copyBoardDetails()

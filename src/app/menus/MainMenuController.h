@@ -45,6 +45,7 @@ public:
         std::function<void()> quit;                      // default: QApplication::quit
         std::function<QList<QWidget*>()> programWindows; // what Hide minimises
         bool updatesConfigured;                          // false in a value-initialised Hooks{}
+        MainMenuLayout::Links links;                     // none: Help leaves their items out
     };
 
     // `ownWindow` minimises the other programs' windows (Hide Others).
@@ -72,6 +73,10 @@ public:
     void sendFeedback();
     void copyBoardDetails();
 
+    // The text field the Edit items act on: the one with the keyboard focus, or the one that
+    // had it when a menu took the focus; none when the focus is elsewhere.
+    QWidget* editTarget() const { return m_editTarget; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -84,6 +89,8 @@ private:
     std::optional<std::function<void()>> hookFor(MainMenuLayout::Action action);
     void pruneEdit(QMenu* menu);
     void pruneHelp(QMenu* menu);
+    void focusMoved(QWidget* now);
+    void updateEditItems();
     void openUrl(const QUrl& url);
 
     PurrlotModel& m_model;
@@ -102,6 +109,8 @@ private:
     QPointer<QAction> m_alwaysOnTopItem;
     QPointer<QAction> m_singleRowItem;
     QPointer<QAction> m_showHiddenItem;
+    QPointer<QAction> m_unpinAllItem;
+    QPointer<QWidget> m_editTarget;
     QPointer<QMenu> m_editMenu;
     QPointer<QMenu> m_helpMenu;
     QList<QAction*> m_ourHelpItems;

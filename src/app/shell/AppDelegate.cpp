@@ -106,6 +106,7 @@ void AppDelegate::applicationDidFinishLaunching()
     menuHooks.programWindows = [this] { return windows(); };
     menuHooks.boardDetails = [this] { return BoardDetails::text(*m_model, *m_settings); };
     menuHooks.updatesConfigured = m_updates->isConfigured();
+    menuHooks.links = MainMenuLayout::buildLinks();
     menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
     m_mainMenu =
         std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
@@ -117,11 +118,13 @@ void AppDelegate::applicationDidFinishLaunching()
 
     MenuBarItem::Hooks trayHooks;
     trayHooks.showBoard = [this] { m_controller->showBoard(); };
-    trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
+    if (menuHooks.links.support)
+        trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
     trayHooks.showSettings = [this] { showSettings(); };
-    trayHooks.openChangelog = [this] {
-        m_mainMenu->action(MainMenuLayout::Action::openChangelog)->trigger();
-    };
+    if (menuHooks.links.site)
+        trayHooks.openChangelog = [this] {
+            m_mainMenu->action(MainMenuLayout::Action::openChangelog)->trigger();
+        };
     if (m_updates->isConfigured())
         trayHooks.checkForUpdates = menuHooks.checkForUpdates;
     m_tray =

@@ -73,12 +73,15 @@ MenuBarItem::MenuBarItem(PurrlotModel& model, SettingsWatch& settings, const Clo
     m_unhide->setMenu(m_hidden->menu());
     hook(QStringLiteral("Settings…"), m_hooks.showSettings);
     m_menu->addSeparator();
-    // Offered only by a build with an update feed.
+    // Offered only by a build with an update feed, a site and a feedback address.
     if (m_hooks.checkForUpdates)
         hook(QStringLiteral("Check for Updates…"), m_hooks.checkForUpdates);
-    hook(QStringLiteral("What's New"), m_hooks.openChangelog);
-    hook(QStringLiteral("Send Feedback…"), m_hooks.sendFeedback);
-    m_menu->addSeparator();
+    if (m_hooks.openChangelog)
+        hook(QStringLiteral("What's New"), m_hooks.openChangelog);
+    if (m_hooks.sendFeedback)
+        hook(QStringLiteral("Send Feedback…"), m_hooks.sendFeedback);
+    if (m_hooks.checkForUpdates || m_hooks.openChangelog || m_hooks.sendFeedback)
+        m_menu->addSeparator();
     hook(QStringLiteral("Quit Purrlot"),
          m_hooks.quit ? m_hooks.quit : std::function<void()>([] { QApplication::quit(); }));
 

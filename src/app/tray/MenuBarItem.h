@@ -35,14 +35,15 @@ class MenuBarItem : public QObject {
 
 public:
     // The items that belong to other parts of the program. An item whose hook is missing is
-    // disabled; Quit without a hook quits the application.
+    // disabled, except the updates, news and feedback items, which are left out; Quit without
+    // a hook quits the application.
     struct Hooks {
         std::function<void()> showBoard;
         std::function<void()> findSession;
         std::function<void()> showSettings;
         std::function<void()> checkForUpdates; // none: the build has no update feed
-        std::function<void()> openChangelog;
-        std::function<void()> sendFeedback;
+        std::function<void()> openChangelog;   // none: the build has no web site
+        std::function<void()> sendFeedback;    // none: the build has no feedback address
         std::function<void()> quit;
     };
 

@@ -6,9 +6,20 @@ namespace purrlot::MainMenuLayout {
 
 namespace {
 
-// Reserved names (RFC 2606) until the product has a site and a mailbox of its own.
-const QString site = QStringLiteral("https://purrlot.example");
-const QString support = QStringLiteral("feedback@purrlot.example");
+#ifndef PURRLOT_SITE_ADDRESS
+#define PURRLOT_SITE_ADDRESS ""
+#endif
+#ifndef PURRLOT_FEEDBACK_ADDRESS
+#define PURRLOT_FEEDBACK_ADDRESS ""
+#endif
+
+std::optional<QString> unlessEmpty(const char* configured)
+{
+    const QString text = QString::fromUtf8(configured).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
 
 Item separatorItem()
 {
@@ -42,7 +53,15 @@ Item alternateOf(const QString& title, Action action)
 
 } // namespace
 
-std::vector<MenuData> build(const QString& appName, bool updatesConfigured)
+Links buildLinks()
+{
+    Links links{unlessEmpty(PURRLOT_SITE_ADDRESS), unlessEmpty(PURRLOT_FEEDBACK_ADDRESS)};
+    while (links.site && links.site->endsWith(u'/'))
+        links.site->chop(1);
+    return links;
+}
+
+std::vector<MenuData> build(const QString& appName, bool updatesConfigured, const Links& links)
 {
     std::vector<MenuData> menus;
 
@@ -107,15 +126,22 @@ std::vector<MenuData> build(const QString& appName, bool updatesConfigured)
           item(QStringLiteral("Unpin All"), Action::unpinAll),
           item(QStringLiteral("Hidden"), Action::hidden)}});
 
-    menus.push_back(
-        {Menu::help,
-         QStringLiteral("Help"),
-         true,
-         {item(QStringLiteral("Purrlot Website"), Action::openSite),
-          item(QStringLiteral("What's New"), Action::openChangelog),
-          alternateOf(QStringLiteral("Diagnostic Report…"), Action::showDiagnosticReport),
-          separatorItem(), item(QStringLiteral("Send Feedback…"), Action::sendFeedback),
-          alternateOf(QStringLiteral("Copy Board Details"), Action::copyBoardDetails)}});
+    MenuData help{Menu::help, QStringLiteral("Help"), true, {}};
+    if (links.site) {
+        help.items.push_back(item(QStringLiteral("Purrlot Website"), Action::openSite));
+        help.items.push_back(item(QStringLiteral("What's New"), Action::openChangelog));
+        help.items.push_back(
+            alternateOf(QStringLiteral("Diagnostic Report…"), Action::showDiagnosticReport));
+        help.items.push_back(separatorItem());
+    }
+    if (links.support) {
+        help.items.push_back(item(QStringLiteral("Send Feedback…"), Action::sendFeedback));
+        help.items.push_back(
+            alternateOf(QStringLiteral("Copy Board Details"), Action::copyBoardDetails));
+    } else {
+        help.items.push_back(item(QStringLiteral("Copy Board Details"), Action::copyBoardDetails));
+    }
+    menus.push_back(std::move(help));
     return menus;
 }
 
@@ -127,7 +153,7 @@ QString feedbackSubject(const std::optional<QString>& version, const std::option
            systemVersion;
 }
 
-QString feedbackLink(const QString& subject)
+QString feedbackLink(const QString& support, const QString& subject)
 {
     QByteArray encoded = QUrl::toPercentEncoding(subject);
     if (encoded.isEmpty())
@@ -136,19 +162,9 @@ QString feedbackLink(const QString& subject)
            QString::fromLatin1(encoded);
 }
 
-QString siteAddress()
-{
-    return site;
-}
-
-QString changelogAddress()
+QString changelogAddress(const QString& site)
 {
     return site + QStringLiteral("/changelog");
-}
-
-QString supportAddress()
-{
-    return support;
 }
 
 } // namespace purrlot::MainMenuLayout

@@ -80,9 +80,24 @@ struct MenuData {
     std::vector<Item> items;
 };
 
+// The product's web site and feedback mailbox, as the build was configured with them; none
+// for an address it was not given.
+struct Links {
+    std::optional<QString> site;    // "https://…", without a trailing slash
+    std::optional<QString> support; // a mail address
+    bool operator==(const Links&) const = default;
+};
+
+// The addresses this build was configured with.
+Links buildLinks();
+
 // The five menus in order. `appName` titles the application menu and its About, Hide and
 // Quit items; "Check for Updates…" and its separator appear only when `updatesConfigured`.
-std::vector<MenuData> build(const QString& appName, bool updatesConfigured);
+// Help offers the site's pages ("Purrlot Website", "What's New", and the diagnostic report as
+// their alternate) only with a site, and "Send Feedback…" only with a support address; without
+// it "Copy Board Details" stands on its own.
+std::vector<MenuData> build(const QString& appName, bool updatesConfigured,
+                            const Links& links = {});
 
 // "Purrlot 1.2 (34) — <system>", with "?" for a missing version or build.
 QString feedbackSubject(const std::optional<QString>& version, const std::optional<QString>& build,
@@ -90,12 +105,10 @@ QString feedbackSubject(const std::optional<QString>& version, const std::option
 
 // The mail link the feedback item opens: the support address and the subject, the subject
 // percent-encoded whole so that no character of it can change the link.
-QString feedbackLink(const QString& subject);
+QString feedbackLink(const QString& support, const QString& subject);
 
-// The product's pages; the addresses are placeholders until the site exists.
-QString siteAddress();
-QString changelogAddress();
-QString supportAddress();
+// The site's news page ("What's New").
+QString changelogAddress(const QString& site);
 
 } // namespace MainMenuLayout
 

@@ -9,8 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -33,7 +35,10 @@ struct Shell {
     std::vector<QUrl> opened;
     int settingsShown = 0;
 
-    explicit Shell(bool hooks = true)
+    // A build given both addresses, unless told otherwise.
+    explicit Shell(bool hooks = true,
+                   MainMenuLayout::Links links = {QStringLiteral("https://purrlot.test"),
+                                                  QStringLiteral("cats@purrlot.test")})
     {
         model = harness.makeModel();
         model->refresh();
@@ -41,6 +46,7 @@ struct Shell {
         controller = std::make_unique<PurrlotWindowController>(harness.settings, ownWindow);
         MainMenuController::Hooks given{};
         given.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        given.links = links;
         if (hooks) {
             given.showSettings = [this] { ++settingsShown; };
             given.boardDetails = [] { return QStringLiteral("0 tiles\n\n"); };
@@ -192,10 +198,10 @@ TEST(MainMenuController, LinksFeedbackAndBoardDetails)
     shell.menus->action(Action::openChangelog)->trigger();
     shell.menus->action(Action::sendFeedback)->trigger();
     ASSERT_EQ(shell.opened.size(), 3u);
-    EXPECT_EQ(shell.opened[0].toString(), MainMenuLayout::siteAddress());
-    EXPECT_EQ(shell.opened[1].toString(), MainMenuLayout::changelogAddress());
+    EXPECT_EQ(shell.opened[0].toString(), QStringLiteral("https://purrlot.test"));
+    EXPECT_EQ(shell.opened[1].toString(), QStringLiteral("https://purrlot.test/changelog"));
     EXPECT_EQ(shell.opened[2].scheme(), QStringLiteral("mailto"));
-    EXPECT_EQ(shell.opened[2].path(), MainMenuLayout::supportAddress());
+    EXPECT_EQ(shell.opened[2].path(), QStringLiteral("cats@purrlot.test"));
     EXPECT_TRUE(
         shell.opened[2].query(QUrl::FullyDecoded).startsWith(QStringLiteral("subject=Purrlot ")));
 
@@ -205,6 +211,92 @@ TEST(MainMenuController, LinksFeedbackAndBoardDetails)
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     shell.menus->action(Action::copyBoardDetails, true)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0 tiles\n\n"));
+}
+
+TEST(MainMenuController, ABuildWithoutAddressesOpensNoPlaceholder)
+{
+    Shell shell(true, {});
+    EXPECT_EQ(shell.visibleTexts(Menu::help), QStringList{"Copy Board Details"});
+    EXPECT_EQ(shell.menus->action(Action::openSite), nullptr);
+    EXPECT_EQ(shell.menus->action(Action::sendFeedback), nullptr);
+    shell.menus->sendFeedback();
+    EXPECT_TRUE(shell.opened.empty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    shell.menus->action(Action::copyBoardDetails)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("0 tiles\n\n"));
+}
+
+TEST(MainMenuController, UnpinAllOnlyWithSomethingPinned)
+{
+    Shell shell;
+    shell.provider->sessions = {
+        test::session(QStringLiteral("a"), SessionStatus::idle, shell.harness.time.now() - 10)};
+    shell.model->refresh();
+    QMenu* view = shell.menus->menu(Menu::view);
+    QAction* unpinAll = shell.menus->action(Action::unpinAll);
+    shell.menus->menuNeedsUpdate(view);
+    EXPECT_FALSE(unpinAll->isEnabled());
+    shell.model->pin(shell.provider->sessions[0], 3);
+    shell.menus->menuNeedsUpdate(view);
+    EXPECT_TRUE(unpinAll->isEnabled());
+    unpinAll->trigger();
+    EXPECT_TRUE(shell.model->pins().isEmpty());
+    shell.menus->menuNeedsUpdate(view);
+    EXPECT_FALSE(unpinAll->isEnabled());
+}
+
+TEST(MainMenuController, EditItemsActOnTheFocusedTextFieldElseAreGreyed)
+{
+    Shell shell;
+    const Action editing[] = {Action::undo, Action::redo,  Action::cut,
+                              Action::copy, Action::paste, Action::selectAll};
+    auto enabled = [&] {
+        int count = 0;
+        for (Action action : editing)
+            count += shell.menus->action(action)->isEnabled();
+        return count;
+    };
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Not text"), &window);
+    auto* field = new QLineEdit(QStringLiteral("hello cat"), &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    button->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    EXPECT_EQ(enabled(), 0) << "nothing to edit";
+    EXPECT_EQ(shell.menus->editTarget(), nullptr);
+
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(enabled(), 6);
+    // A menu opened over the field (as the board's menu is) still edits the field.
+    QMenu menu;
+    menu.setFocusPolicy(Qt::StrongFocus);
+    menu.setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell.menus->editTarget(), field);
+
+    shell.menus->action(Action::selectAll)->trigger();
+    EXPECT_EQ(field->selectedText(), QStringLiteral("hello cat"));
+    shell.menus->action(Action::copy)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("hello cat"));
+    shell.menus->action(Action::cut)->trigger();
+    EXPECT_EQ(field->text(), QString());
+    shell.menus->action(Action::paste)->trigger();
+    shell.menus->action(Action::paste)->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("hello cathello cat"));
+    shell.menus->action(Action::undo)->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("hello cat"));
+    shell.menus->action(Action::redo)->trigger();
+    EXPECT_EQ(field->text(), QStringLiteral("hello cathello cat"));
+
+    // The field goes: the items grey out again.
+    delete field;
+    button->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(enabled(), 0);
 }
 
 TEST(MainMenuController, HideOthersAsksTheWindowManager)

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace purrlot {
 namespace {
@@ -31,7 +32,10 @@ struct Tray {
 
     int checks = 0;
 
-    void open(bool hooks = true, bool updates = false)
+    int news = 0;
+    int feedback = 0;
+
+    void open(bool hooks = true, bool updates = false, bool links = false)
     {
         model = harness.makeModel();
         model->refresh();
@@ -43,6 +47,10 @@ struct Tray {
         }
         if (updates)
             given.checkForUpdates = [this] { ++checks; };
+        if (links) {
+            given.openChangelog = [this] { ++news; };
+            given.sendFeedback = [this] { ++feedback; };
+        }
         item = std::make_unique<MenuBarItem>(*model, *watch, harness.time, given);
         item->apply(Presence::menuBar);
     }
@@ -113,18 +121,23 @@ QColor accent(TriageState state)
     return QColor::fromRgbF(float(rgb.red), float(rgb.green), float(rgb.blue), float(rgb.alpha));
 }
 
-// Only a build with an update feed offers the check, between Settings and What's New.
-TEST(MenuBarItem, CheckForUpdatesOnlyWithAFeed)
+// Only a build with an update feed offers the check, between Settings and What's New; only
+// one with a site and a feedback address offers their items.
+TEST(MenuBarItem, UpdatesNewsAndFeedbackOnlyWhereTheBuildHasThem)
 {
     Tray t;
-    t.open(true, true);
+    t.open(true, true, true);
     QMenu* menu = t.item->menu();
-    const QStringList texts = Tray::texts(menu);
-    ASSERT_TRUE(texts.contains(QStringLiteral("Check for Updates…")));
-    EXPECT_EQ(texts.indexOf(QStringLiteral("Check for Updates…")) + 1,
-              texts.indexOf(QStringLiteral("What's New")));
+    EXPECT_EQ(Tray::texts(menu).mid(6), (QStringList{"-", "Check for Updates…", "What's New",
+                                                     "Send Feedback…", "-", "Quit Purrlot"}));
     Tray::item_(menu, "Check for Updates…")->trigger();
-    EXPECT_EQ(t.checks, 1);
+    Tray::item_(menu, "What's New")->trigger();
+    Tray::item_(menu, "Send Feedback…")->trigger();
+    EXPECT_EQ(std::tuple(t.checks, t.news, t.feedback), std::tuple(1, 1, 1));
+
+    Tray without;
+    without.open(true, false, false);
+    EXPECT_EQ(Tray::texts(without.item->menu()).mid(6), (QStringList{"-", "Quit Purrlot"}));
 }
 
 TEST(MenuBarItem, AnEmptyBoardSaysNoSessions)
@@ -133,13 +146,12 @@ TEST(MenuBarItem, AnEmptyBoardSaysNoSessions)
     t.open();
     ASSERT_TRUE(t.item->isInstalled());
     QMenu* menu = t.item->menu();
-    EXPECT_EQ(Tray::texts(menu),
-              (QStringList{"No sessions", "-", "Show Board", "Find Session…", "Hidden", "Settings…",
-                           "-", "What's New", "Send Feedback…", "-", "Quit Purrlot"}));
+    EXPECT_EQ(Tray::texts(menu), (QStringList{"No sessions", "-", "Show Board", "Find Session…",
+                                              "Hidden", "Settings…", "-", "Quit Purrlot"}));
     EXPECT_FALSE(Tray::item_(menu, "No sessions")->isEnabled());
     EXPECT_FALSE(t.item->unhideItem()->isVisible());
     // Items that belong to parts of the program not given are disabled.
-    for (const char* text : {"Find Session…", "Settings…", "What's New", "Send Feedback…"})
+    for (const char* text : {"Find Session…", "Settings…"})
         EXPECT_FALSE(Tray::item_(menu, QString::fromUtf8(text))->isEnabled()) << text;
     Tray::item_(menu, "Show Board")->trigger();
     Tray::item_(menu, "Quit Purrlot")->trigger();

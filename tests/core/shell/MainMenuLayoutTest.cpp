@@ -89,7 +89,8 @@ TEST(MainMenuLayout, KeyEquivalents)
 
 TEST(MainMenuLayout, ViewAndHelpMenus)
 {
-    const std::vector<MenuData> menus = build(QStringLiteral("Purrlot"), false);
+    const Links links{QStringLiteral("https://purrlot.test"), QStringLiteral("cats@purrlot.test")};
+    const std::vector<MenuData> menus = build(QStringLiteral("Purrlot"), false, links);
     EXPECT_EQ(titles(menuOf(menus, Menu::view)),
               (QStringList{"Keep Above Other Windows", "-", "Bigger Tiles", "Bigger Tiles",
                            "Smaller Tiles", "Actual Size", "-", "More Columns", "Fewer Columns",
@@ -110,6 +111,32 @@ TEST(MainMenuLayout, ViewAndHelpMenus)
     EXPECT_TRUE(help.items[2].alternate && help.items[5].alternate);
 }
 
+TEST(MainMenuLayout, HelpLeavesOutTheItemsWhoseAddressTheBuildLacks)
+{
+    struct Case {
+        Links links;
+        QStringList titles;
+        bool detailsAlternate;
+    };
+    const QString site = QStringLiteral("https://purrlot.test");
+    const QString support = QStringLiteral("cats@purrlot.test");
+    const Case cases[] = {
+        {{}, {"Copy Board Details"}, false},
+        {{site, std::nullopt},
+         {"Purrlot Website", "What's New", "Diagnostic Report…", "-", "Copy Board Details"},
+         false},
+        {{std::nullopt, support}, {"Send Feedback…", "Copy Board Details"}, true},
+    };
+    for (const Case& c : cases) {
+        const MenuData help = menuOf(build(QStringLiteral("Purrlot"), false, c.links), Menu::help);
+        EXPECT_EQ(titles(help), c.titles);
+        EXPECT_EQ(help.items.back().alternate, c.detailsAlternate);
+        EXPECT_EQ(help.items.back().modifiers, c.detailsAlternate ? option : none);
+    }
+    // This build was given no addresses.
+    EXPECT_EQ(buildLinks(), Links{});
+}
+
 TEST(MainMenuLayout, FeedbackSubjectAndLink)
 {
     EXPECT_EQ(
@@ -121,21 +148,22 @@ TEST(MainMenuLayout, FeedbackSubjectAndLink)
     // A system name with characters that mean something in a link stays in the subject.
     const QString subject = feedbackSubject(QStringLiteral("1.0"), std::nullopt,
                                             QStringLiteral("Odd&cc=x@y.z?#1 100%"));
-    const QString link = feedbackLink(subject);
-    EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:") + supportAddress() +
-                                QStringLiteral("?subject=")));
+    const QString support = QStringLiteral("cats@purrlot.test");
+    const QString link = feedbackLink(support, subject);
+    EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:cats@purrlot.test?subject=")));
     const QString encoded = link.section(QStringLiteral("?subject="), 1);
     for (const char* meaningful : {"&", "=", "?", "#", " ", "@"})
         EXPECT_FALSE(encoded.contains(QLatin1String(meaningful))) << meaningful;
     EXPECT_EQ(QUrl::fromPercentEncoding(encoded.toLatin1()), subject);
     EXPECT_TRUE(QUrl(link, QUrl::StrictMode).isValid());
-    EXPECT_EQ(feedbackLink(QString()),
-              QStringLiteral("mailto:") + supportAddress() + QStringLiteral("?subject=Purrlot"));
+    EXPECT_EQ(feedbackLink(support, QString()),
+              QStringLiteral("mailto:cats@purrlot.test?subject=Purrlot"));
 }
 
 TEST(MainMenuLayout, ChangelogIsTheSitesPage)
 {
-    EXPECT_EQ(changelogAddress(), siteAddress() + QStringLiteral("/changelog"));
+    EXPECT_EQ(changelogAddress(QStringLiteral("https://purrlot.test")),
+              QStringLiteral("https://purrlot.test/changelog"));
 }
 
 } // namespace
