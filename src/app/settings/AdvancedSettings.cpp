@@ -124,14 +124,18 @@ void AdvancedSettings::build()
     m_trusted->setObjectName(QStringLiteral("trusted"));
     m_turnOn = new QPushButton(AdvancedPage::turnOnText);
     m_turnOn->setObjectName(QStringLiteral("turnOn"));
+    // A desktop with nothing to ask (an X window manager that does not take activation
+    // requests) gets a greyed button that says why, not one that does nothing.
+    if (!m_hooks.requestPermission) {
+        m_turnOn->setEnabled(false);
+        m_turnOn->setToolTip(QStringLiteral(
+            "Your window manager doesn't let other programs bring windows forward."));
+    }
     valueLayout->addWidget(m_trusted);
     valueLayout->addWidget(m_turnOn);
     switching->addRow(AdvancedPage::windowSwitchingTitle, QString(), value);
     // Only the desktop's prompt: the answer comes back through the poll.
-    connect(m_turnOn, &QPushButton::clicked, this, [this] {
-        if (m_hooks.requestPermission)
-            m_hooks.requestPermission();
-    });
+    connect(m_turnOn, &QPushButton::clicked, this, [this] { m_hooks.requestPermission(); });
 }
 
 void AdvancedSettings::showValues()

@@ -27,7 +27,8 @@ public:
     struct Hooks {
         // Whether the desktop lets us raise other windows; yes when empty.
         std::function<bool()> canRaiseWindows;
-        // Asks the desktop for that permission.
+        // Asks the desktop for that permission; none where there is nothing to ask, which
+        // greys "Turn On…" out.
         std::function<void()> requestPermission;
         // Runs the once-a-second check; the main thread's timers when none.
         Scheduler* scheduler = nullptr;

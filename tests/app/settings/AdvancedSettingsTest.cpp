@@ -24,14 +24,15 @@ struct Page {
     int requests = 0;
     std::unique_ptr<AdvancedSettings> page;
 
-    void open(const QByteArray& json = "{}")
+    void open(const QByteArray& json = "{}", bool canAsk = true)
     {
         settings = std::make_unique<Settings>(
             home.write(QStringLiteral(".config/Purrlot/settings.json"), json));
         watch = std::make_unique<SettingsWatch>(*settings);
         AdvancedSettings::Hooks hooks;
         hooks.canRaiseWindows = [this] { return granted; };
-        hooks.requestPermission = [this] { ++requests; };
+        if (canAsk)
+            hooks.requestPermission = [this] { ++requests; };
         hooks.scheduler = &time;
         hooks.modifiers = [this] { return altDown ? Qt::AltModifier : Qt::NoModifier; };
         page = std::make_unique<AdvancedSettings>(*watch, hooks);
@@ -122,6 +123,7 @@ TEST(AdvancedSettings, ThePermissionRowFollowsTheCheckWhileShown)
     p.open();
     EXPECT_TRUE(p.shows("turnOn"));
     EXPECT_FALSE(p.shows("trusted"));
+    EXPECT_TRUE(p.part("turnOn")->isEnabled());
     static_cast<QPushButton*>(p.part("turnOn"))->click();
     EXPECT_EQ(p.requests, 1);
 
@@ -140,6 +142,20 @@ TEST(AdvancedSettings, ThePermissionRowFollowsTheCheckWhileShown)
     p.page->show();
     EXPECT_TRUE(p.shows("turnOn"));
     EXPECT_FALSE(p.shows("trusted"));
+}
+
+TEST(AdvancedSettings, WithNothingToAskTurnOnIsGreyedAndSaysWhy)
+{
+    // X without _NET_ACTIVE_WINDOW: no raising, and no prompt that could change that.
+    Page p;
+    p.granted = false;
+    p.open("{}", false);
+    ASSERT_TRUE(p.shows("turnOn"));
+    auto* button = static_cast<QPushButton*>(p.part("turnOn"));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->toolTip().isEmpty());
+    button->click();
+    EXPECT_EQ(p.requests, 0);
 }
 
 } // namespace
