@@ -93,6 +93,36 @@ TEST(Settings, RoundTripsThroughTheFileWithDottedKeys)
     EXPECT_EQ(again.number(QStringLiteral("sourceWindow")), std::optional<double>(259200));
 }
 
+TEST(Settings, TheFileIsTheUsersAloneInAFolderOfTheirsAlone)
+{
+    auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777
+                                                                        : mode_t(-1);
+    };
+    test::TempHome home;
+    const QString file = home.paths().settingsFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    {
+        // A fresh home: the folder is made for us.
+        Settings settings(file);
+        settings.set(columns, 6);
+        ASSERT_TRUE(settings.sync());
+    }
+    EXPECT_EQ(modeOf(folder), mode_t(0700));
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+
+    // A file an older version left readable by everyone is replaced by a private one.
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    {
+        Settings settings(file);
+        settings.set(columns, 7);
+        ASSERT_TRUE(settings.sync());
+    }
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    EXPECT_EQ(Settings(file).get(columns), 7);
+}
+
 TEST(Settings, AnUnreadableFileIsMovedAsideBeforeDefaultsApply)
 {
     test::TempHome home;
