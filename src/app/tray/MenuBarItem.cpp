@@ -16,11 +16,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QSystemTrayIcon>
 #include <algorithm>
+#include <utility>
 
 namespace purrlot {
 
@@ -46,6 +50,21 @@ QIcon sessionDot(TriageState state, bool highlighted)
     return QIcon(pixmap);
 }
 
+// A menu taller than the screen scrolls in one column, rather than spreading over the screen
+// in several.
+class ScrollingMenuStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_Menu_Scrollable)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 // Which session a menu item acts on: both ids, since two sources may report the same id.
 QVariant tagOf(const Session& session)
 {
@@ -57,8 +76,12 @@ QVariant tagOf(const Session& session)
 MenuBarItem::MenuBarItem(PurrlotModel& model, SettingsWatch& settings, const Clock& clock,
                          Hooks hooks, QObject* parent)
     : QObject(parent), m_model(model), m_hooks(std::move(hooks)),
-      m_hidden(new HiddenMenu(model, settings, clock, this)), m_menu(new QMenu)
+      m_hidden(new HiddenMenu(model, settings, clock, this)), m_menu(new QMenu),
+      m_menuStyle(new ScrollingMenuStyle)
 {
+    m_menuStyle->setParent(this);
+    m_menu->setStyle(m_menuStyle);
+    m_menu->installEventFilter(this);
     auto hook = [this](const QString& text, const std::function<void()>& work) {
         QAction* item = m_menu->addAction(text);
         item->setEnabled(bool(work));
@@ -163,6 +186,34 @@ void MenuBarItem::menuNeedsUpdate()
     rebuildRows(QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier));
 }
 
+bool MenuBarItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_menu)
+        return QObject::eventFilter(watched, event);
+    // A session row carries its actions as a submenu, which a pointer resting on it or the
+    // right arrow opens; a click or Return still opens the session, unless Alt was held as
+    // the menu opened.
+    QAction* chosen = nullptr;
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Show) {
+        // Only a click made in the menu counts: not the release of the press that opened it.
+        m_pressedInMenu = event->type() == QEvent::MouseButtonPress;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && std::exchange(m_pressedInMenu, false))
+            chosen = m_menu->actionAt(mouse->position().toPoint());
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            chosen = m_menu->activeAction();
+    }
+    if (!chosen || m_alternateRows || !chosen->menu() ||
+        std::find(m_rows.begin(), m_rows.end(), chosen) == m_rows.end())
+        return QObject::eventFilter(watched, event);
+    m_menu->hide();
+    chosen->trigger();
+    return true;
+}
+
 void MenuBarItem::rebuildRows(bool alternates)
 {
     // The ages tick every second, so most calls find the rows as they are: those are kept.
@@ -184,9 +235,9 @@ void MenuBarItem::rebuildRows(bool alternates)
                   << (row.highlighted ? QStringLiteral("1") : QStringLiteral("0"));
         shown.push_back(row);
     }
-    // Rows with actions fill their submenus once, from the session as it was: always new.
-    const bool unchanged = !alternates && !m_rows.empty() && signature == m_rowSignature;
-    m_rowSignature = alternates ? QStringList() : signature;
+    m_alternateRows = alternates;
+    const bool unchanged = !m_rows.empty() && signature == m_rowSignature;
+    m_rowSignature = signature;
     if (!unchanged) {
         for (QAction* row : m_rows) {
             m_menu->removeAction(row);
@@ -196,7 +247,7 @@ void MenuBarItem::rebuildRows(bool alternates)
         }
         m_rows.clear();
         for (const Shown& row : shown)
-            m_rows.push_back(sessionRow(*row.slot, row.text, row.highlighted, alternates));
+            m_rows.push_back(sessionRow(*row.slot, row.text, row.highlighted));
         if (m_rows.empty()) {
             m_rows.push_back(new QAction(QStringLiteral("No sessions"), m_menu));
         } else {
@@ -224,34 +275,35 @@ QString MenuBarItem::rowText(const Session& session, qint64 age) const
     return MenuText::withSubtitle(name.title, details.join(QStringLiteral("  ")));
 }
 
-QAction* MenuBarItem::sessionRow(const TrackedSession& slot, const QString& text, bool highlighted,
-                                 bool alternate)
+QAction* MenuBarItem::sessionRow(const TrackedSession& slot, const QString& text, bool highlighted)
 {
     const Session& session = slot.session;
     auto* row = new QAction(text, m_menu);
     row->setIcon(sessionDot(slot.state, highlighted));
     row->setData(tagOf(session));
-    if (alternate) {
-        // A menu does not own the submenu of its action: it goes with the row.
-        QMenu* actions = sessionMenu(session, nullptr);
-        row->setMenu(actions);
-        connect(row, &QObject::destroyed, actions, &QObject::deleteLater);
-    } else {
-        connect(row, &QAction::triggered, this, [this, row] {
-            if (const std::optional<Session> found = sessionOf(row))
-                m_model.open(*found);
-        });
-    }
+    // A menu does not own the submenu of its action: it goes with the row.
+    QMenu* actions = sessionMenu(session, nullptr);
+    row->setMenu(actions);
+    connect(row, &QObject::destroyed, actions, &QObject::deleteLater);
+    // Menus never trigger a row with a submenu themselves: the click and Return do, through
+    // the event filter.
+    connect(row, &QAction::triggered, this, [this, row] {
+        if (const std::optional<Session> found = sessionOf(row))
+            m_model.open(*found);
+    });
     return row;
 }
 
 QMenu* MenuBarItem::sessionMenu(const Session& session, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    // Built when first shown: a long board need not build every session's actions up front.
+    // Built as it opens, from the session as it is then (its pins, name and highlight may
+    // have changed since the row was made): a long board builds no actions up front.
     connect(menu, &QMenu::aboutToShow, this, [this, menu, session] {
-        if (menu->isEmpty())
-            fillSessionMenu(menu, session);
+        for (QMenu* old : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            old->deleteLater();
+        menu->clear();
+        fillSessionMenu(menu, sessionOf(session).value_or(session));
     });
     return menu;
 }
@@ -332,6 +384,7 @@ void MenuBarItem::fillSessionMenu(QMenu* menu, const Session& session)
 QMenu* MenuBarItem::moveToMenu(const Session& session, QWidget* parent)
 {
     auto* menu = new QMenu(QStringLiteral("Move To"), parent);
+    menu->setStyle(m_menuStyle);
     const std::vector<std::optional<TrackedSession>> board = m_model.board();
     const std::size_t rows = std::max<std::size_t>(BoardSignature::shownSlots, board.size());
     const std::optional<qint64> pinned = m_model.pins().slot(session);
@@ -359,8 +412,18 @@ std::optional<Session> MenuBarItem::sessionOf(const QAction* item) const
     const QStringList tag = item ? item->data().toStringList() : QStringList();
     if (tag.size() != 2)
         return std::nullopt;
+    return sessionOf(tag[0], tag[1]);
+}
+
+std::optional<Session> MenuBarItem::sessionOf(const Session& session) const
+{
+    return sessionOf(session.providerID, session.id);
+}
+
+std::optional<Session> MenuBarItem::sessionOf(const QString& providerID, const QString& id) const
+{
     for (const TrackedSession& tracked : m_model.sessions()) {
-        if (tracked.session.providerID == tag[0] && tracked.session.id == tag[1])
+        if (tracked.session.providerID == providerID && tracked.session.id == id)
             return tracked.session;
     }
     return std::nullopt;

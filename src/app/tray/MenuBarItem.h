@@ -17,6 +17,7 @@
 
 class QAction;
 class QMenu;
+class QStyle;
 class QSystemTrayIcon;
 
 namespace purrlot {
@@ -28,8 +29,10 @@ class PurrlotModel;
 class SettingsWatch;
 
 // The tray item: the first six slots' squares and the count of the rest as its icon, and a
-// menu that lists every session on the board (opening it on a click, or, with Alt held as the
-// menu opens, offering its actions) followed by the program's own items.
+// menu that lists every session on the board, one line each (a click or Return opens it; its
+// actions are its submenu, reached by pointing at it or the right arrow; with Alt held as the
+// menu opens a click opens the actions too), followed by the program's own items. A menu taller
+// than the screen scrolls.
 class MenuBarItem : public QObject {
     Q_OBJECT
 
@@ -64,8 +67,8 @@ public:
     // Draws the icon again when the squares or the count changed; true when it did.
     bool update();
 
-    // Rebuilds the session rows (as the menu opens). With `alternates` each row offers the
-    // session's actions instead of opening it.
+    // Rebuilds the session rows (as the menu opens) when what they show changed. With
+    // `alternates` a click on a row opens its actions instead of the session.
     void menuNeedsUpdate();
     void rebuildRows(bool alternates);
 
@@ -86,10 +89,14 @@ public:
     // The session a menu item was made for, if it is still tracked.
     std::optional<Session> sessionOf(const QAction* item) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    std::optional<Session> sessionOf(const Session& session) const;
+    std::optional<Session> sessionOf(const QString& providerID, const QString& id) const;
     QString rowText(const Session& session, qint64 age) const;
-    QAction* sessionRow(const TrackedSession& slot, const QString& text, bool highlighted,
-                        bool alternate);
+    QAction* sessionRow(const TrackedSession& slot, const QString& text, bool highlighted);
     void fillSessionMenu(QMenu* menu, const Session& session);
     QMenu* moveToMenu(const Session& session, QWidget* parent);
     QAction* sessionAction(QMenu* menu, const QString& text, const Session& session,
@@ -105,6 +112,9 @@ private:
     QString m_lastSignature;
     QStringList m_rowSignature; // what the session rows show, as of their last build
     QMenu* m_menu;
+    QStyle* m_menuStyle;
+    bool m_alternateRows = false;
+    bool m_pressedInMenu = false;
     QAction* m_firstSeparator = nullptr;
     QImage m_image;
     int m_redraws = 0;

@@ -29,10 +29,19 @@ QString fromUserText(QStringView text)
 
 QString withSubtitle(QStringView title, QStringView subtitle)
 {
-    QString text = fromUserText(title);
+    QString shown = fromUserText(title);
+    if (shown.size() > maxTitleLength) {
+        qsizetype cut = maxTitleLength - 1;
+        // Neither half of a surrogate pair nor half of an escaped "&&" is left behind.
+        if (shown[cut - 1].isHighSurrogate())
+            --cut;
+        if (shown.left(cut).count(u'&') % 2 != 0)
+            --cut;
+        shown = shown.left(cut) + u'…';
+    }
     if (!subtitle.isEmpty())
-        text += u'\t' + fromUserText(subtitle);
-    return text;
+        shown += QStringLiteral("   ") + fromUserText(subtitle);
+    return shown;
 }
 
 } // namespace purrlot::MenuText

@@ -10,8 +10,12 @@ namespace purrlot::MenuText {
 // would split the item into columns or lines, are dropped.
 QString fromUserText(QStringView text);
 
-// An item's title with a second, dimmer part: the desktop's menus show what follows a tab in
-// their right-hand column.
+// The most of a title a menu row shows: a longer one ends in "…", so that the menu keeps a
+// width one can read across.
+inline constexpr qsizetype maxTitleLength = 60;
+
+// A row that reads as one line: the title, three spaces and its details. (A tab would put the
+// details in the shortcut column, far to the right.)
 QString withSubtitle(QStringView title, QStringView subtitle);
 
 } // namespace purrlot::MenuText

@@ -195,7 +195,7 @@ TEST(HiddenMenu, ListsHiddenTilesAndCountsTheRest)
     const CustomName name = m.model->displayName(shown);
     EXPECT_EQ(name.title + QStringLiteral(" — ") + name.subtitle,
               QStringLiteral("R&D — <b>x</b>\tnow"));
-    EXPECT_EQ(texts[0], QStringLiteral("R&&D — <b>x</b>now\tclaude-code · 5 min. ago"));
+    EXPECT_EQ(texts[0], QStringLiteral("R&&D — <b>x</b>now   claude-code · 5 min. ago"));
     EXPECT_EQ(hiddenMenu.menu()->actions()[0]->toolTip(), QStringLiteral("Bring this tile back"));
     EXPECT_EQ(texts.mid(1),
               (QStringList{"-", "2 more, not active right now", "-", "Unhide All (3)"}));

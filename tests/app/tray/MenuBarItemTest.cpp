@@ -11,9 +11,14 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <gtest/gtest.h>
+#include <set>
 #include <tuple>
 
 namespace purrlot {
@@ -103,7 +108,6 @@ struct Tray {
     {
         QMenu* menu = item->sessionRows().at(row)->menu();
         EXPECT_NE(menu, nullptr);
-        EXPECT_TRUE(menu->isEmpty());
         Q_EMIT menu->aboutToShow();
         return menu;
     }
@@ -179,9 +183,10 @@ TEST(MenuBarItem, RowsFindTheirSessionByProviderAndID)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_FALSE(rows[2]->isEnabled());
     EXPECT_EQ(rows[2]->text(), QStringLiteral("Hold Alt to rename, pin or hide"));
-    // The shown name, then its details after a tab: the desktop's menus right-align them.
-    EXPECT_TRUE(
-        rows[0]->text().startsWith(t.model->displayName(*t.item->sessionOf(rows[0])).title + u'\t'))
+    // One line: the shown name, three spaces, then its details.
+    EXPECT_FALSE(rows[0]->text().contains(u'\t')) << rows[0]->text().toStdString();
+    EXPECT_TRUE(rows[0]->text().startsWith(t.model->displayName(*t.item->sessionOf(rows[0])).title +
+                                           QStringLiteral("   ")))
         << rows[0]->text().toStdString();
     EXPECT_EQ(Tray::texts(t.item->menu()).mid(3, 2), (QStringList{"-", "Show Board"}));
 
@@ -206,9 +211,11 @@ TEST(MenuBarItem, RowsFindTheirSessionByProviderAndID)
     // Rebuilt rows take their action menus with them.
     t.item->rebuildRows(true);
     QPointer<QMenu> dropped = t.item->sessionRows()[0]->menu();
+    t.model->highlight(claude);
     t.item->rebuildRows(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dropped.isNull());
+    t.model->removeHighlight(claude);
 
     // A session gone between opening and choosing: nothing happens.
     t.item->rebuildRows(true);
@@ -219,6 +226,94 @@ TEST(MenuBarItem, RowsFindTheirSessionByProviderAndID)
     t.model->refresh();
     Tray::item_(stale, "Highlight")->trigger();
     EXPECT_TRUE(t.model->highlights().isEmpty());
+}
+
+// The pointer in the open menu, as the window system delivers it.
+void mouseAt(QMenu* menu, QEvent::Type type, const QPoint& at)
+{
+    QMouseEvent event(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &event);
+}
+
+TEST(MenuBarItem, EachRowOpensOnAClickOrReturnAndOffersItsActionsWithoutAlt)
+{
+    Tray t;
+    t.add(*t.claude, QStringLiteral("a"), SessionStatus::idle, 100);
+    t.add(*t.claude, QStringLiteral("b"), SessionStatus::idle, 200);
+    t.open();
+    QMenu* menu = t.item->menu();
+    menu->popup(QPoint(10, 10));
+    Q_EMIT menu->aboutToShow();
+    QCoreApplication::processEvents();
+    const std::vector<QAction*>& rows = t.item->sessionRows();
+    ASSERT_EQ(rows.size(), 3u);
+    // Without Alt every row carries its actions, as a submenu the keyboard and pointer reach.
+    for (std::size_t i = 0; i < 2; ++i)
+        ASSERT_NE(rows[i]->menu(), nullptr) << i;
+    Q_EMIT rows[1]->menu()->aboutToShow();
+    EXPECT_EQ(Tray::texts(rows[1]->menu()).first(), QStringLiteral("Open"));
+
+    // The release of the press that opened the menu opens nothing.
+    const QPoint first = menu->actionGeometry(rows[0]).center();
+    mouseAt(menu, QEvent::MouseButtonRelease, first);
+    EXPECT_TRUE(t.claude->focused.empty());
+    // A click on a row opens its session and closes the menu.
+    mouseAt(menu, QEvent::MouseButtonPress, first);
+    mouseAt(menu, QEvent::MouseButtonRelease, first);
+    ASSERT_EQ(t.claude->focused.size(), 1u);
+    EXPECT_EQ(t.claude->focused[0].id, t.item->sessionOf(rows[0])->id);
+    EXPECT_FALSE(menu->isVisible());
+
+    // Return on the row the keyboard is on opens it too.
+    menu->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    menu->setActiveAction(rows[1]);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &enter);
+    ASSERT_EQ(t.claude->focused.size(), 2u);
+    EXPECT_EQ(t.claude->focused[1].id, t.item->sessionOf(rows[1])->id);
+
+    // Opened with Alt held, a click leaves the session alone: the row shows its actions.
+    menu->popup(QPoint(10, 10));
+    QCoreApplication::processEvents();
+    t.item->rebuildRows(true);
+    const QPoint row = menu->actionGeometry(t.item->sessionRows()[0]).center();
+    mouseAt(menu, QEvent::MouseButtonPress, row);
+    mouseAt(menu, QEvent::MouseButtonRelease, row);
+    EXPECT_EQ(t.claude->focused.size(), 2u);
+    menu->hide();
+}
+
+TEST(MenuBarItem, ALongBoardIsOneScrollingColumnOfReadableWidth)
+{
+    Tray t;
+    for (int i = 0; i < 40; ++i)
+        t.add(*t.claude,
+              QStringLiteral("session %1 with a title much longer than any menu should be wide, "
+                             "going on and on")
+                  .arg(i),
+              SessionStatus::idle, 100 + i);
+    t.open();
+    QMenu* menu = t.item->menu();
+    menu->popup(QPoint(0, 0));
+    Q_EMIT menu->aboutToShow();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(t.item->sessionRows().size(), 41u);
+    const QRect screen = menu->screen()->availableGeometry();
+    ASSERT_GT(menu->sizeHint().height(), 0);
+    EXPECT_LE(menu->height(), screen.height());
+    EXPECT_LT(menu->width(), 700) << "one column of readable rows";
+    std::set<int> lefts;
+    for (QAction* action : menu->actions()) {
+        const QRect at = menu->actionGeometry(action);
+        if (at.isValid())
+            lefts.insert(at.left());
+    }
+    EXPECT_EQ(lefts.size(), 1u) << "one column";
+    EXPECT_EQ(menu->style()->styleHint(QStyle::SH_Menu_Scrollable, nullptr, menu), 1);
+    menu->hide();
 }
 
 TEST(MenuBarItem, PinHereTakesTheSlotOfTheRowsOwnSource)

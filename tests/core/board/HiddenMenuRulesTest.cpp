@@ -35,10 +35,10 @@ TEST(HiddenMenuRules, TilesThenDormantEntriesThenUnhideAll)
     };
     const std::vector<Row> rows = HiddenMenuRules::rows(groups, 2, 4);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0].text, QStringLiteral("R&&D <b>x</b> — api\tClaude · 5 min. ago"));
+    EXPECT_EQ(rows[0].text, QStringLiteral("R&&D <b>x</b> — api   Claude · 5 min. ago"));
     EXPECT_EQ(rows[0].tooltip, QStringLiteral("Bring this tile back"));
     EXPECT_EQ(rows[0].tag, 0);
-    EXPECT_EQ(rows[1].text, QStringLiteral("Plain\tx"));
+    EXPECT_EQ(rows[1].text, QStringLiteral("Plain   x"));
     EXPECT_EQ(rows[1].tag, 1);
     EXPECT_EQ(rows[2].kind, Row::Kind::separator);
     EXPECT_EQ(rows[3].text, QStringLiteral("2 more, not active right now"));
