@@ -1,6 +1,7 @@
 // What the board costs to draw: a full paint of 50 tiles at the smallest usual and the largest
-// scale, and one frame of the animation clock with 50 working tiles (their breathing stripes
-// and pulsing dots), painted as the window system would after the frame.
+// scale, one frame of the animation clock with 50 working tiles (their breathing stripes and
+// pulsing dots), painted as the window system would after the frame, and a whole second of
+// frames at the clock's own pace with 20 and 200 tiles of which a quarter work.
 #include "app/board/TileView.h"
 #include "app/shell/AnimationClock.h"
 #include "core/board/BoardLayout.h"
@@ -26,20 +27,22 @@ struct Board {
     QWidget window;
     std::vector<TileView*> tiles;
 
-    Board(double scale, bool allWorking)
+    Board(double scale, bool allWorking, int count = tileCount)
     {
         clock.setTimeSource([this] { return time; });
-        const BoardLayout layout(tileCount, columns, scale);
+        const BoardLayout layout(count, columns, scale);
         const QSizeF size = layout.contentSize();
         window.resize(size.toSize());
         window.setAttribute(Qt::WA_OpaquePaintEvent);
         const TriageState states[] = {TriageState::blocked, TriageState::done, TriageState::working,
                                       TriageState::recent, TriageState::stale};
-        for (int i = 0; i < tileCount; ++i) {
+        for (int i = 0; i < count; ++i) {
             TileView::Inputs inputs;
             inputs.item.session.providerID = QStringLiteral("claude-code");
             inputs.item.session.id = QStringLiteral("session-%1").arg(i);
             inputs.item.state = allWorking ? TriageState::working : states[i % 5];
+            if (count != tileCount && !allWorking)
+                inputs.item.state = i % 4 == 1 ? TriageState::working : states[i % 2];
             inputs.item.age = 60.0 * (i + 1);
             inputs.item.reason = QStringLiteral("approve?");
             inputs.scale = scale;
@@ -106,6 +109,30 @@ void BM_AnimationFrameWorking(benchmark::State& state)
     state.counters["movers"] = board.clock.movers();
 }
 BENCHMARK(BM_AnimationFrameWorking)->Unit(benchmark::kMicrosecond);
+
+// One second of the board as the clock runs it: as many frames as its pace asks for, each
+// painted. The time per iteration is the share of a core the board's motion takes, in
+// microseconds per second.
+void BM_AnimationSecond(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    Board board(1.0, false, count);
+    board.window.show();
+    QCoreApplication::processEvents();
+    int frames = 0;
+    for (auto _ : state) {
+        const double end = board.time + 1;
+        while (board.time < end) {
+            board.time += std::max(1, board.clock.interval()) / 1000.0;
+            board.clock.tick();
+            QCoreApplication::processEvents();
+            ++frames;
+        }
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(frames) / double(state.iterations()));
+    state.counters["working"] = (count + 2) / 4;
+}
+BENCHMARK(BM_AnimationSecond)->Arg(20)->Arg(80)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -219,8 +219,9 @@ void TileView::updateClock()
 void TileView::updateClock(const TileLayout& shown)
 {
     const bool moving = shown.stripe.breathes || dotsShow(shown) || m_hops.has_value();
-    const AnimationClock::Pace pace =
-        m_hops ? AnimationClock::Pace::smooth : AnimationClock::Pace::ambient;
+    const AnimationClock::Pace pace = m_hops            ? AnimationClock::Pace::smooth
+                                      : dotsShow(shown) ? AnimationClock::Pace::ambient
+                                                        : AnimationClock::Pace::breath;
     if (moving && (!m_clock.has(this) || m_clock.pace(this) != pace))
         m_clock.add(
             this, [this](double now) { advance(now); }, pace);
@@ -248,11 +249,35 @@ void TileView::advance(double now)
         reposition(shown);
     if (landed)
         update();
-    if (shown.stripe.breathes)
-        update(stripeRect(shown));
-    if (dotsShow(shown))
-        update(markRect(shown));
+    // A frame repaints only when the stripe or the dots would look different, in one rect
+    // that holds both (they share the card's top), so the window merges one per tile.
+    const bool breathes = shown.stripe.breathes;
+    const bool dots = dotsShow(shown);
+    const qint64 look = motionLook(breathes, dots, now - m_motionStart);
+    if ((breathes || dots) && look != m_shownLook) {
+        m_shownLook = look;
+        if (breathes)
+            update(stripeRect(shown));
+        if (dots)
+            update(markRect(shown));
+    }
     updateClock(shown);
+}
+
+qint64 TileView::motionLook(bool breathes, bool dots, double time) const
+{
+    // Steps finer than the eye follows on a stripe a few pixels high and dots a few wide.
+    constexpr double opacitySteps = 32;
+    constexpr double dotSteps = 16;
+    qint64 look = breathes ? std::lround(m_breath.opacityAt(time) * opacitySteps) : -1;
+    if (dots) {
+        for (int i = 0; i < 3; ++i) {
+            const PulsingDots::Look dot = PulsingDots::lookAt(i, time);
+            look = look * 64 + std::lround(dot.opacity * dotSteps);
+            look = look * 64 + std::lround(dot.scale * dotSteps);
+        }
+    }
+    return look;
 }
 
 QRect TileView::stripeRect(const TileLayout& shown) const

@@ -118,6 +118,9 @@ private:
     void placeFields();
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool dotsShow(const TileLayout& shown) const;
+    // The stripe's opacity and the dots' looks at `time`, in the steps a frame must show; a
+    // frame that would look the same paints nothing.
+    qint64 motionLook(bool breathes, bool dots, double time) const;
     QRect stripeRect(const TileLayout& shown) const;
     QRect markRect(const TileLayout& shown) const;
 
@@ -127,6 +130,8 @@ private:
     TileTexts m_texts;
     BreathingFill m_breath;
     double m_motionStart = 0;
+    // The stripe's and the dots' look as last asked to be painted, in coarse steps.
+    qint64 m_shownLook = -2;
     QPointF m_placedAt;
     bool m_gliding = false;
     double m_bounceOffset = 0;

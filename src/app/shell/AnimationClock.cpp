@@ -8,7 +8,7 @@ namespace purrlot {
 AnimationClock::AnimationClock(QObject* parent) : QObject(parent)
 {
     m_elapsed.start();
-    m_timer.setInterval(int(Pace::ambient));
+    m_timer.setInterval(int(Pace::breath));
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AnimationClock::tick);
 }
@@ -70,7 +70,7 @@ void AnimationClock::tick()
 
 void AnimationClock::update()
 {
-    int interval = int(Pace::ambient);
+    int interval = int(Pace::breath);
     for (const auto& entry : m_steps)
         interval = std::min(interval, int(entry.second.pace));
     if (m_timer.interval() != interval)

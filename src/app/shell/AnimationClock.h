@@ -16,9 +16,10 @@ class AnimationClock : public QObject {
     Q_OBJECT
 
 public:
-    // Milliseconds between frames: the slow breaths and dots need few frames, hops and glides
-    // need many, and the clock runs at the pace of its fastest mover.
-    enum class Pace { ambient = 50, smooth = 16 };
+    // Milliseconds between frames: a breathing stripe (1.6 s each way) needs ten a second,
+    // the typing dots (a one-second wave) fifteen, hops and glides sixty; the clock runs at
+    // the pace of its fastest mover.
+    enum class Pace { breath = 100, ambient = 66, smooth = 16 };
 
     explicit AnimationClock(QObject* parent = nullptr);
 

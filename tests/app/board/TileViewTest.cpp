@@ -251,10 +251,16 @@ TEST(TileView, HopsStartOnlyOnARiseAndEndWhenTheSessionIsSeen)
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    qint64 mostArea = 0; // the most pixels one paint's region held
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             ++paints;
+            qint64 area = 0;
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                area += qint64(rect.width()) * rect.height();
+            mostArea = std::max(mostArea, area);
+        }
         return false;
     }
 };
@@ -280,6 +286,44 @@ TEST(TileView, RepaintsOnlyWhenWhatItShowsChanged)
     view.setInputs(inputs);
     QCoreApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
+}
+
+TEST(TileView, AWorkingTilePaintsAtTheRateItsMotionNeedsAndOnlyWhenItLooksDifferent)
+{
+    ManualClock time;
+    QWidget window;
+    window.resize(200, 150);
+    auto* view = new TileView(time.clock, tile(TriageState::working), {}, &window);
+    PaintCounter counter;
+    view->installEventFilter(&counter);
+    window.show();
+    QCoreApplication::processEvents();
+    // The dots' wave wants fifteen frames a second; a breath alone wants ten.
+    EXPECT_EQ(time.clock.interval(), int(AnimationClock::Pace::ambient));
+    EXPECT_GE(int(AnimationClock::Pace::ambient), 60);
+    EXPECT_GE(int(AnimationClock::Pace::breath), 100);
+
+    // A second of frames at sixty a second, as while another tile hops: a frame that would
+    // look the same as the last paints nothing, and one that changes paints the stripe and the
+    // dots, not the card.
+    counter.paints = 0;
+    counter.mostArea = 0;
+    for (int i = 0; i < 60; ++i) {
+        time.time += 1.0 / 60;
+        time.clock.tick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(counter.paints, 5) << "it still moves";
+    EXPECT_LT(counter.paints, 60) << "frames that look the same paint nothing";
+    EXPECT_LT(counter.mostArea, qint64(view->width()) * view->height() / 3);
+
+    // The same moment twice: nothing new to show.
+    time.clock.tick();
+    QCoreApplication::processEvents();
+    const int before = counter.paints;
+    time.clock.tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, before);
 }
 
 TEST(TileView, AWorkingTileAnimatesOnlyItsStripeAndDots)
