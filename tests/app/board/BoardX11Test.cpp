@@ -1,5 +1,6 @@
 #include "core/board/StatePalette.h"
 #include "core/model/DemoSessions.h"
+#include "core/shell/MainMenuLayout.h"
 #include "support/TempHome.h"
 #include "support/XDesktop.h"
 
@@ -385,6 +386,9 @@ TEST_F(BoardOnX, MainMenuKeysChangeTheBoardAndWriteTheirSettings)
 // An editor's terminal may pass ELECTRON_RUN_AS_NODE down; nothing the program starts gets it.
 TEST_F(BoardOnX, ProgramsItStartsDoNotInheritElectronRunAsNode)
 {
+    // The program starts the opener only for an address the build was given.
+    if (!MainMenuLayout::buildLinks().site)
+        GTEST_SKIP() << "built without a web site: no menu item starts a program";
     const QString bin = m_home.path() + QStringLiteral("/bin");
     const QString dump = m_home.path() + QStringLiteral("/child-environment");
     m_home.write(
