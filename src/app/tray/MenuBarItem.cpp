@@ -24,6 +24,8 @@
 #include <QProxyStyle>
 #include <QSystemTrayIcon>
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <utility>
 
 namespace purrlot {
@@ -31,9 +33,8 @@ namespace purrlot {
 namespace {
 
 // A 13-point dot in the state's accent, ringed for a highlighted session.
-QIcon sessionDot(TriageState state, bool highlighted)
+QIcon drawSessionDot(TriageState state, bool highlighted, qreal ratio)
 {
-    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
     QPixmap pixmap(int(std::ceil(13 * ratio)), int(std::ceil(13 * ratio)));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -224,21 +225,27 @@ void MenuBarItem::rebuildRows(bool alternates)
     };
     const std::vector<std::optional<TrackedSession>> board = m_model.board();
     std::vector<Shown> shown;
+    // Which rows there are and how their dots look; the texts apart, since an age that moves
+    // on a minute only needs its row's text set.
     QStringList signature{QString::number(m_model.hidden().count())};
     for (const std::optional<TrackedSession>& slot : board) {
         if (!slot)
             continue;
         const Shown row{&*slot, rowText(slot->session, qint64(slot->age)),
                         m_model.highlights().contains(slot->session)};
-        signature << slot->session.providerID << slot->session.id << row.text
-                  << toString(slot->state)
+        signature << slot->session.providerID << slot->session.id << toString(slot->state)
                   << (row.highlighted ? QStringLiteral("1") : QStringLiteral("0"));
         shown.push_back(row);
     }
     m_alternateRows = alternates;
     const bool unchanged = !m_rows.empty() && signature == m_rowSignature;
     m_rowSignature = signature;
-    if (!unchanged) {
+    if (unchanged) {
+        for (std::size_t i = 0; i < shown.size() && i < m_rows.size(); ++i) {
+            if (m_rows[i]->text() != shown[i].text)
+                m_rows[i]->setText(shown[i].text);
+        }
+    } else {
         for (QAction* row : m_rows) {
             m_menu->removeAction(row);
             if (QMenu* actions = row->menu())
@@ -273,6 +280,17 @@ QString MenuBarItem::rowText(const Session& session, qint64 age) const
             details << part;
     }
     return MenuText::withSubtitle(name.title, details.join(QStringLiteral("  ")));
+}
+
+QIcon MenuBarItem::sessionDot(TriageState state, bool highlighted)
+{
+    // The dots come in ten looks: each is drawn once, not for every row each time rows are made.
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
+    const auto key = std::tuple(int(state), highlighted, ratio);
+    auto found = m_dots.find(key);
+    if (found == m_dots.end())
+        found = m_dots.emplace(key, drawSessionDot(state, highlighted, ratio)).first;
+    return found->second;
 }
 
 QAction* MenuBarItem::sessionRow(const TrackedSession& slot, const QString& text, bool highlighted)

@@ -5,6 +5,7 @@
 #include "core/session/Session.h"
 #include "core/session/TrackedSession.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -12,7 +13,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 class QAction;
@@ -97,6 +100,7 @@ private:
     std::optional<Session> sessionOf(const QString& providerID, const QString& id) const;
     QString rowText(const Session& session, qint64 age) const;
     QAction* sessionRow(const TrackedSession& slot, const QString& text, bool highlighted);
+    QIcon sessionDot(TriageState state, bool highlighted);
     void fillSessionMenu(QMenu* menu, const Session& session);
     QMenu* moveToMenu(const Session& session, QWidget* parent);
     QAction* sessionAction(QMenu* menu, const QString& text, const Session& session,
@@ -110,7 +114,8 @@ private:
     QAction* m_unhide = nullptr;
     HiddenMenu* m_hidden;
     QString m_lastSignature;
-    QStringList m_rowSignature; // what the session rows show, as of their last build
+    QStringList m_rowSignature; // which rows there are and their dots, as of their last build
+    std::map<std::tuple<int, bool, qreal>, QIcon> m_dots;
     QMenu* m_menu;
     QStyle* m_menuStyle;
     bool m_alternateRows = false;

@@ -347,6 +347,16 @@ TEST(MenuBarItem, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
     ASSERT_FALSE(first.isNull());
     EXPECT_EQ(t.item->sessionRows()[0], first.data());
 
+    // Only an age moved on: the same rows, with the new text.
+    const QString before = first->text();
+    t.harness.time.advance(120);
+    t.model->refresh();
+    t.item->rebuildRows(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(t.item->sessionRows()[0], first.data());
+    EXPECT_NE(first->text(), before);
+
     // A highlight changes a row's dot: the rows are built again.
     t.model->highlight(a);
     t.item->rebuildRows(false);
