@@ -120,7 +120,7 @@ TEST(XdgLoginItem, NothingIsWrittenThroughALinkPlantedAtTheEntryOrItsFolder)
         ASSERT_TRUE(QFile::link(target, l.item.entryPath()));
         const std::optional<QString> message = l.item.set(true);
         ASSERT_TRUE(message) << "a link at the entry is refused";
-        EXPECT_TRUE(message->startsWith(QStringLiteral("macOS didn't let us change that: ")));
+        EXPECT_TRUE(message->startsWith(QStringLiteral("The system didn't let us change that: ")));
         EXPECT_EQ(l.home.read(target), victim);
         EXPECT_EQ(QFileInfo(l.item.entryPath()).symLinkTarget(), target);
     }
