@@ -14,8 +14,10 @@ for program in "$build"/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   case "$name" in
-    fuzz_LevelDBLog | fuzz_ClaudeAppUnpack)
+    fuzz_LevelDBLog | fuzz_ClaudeAppUnpack | fuzz_ClaudeAppRecords)
       seeds=("tests/fixtures/claudeapp/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb") ;;
+    fuzz_Cowork)
+      seeds=("tests/fixtures/claudeapp/cowork/Local Storage/leveldb") ;;
     fuzz_transcript_lines)
       seeds=("tests/fixtures/claudecode/transcripts") ;;
   esac
