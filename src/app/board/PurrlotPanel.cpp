@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,14 +40,37 @@ PurrlotPanel::PurrlotPanel(PurrlotWindowController& controller, const Settings& 
     // A new backdrop shows at once, without a fade: the user is watching the slider.
     connect(&m_controller, &PurrlotWindowController::transparencyChanged, this,
             [this] { applyTransparency(std::nullopt, 0); });
+    // The grid may grow or shrink inside a window that the screen keeps at its size.
+    for (auto signal :
+         {&PurrlotWindowController::columnsChanged, &PurrlotWindowController::scaleChanged,
+          &PurrlotWindowController::tileCountChanged})
+        connect(&m_controller, signal, this, &PurrlotPanel::placeContent);
 }
 
 void PurrlotPanel::setContent(QWidget* content)
 {
     m_content = content;
     content->setParent(this);
-    content->setGeometry(rect());
+    placeContent();
     content->show();
+}
+
+void PurrlotPanel::placeContent()
+{
+    if (!m_content)
+        return;
+    const QSize grid = m_controller.contentSize().toSize().expandedTo(size());
+    const QPoint most(grid.width() - width(), grid.height() - height());
+    m_scroll = QPoint(std::clamp(m_scroll.x(), 0, most.x()), std::clamp(m_scroll.y(), 0, most.y()));
+    m_content->setGeometry(QRect(-m_scroll, grid));
+}
+
+bool PurrlotPanel::scroll(const QPoint& by)
+{
+    const QPoint before = m_scroll;
+    m_scroll += by;
+    placeContent();
+    return m_scroll != before;
 }
 
 void PurrlotPanel::applyTransparency(std::optional<double> transparency, double duration)
@@ -74,7 +98,12 @@ bool PurrlotPanel::event(QEvent* event)
         watchHandle();
         break;
     case QEvent::Hide:
+        endMove();
         Q_EMIT exposureChanged(false);
+        break;
+    case QEvent::UngrabMouse:
+    case QEvent::WindowDeactivate:
+        endMove();
         break;
     default:
         break;
@@ -107,6 +136,13 @@ bool PurrlotPanel::eventFilter(QObject* watched, QEvent* event)
                     m_controller.adjustScale(std::pow(BoardMenuRules::sizeStep, notches));
                 return true;
             }
+            // A grid cut to the screen: the wheel scrolls it, a notch at a time (Shift across).
+            QPoint by =
+                wheel->pixelDelta().isNull() ? wheel->angleDelta() * 40 / 120 : wheel->pixelDelta();
+            if (wheel->modifiers() & Qt::ShiftModifier)
+                by = QPoint(by.y(), by.x());
+            if (scroll(-by))
+                return true;
         }
         if (event->type() == QEvent::NativeGesture) {
             auto* gesture = static_cast<QNativeGestureEvent*>(event);
@@ -141,8 +177,8 @@ void PurrlotPanel::paintEvent(QPaintEvent*)
 void PurrlotPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_content)
-        m_content->setGeometry(rect());
+    placeContent();
+    m_controller.windowDidResize();
     if (m_composited) {
         clearMask();
         return;
@@ -156,6 +192,51 @@ void PurrlotPanel::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     m_controller.windowDidMove();
+}
+
+// The background moves the window here rather than through the window manager: a move handed
+// to it after the button was already up (a tap, or a press and release that arrive together)
+// would follow the pointer until the next click. Ours ends on the release, or on the first
+// motion that comes without the button.
+void PurrlotPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        endMove();
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_move = Move{event->globalPosition().toPoint(), pos()};
+    event->accept();
+}
+
+void PurrlotPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_move) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if (!(event->buttons() & Qt::LeftButton)) {
+        endMove();
+        return;
+    }
+    event->accept();
+    move(m_move->window + event->globalPosition().toPoint() - m_move->pointer);
+}
+
+void PurrlotPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_move && event->button() == Qt::LeftButton) {
+        event->accept();
+        move(m_move->window + event->globalPosition().toPoint() - m_move->pointer);
+        endMove();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PurrlotPanel::endMove()
+{
+    m_move.reset();
 }
 
 void PurrlotPanel::closeEvent(QCloseEvent* event)

@@ -12,8 +12,10 @@ class Settings;
 
 // The board window: frameless, rounded, a black backdrop the user can make see-through, kept
 // on top by the window controller. It refuses to close (closing it would stop the model), comes
-// forward on a press, and turns pinches and Ctrl+wheel into tile scale. Without a compositing
-// manager its backdrop is opaque and the window is shaped to the round corners.
+// forward on a press, moves with a drag on its background, and turns pinches and Ctrl+wheel
+// into tile scale. A grid larger than the screen lets the window stay at the screen's size: the
+// wheel then scrolls the grid inside it. Without a compositing manager its backdrop is opaque
+// and the window is shaped to the round corners.
 class PurrlotPanel : public QWidget {
     Q_OBJECT
 
@@ -28,6 +30,8 @@ public:
     // The board view, filling the window.
     void setContent(QWidget* content);
     QWidget* content() const { return m_content; }
+    // How far the grid is scrolled inside a window smaller than it.
+    QPoint scrollOffset() const { return m_scroll; }
 
     // The backdrop at transparency `transparency` (none: the stored setting, clamped to
     // 0...0.85), over `duration` seconds (0: at once).
@@ -46,9 +50,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Move {
+        QPoint pointer; // where the press was, on the screen
+        QPoint window;  // where the window was then
+    };
+
     void watchHandle();
+    // The grid at its own size, scrolled by at most what does not fit in the window.
+    void placeContent();
+    bool scroll(const QPoint& by);
+    void endMove();
 
     PurrlotWindowController& m_controller;
     const Settings& m_settings;
@@ -57,6 +73,8 @@ private:
     QColor m_backdrop = Qt::black;
     QVariantAnimation m_fade;
     bool m_watchingHandle = false;
+    QPoint m_scroll;
+    std::optional<Move> m_move;
 };
 
 } // namespace purrlot

@@ -498,15 +498,14 @@ void PurrlotWindow::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    event->accept();
     if (const TileView* view = tileAt(event->position())) {
+        event->accept();
         const Session& session = view->inputs().item.session;
         m_press = Press{session.providerID, session.id, event->position()};
         return;
     }
-    // The background moves the window.
-    if (QWindow* handle = window()->windowHandle())
-        handle->startSystemMove();
+    // The background moves the window: that is the window's own business.
+    event->ignore();
 }
 
 void PurrlotWindow::mouseMoveEvent(QMouseEvent* event)

@@ -257,20 +257,31 @@ void PurrlotWindowController::fit()
         return;
     const QSizeF target = m_geometry.contentSize();
     const QRectF frame(m_window->geometry());
-    std::optional<QRectF> fitted = BoardGrid::fittedFrame(frame, target);
-    if (!fitted)
+    QRectF fitted = BoardGrid::fittedFrame(frame, target).value_or(frame);
+    // The whole board stays on the window's screen: a grid that grew past its bottom or right
+    // edge moves the window up or left, and what still does not fit is scrolled to.
+    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        fitted = BoardGrid::constrainedFrame(fitted, QRectF(screen->availableGeometry()));
+    if (fitted.toRect() == frame.toRect())
         return;
-    // Keep the top edge on the window's screen.
-    if (QScreen* screen = m_window->screen()) {
-        const QRectF visible(screen->availableGeometry());
-        if (fitted->top() < visible.top())
-            fitted->moveTop(visible.top());
-    }
     m_isSnapping = true;
-    m_window->setGeometry(fitted->toRect());
+    m_window->setGeometry(fitted.toRect());
     m_isSnapping = false;
     PurrlotLog::note(BoardGrid::fitLogLine(m_geometry.columns(), m_geometry.rows(),
                                            m_geometry.scale(), target, QSizeF(m_window->size())));
+}
+
+void PurrlotWindowController::windowDidResize()
+{
+    if (m_isSnapping || m_refitQueued || !m_window)
+        return;
+    // After the window manager's change has fully arrived; an equal frame changes nothing.
+    m_refitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refitQueued = false;
+        fit();
+    });
 }
 
 void PurrlotWindowController::restorePosition()

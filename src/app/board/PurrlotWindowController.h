@@ -20,7 +20,9 @@ class Settings;
 
 // The one owner of the board window's geometry: the slots it shows, the columns the user
 // wants, the tile scale, single-row mode, whether it floats above other windows and how
-// see-through its backdrop is. It fits the window to its grid keeping the top edge still,
+// see-through its backdrop is. It fits the window to its grid keeping the top edge still and
+// the whole window inside its screen's usable area (moved first, then cut to the screen, the
+// grid scrolling inside), puts it back on its grid when the window manager resized it,
 // keeps it on top and on every desktop, saves the top-left corner when the user moves it and
 // puts it back at start, and turns the resize handles' drags into columns and scale.
 //
@@ -84,6 +86,9 @@ public:
 
     // The window moved (the panel reports every move).
     void windowDidMove();
+    // The window's size changed (the panel reports every resize): one the window manager made
+    // is taken back to the grid.
+    void windowDidResize();
 
     // The screens' usable areas, in Qt's screen coordinates; tests replace them.
     void setScreens(std::function<std::vector<QRectF>()> screens)
@@ -128,6 +133,7 @@ private:
     bool m_isMoving = false;
     QTimer m_settling;
     std::optional<QPointF> m_movedTo; // the user's last move, not stored yet
+    bool m_refitQueued = false;
     std::function<std::vector<QRectF>()> m_screens;
 };
 

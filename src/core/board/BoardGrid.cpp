@@ -77,6 +77,17 @@ std::optional<QRectF> fittedFrame(const QRectF& frame, const QSizeF& target)
     return QRectF(frame.topLeft(), target);
 }
 
+QRectF constrainedFrame(const QRectF& frame, const QRectF& visible)
+{
+    if (visible.isEmpty())
+        return frame;
+    const QSizeF size(std::min(frame.width(), visible.width()),
+                      std::min(frame.height(), visible.height()));
+    const double x = std::clamp(frame.x(), visible.left(), visible.right() - size.width());
+    const double y = std::clamp(frame.y(), visible.top(), visible.bottom() - size.height());
+    return QRectF(QPointF(x, y), size);
+}
+
 std::optional<QRectF> restoredFrame(std::optional<QPointF> topLeft, const QSizeF& size,
                                     const std::vector<QRectF>& visibleFrames)
 {

@@ -55,6 +55,11 @@ double scaleToFit(const QSizeF& proposed, const QSizeF& dragOrigin, qint64 colum
 // when it is within the tolerance already.
 std::optional<QRectF> fittedFrame(const QRectF& frame, const QSizeF& target);
 
+// `frame` kept inside a screen's usable area `visible`: moved left or up (right or down when
+// it starts before the area) as far as that brings it in, and cut to the area's size where it
+// is larger. An empty area changes nothing.
+QRectF constrainedFrame(const QRectF& frame, const QRectF& visible);
+
 // Where a saved top-left corner puts a window of `size`: on the first screen whose visible
 // frame it overlaps; none (centre the window) when there is no corner or it is off them all.
 std::optional<QRectF> restoredFrame(std::optional<QPointF> topLeft, const QSizeF& size,

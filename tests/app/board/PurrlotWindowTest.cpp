@@ -254,7 +254,10 @@ TEST(SettingsWalk, TheTileSizeSliderWritesTheScaleOnceAndTheBoardFollowsOnce)
     EXPECT_EQ(walk.told.size(), 1) << "nothing else is written";
     EXPECT_EQ(walk.scaleApplied, 1);
     EXPECT_NEAR(b.controller->scale(), 1.5, 1e-9);
-    EXPECT_EQ(b.panel->size(), b.controller->contentSize().toSize());
+    // The window stays on the (800 × 600) screen; the grid keeps its size inside it.
+    EXPECT_EQ(b.panel->size(), b.controller->contentSize().toSize().boundedTo(
+                                   b.panel->screen()->availableGeometry().size()));
+    EXPECT_EQ(b.board->size(), b.controller->contentSize().toSize());
     EXPECT_NEAR(b.board->tile(b.model->sessions().at(0).id())->inputs().scale, 1.5, 1e-9);
     // The file event of our own write tells nobody again.
     test::pumpFor(400);

@@ -83,6 +83,27 @@ TEST(BoardGrid, FittingKeepsTheTopLeftAndIgnoresHalfAPoint)
     EXPECT_EQ(BoardGrid::fittedFrame(frame, {577, 102}), QRectF(100, 200, 577, 102));
 }
 
+TEST(BoardGrid, AFrameIsKeptInsideTheScreenMovedFirstThenCut)
+{
+    const QRectF screen(0, 24, 1280, 776);
+    struct Case {
+        const char* what;
+        QRectF frame;
+        QRectF kept;
+    };
+    const Case cases[] = {
+        {"inside", {352, 349, 576, 102}, {352, 349, 576, 102}},
+        {"grown below the bottom", {352, 349, 576, 704}, {352, 96, 576, 704}},
+        {"past the right edge", {1000, 100, 576, 102}, {704, 100, 576, 102}},
+        {"before the top-left corner", {-50, 0, 576, 102}, {0, 24, 576, 102}},
+        {"taller than the screen", {40, 300, 1200, 1453}, {40, 24, 1200, 776}},
+        {"larger both ways", {-10, -10, 2384, 1453}, {0, 24, 1280, 776}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoardGrid::constrainedFrame(c.frame, screen), c.kept) << c.what;
+    EXPECT_EQ(BoardGrid::constrainedFrame({5, 6, 7, 8}, {}), QRectF(5, 6, 7, 8));
+}
+
 TEST(BoardGrid, RestoringASavedCorner)
 {
     const std::vector<QRectF> screens = {QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)};

@@ -1,0 +1,143 @@
+#include "support/ProgramOnX.h"
+
+#include <QJsonObject>
+#include <QThread>
+#include <cmath>
+#include <gtest/gtest.h>
+
+// Where the board stands on a laptop's screen and what a click leaves behind, as a user meets it.
+namespace purrlot {
+namespace {
+
+using test::run;
+using test::waitUntil;
+using test::xdotool;
+
+class BoardPlacementOnX : public test::ProgramOnX {
+protected:
+    void expectInsideTheScreen(const char* when) const
+    {
+        const QRect shown = board();
+        EXPECT_TRUE(screen.contains(shown))
+            << when << ": the board stands at " << shown.x() << "," << shown.y() << " "
+            << shown.width() << "x" << shown.height();
+    }
+};
+
+// The board is centred while it is still empty; the first read then grows it by seven rows.
+TEST_F(BoardPlacementOnX, StaysInsideTheScreenAfterTheFirstReadAndEachSizeStep)
+{
+    struct Case {
+        const char* name;
+        double scale;
+        QSize grid; // 39 tiles in 5 columns
+    };
+    const Case cases[] = {
+        {"default size", 1.0, {576, 704}},
+        {"largest size", 2.2, {1200, 1453}},
+    };
+    addSessions(39);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings({{QStringLiteral("scale"), c.scale}});
+        startProgram();
+        const QSize shown = c.grid.boundedTo(screen.size());
+        ASSERT_TRUE(waitUntil([&] { return board().size() == shown; }))
+            << board().width() << "x" << board().height();
+        QThread::msleep(300);
+        expectInsideTheScreen("after the first read");
+
+        // A size step grows it again.
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+equal")});
+        EXPECT_TRUE(waitUntil([&] { return board().size() != shown || c.scale > 2; }));
+        QThread::msleep(300);
+        expectInsideTheScreen("after Bigger Tiles");
+        test::stop(m_program);
+    }
+}
+
+// A window manager's resize (a user's Alt+drag, a script) is taken back to the grid.
+TEST_F(BoardPlacementOnX, AResizeByTheWindowManagerGoesBackToTheGrid)
+{
+    addSessions(3);
+    startProgram();
+    const QSize grid(3 * 104 + 24 + 2 * 8, 102);
+    ASSERT_TRUE(waitUntil([&] { return board().size() == grid; }));
+    xdotool({QStringLiteral("windowsize"), m_window, QStringLiteral("700"), QStringLiteral("400")});
+    EXPECT_TRUE(waitUntil([&] { return board().size() == grid; }, 3000))
+        << board().width() << "x" << board().height();
+}
+
+// Clicks whose press and release arrive together (a touchpad tap; one that slid a little
+// between them), then a right-click: the board does not follow the pointer afterwards, and the
+// main menu's keys still reach it.
+TEST_F(BoardPlacementOnX, InstantClicksAndARightClickLeaveTheBoardStillAndAnsweringKeys)
+{
+    addSessions(3);
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return board().width() == 3 * 104 + 24 + 2 * 8; }));
+    QThread::msleep(300);
+    const QRect before = board();
+    const QPoint background = before.topLeft() + QPoint(5, 50);
+    auto at = [](const QPoint& point) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(point.x()),
+                           QString::number(point.y())};
+    };
+    // The pointer wanders off, no button held.
+    auto wander = [&](const QPoint& from) {
+        for (int step = 1; step <= 5; ++step) {
+            xdotool(at(from + QPoint(step * 40, step * 30)));
+            QThread::msleep(60);
+        }
+        QThread::msleep(300);
+    };
+    // One batch: press, a slide of (30, 20) and release.
+    xdotool(at(background) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} +
+            at(background + QPoint(30, 20)) +
+            QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    const QPoint dropped = before.topLeft() + QPoint(30, 20);
+    EXPECT_TRUE(waitUntil([&] { return board().topLeft() == dropped; }, 3000));
+    wander(background + QPoint(30, 20));
+    EXPECT_EQ(board().topLeft(), dropped) << "the board followed the pointer after a slide";
+
+    // One batch: press and release where the board was left; then a right-click there.
+    const QPoint there = background + QPoint(30, 20);
+    xdotool(at(there) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1"),
+                                    QStringLiteral("mouseup"), QStringLiteral("1")});
+    QThread::msleep(200);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(500);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QThread::msleep(200);
+    wander(there);
+    EXPECT_EQ(board().topLeft(), dropped) << "the board followed the pointer after a tap";
+
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+equal")});
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return std::abs(settings().value(QStringLiteral("scale")).toDouble() - 1.15) < 1e-9;
+        },
+        5000))
+        << "Bigger Tiles did not reach the board";
+    // A drag still moves it, and ends where it was dropped.
+    const QRect now = board();
+    const QPoint from = now.topLeft() + QPoint(5, 50);
+    xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y())});
+    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 6; ++step) {
+        QThread::msleep(40);
+        xdotool({QStringLiteral("mousemove"), QString::number(from.x() + step * 10),
+                 QString::number(from.y() + step * 5)});
+    }
+    QThread::msleep(150);
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    EXPECT_TRUE(
+        waitUntil([&] { return board().topLeft() == now.topLeft() + QPoint(60, 30); }, 3000));
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("1000"), QStringLiteral("700")});
+    QThread::msleep(300);
+    EXPECT_EQ(board().topLeft(), now.topLeft() + QPoint(60, 30));
+}
+
+} // namespace
+} // namespace purrlot

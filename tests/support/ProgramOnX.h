@@ -1,0 +1,208 @@
+#pragma once
+
+// The program on an X server of its own the size of a laptop's screen (1280 × 800), with openbox
+// as its window manager and no tray host, driven and read back with xdotool and xprop as a
+// user's desktop would. The server is the suite's: the tests that share the display of the test
+// run keep theirs.
+#include "support/SleepChild.h"
+#include "support/TempHome.h"
+#include "support/XDesktop.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace purrlot::test {
+
+inline void xdotool(const QStringList& arguments)
+{
+    run(QStringLiteral("xdotool"), arguments);
+}
+
+// x, y, width and height of a window.
+inline QRect windowGeometry(const QString& window)
+{
+    const QString text = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                         QStringLiteral("--shell"), window});
+    auto value = [&text](const char* key) {
+        const QRegularExpression line(QStringLiteral("^%1=(-?\\d+)$").arg(QLatin1String(key)),
+                                      QRegularExpression::MultilineOption);
+        return line.match(text).captured(1).toInt();
+    };
+    return QRect(value("X"), value("Y"), value("WIDTH"), value("HEIGHT"));
+}
+
+// The window that has the keyboard, in decimal as xdotool names windows.
+inline QString activeWindow()
+{
+    return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
+}
+
+// The first visible window whose whole name is `name`.
+inline QString windowNamed(const QString& name)
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))})
+        .section(u'\n', 0, 0);
+}
+
+inline bool isIconic(const QString& window)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
+        .contains(QStringLiteral("Iconic"));
+}
+
+class ProgramOnX : public ::testing::Test {
+protected:
+    static constexpr QRect screen{0, 0, 1280, 800};
+
+    static void SetUpTestSuite()
+    {
+        s_previousDisplay = qgetenv("DISPLAY");
+        s_server = new QProcess;
+        // The server picks a free display and says which.
+        s_server->start(QStringLiteral("Xvfb"),
+                        {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+        QByteArray number;
+        if (s_server->waitForStarted(5000)) {
+            QDeadlineTimer deadline(10000);
+            while (!number.contains('\n') && !deadline.hasExpired() &&
+                   s_server->state() == QProcess::Running) {
+                s_server->waitForReadyRead(100);
+                number += s_server->readAllStandardOutput();
+            }
+        }
+        if (!number.trimmed().isEmpty())
+            qputenv("DISPLAY", ":" + number.trimmed());
+        s_openbox = new QProcess;
+        s_openbox->start(QStringLiteral("openbox"), {});
+        s_openbox->waitForStarted(5000);
+    }
+
+    static void TearDownTestSuite()
+    {
+        stop(*s_openbox);
+        delete s_openbox;
+        stop(*s_server);
+        delete s_server;
+        qputenv("DISPLAY", s_previousDisplay);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_EQ(s_server->state(), QProcess::Running) << "Xvfb did not start";
+        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
+        ASSERT_TRUE(waitUntil([] {
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        })) << "openbox did not come up";
+        m_settingsFile = m_home.paths().settingsFile();
+        // The pointer rests in a corner, off the board, which holds its tiles while it is over.
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
+    }
+
+    void TearDown() override
+    {
+        stop(m_program);
+        for (QProcess* other : m_others)
+            stop(*other);
+        qDeleteAll(m_others);
+    }
+
+    void writeSettings(const QJsonObject& object) const
+    {
+        m_home.write(m_settingsFile.mid(m_home.path().size() + 1), QJsonDocument(object).toJson());
+    }
+
+    QJsonObject settings() const
+    {
+        QFile file(m_settingsFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+
+    // `count` live Claude Code sessions, one sleeping process each, a quarter of them waiting.
+    void addSessions(int count)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i = 0; i < count; ++i) {
+            auto child = std::make_unique<SleepChild>();
+            const int n = int(m_sessions.size()) + 1;
+            QJsonObject record{
+                {QStringLiteral("pid"), child->pid()},
+                {QStringLiteral("sessionId"),
+                 QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))},
+                {QStringLiteral("cwd"), m_home.path() + QStringLiteral("/src/project-%1").arg(n)},
+                {QStringLiteral("name"), QStringLiteral("task %1").arg(n)},
+                {QStringLiteral("entrypoint"), QStringLiteral("cli")},
+                {QStringLiteral("kind"), QStringLiteral("interactive")},
+                {QStringLiteral("status"),
+                 n % 4 == 0 ? QStringLiteral("waiting") : QStringLiteral("idle")},
+                {QStringLiteral("startedAt"), double(now)},
+                {QStringLiteral("statusUpdatedAt"), double(now - n * 60'000)},
+            };
+            m_home.write(QStringLiteral(".claude/sessions/%1.json").arg(child->pid()),
+                         QJsonDocument(record).toJson(QJsonDocument::Compact));
+            m_sessions.push_back(std::move(child));
+        }
+    }
+
+    // Starts the program on this home; with `waitForBoard`, until its board is on screen.
+    void start(QProcess& program, bool waitForBoard = true)
+    {
+        program.setProcessEnvironment(programEnvironment(m_home));
+        program.start(QStringLiteral(PURRLOT_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted(5000));
+        if (!waitForBoard)
+            return;
+        ASSERT_TRUE(waitUntil([this] { return !(m_window = boardWindow()).isEmpty(); }))
+            << "no board window";
+    }
+
+    void startProgram(bool waitForBoard = true) { start(m_program, waitForBoard); }
+
+    // Another program the user works in, with the keyboard.
+    QString startOtherProgram()
+    {
+        auto* other = new QProcess;
+        m_others.push_back(other);
+        other->start(QStringLiteral("xterm"),
+                     {QStringLiteral("-title"), QStringLiteral("other-program")});
+        QString window;
+        waitUntil([&window] {
+            return !(window = windowNamed(QStringLiteral("other-program"))).isEmpty();
+        });
+        if (!window.isEmpty())
+            xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        return window;
+    }
+
+    QRect board() const { return windowGeometry(m_window); }
+
+    TempHome m_home;
+    QString m_settingsFile;
+    std::vector<std::unique_ptr<SleepChild>> m_sessions;
+    QProcess m_program;
+    QList<QProcess*> m_others;
+    QString m_window;
+
+private:
+    static inline QProcess* s_server = nullptr;
+    static inline QProcess* s_openbox = nullptr;
+    static inline QByteArray s_previousDisplay;
+};
+
+} // namespace purrlot::test
