@@ -6,6 +6,8 @@
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -36,6 +38,11 @@ inline QProcessEnvironment programEnvironment(const TempHome& home)
     environment.insert(QStringLiteral("XDG_DATA_HOME"),
                        home.path() + QStringLiteral("/.local/share"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // The program's lock and socket go to a runtime folder of the test's own.
+    const QString runtime = home.path() + QStringLiteral("/.run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     return environment;
 }
 

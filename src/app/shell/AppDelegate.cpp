@@ -9,6 +9,7 @@
 #include "app/search/GlobalHotKey.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/AnimationClock.h"
+#include "app/shell/DialogsInFront.h"
 #include "app/shell/ProgramServices.h"
 #include "app/shell/SettingsWatch.h"
 #include "app/tray/DockIcon.h"
@@ -19,6 +20,7 @@
 #include "core/shell/BoardDetails.h"
 #include "core/shell/Updates.h"
 #include "core/system/OwnWindow.h"
+#include "platform/linux/SocketProgramInstance.h"
 #include "platform/xdg/XdgLoginItem.h"
 
 #include <QApplication>
@@ -63,6 +65,9 @@ AppDelegate::AppDelegate(const AppPaths& paths, QObject* parent)
 AppDelegate::~AppDelegate()
 {
     // The board goes first and stops the model; the shared pointers go with their owners.
+    if (m_dialogsInFront)
+        qApp->removeEventFilter(m_dialogsInFront.get());
+    m_dialogsInFront.reset();
     m_panel.reset();
     m_dockIcon.reset();
     m_tray.reset();
@@ -71,11 +76,21 @@ AppDelegate::~AppDelegate()
     m_boardMenu.reset();
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+bool AppDelegate::applicationDidFinishLaunching()
 {
     CatSheet::writeIfAsked();
     CatSheet::writeSpritesIfAsked();
     CatSheet::writePortraitsIfAsked();
+
+    // A second program on one home would show a second tray item and write the same stores.
+    m_instance =
+        std::make_unique<SocketProgramInstance>(SocketProgramInstance::folderFor(m_paths), m_paths);
+    const ProgramInstance::Claim claim = m_instance->claim([this] {
+        if (m_controller)
+            m_controller->showBoard();
+    });
+    if (claim == ProgramInstance::Claim::elsewhere)
+        return false;
 
     m_presence = Presences::current(*m_settings);
 
@@ -145,6 +160,8 @@ void AppDelegate::applicationDidFinishLaunching()
     m_panel->setContent(board);
     m_controller->attach(m_panel.get());
     m_mainMenu->addShortcutsTo(m_panel.get());
+    m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel);
+    qApp->installEventFilter(m_dialogsInFront.get());
 
     // The taskbar icon and the tray follow the first slots' states; each draws again only
     // when they change, so every change of the sessions or the pins may ask, the board's
@@ -167,6 +184,7 @@ void AppDelegate::applicationDidFinishLaunching()
     });
     applyPresence(m_presence);
     startTrayWait(m_presence);
+    return true;
 }
 
 void AppDelegate::applyPresence(Presence presence)
@@ -201,8 +219,10 @@ void AppDelegate::startTrayWait(Presence presence)
         const bool available = QSystemTrayIcon::isSystemTrayAvailable();
         if (available || ++m_trayTries >= maxTrayTries) {
             m_trayWait.stop();
-            if (!available && m_presence == Presence::menuBar)
-                m_controller->showBoard();
+            // The board shows so that the program stays reachable, without taking the keyboard
+            // from the window the user is in; a board already on screen is left as it is.
+            if (!available && m_presence == Presence::menuBar && !m_panel->isVisible())
+                m_panel->show();
         }
     });
     m_trayWait.start();

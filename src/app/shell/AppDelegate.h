@@ -13,6 +13,7 @@ class QWidget;
 namespace purrlot {
 
 class AnimationClock;
+class DialogsInFront;
 class LoginItem;
 class SettingsWindowController;
 class Updates;
@@ -24,6 +25,7 @@ class PurrlotModel;
 class PurrlotPanel;
 class ProgramActivation;
 class PurrlotWindowController;
+class ProgramInstance;
 class Settings;
 class SettingsWatch;
 struct ProgramServices;
@@ -38,9 +40,11 @@ public:
     explicit AppDelegate(const AppPaths& paths, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // Image exports asked for (which end the process), the main menu, the tray item, the
-    // search key, then the board, shown unless the program lives in the tray only.
-    void applicationDidFinishLaunching();
+    // Image exports asked for (which end the process), the claim on the home, the main menu,
+    // the tray item, the search key, then the board, shown unless the program lives in the tray
+    // only. False when the program already runs on this home: that one was asked to bring its
+    // board forward, and this process ends.
+    bool applicationDidFinishLaunching();
 
     // Closing the last window quits only when the board is the program's one presence.
     static bool shouldTerminateAfterLastWindowClosed(Presence presence)
@@ -59,6 +63,7 @@ private:
     void startTrayWait(Presence presence);
 
     AppPaths m_paths;
+    std::unique_ptr<ProgramInstance> m_instance;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<SettingsWatch> m_settingsWatch;
     std::unique_ptr<ProgramServices> m_services;
@@ -75,6 +80,7 @@ private:
     // Outlives the panel, whose teardown stops the model and may still report changes.
     std::unique_ptr<DockIcon> m_dockIcon;
     std::unique_ptr<PurrlotPanel> m_panel;
+    std::unique_ptr<DialogsInFront> m_dialogsInFront;
     Presence m_presence = Presence::both;
     QTimer m_trayWait;
     int m_trayTries = 0;

@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     // Declared before the delegate, so the signals quit cleanly until everything it owns is gone.
     QuitSignals quitSignals;
     AppDelegate delegate(AppPaths::system());
-    delegate.applicationDidFinishLaunching();
+    if (!delegate.applicationDidFinishLaunching())
+        return 0;
     return QApplication::exec();
 }

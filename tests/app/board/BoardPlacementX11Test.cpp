@@ -139,5 +139,41 @@ TEST_F(BoardPlacementOnX, InstantClicksAndARightClickLeaveTheBoardStillAndAnswer
     EXPECT_EQ(board().topLeft(), now.topLeft() + QPoint(60, 30));
 }
 
+// About comes up over the always-on-top board and has the keyboard: Escape closes it.
+TEST_F(BoardPlacementOnX, AboutComesUpAboveTheBoardWithTheKeyboard)
+{
+    startProgram();
+    QThread::msleep(500);
+    const QRect shown = board();
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
+             QString::number(shown.y() + 40)});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+    // The application menu is the first of the main menus at the end of the board's menu.
+    for (const char* key : {"Up", "Up", "Up", "Up", "Up", "Right", "Return"}) {
+        xdotool({QStringLiteral("key"), QLatin1String(key)});
+        QThread::msleep(120);
+    }
+    QString about;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(about = test::windowNamed(QStringLiteral("About Purrlot"))).isEmpty();
+    })) << "no About window";
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == about; }, 3000))
+        << "the keyboard is in " << test::activeWindow().toStdString();
+    // Stacked above the board: later in the stacking list, bottom first.
+    const QString stacking =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    auto at = [&stacking](const QString& window) {
+        return stacking.indexOf(QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16));
+    };
+    EXPECT_GT(at(about), at(m_window)) << stacking.toStdString();
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil(
+        [] { return test::windowNamed(QStringLiteral("About Purrlot")).isEmpty(); }, 3000))
+        << "Escape did not close it";
+}
+
 } // namespace
 } // namespace purrlot
