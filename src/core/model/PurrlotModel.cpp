@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +123,7 @@ void PurrlotModel::refresh()
         gathered.insert(gathered.end(), snapshot.sessions.begin(), snapshot.sessions.end());
     }
     assign(m_gathered, std::move(gathered), &PurrlotModel::gatheredChanged);
+    watchSessionProcesses();
     m_lastRead = now();
     m_watching.reads += 1;
     Q_EMIT watchingChanged();
@@ -330,6 +332,7 @@ void PurrlotModel::stop()
     m_newsObserver.reset();
     m_watchers.clear();
     m_stream.reset();
+    m_watchedProcesses.clear();
     if (m_watching.streaming) {
         m_watching.streaming = false;
         Q_EMIT watchingChanged();
@@ -366,8 +369,10 @@ void PurrlotModel::startWatching()
     }
     m_watching.streaming = m_stream != nullptr;
     Q_EMIT watchingChanged();
-    if (m_stream)
+    if (m_stream) {
+        watchSessionProcesses();
         return;
+    }
 
     PurrlotLog::note(QStringLiteral("file stream unavailable — falling back to kernel queues"));
     if (!m_services.makeWatch)
@@ -379,8 +384,36 @@ void PurrlotModel::startWatching()
     }
 }
 
+void PurrlotModel::watchSessionProcesses()
+{
+    if (!m_stream)
+        return;
+    QList<std::int32_t> pids;
+    for (const Session& session : m_gathered) {
+        if (session.processID)
+            pids << *session.processID;
+    }
+    std::sort(pids.begin(), pids.end());
+    pids.erase(std::unique(pids.begin(), pids.end()), pids.end());
+    if (pids == m_watchedProcesses)
+        return;
+    m_watchedProcesses = pids;
+    m_stream->watchProcesses(pids);
+}
+
 void PurrlotModel::onStreamChange(const FileStream::Change& change)
 {
+    if (change.processEnded) {
+        // A killed session leaves its files behind: only its process tells. One read, at once.
+        if (m_pendingRefresh)
+            m_pendingRefresh->cancel();
+        m_pendingRefresh = m_services.scheduler->after(0, [this] {
+            m_watching.readsFromChanges += 1;
+            Q_EMIT watchingChanged();
+            refresh();
+        });
+        return;
+    }
     m_watching.keptEvents += change.paths.size();
     if (change.rescan) {
         m_watching.rescans += 1;

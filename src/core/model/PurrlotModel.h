@@ -65,12 +65,12 @@ public:
 
     // How the model watches files, over the whole life of the process.
     struct WatchStats {
-        bool streaming = false;     // the file-event stream runs
-        qint64 keptEvents = 0;      // changed paths the stream delivered
-        qint64 rescans = 0;         // deliveries that asked for a rescan
-        qint64 reads = 0;           // full reads
+        bool streaming = false;      // the file-event stream runs
+        qint64 keptEvents = 0;       // changed paths the stream delivered
+        qint64 rescans = 0;          // deliveries that asked for a rescan
+        qint64 reads = 0;            // full reads
         qint64 readsFromChanges = 0; // full reads that a read request caused
-        Date since;                 // the model's creation
+        Date since;                  // the model's creation
         bool operator==(const WatchStats&) const = default;
     };
 
@@ -231,6 +231,8 @@ private:
     void startWatching();
     void startTimer();
     void onStreamChange(const FileStream::Change& change);
+    // Hands the stream the processes of the sessions just read, when they changed.
+    void watchSessionProcesses();
     void onWake();
     void logSettle() const;
     void saveHiddenAndReadAgain();
@@ -261,6 +263,7 @@ private:
     std::optional<Date> m_paradeStarted;
     int m_paradeTurned = -1;
     std::unique_ptr<FileStream> m_stream;
+    QList<std::int32_t> m_watchedProcesses;
     WatchStats m_watching;
     Providers m_providers;
     PurrlotState m_state;

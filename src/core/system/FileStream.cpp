@@ -51,4 +51,14 @@ void FileStream::deliver(const QStringList& paths, const std::vector<std::uint32
         m_handler(change);
 }
 
+void FileStream::deliverProcessEnd()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_counts.callbacks += 1;
+    }
+    if (m_handler)
+        m_handler(Change{{}, false, true});
+}
+
 } // namespace purrlot

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -11,14 +12,16 @@
 namespace purrlot {
 
 // A stream of file-system events over a set of folders, delivered in filtered batches with a
-// mark that asks for a rescan. This class holds the filtering and the counters; a backend of
-// the platform layer (inotify on Linux) watches the folders and calls deliver() on its own
-// thread, one batch at a time.
+// mark that asks for a rescan; where the backend can, it also tells when one of a set of
+// processes (the sessions' own) ends, which no file says when the process is killed. This class
+// holds the filtering and the counters; a backend of the platform layer (inotify on Linux) watches
+// the folders and calls deliver() on its own thread, one batch at a time.
 class FileStream {
 public:
     struct Change {
-        QStringList paths; // the kept changed paths of one delivery, in order
-        bool rescan = false; // events were lost or a root changed: read the folders whole
+        QStringList paths;         // the kept changed paths of one delivery, in order
+        bool rescan = false;       // events were lost or a root changed: read the folders whole
+        bool processEnded = false; // a watched process ended (no paths come with it)
         bool operator==(const Change&) const = default;
     };
 
@@ -54,12 +57,20 @@ public:
     // A copy of the counters; any thread.
     Stats stats() const;
 
+    // The processes to watch for their end from now on, replacing the last set; the end of any
+    // comes as a change with `processEnded`. Any thread. A backend that cannot watch processes
+    // ignores it.
+    virtual void watchProcesses(const QList<std::int32_t>& pids) { Q_UNUSED(pids); }
+
     // Filters one batch (`flags` has one word per path) and calls the handler with what is
     // kept, when anything is kept or a rescan is asked for.
     void deliver(const QStringList& paths, const std::vector<std::uint32_t>& flags);
 
 protected:
     FileStream(const QStringList& interesting, Handler handler);
+
+    // Tells the handler that a watched process ended.
+    void deliverProcessEnd();
 
 private:
     QStringList m_interesting; // each a canonical path ending in "/"

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -47,7 +48,7 @@ QString nearestExisting(const QString& path)
 InotifyFileStream::InotifyFileStream(const Options& options, Handler handler, Limits limits,
                                      int inotify, int stop)
     : FileStream(options.interesting, std::move(handler)), m_limits(limits), m_inotify(inotify),
-      m_stop(stop),
+      m_stop(stop), m_wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_latency(std::chrono::microseconds(qint64(std::max(0.0, options.latency) * 1e6)))
 {
     QStringList seen;
@@ -75,6 +76,8 @@ std::unique_ptr<InotifyFileStream> InotifyFileStream::start(const Options& optio
     }
     std::unique_ptr<InotifyFileStream> stream(
         new InotifyFileStream(options, std::move(handler), limits, inotify, stop));
+    if (stream->m_wake < 0)
+        return nullptr;
     if (!stream->armRoots(false))
         return nullptr;
     stream->m_thread = std::thread(&InotifyFileStream::run, stream.get());
@@ -94,8 +97,58 @@ InotifyFileStream::~InotifyFileStream()
         }
         m_thread.join();
     }
+    for (const auto& [pid, fd] : m_processes) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (m_wake >= 0)
+        ::close(m_wake);
     ::close(m_stop);
     ::close(m_inotify);
+}
+
+void InotifyFileStream::watchProcesses(const QList<std::int32_t>& pids)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_wantedLock);
+        m_wanted = pids;
+    }
+    const std::uint64_t one = 1;
+    while (::write(m_wake, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void InotifyFileStream::takeWantedProcesses()
+{
+    std::uint64_t count = 0;
+    while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    QList<std::int32_t> wanted;
+    {
+        std::lock_guard<std::mutex> guard(m_wantedLock);
+        wanted = m_wanted;
+    }
+    for (auto it = m_processes.begin(); it != m_processes.end();) {
+        if (wanted.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        if (it->second >= 0)
+            ::close(it->second);
+        it = m_processes.erase(it);
+    }
+    bool ended = false;
+    for (const std::int32_t pid : wanted) {
+        if (pid <= 0 || m_processes.count(pid))
+            continue;
+        const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+        // Gone between the read that named it and now: that read is already out of date.
+        if (fd < 0 && errno == ESRCH)
+            ended = true;
+        m_processes.emplace(pid, fd);
+    }
+    if (ended)
+        deliverProcessEnd();
 }
 
 std::uint32_t InotifyFileStream::flagsFor(std::uint32_t inotifyMask, bool onRoot)
@@ -257,16 +310,21 @@ void InotifyFileStream::forget(int wd)
 void InotifyFileStream::run()
 {
     using Clock = std::chrono::steady_clock;
-    pollfd fds[2] = {{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}};
     std::optional<Clock::time_point> deadline;
+    std::vector<pollfd> fds;
     for (;;) {
+        fds.assign({{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}, {m_wake, POLLIN, 0}});
+        for (const auto& [pid, fd] : m_processes) {
+            if (fd >= 0)
+                fds.push_back({fd, POLLIN, 0});
+        }
         int timeout = -1;
         if (deadline) {
             const auto left =
                 std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
             timeout = int(std::max<std::int64_t>(0, left.count()));
         }
-        const int ready = ::poll(fds, 2, timeout);
+        const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
         if (ready < 0 && errno != EINTR)
             return;
         if (ready > 0 && fds[1].revents != 0)
@@ -275,6 +333,25 @@ void InotifyFileStream::run()
             readEvents();
         if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
             return;
+        if (ready > 0) {
+            // A pidfd turns readable when its process ends: one delivery for all that did.
+            bool ended = false;
+            for (std::size_t i = 3; i < fds.size(); ++i) {
+                if (fds[i].revents == 0)
+                    continue;
+                for (auto& [pid, fd] : m_processes) {
+                    if (fd == fds[i].fd) {
+                        ::close(fd);
+                        fd = -1;
+                        ended = true;
+                    }
+                }
+            }
+            if (fds[2].revents & POLLIN)
+                takeWantedProcesses();
+            if (ended)
+                deliverProcessEnd();
+        }
         if (!deadline && (!m_batchPaths.isEmpty() || m_batchOverflowed))
             deadline = Clock::now() + m_latency;
         if (deadline && Clock::now() >= *deadline) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +27,9 @@ namespace purrlot {
 // way and waited for again. A new folder gets its watches and is reported with
 // mustScanSubfolders, since files made in it before its watch was in place were not seen. A
 // kernel queue overflow is reported with kernelDropped.
+//
+// The same thread waits on a pidfd for each process it is asked to watch, and delivers the end
+// of any at once, without the batching window; a kernel without pidfds watches none.
 //
 // The program's own writes cannot be told apart on inotify: `ignoreSelf` is not honoured.
 class InotifyFileStream final : public FileStream {
@@ -51,6 +55,8 @@ public:
     // Folders watched now; any thread.
     int watchCount() const { return m_watchCount.load(); }
 
+    void watchProcesses(const QList<std::int32_t>& pids) override;
+
 private:
     struct Watch {
         QString path;
@@ -74,6 +80,8 @@ private:
     void forget(int wd);
 
     void run();
+    // Opens pidfds for the processes newly asked for and closes those no longer wanted.
+    void takeWantedProcesses();
     void readEvents();
     void handleEvent(int wd, std::uint32_t mask, const QString& name);
     void add(const QString& path, std::uint32_t flags);
@@ -84,6 +92,7 @@ private:
     const Limits m_limits;
     const int m_inotify;
     const int m_stop;
+    const int m_wake; // the set of processes to watch changed
     const std::chrono::microseconds m_latency;
 
     // Touched only by the stream's thread once it runs.
@@ -96,6 +105,13 @@ private:
     std::vector<std::uint32_t> m_batchFlags;
     QHash<QString, qsizetype> m_batchIndex;
     bool m_batchOverflowed = false;
+
+    // Each watched process and its pidfd; -1 once it ended or could not be opened, so that an
+    // unchanged set does not report it again.
+    std::unordered_map<std::int32_t, int> m_processes;
+
+    std::mutex m_wantedLock;
+    QList<std::int32_t> m_wanted;
 
     std::atomic<int> m_watchCount{0};
     std::thread m_thread;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 // The program's start-up and presence on a desktop without a tray host, as a user meets them.
@@ -76,6 +77,24 @@ TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
     startProgram();
     QThread::msleep(500);
     EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// A session whose process is killed, its registry file left behind, leaves the board at once.
+TEST_F(AppDelegateOnX, AKilledSessionLeavesTheBoardWithinTwoSeconds)
+{
+    addSessions(2);
+    startProgram();
+    const int two = 2 * 104 + 24 + 8;
+    const int one = 104 + 24;
+    ASSERT_TRUE(waitUntil([this, two] { return board().width() == two; })) << board().width();
+    // Well past the reads that start-up makes.
+    QThread::msleep(1500);
+    QElapsedTimer killed;
+    m_sessions.back()->stop();
+    killed.start();
+    ASSERT_TRUE(waitUntil([this, one] { return board().width() == one; }, 10000))
+        << "the tile stayed";
+    EXPECT_LT(killed.elapsed(), 2000);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "platform/linux/InotifyFileStream.h"
 
+#include "support/SleepChild.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
@@ -47,6 +49,19 @@ public:
         });
     }
 
+    // Waits until the deliveries hold `count` process ends.
+    bool waitForProcessEnds(int count, std::chrono::milliseconds limit = 3s)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_arrived.wait_for(guard, limit, [&] { return processEnds() >= count; });
+    }
+
+    int processEndCount() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return processEnds();
+    }
+
     std::vector<FileStream::Change> changes() const
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -60,6 +75,14 @@ public:
     }
 
 private:
+    int processEnds() const
+    {
+        return int(
+            std::count_if(m_changes.begin(), m_changes.end(), [](const FileStream::Change& change) {
+                return change.processEnded && change.paths.isEmpty();
+            }));
+    }
+
     mutable std::mutex m_lock;
     std::condition_variable m_arrived;
     std::vector<FileStream::Change> m_changes;
@@ -409,4 +432,37 @@ TEST(InotifyFileStream, NoStreamWhenInotifyCannotStart)
     auto stream = inotifyFileStreamFactory()(options, collector.handler());
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     EXPECT_FALSE(stream);
+}
+
+// A killed process leaves no file behind: its end is told by its pidfd, once, and only for the
+// processes of the last set asked for.
+TEST(InotifyFileStream, TheEndOfAWatchedProcessIsDeliveredOnce)
+{
+    test::TempHome home;
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({home.path()}), collector.handler());
+    ASSERT_TRUE(stream);
+    test::SleepChild first;
+    test::SleepChild second;
+    test::SleepChild unwatched;
+    // (A stopped child no longer tells its pid.)
+    const std::int32_t firstPid = first.pid();
+    const std::int32_t secondPid = second.pid();
+    stream->watchProcesses({firstPid, secondPid});
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(collector.processEndCount(), 0) << "nothing ended yet";
+
+    second.stop();
+    ASSERT_TRUE(collector.waitForProcessEnds(1, 1s));
+    // The same set again reports nothing new; a process no longer asked for is not watched.
+    stream->watchProcesses({firstPid, secondPid});
+    stream->watchProcesses({secondPid});
+    first.stop();
+    unwatched.stop();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(collector.processEndCount(), 1);
+
+    // One that ended before it was asked for (after the read that named it) is told at once.
+    stream->watchProcesses({firstPid});
+    EXPECT_TRUE(collector.waitForProcessEnds(2, 1s));
 }

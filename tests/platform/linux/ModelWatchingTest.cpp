@@ -3,9 +3,12 @@
 #include "platform/linux/InotifyFileStream.h"
 #include "platform/linux/QtPathWatch.h"
 #include "support/ModelHarness.h"
+#include "support/SessionBuilder.h"
+#include "support/SleepChild.h"
 #include "support/Wait.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -80,4 +83,33 @@ TEST(ModelWatching, WithoutTheStreamTheFallbackStillReads)
     folders.write(QStringLiteral("sessions/1.json"), "{}");
     ASSERT_TRUE(m.waitForReads(2));
     EXPECT_EQ(m.model->watching().readsFromChanges, 1);
+}
+
+// A killed session's files stay as they were: the end of its process causes the read, at once,
+// even within the spacing kept between reads that changes ask for.
+TEST(ModelWatching, TheEndOfASessionsProcessCausesOneReadAtOnce)
+{
+    test::TempHome folders;
+    const QString root = folders.path() + QStringLiteral("/sessions");
+    ASSERT_TRUE(QDir().mkpath(root));
+    test::SleepChild agent;
+    test::SleepChild other;
+    RealModel m(root, true);
+    Session live = test::session(u"live");
+    live.processID = agent.pid();
+    Session second = test::session(u"second");
+    second.processID = other.pid();
+    m.provider->sessions = {live, second};
+    m.model->start();
+    ASSERT_TRUE(m.model->watching().streaming);
+    ASSERT_EQ(m.provider->reads, 1);
+
+    QElapsedTimer killed;
+    agent.stop();
+    killed.start();
+    m.provider->sessions = {second};
+    ASSERT_TRUE(m.waitForReads(2, 3000)) << "no read after the process ended";
+    EXPECT_LT(killed.elapsed(), PurrlotModel::requestSpacing * 1000);
+    EXPECT_FALSE(m.waitForReads(3, 500)) << "one read for one end";
+    m.model->stop();
 }
