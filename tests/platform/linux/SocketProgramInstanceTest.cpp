@@ -1,0 +1,94 @@
+#include "platform/linux/SocketProgramInstance.h"
+
+#include "support/TempHome.h"
+#include "support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace purrlot;
+
+namespace {
+
+using Claim = ProgramInstance::Claim;
+
+struct Homes {
+    test::TempHome runtime;
+    test::TempHome home;
+    test::TempHome otherHome;
+
+    QString folder() const { return runtime.path() + QStringLiteral("/run"); }
+
+    Homes()
+    {
+        QDir().mkpath(folder());
+        QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+};
+
+} // namespace
+
+TEST(SocketProgramInstance, TheFirstClaimHoldsALaterOneTellsItAndEnds)
+{
+    Homes h;
+    int told = 0;
+    SocketProgramInstance first(h.folder(), h.home.paths());
+    ASSERT_EQ(first.claim([&told] { ++told; }), Claim::ours);
+
+    SocketProgramInstance second(h.folder(), h.home.paths());
+    EXPECT_EQ(second.claim([] {}), Claim::elsewhere);
+    EXPECT_TRUE(test::pumpUntil([&told] { return told == 1; }));
+
+    // Another home of the same user is a program of its own.
+    SocketProgramInstance elsewhere(h.folder(), h.otherHome.paths());
+    EXPECT_EQ(elsewhere.claim([] {}), Claim::ours);
+    test::pumpFor(100);
+    EXPECT_EQ(told, 1);
+}
+
+TEST(SocketProgramInstance, AClaimLeftByAnEndedProgramIsTakenOver)
+{
+    Homes h;
+    QString socket;
+    {
+        SocketProgramInstance ended(h.folder(), h.home.paths());
+        ASSERT_EQ(ended.claim([] {}), Claim::ours);
+        socket = ended.socketPath();
+    }
+    // A crash leaves the socket file behind; the lock goes with the process.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray path = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    ASSERT_EQ(::bind(stale, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+
+    int told = 0;
+    SocketProgramInstance next(h.folder(), h.home.paths());
+    ASSERT_EQ(next.claim([&told] { ++told; }), Claim::ours);
+    SocketProgramInstance again(h.folder(), h.home.paths());
+    EXPECT_EQ(again.claim([] {}), Claim::elsewhere);
+    EXPECT_TRUE(test::pumpUntil([&told] { return told == 1; }));
+}
+
+TEST(SocketProgramInstance, OurFolderIsClosedToOthersAndALinkIsNotFollowed)
+{
+    Homes h;
+    const QFile::Permissions open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QFile::setPermissions(h.folder(), open);
+    SocketProgramInstance instance(h.folder(), h.home.paths());
+    EXPECT_EQ(instance.claim([] {}), Claim::ours);
+    EXPECT_EQ(QFile::permissions(h.folder()) & open,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString link = h.runtime.path() + QStringLiteral("/link");
+    ASSERT_TRUE(QFile::link(h.folder(), link));
+    SocketProgramInstance linked(link, h.otherHome.paths());
+    EXPECT_EQ(linked.claim([] {}), Claim::unavailable);
+}
