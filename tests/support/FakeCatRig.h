@@ -28,10 +28,12 @@ public:
     std::optional<QPointF> position; // the layer's, in its window
     QRectF tag{16, -4, 80, 18};
     std::optional<CatSize> shown;
+    QRectF hits; // where `contains` answers true, with or without the tag
 
     int count(const QString& call) const { return static_cast<int>(calls.count(call)); }
 
     void refresh() override { calls << QStringLiteral("refresh"); }
+    void appear() override { calls << QStringLiteral("appear"); }
     void grow(double scale) override { calls << QStringLiteral("grow %1").arg(scale); }
     void cheer() override { calls << QStringLiteral("cheer"); }
     void disappear() override { calls << QStringLiteral("disappear"); }
@@ -57,6 +59,7 @@ public:
     }
     QRectF nameTagFrame() const override { return tag; }
     std::optional<CatSize> shownSize() const override { return shown; }
+    bool contains(QPointF point, bool) const override { return hits.contains(point); }
 };
 
 // One cat window per screen rectangle (screen points, y up), the first screen that holds a

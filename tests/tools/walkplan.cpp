@@ -65,6 +65,7 @@ public:
 class NoRig final : public CatRig {
 public:
     void refresh() override {}
+    void appear() override {}
     void grow(double) override {}
     void cheer() override {}
     void disappear() override {}
@@ -74,6 +75,7 @@ public:
     void play(const WalkPlan&, WalkPlan::Range, QPointF, double) override {}
     QRectF nameTagFrame() const override { return {}; }
     std::optional<CatSize> shownSize() const override { return std::nullopt; }
+    bool contains(QPointF, bool) const override { return false; }
 };
 
 std::optional<std::vector<double>> numbers(const QString& text, qsizetype count)

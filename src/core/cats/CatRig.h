@@ -20,6 +20,8 @@ public:
 
     // Draws the cat's current state.
     virtual void refresh() = 0;
+    // Fades in.
+    virtual void appear() = 0;
     // Grows from `scale` to full size.
     virtual void grow(double scale) = 0;
     // Flashes the heart.
@@ -41,6 +43,9 @@ public:
     virtual QRectF nameTagFrame() const = 0;
     // The size it last drew; none before the first drawing.
     virtual std::optional<CatSize> shownSize() const = 0;
+    // Whether a point of its window lies on the cat as shown now, its name tag counting when
+    // `tag` is true.
+    virtual bool contains(QPointF point, bool tag) const = 0;
 };
 
 } // namespace purrlot

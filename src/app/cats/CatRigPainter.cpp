@@ -1,0 +1,62 @@
+#include "app/cats/CatRigPainter.h"
+
+#include "app/cats/CatLayerRig.h"
+
+#include <QPainter>
+#include <QTransform>
+
+namespace purrlot::CatRigPainter {
+
+namespace {
+
+using Layer = CatRigTimeline::Layer;
+
+QTransform qt(const CatAffine& m)
+{
+    return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty);
+}
+
+} // namespace
+
+void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight)
+{
+    const CatRigTimeline& timeline = rig.timeline();
+    if (timeline.isRemoved(t))
+        return;
+    const QTransform flip(1, 0, 0, -1, 0, windowHeight);
+    painter.save();
+    const QTransform base = painter.transform();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (Layer layer :
+         {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
+        const CatRigTimeline::LayerState state = timeline.present(layer, t);
+        if (state.contents < 0 || state.bounds.isEmpty())
+            continue;
+        const double opacity = timeline.opacity(layer, t);
+        if (opacity <= 0)
+            continue;
+        const QImage image = rig.image(state.contents);
+        if (image.isNull())
+            continue;
+        // Pixel (u, v) of the image, top row first, to the layer's own y-up coordinates.
+        const QRectF& b = state.bounds;
+        const QTransform fromPixels(b.width() / image.width(), 0, 0, -b.height() / image.height(),
+                                    b.left(), b.bottom());
+        painter.setTransform(fromPixels * qt(timeline.toWindow(layer, t)) * flip * base);
+        painter.setOpacity(opacity);
+        painter.drawImage(QRectF(0, 0, image.width(), image.height()), image,
+                          QRectF(0, 0, image.width(), image.height()));
+    }
+    painter.restore();
+}
+
+QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
+{
+    const QRectF drawn = rig.timeline().drawnRect(t);
+    if (drawn.isEmpty())
+        return {};
+    const QRectF down(drawn.left(), windowHeight - drawn.bottom(), drawn.width(), drawn.height());
+    return down.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+} // namespace purrlot::CatRigPainter

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QRectF>
+
+class QPainter;
+
+namespace purrlot {
+
+class CatLayerRig;
+
+// Paints cat rigs as their timelines show them at a time: the same numbers the hit test
+// reads, so a cat is hit where it is drawn.
+namespace CatRigPainter {
+
+// Paints the rig into a window `windowHeight` points tall; the painter's coordinates are the
+// window's, y down, and the rig's are y up from the window's bottom.
+void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight);
+
+// The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
+// to paint again is the union of this before and after a frame.
+QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight);
+
+} // namespace CatRigPainter
+
+} // namespace purrlot

@@ -1,0 +1,241 @@
+#include "app/cats/CatLayerRig.h"
+
+#include "app/cats/CatPictures.h"
+#include "app/cats/CatRigPainter.h"
+#include "core/board/StatePalette.h"
+
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+
+using namespace purrlot;
+
+namespace {
+
+using Layer = CatRigTimeline::Layer;
+
+constexpr double pi = std::numbers::pi;
+
+CatCoat coatOf(const char16_t* text, double size)
+{
+    CatCoat coat = CatCoat::coat(CatCoat::fingerprint(QStringView(text)));
+    coat.size = size;
+    return coat;
+}
+
+void expectNear(const CatAffine& m, const CatAffine& expected)
+{
+    EXPECT_NEAR(m.a, expected.a, 1e-9);
+    EXPECT_NEAR(m.b, expected.b, 1e-9);
+    EXPECT_NEAR(m.c, expected.c, 1e-9);
+    EXPECT_NEAR(m.d, expected.d, 1e-9);
+    EXPECT_NEAR(m.tx, expected.tx, 1e-9);
+    EXPECT_NEAR(m.ty, expected.ty, 1e-9);
+}
+
+class CatLayerRigTest : public ::testing::Test {
+protected:
+    double clock = 100;
+    bool reduceMotion = false;
+    CatPictures pictures{2};
+
+    CatLayerRig::Services services()
+    {
+        CatLayerRig::Services s;
+        s.now = [this] { return clock; };
+        s.reduceMotion = [this] { return reduceMotion; };
+        s.backing = 2;
+        s.pictures = &pictures;
+        return s;
+    }
+
+    CatLayerRig::Look look(CatFacing facing = CatFacing::right, double size = 1.0)
+    {
+        CatLayerRig::Look look;
+        look.coat = coatOf(u"rig", size);
+        look.name = CustomName{QStringLiteral("api"), QString()};
+        look.state = TriageState::blocked;
+        look.facing = facing;
+        look.pose = CatPose::sitting;
+        return look;
+    }
+
+    // The rig's window, 112 × 132 points at 2 pixels a point, the rig at its origin.
+    QImage painted(const CatLayerRig& rig)
+    {
+        QImage image(224, 264, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.scale(2, 2);
+        CatRigPainter::paint(painter, rig, clock, 132);
+        return image;
+    }
+};
+
+} // namespace
+
+TEST_F(CatLayerRigTest, AppearingIsHalfwayOpaqueAfterHalfItsTime)
+{
+    CatLayerRig rig(nullptr, services());
+    rig.show(look());
+    rig.appear();
+    EXPECT_DOUBLE_EQ(rig.timeline().opacity(Layer::front, clock), 0);
+    EXPECT_TRUE(rig.timeline().isAnimating(clock));
+    clock += 0.15;
+    EXPECT_NEAR(rig.timeline().present(Layer::root, clock).opacity, 0.5, 1e-9);
+    clock += 0.15;
+    EXPECT_DOUBLE_EQ(rig.timeline().present(Layer::root, clock).opacity, 1);
+    EXPECT_FALSE(rig.timeline().isAnimating(clock));
+}
+
+TEST_F(CatLayerRigTest, AHopLiftsTiltsAndStretchesTheBox)
+{
+    const double c = 1.05;
+    CatLayerRig rig(nullptr, services());
+    CatLayerRig::Look hop = look(CatFacing::right, c);
+    hop.pose = CatPose::standing;
+    hop.walking = true;
+    hop.walkPhase = 0.3; // no bob and leg frame 0 in the air
+    hop.hop = 0.5;       // the top: half way through the air, no tilt
+    hop.hopHeight = 30;
+    rig.show(hop);
+    const auto box = rig.timeline().present(Layer::box, clock);
+    EXPECT_EQ(box.position, QPointF(56, 49));
+    const QRectF drawn = rig.timeline().toWindow(Layer::box, clock).mapRect(box.bounds);
+    EXPECT_NEAR(drawn.left(), 56 - 42 * c * 0.95, 1e-9);
+    EXPECT_NEAR(drawn.width(), 84 * c * 0.95, 1e-9);
+    EXPECT_NEAR(drawn.top(), 49, 1e-9);
+    EXPECT_NEAR(drawn.height(), 66 * c * 1.08, 1e-9);
+    EXPECT_TRUE(rig.shown().key->leaping);
+    EXPECT_EQ(rig.shown().key->legFrame, 0);
+    // The shadow shrinks and fades with the lift.
+    const auto ground = rig.timeline().present(Layer::ground, clock);
+    EXPECT_NEAR(ground.opacity, 1 - 0.55 * 30 / 36, 1e-9);
+    EXPECT_NEAR(ground.transform.a, c * 0.88 * (1 - 0.45 * 30 / 36), 1e-9);
+
+    // Take-off tilts the nose up, the other way round for a cat facing left.
+    hop.hop = 0.16 + 0.68 * 0.25;
+    rig.show(hop);
+    const double e = std::sin(pi * 0.25) * 0.05;
+    expectNear(rig.timeline().model(Layer::box).transform,
+               CatAffine::scale(c, c).rotated(0.125).scaled(1 - e, 1 + 1.6 * e));
+    hop.facing = CatFacing::left;
+    rig.show(hop);
+    expectNear(rig.timeline().model(Layer::box).transform,
+               CatAffine::scale(c, c).rotated(-0.125).scaled(1 - e, 1 + 1.6 * e));
+}
+
+TEST_F(CatLayerRigTest, TheCrouchSquashesAndTheBordersOfTheAirAreOnTheGround)
+{
+    CatLayerRig rig(nullptr, services());
+    CatLayerRig::Look hop = look(CatFacing::right, 1.0);
+    hop.hopHeight = 30;
+    hop.hop = 0.08;
+    rig.show(hop);
+    expectNear(rig.timeline().model(Layer::box).transform, CatAffine::scale(1.08, 0.86));
+    for (double h : {0.16, 0.84}) {
+        hop.hop = h;
+        rig.show(hop);
+        expectNear(rig.timeline().model(Layer::box).transform, CatAffine::scale(1, 1));
+        EXPECT_EQ(rig.timeline().model(Layer::box).position, QPointF(56, 19));
+        EXPECT_FALSE(rig.shown().key->leaping);
+    }
+}
+
+TEST_F(CatLayerRigTest, ALeftFacingCatIsTheRightFacingOneMirrored)
+{
+    CatLayerRig right(nullptr, services());
+    right.show(look(CatFacing::right));
+    CatLayerRig left(nullptr, services());
+    left.show(look(CatFacing::left));
+    // The first facing shows at once.
+    EXPECT_DOUBLE_EQ(left.timeline().present(Layer::front, clock).opacity, 0);
+    EXPECT_DOUBLE_EQ(left.timeline().present(Layer::back, clock).opacity, 1);
+
+    const QImage a = painted(right).mirrored(true, false);
+    const QImage b = painted(left);
+    // Above the name tag, which is centred and not mirrored.
+    const int tagRows = int(2 * right.nameTagFrame().height()) + 2;
+    int differing = 0, drawn = 0;
+    for (int y = 0; y < a.height() - tagRows; ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            drawn += qAlpha(q) > 0;
+            differing += std::abs(qAlpha(p) - qAlpha(q)) > 8 || std::abs(qRed(p) - qRed(q)) > 8;
+        }
+    }
+    EXPECT_GT(drawn, 2000);
+    EXPECT_LT(differing, drawn / 200);
+
+    // The heart sits 12 points further left of the head, the letters 14.
+    CatLayerRig::Look petted = look(CatFacing::right);
+    petted.pose = CatPose::sleeping;
+    petted.petted = true;
+    right.show(petted);
+    petted.facing = CatFacing::left;
+    left.show(petted);
+    // With a coat size of 1 the sleeping head's top is 18 points either side of the middle.
+    EXPECT_DOUBLE_EQ(right.shown().heart->left(), 56 + 18);
+    EXPECT_DOUBLE_EQ(left.shown().heart->left(), 56 - 18 - 12);
+    auto zzzLeft = [](const CatLayerRig& rig) {
+        const auto zzz = rig.timeline().model(Layer::zzz);
+        return zzz.position.x() - zzz.bounds.width() / 2;
+    };
+    EXPECT_DOUBLE_EQ(zzzLeft(right), 56 + 18 - 2);
+    EXPECT_DOUBLE_EQ(zzzLeft(left), 56 - 18 - 16);
+}
+
+TEST_F(CatLayerRigTest, TurnsCrossFadeAfterTheFirstAndSizesAnimateUnlessMotionIsReduced)
+{
+    CatLayerRig rig(nullptr, services());
+    rig.show(look(CatFacing::right));
+    EXPECT_FALSE(rig.timeline().has(Layer::sizer, QStringLiteral("resize"), clock));
+    rig.show(look(CatFacing::left));
+    clock += 0.11;
+    const double front = rig.timeline().present(Layer::front, clock).opacity;
+    EXPECT_GT(front, 0);
+    EXPECT_LT(front, 1);
+    clock += 0.11;
+    EXPECT_DOUBLE_EQ(rig.timeline().present(Layer::front, clock).opacity, 0);
+
+    CatLayerRig::Look large = look(CatFacing::left);
+    large.size = CatSize::large;
+    rig.show(large);
+    EXPECT_TRUE(rig.timeline().has(Layer::sizer, QStringLiteral("resize"), clock));
+    clock += 0.35;
+    EXPECT_NEAR(rig.timeline().present(Layer::sizer, clock).transform.a, 1.35, 1e-9);
+    reduceMotion = true;
+    rig.show(look(CatFacing::left));
+    EXPECT_FALSE(rig.timeline().has(Layer::sizer, QStringLiteral("resize"), clock));
+    EXPECT_NEAR(rig.timeline().present(Layer::sizer, clock).transform.a, 1, 1e-9);
+}
+
+TEST_F(CatLayerRigTest, CheeringFlashesAndLiftsTheHeartWithoutChangingIt)
+{
+    CatLayerRig rig(nullptr, services());
+    rig.show(look());
+    const QPointF at = rig.timeline().model(Layer::heart).position;
+    rig.cheer();
+    clock += 0.6;
+    EXPECT_DOUBLE_EQ(rig.timeline().present(Layer::heart, clock).opacity, 1);
+    EXPECT_NEAR(rig.timeline().present(Layer::heart, clock).position.y(), at.y() + 5, 1e-9);
+    clock += 0.7; // done
+    EXPECT_DOUBLE_EQ(rig.timeline().present(Layer::heart, clock).opacity, 0);
+    EXPECT_EQ(rig.timeline().present(Layer::heart, clock).position, at);
+}
+
+TEST_F(CatLayerRigTest, DisappearingFadesOutThenLeavesTheWindow)
+{
+    CatLayerRig rig(nullptr, services());
+    rig.show(look());
+    EXPECT_FALSE(rig.timeline().drawnRect(clock).isEmpty());
+    rig.disappear();
+    clock += 0.3;
+    EXPECT_GT(rig.timeline().present(Layer::root, clock).opacity, 0);
+    EXPECT_TRUE(rig.timeline().isAnimating(clock));
+    clock += 0.05;
+    EXPECT_TRUE(rig.timeline().drawnRect(clock).isEmpty());
+    EXPECT_FALSE(rig.timeline().isAnimating(clock));
+}

@@ -1,0 +1,121 @@
+#include "core/cats/CatRigTimeline.h"
+
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+
+namespace {
+
+using Layer = CatRigTimeline::Layer;
+using Property = CatRigTimeline::Property;
+
+CatRigTimeline::Animation fadeIn(double begin, double duration)
+{
+    CatRigTimeline::Animation a;
+    a.key = QStringLiteral("fade");
+    a.layer = Layer::root;
+    a.property = Property::opacity;
+    a.begin = begin;
+    a.duration = duration;
+    a.values = {CatRigTimeline::scalarValue(0), CatRigTimeline::scalarValue(1)};
+    return a;
+}
+
+} // namespace
+
+TEST(CatRigTimeline, AnAnimationShowsOnlyFromItsBeginUntilItsEndUnlessKept)
+{
+    CatRigTimeline timeline;
+    timeline.model(Layer::root).opacity = 0.25;
+    timeline.add(fadeIn(10, 2));
+    EXPECT_DOUBLE_EQ(timeline.present(Layer::root, 9).opacity, 0.25);
+    EXPECT_DOUBLE_EQ(timeline.present(Layer::root, 11).opacity, 0.5);
+    EXPECT_TRUE(timeline.isAnimating(11.9));
+    EXPECT_DOUBLE_EQ(timeline.present(Layer::root, 12).opacity, 0.25);
+    EXPECT_FALSE(timeline.isAnimating(12));
+    EXPECT_FALSE(timeline.has(Layer::root, QStringLiteral("fade"), 12));
+
+    CatRigTimeline::Animation kept = fadeIn(10, 2);
+    kept.kept = true;
+    timeline.add(kept); // replaces the first under its key
+    EXPECT_EQ(timeline.animations().size(), 1u);
+    EXPECT_DOUBLE_EQ(timeline.present(Layer::root, 50).opacity, 1);
+    EXPECT_TRUE(timeline.has(Layer::root, QStringLiteral("fade"), 50));
+    timeline.prune(50);
+    EXPECT_EQ(timeline.animations().size(), 1u);
+    timeline.remove(Layer::root, QStringLiteral("fade"));
+    EXPECT_DOUBLE_EQ(timeline.present(Layer::root, 50).opacity, 0.25);
+}
+
+TEST(CatRigTimeline, KeyframesFollowTheirKeyTimesLinearOrInSteps)
+{
+    CatRigTimeline timeline;
+    CatRigTimeline::Animation moves;
+    moves.key = QStringLiteral("move");
+    moves.layer = Layer::root;
+    moves.property = Property::position;
+    moves.duration = 1;
+    moves.values = {CatRigTimeline::pointValue({0, 0}), CatRigTimeline::pointValue({10, 0}),
+                    CatRigTimeline::pointValue({10, 40})};
+    moves.keyTimes = {0, 0.2, 1};
+    timeline.add(moves);
+    EXPECT_EQ(timeline.present(Layer::root, 0.1).position, QPointF(5, 0));
+    EXPECT_EQ(timeline.present(Layer::root, 0.6).position, QPointF(10, 20));
+
+    CatRigTimeline::Animation pictures;
+    pictures.key = QStringLiteral("pictures");
+    pictures.layer = Layer::front;
+    pictures.property = Property::contents;
+    pictures.duration = 1;
+    pictures.discrete = true;
+    pictures.values = {CatRigTimeline::scalarValue(3), CatRigTimeline::scalarValue(7)};
+    pictures.keyTimes = {0, 0.5, 1};
+    timeline.add(pictures);
+    EXPECT_EQ(timeline.present(Layer::front, 0.49).contents, 3);
+    EXPECT_EQ(timeline.present(Layer::front, 0.5).contents, 7);
+}
+
+TEST(CatRigTimeline, TimingCurvesAndAdditiveValues)
+{
+    EXPECT_NEAR(CatRigTimeline::timed(CatRigTimeline::Timing::easeInEaseOut, 0.5), 0.5, 1e-6);
+    EXPECT_LT(CatRigTimeline::timed(CatRigTimeline::Timing::easeInEaseOut, 0.2), 0.2);
+    EXPECT_GT(CatRigTimeline::timed(CatRigTimeline::Timing::easeOut, 0.5), 0.6);
+    EXPECT_DOUBLE_EQ(CatRigTimeline::timed(CatRigTimeline::Timing::easeOut, 1), 1);
+
+    CatRigTimeline timeline;
+    timeline.model(Layer::heart).position = QPointF(4, 30);
+    CatRigTimeline::Animation rise;
+    rise.layer = Layer::heart;
+    rise.property = Property::positionY;
+    rise.duration = 2;
+    rise.additive = true;
+    rise.values = {CatRigTimeline::scalarValue(0), CatRigTimeline::scalarValue(10)};
+    timeline.add(rise);
+    EXPECT_EQ(timeline.present(Layer::heart, 1).position, QPointF(4, 35));
+}
+
+TEST(CatRigTimeline, LayersMapThroughTheirParentsAboutTheirAnchors)
+{
+    CatRigTimeline timeline;
+    auto& root = timeline.model(Layer::root);
+    root.bounds = QRectF(0, 0, 112, 132);
+    root.anchor = QPointF(0, 0);
+    root.position = QPointF(100, 200);
+    auto& sizer = timeline.model(Layer::sizer);
+    sizer.bounds = QRectF(0, 0, 112, 132);
+    sizer.anchor = QPointF(56.0 / 112, 48.0 / 132);
+    sizer.position = QPointF(56, 48);
+    sizer.transform = CatAffine::scale(2, 2);
+    const CatAffine toWindow = timeline.toWindow(Layer::sizer, 0);
+    // The ground point stays put; the rest grows round it.
+    EXPECT_EQ(toWindow.map(QPointF(56, 48)), QPointF(156, 248));
+    EXPECT_EQ(toWindow.map(QPointF(66, 48)), QPointF(176, 248));
+    EXPECT_EQ(toWindow.inverted().map(QPointF(176, 248)), QPointF(66, 48));
+
+    // A mirrored child: its left edge shows on the right.
+    auto& back = timeline.model(Layer::box);
+    back.bounds = QRectF(0, 0, 20, 10);
+    back.position = QPointF(56, 48);
+    back.transform = CatAffine::scale(-1, 1);
+    EXPECT_EQ(timeline.toWindow(Layer::box, 0).map(QPointF(0, 5)), QPointF(176, 248));
+}
