@@ -239,3 +239,145 @@ TEST_F(CatLayerRigTest, DisappearingFadesOutThenLeavesTheWindow)
     EXPECT_TRUE(rig.timeline().drawnRect(clock).isEmpty());
     EXPECT_FALSE(rig.timeline().isAnimating(clock));
 }
+
+namespace {
+
+// A walk of a real cat: the playback reads its coat, state, size, shrink and way home.
+class CatWalkPlaybackTest : public CatLayerRigTest {
+protected:
+    std::unique_ptr<Cat> cat(const std::optional<QRectF>& icon = std::nullopt)
+    {
+        Cat::Services s;
+        s.mediaTime = [this] { return clock; };
+        s.reduceMotion = [] { return false; };
+        return std::make_unique<Cat>(
+            s, QStringLiteral("walker"), coatOf(u"walker", 1.0),
+            CustomName{QStringLiteral("api"), QString()}, TriageState::done, Date{0},
+            CatSize::medium, icon ? std::nullopt : std::optional(QRectF(290, 290, 20, 20)), icon);
+    }
+
+    static WalkPlan plan(QPointF from, QPointF to)
+    {
+        WalkPlan::Start start;
+        start.position = from;
+        start.facing = to.x() < from.x() ? CatFacing::left : CatFacing::right;
+        start.energy = 0.5;
+        return WalkPlan::simulate(start, to, std::nullopt);
+    }
+
+    static WalkPlan::Range all(const WalkPlan& plan)
+    {
+        return {0, qsizetype(plan.samples.size()) - 1};
+    }
+};
+
+} // namespace
+
+TEST_F(CatWalkPlaybackTest, AWalkBegunHalfASecondAgoShowsItsHalfSecondSample)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    rig.refresh();
+    const WalkPlan walk = plan({300, 300}, {900, 300});
+    ASSERT_GT(walk.samples.size(), 30u);
+    const QPointF origin(0, 40);
+    rig.play(walk, all(walk), origin, 0.5);
+    const WalkPlan::Sample half = walk.sample(0.5);
+    const auto root = rig.timeline().present(Layer::root, clock);
+    EXPECT_NEAR(root.position.x(), half.point.x() - 56, 1e-6);
+    EXPECT_NEAR(root.position.y(), half.point.y() - 48 - 40, 1e-6);
+    // The model value is already where the walk ends.
+    EXPECT_EQ(rig.timeline().model(Layer::root).position,
+              walk.samples.back().point - QPointF(56, 48) - origin);
+    // The sprite shown is the one of that sample's leg frame.
+    CatSprites::Key key;
+    key.coat = walker->coat().key;
+    key.accent = QStringLiteral("done");
+    key.legFrame = int(std::floor(4 * walk.samples[15].phase)) % 4;
+    const QImage expected =
+        CatSprites::image(key, walker->coat(), palette(TriageState::done).accent);
+    EXPECT_EQ(rig.image(rig.timeline().present(Layer::front, clock).contents).cacheKey(),
+              expected.cacheKey());
+    // The painter draws it there: the sprite's drawn columns lie round the sample's x.
+    QImage window(1000, 400, QImage::Format_ARGB32_Premultiplied);
+    window.fill(Qt::transparent);
+    {
+        QPainter painter(&window);
+        CatRigPainter::paint(painter, rig, clock, 400);
+    }
+    int left = window.width(), right = -1;
+    for (int x = 0; x < window.width(); ++x) {
+        for (int y = 0; y < window.height(); ++y) {
+            if (qAlpha(window.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                break;
+            }
+        }
+    }
+    EXPECT_NEAR((left + right) / 2.0, half.point.x(), 8);
+
+    // Done, it stays where it ended until settled.
+    clock += 60;
+    EXPECT_EQ(rig.timeline().present(Layer::root, clock).position,
+              walk.samples.back().point - QPointF(56, 48) - origin);
+    EXPECT_TRUE(rig.timeline().has(Layer::root, QStringLiteral("walk.rig"), clock));
+    rig.settle(QPointF(10, 20));
+    for (const auto& animation : rig.timeline().animations())
+        EXPECT_FALSE(animation.key.startsWith(u"walk.")) << animation.key.toStdString();
+    EXPECT_EQ(rig.timeline().present(Layer::root, clock).position, QPointF(10, 20));
+    EXPECT_FALSE(rig.shown().key.has_value());
+}
+
+TEST_F(CatWalkPlaybackTest, APartAheadStartsAtItsBeginningAndBadRangesAddNothing)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    const WalkPlan walk = plan({300, 300}, {900, 300});
+    rig.play(walk, {10, 20}, QPointF(), 0.1);
+    EXPECT_EQ(rig.timeline().present(Layer::root, clock).position,
+              walk.samples[10].point - QPointF(56, 48));
+    const auto count = rig.timeline().animations().size();
+    rig.play(walk, {5, 5}, QPointF(), 0);
+    WalkPlan stuck = walk;
+    stuck.samples[6].time = stuck.samples[5].time;
+    rig.play(stuck, {4, 8}, QPointF(), 0);
+    EXPECT_EQ(rig.timeline().animations().size(), count);
+}
+
+TEST_F(CatWalkPlaybackTest, OneLookMakesNoPictureAnimationAndShrinkingOnlyNearASource)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    WalkPlan slow;
+    slow.facing = CatFacing::right;
+    for (int i = 0; i < 4; ++i) {
+        WalkPlan::Sample s;
+        s.time = i / 30.0;
+        s.point = QPointF(300 + i, 300);
+        s.phase = 0.05 * i; // within one quarter: one leg frame
+        slow.samples.push_back(s);
+    }
+    rig.play(slow, all(slow), QPointF(), 0);
+    EXPECT_FALSE(rig.timeline().has(Layer::front, QStringLiteral("walk.picture"), clock));
+    ASSERT_TRUE(rig.shown().key.has_value());
+    EXPECT_EQ(rig.shown().key->legFrame, 0);
+    EXPECT_FALSE(rig.shown().key->eyesShut);
+    EXPECT_FALSE(rig.timeline().has(Layer::root, QStringLiteral("walk.shrink"), clock));
+    EXPECT_EQ(rig.timeline().model(Layer::root).transform, CatAffine{});
+
+    const WalkPlan walk = plan({300, 300}, {900, 300});
+    rig.play(walk, all(walk), QPointF(), 0);
+    EXPECT_TRUE(rig.timeline().has(Layer::front, QStringLiteral("walk.picture"), clock));
+    EXPECT_TRUE(rig.timeline().has(Layer::back, QStringLiteral("walk.picture"), clock));
+
+    // Out of the tray icon it starts small and grows as it walks away.
+    const auto fromIcon = cat(QRectF(300, 300, 16, 16));
+    ASSERT_TRUE(fromIcon->source().has_value());
+    CatLayerRig small(fromIcon.get(), services());
+    const WalkPlan out = plan(fromIcon->position(), {900, 300});
+    small.play(out, all(out), QPointF(), 0);
+    EXPECT_TRUE(small.timeline().has(Layer::root, QStringLiteral("walk.shrink"), clock));
+    EXPECT_LT(small.timeline().present(Layer::root, clock).transform.a, 0.5);
+    EXPECT_DOUBLE_EQ(small.timeline().model(Layer::root).transform.a, 1);
+}
