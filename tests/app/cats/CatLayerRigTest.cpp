@@ -1,5 +1,6 @@
 #include "app/cats/CatLayerRig.h"
 
+#include "app/cats/CatHitMask.h"
 #include "app/cats/CatPictures.h"
 #include "app/cats/CatRigPainter.h"
 #include "core/board/StatePalette.h"
@@ -380,4 +381,145 @@ TEST_F(CatWalkPlaybackTest, OneLookMakesNoPictureAnimationAndShrinkingOnlyNearAS
     EXPECT_TRUE(small.timeline().has(Layer::root, QStringLiteral("walk.shrink"), clock));
     EXPECT_LT(small.timeline().present(Layer::root, clock).transform.a, 0.5);
     EXPECT_DOUBLE_EQ(small.timeline().model(Layer::root).transform.a, 1);
+}
+
+namespace {
+
+// Where pixel (x, y) of a sprite layer's picture shows in the window, as the rig shows it now.
+QPointF shownAt(const CatLayerRig& rig, Layer layer, QPoint pixel, double t)
+{
+    const auto state = rig.timeline().present(layer, t);
+    const QImage image = rig.image(state.contents);
+    const QPointF local((pixel.x() + 0.5) * state.bounds.width() / image.width(),
+                        state.bounds.height() -
+                            (pixel.y() + 0.5) * state.bounds.height() / image.height());
+    return rig.timeline().toWindow(layer, t).map(local);
+}
+
+// Whether every pixel within `reach` pixels of (x, y) is clear.
+bool clearAround(const QImage& image, int x, int y, int reach)
+{
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int px = x + dx, py = y + dy;
+            if (px >= 0 && py >= 0 && px < image.width() && py < image.height() &&
+                qAlpha(image.pixel(px, py)) > CatHitMask::threshold)
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(CatLayerRigTest, TheNameTagCountsForClicksButDoesNotPet)
+{
+    CatLayerRig rig(nullptr, services());
+    rig.show(look());
+    rig.moveTo(QPointF(300, 200));
+    const QRectF tag = rig.nameTagFrame();
+    ASSERT_GT(tag.width(), 20);
+    // The tag's left end, below the sprite's frame.
+    const QPointF onTag = QPointF(300, 200) + QPointF(tag.left() + 3, 2);
+    EXPECT_TRUE(rig.contains(onTag, true));
+    EXPECT_FALSE(rig.contains(onTag, false));
+    // Beyond the rig's reach nothing counts, the tag neither.
+    EXPECT_FALSE(rig.contains(QPointF(300 - 1, 200 + 2), true));
+}
+
+TEST_F(CatLayerRigTest, ACatIsHitWhereItsPictureIsDrawnMirroredOrNot)
+{
+    for (CatFacing facing : {CatFacing::right, CatFacing::left}) {
+        SCOPED_TRACE(facing == CatFacing::right ? "right" : "left");
+        CatLayerRig rig(nullptr, services());
+        CatLayerRig::Look pose = look(facing, 1.1);
+        pose.pose = CatPose::standing;
+        rig.show(pose);
+        rig.moveTo(QPointF(500, 300));
+        const QImage& picture = rig.picture();
+        // A drawn pixel whose mirror image lies well clear of the drawing: the tail's tip.
+        std::optional<QPoint> found;
+        const int slack = int(std::ceil(3 * picture.width() / 108.0)) + 2;
+        for (int y = 0; y < picture.height() && !found; ++y) {
+            for (int x = 0; x < picture.width() && !found; ++x) {
+                if (qAlpha(picture.pixel(x, y)) > 200 &&
+                    clearAround(picture, picture.width() - 1 - x, y, slack))
+                    found = QPoint(x, y);
+            }
+        }
+        ASSERT_TRUE(found);
+        const Layer shown = facing == CatFacing::right ? Layer::front : Layer::back;
+        const Layer hidden = facing == CatFacing::right ? Layer::back : Layer::front;
+        EXPECT_TRUE(rig.contains(shownAt(rig, shown, *found, clock), false));
+        // Where the drawing would be were it not turned, nothing is drawn.
+        EXPECT_FALSE(rig.contains(shownAt(rig, hidden, *found, clock), false));
+    }
+}
+
+TEST_F(CatLayerRigTest, AShrunkCatIsHitOnlyWhereItIsDrawn)
+{
+    CatLayerRig rig(nullptr, services());
+    CatLayerRig::Look small = look();
+    small.pose = CatPose::standing;
+    rig.show(small);
+    const QImage& picture = rig.picture();
+    // The ear's top: a drawn pixel far from the ground point.
+    std::optional<QPoint> top;
+    for (int y = 0; y < picture.height() && !top; ++y) {
+        for (int x = 0; x < picture.width() && !top; ++x) {
+            if (qAlpha(picture.pixel(x, y)) > 200)
+                top = QPoint(x, y);
+        }
+    }
+    ASSERT_TRUE(top);
+    const QPointF full = shownAt(rig, Layer::front, *top, clock);
+    EXPECT_TRUE(rig.contains(full, false));
+    small.shrink = 0.4;
+    rig.show(small);
+    const QPointF shrunk = shownAt(rig, Layer::front, *top, clock);
+    EXPECT_LT(shrunk.y(), full.y() - 15);
+    EXPECT_TRUE(rig.contains(shrunk, false));
+    EXPECT_FALSE(rig.contains(full, false));
+}
+
+TEST_F(CatWalkPlaybackTest, AWalkingCatIsHitWhereItIsDrawnAtThatMoment)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    rig.refresh();
+    const WalkPlan walk = plan({300, 300}, {900, 300});
+    rig.play(walk, all(walk), QPointF(), 0.5);
+    const QPointF body = walk.sample(0.5).point + QPointF(0, 10);
+    EXPECT_TRUE(rig.contains(body, false));
+    // Not where the walk ends, which is the layer's model position already.
+    EXPECT_FALSE(rig.contains(walk.samples.back().point + QPointF(0, 10), false));
+    clock += walk.samples.back().time;
+    EXPECT_TRUE(rig.contains(walk.samples.back().point + QPointF(0, 10), false));
+}
+
+TEST_F(CatLayerRigTest, DuringASizeChangeTheCatIsHitWhereItIsDrawn)
+{
+    CatLayerRig rig(nullptr, services());
+    CatLayerRig::Look cat = look();
+    cat.pose = CatPose::standing;
+    rig.show(cat);
+    cat.size = CatSize::large;
+    rig.show(cat);
+    const QImage& picture = rig.picture();
+    std::optional<QPoint> top;
+    for (int y = 0; y < picture.height() && !top; ++y) {
+        for (int x = 0; x < picture.width() && !top; ++x) {
+            if (qAlpha(picture.pixel(x, y)) > 200)
+                top = QPoint(x, y);
+        }
+    }
+    ASSERT_TRUE(top);
+    const QPointF done = shownAt(rig, Layer::front, *top, clock + 1);
+    clock += 0.175;
+    const QPointF half = shownAt(rig, Layer::front, *top, clock);
+    EXPECT_LT(half.y(), done.y() - 4);
+    EXPECT_TRUE(rig.contains(half, false));
+    EXPECT_FALSE(rig.contains(done, false));
+    clock += 0.175;
+    EXPECT_TRUE(rig.contains(done, false));
 }
