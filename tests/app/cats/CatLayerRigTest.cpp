@@ -523,3 +523,34 @@ TEST_F(CatLayerRigTest, DuringASizeChangeTheCatIsHitWhereItIsDrawn)
     clock += 0.175;
     EXPECT_TRUE(rig.contains(done, false));
 }
+
+TEST_F(CatWalkPlaybackTest, InTheAirOfAHopTheWalkShowsTheLeapingSpriteTiltedAndLifted)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    WalkPlan::Start start;
+    start.position = QPointF(300, 300);
+    start.facing = CatFacing::right;
+    start.energy = 0.5;
+    start.obstacles = {QRectF(500, 0, 400, 1000)}; // its left border makes the cat hop
+    const WalkPlan walk = WalkPlan::simulate(start, QPointF(900, 300), std::nullopt);
+    const auto inAir = std::find_if(walk.samples.begin(), walk.samples.end(),
+                                    [](const WalkPlan::Sample& s) { return s.air && s.lift > 1; });
+    ASSERT_NE(inAir, walk.samples.end());
+    rig.play(walk, all(walk), QPointF(), 0);
+    clock += inAir->time;
+
+    const auto box = rig.timeline().present(Layer::box, clock);
+    EXPECT_NEAR(box.position.y(), 19 + inAir->lift, 1e-6);
+    expectNear(box.transform, CatLayerRig::boxTransform(walker->coat().size, CatFacing::right, 0,
+                                                        inAir->air, inAir->squash));
+    CatSprites::Key key;
+    key.coat = walker->coat().key;
+    key.accent = QStringLiteral("done");
+    key.leaping = true;
+    const QImage leaping =
+        CatSprites::image(key, walker->coat(), palette(TriageState::done).accent);
+    EXPECT_EQ(rig.image(rig.timeline().present(Layer::front, clock).contents).cacheKey(),
+              leaping.cacheKey());
+    EXPECT_LT(rig.timeline().present(Layer::ground, clock).opacity, 1);
+}
