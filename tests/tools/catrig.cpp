@@ -3,8 +3,9 @@
 //        [--walk TOX] [--name TITLE] [--state blocked|done|...] [--scale S]
 //
 // Renders one cat rig at time T (seconds after its operations ran) to a PNG, offscreen. The
-// rig's ground point stands at (56, 48) of a 112 × 132 point window; --walk plays a walk from
-// there to (TOX, 48) in a window wide enough for it. --scale gives pixels per point (2).
+// window is the rig's reach at its size (112 × 132 points for a medium cat, its ground point at
+// (56, 48)); --walk plays a walk from (56, 48) to (TOX, 48) in a window wide
+// enough for it. --scale gives pixels per point (2).
 #include "app/cats/CatLayerRig.h"
 #include "app/cats/CatPictures.h"
 #include "app/cats/CatRigPainter.h"
@@ -123,7 +124,10 @@ int main(int argc, char** argv)
         rig.appear();
     if (cheer)
         rig.cheer();
-    QSizeF window(112, 132);
+    // The rig's reach at its size: a large cat reaches beyond the medium rig's bounds.
+    const QRectF reach = CatLayerRig::reach(look.size).toAlignedRect();
+    rig.moveTo(-reach.topLeft());
+    QSizeF window = reach.size();
     if (walkTo) {
         WalkPlan::Start start;
         start.position = QPointF(56, 48);
@@ -132,8 +136,8 @@ int main(int argc, char** argv)
         start.size = look.size;
         const WalkPlan plan = WalkPlan::simulate(start, QPointF(*walkTo, 48), std::nullopt);
         if (plan.samples.size() >= 2)
-            rig.play(plan, {0, qsizetype(plan.samples.size()) - 1}, QPointF(), 0);
-        window.setWidth(*walkTo + 56);
+            rig.play(plan, {0, qsizetype(plan.samples.size()) - 1}, reach.topLeft(), 0);
+        window.setWidth(*walkTo - reach.left() + reach.right() - 56);
     }
     clock = time;
 
