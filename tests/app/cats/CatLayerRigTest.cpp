@@ -554,3 +554,15 @@ TEST_F(CatWalkPlaybackTest, InTheAirOfAHopTheWalkShowsTheLeapingSpriteTiltedAndL
               leaping.cacheKey());
     EXPECT_LT(rig.timeline().present(Layer::ground, clock).opacity, 1);
 }
+
+TEST(CatLayerRigReach, EachSizeReachesItsBoundsScaledAboutTheGroundPoint)
+{
+    EXPECT_EQ(CatLayerRig::reach(CatSize::small), QRectF(14, 12, 84, 99));
+    EXPECT_EQ(CatLayerRig::reach(CatSize::medium), QRectF(0, 0, 112, 132));
+    const QRectF large = CatLayerRig::reach(CatSize::large);
+    EXPECT_NEAR(large.left(), -19.6, 1e-9);
+    EXPECT_NEAR(large.top(), -16.8, 1e-9);
+    EXPECT_NEAR(large.width(), 151.2, 1e-9);
+    EXPECT_NEAR(large.height(), 178.2, 1e-9);
+    EXPECT_EQ(CatLayerRig::anySizesReach(), large);
+}
