@@ -3,11 +3,23 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace purrlot {
+
+QString ForeignFile::Stamp::text(const QString& path) const
+{
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, modified, std::chars_format::fixed);
+    QString seconds = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (!seconds.contains(u'.'))
+        seconds += QStringLiteral(".0");
+    return path + u'|' + QString::number(size) + u'|' + seconds;
+}
 
 namespace {
 

@@ -19,6 +19,10 @@ public:
         double modified = 0; // seconds since 1970, with the file system's fraction
 
         bool operator==(const Stamp&) const = default;
+
+        // "path|size|seconds": the text readers memoise a file's version by and the debug
+        // log shows.
+        QString text(const QString& path) const;
     };
 
     // Size and modification time of a regular file (links followed); nothing for anything

@@ -1,5 +1,6 @@
 #include "core/claudeapp/ClaudeAppCache.h"
 
+#include "core/base/ForeignFile.h"
 #include "core/base/StoreFile.h"
 #include "core/claudeapp/LevelDBLog.h"
 #include "core/claudeapp/Snappy.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 
 namespace purrlot {
@@ -120,19 +120,6 @@ std::optional<QByteArray> tableContents(QByteArrayView file)
         }
     }
     return out;
-}
-
-QString stampSeconds(qint64 millis)
-{
-    const double seconds = double(millis) / 1000.0;
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(u'.')) {
-        text += QStringLiteral(".0");
-    }
-    return text;
 }
 
 } // namespace
@@ -330,7 +317,7 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
     const qint64 size = info.size();
     const qint64 millis = modified.toMSecsSinceEpoch();
     const QString stamp =
-        info.filePath() + u'|' + QString::number(size) + u'|' + stampSeconds(millis);
+        ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(info.filePath());
     {
         std::lock_guard lock(m_lock);
         const auto found = m_entries.find(file);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <charconv>
 
 namespace purrlot {
 
@@ -18,17 +17,6 @@ bool holdsMarker(const QByteArray& data)
 {
     return std::any_of(CoworkCatalogue::markers.begin(), CoworkCatalogue::markers.end(),
                        [&](QByteArrayView marker) { return data.contains(marker); });
-}
-
-QString seconds(double value)
-{
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
 }
 
 // V8 writes true as 'T' and false as 'F' straight after the key.
@@ -208,8 +196,7 @@ std::optional<QString> CoworkCatalogue::Cache::signature(const QString& root)
         const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(files.first());
         if (!stamp)
             continue;
-        parts.append(files.first() + u'|' + QString::number(stamp->size) + u'|' +
-                     seconds(stamp->modified));
+        parts.append(stamp->text(files.first()));
     }
     if (parts.isEmpty())
         return std::nullopt;

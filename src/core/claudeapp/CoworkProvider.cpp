@@ -4,22 +4,10 @@
 #include "core/claudeapp/ClaudeAppCache.h"
 
 #include <QDir>
-#include <charconv>
 
 namespace purrlot {
 
 namespace {
-
-QString seconds(double value)
-{
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (!text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 QString titleOf(const CoworkCatalogue::Entry& entry)
 {
@@ -118,8 +106,7 @@ std::vector<CoworkEvent> CoworkProvider::scanForEvents()
     QStringList state;
     for (const QString& name : names) {
         const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(folder.filePath(name));
-        state.append(name + u'|' + QString::number(stamp ? stamp->size : 0) + u'|' +
-                     seconds(stamp ? stamp->modified : 0.0));
+        state.append(stamp.value_or(ForeignFile::Stamp{}).text(name));
     }
     const QString stateText = state.join(u';');
     if (stateText == m_scannedState)
