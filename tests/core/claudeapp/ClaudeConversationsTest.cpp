@@ -3,6 +3,7 @@
 #include "core/claudeapp/V8Strings.h"
 #include "support/Bytes.h"
 #include "support/ClaudeAppFiles.h"
+#include "support/IsoDate.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -12,6 +13,7 @@
 using namespace purrlot;
 using ClaudeConversations::Conversation;
 using ClaudeConversations::Transcript;
+using test::iso;
 using test::v8;
 using test::v8Array;
 using test::v8Object;
@@ -19,12 +21,6 @@ using test::v8Object;
 namespace {
 
 const Date noon = *ClaudeConversations::parseTimestamp(u"2025-03-01T12:00:00Z");
-
-QString iso(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(date.toUnix() * 1000), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
 
 V8Value at(Date date)
 {

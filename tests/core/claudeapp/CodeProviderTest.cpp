@@ -4,12 +4,14 @@
 #include "support/ClaudeAppFiles.h"
 #include "support/FakeQueue.h"
 #include "support/FakeServices.h"
+#include "support/IsoDate.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using test::iso;
 using RemoteSession = CodeProvider::RemoteSession;
 using test::v8;
 using test::v8Array;
@@ -18,12 +20,6 @@ using test::v8Object;
 namespace {
 
 const Date noon = *ClaudeConversations::parseTimestamp(u"2025-03-01T12:00:00Z");
-
-QString iso(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(date.toUnix() * 1000), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
 
 // A provider over a temporary Claude app folder, its re-reads on a fake queue.
 struct Harness {

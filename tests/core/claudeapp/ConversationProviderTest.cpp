@@ -3,6 +3,7 @@
 #include "support/ClaudeAppFiles.h"
 #include "support/FakeQueue.h"
 #include "support/FakeServices.h"
+#include "support/IsoDate.h"
 #include "support/JsonLines.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using test::iso;
 using Conversation = ConversationProvider::Conversation;
 using Kind = ConversationProvider::Kind;
 using test::v8;
@@ -19,12 +21,6 @@ using test::v8Object;
 namespace {
 
 const Date noon = *ClaudeConversations::parseTimestamp(u"2025-03-01T12:00:00Z");
-
-QString iso(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(date.toUnix() * 1000), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
-}
 
 QStringList ids(const std::vector<Session>& sessions)
 {

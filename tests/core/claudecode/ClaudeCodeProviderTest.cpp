@@ -9,6 +9,7 @@
 #include "support/ClaudeCodeRegistry.h"
 #include "support/FakeWorkspaceForActions.h"
 #include "support/HostileText.h"
+#include "support/IsoDate.h"
 #include "support/SessionIds.h"
 #include "support/TempHome.h"
 
@@ -26,6 +27,7 @@
 
 using namespace purrlot;
 using test::ids;
+using test::iso;
 
 namespace {
 
@@ -39,12 +41,6 @@ QString uuid(int n)
 QString threadOf(int n)
 {
     return QStringLiteral("7e7e7e7e-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'));
-}
-
-QString iso(Date date)
-{
-    return QDateTime::fromMSecsSinceEpoch(qint64(date.toUnix() * 1000), Qt::UTC)
-        .toString(Qt::ISODateWithMs);
 }
 
 class FakeQueue final : public BackgroundQueue {
