@@ -81,9 +81,22 @@ std::optional<QByteArray> ForeignFile::readAt(std::uint64_t offset, std::uint64_
         wanted = std::min(maxBytes, available);
     }
     QByteArray bytes(qsizetype(wanted), Qt::Uninitialized);
+    const std::optional<std::uint64_t> done = readInto(offset, bytes.data(), wanted);
+    if (!done)
+        return std::nullopt;
+    bytes.truncate(qsizetype(*done));
+    return bytes;
+}
+
+std::optional<std::uint64_t> ForeignFile::readInto(std::uint64_t offset, char* buffer,
+                                                   std::uint64_t maxBytes)
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    const bool small = maxBytes <= smallRead;
     std::uint64_t done = 0;
-    while (done < wanted) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, wanted - done, off_t(offset + done));
+    while (done < maxBytes) {
+        const ssize_t n = ::pread(m_fd, buffer + done, maxBytes - done, off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -91,13 +104,12 @@ std::optional<QByteArray> ForeignFile::readAt(std::uint64_t offset, std::uint64_
         if (n == 0)
             break; // the file was cut short while we read
         done += std::uint64_t(n);
-        if (small && done < wanted)
+        if (small && done < maxBytes)
             break; // a regular file reads short only at its end, and a small read is whole
     }
-    bytes.truncate(qsizetype(done));
     if (m_counter)
         m_counter->fetch_add(done, std::memory_order_relaxed);
-    return bytes;
+    return done;
 }
 
 } // namespace purrlot

@@ -42,6 +42,10 @@ public:
     // Up to `maxBytes` bytes from `offset`: fewer at the end of the file, empty past it,
     // nothing when the read fails.
     std::optional<QByteArray> readAt(std::uint64_t offset, std::uint64_t maxBytes);
+    // Reads up to `maxBytes` bytes from `offset` into `buffer`, which holds that many; how
+    // many arrived (fewer only at the end of the file), nothing when the read fails.
+    std::optional<std::uint64_t> readInto(std::uint64_t offset, char* buffer,
+                                          std::uint64_t maxBytes);
 
 private:
     int m_fd = -1;

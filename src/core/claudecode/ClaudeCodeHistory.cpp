@@ -76,9 +76,8 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         for (const FolderEntries::Entry& entry : *entries) {
             if (entry.kind != FolderEntries::Kind::file)
                 continue;
-            files.push_back(File{folderPath + u'/' + entry.name, entry.name.chopped(6),
-                                 folder.name, entry.size,
-                                 Date::fromUnixMillis(double(entry.modifiedMillis))});
+            files.push_back(File{folderPath + u'/' + entry.name, entry.name.chopped(6), folder.name,
+                                 entry.size, Date::fromUnixMillis(double(entry.modifiedMillis))});
         }
     }
     sortNewestFirst(files);
@@ -120,22 +119,26 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
 {
     QElapsedTimer timer;
     timer.start();
-    const auto head = TranscriptHeadTail::readHeadUntimed(file, counter(&Stats::headReads));
+    // Opened once: the title reader's look at the end holds the tail's windows, and for a
+    // file no longer than that look, the head's too.
+    TranscriptBytes bytes(file.url, m_titles->firstLook());
+    const auto head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads));
     addTime(&Stats::headTime, elapsedMilliseconds(timer));
     if (!head)
         return std::nullopt;
 
     timer.restart();
-    Tail tail = TranscriptHeadTail::readTailUntimed(file, counter(&Stats::tailReads));
+    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
     addTime(&Stats::tailTime, elapsedMilliseconds(timer));
 
     Known known{file.size,       file.modified, head->first, head->second,
                 std::move(tail), false,         std::nullopt};
-    return withTitles(std::move(known), file, std::nullopt);
+    return withTitles(std::move(known), file, std::nullopt, bytes);
 }
 
 ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& file,
-                                                       std::optional<std::uint64_t> grownFrom)
+                                                       std::optional<std::uint64_t> grownFrom,
+                                                       TranscriptBytes& bytes)
 {
     if (known.tail.customTitle) {
         std::optional<QString> ai = known.tail.aiTitle;
@@ -155,7 +158,7 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& 
     known.usedTitleReader = true;
     QElapsedTimer timer;
     timer.start();
-    known.title = m_titles->titles(file.url);
+    known.title = m_titles->titles(file.url, bytes);
     const double milliseconds = elapsedMilliseconds(timer);
     std::lock_guard<std::mutex> guard(m_lock);
     m_counters.titleTime += milliseconds;
@@ -179,39 +182,46 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
                                                           const Lookup& threadID,
                                                           const FolderTest& folderExists)
 {
-    std::optional<Known> cached;
+    std::shared_ptr<const Known> cached;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        const auto it = m_known.constFind(file.url);
-        if (it != m_known.cend())
-            cached = *it;
+        cached = m_known.value(file.url);
     }
 
-    Known current;
-    if (cached && cached->size == file.size && cached->modified == file.modified) {
-        current = std::move(*cached);
-    } else if (cached && file.size > cached->size &&
-               (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
-        // Only grown, and the head cannot change: read the new end alone.
-        const std::uint64_t grownFrom = cached->size;
-        current = std::move(*cached);
-        current.size = file.size;
-        current.modified = file.modified;
-        QElapsedTimer timer;
-        timer.start();
-        current.tail = TranscriptHeadTail::readTailUntimed(file, counter(&Stats::tailReads));
-        addTime(&Stats::tailTime, elapsedMilliseconds(timer));
-        current = withTitles(std::move(current), file, grownFrom);
-    } else {
-        std::optional<Known> fresh = read(file);
-        if (!fresh)
-            return std::nullopt;
-        current = std::move(*fresh);
-    }
-    {
+    if (!cached || cached->size != file.size || cached->modified != file.modified) {
+        Known current;
+        if (cached && file.size > cached->size &&
+            (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
+            // Only grown, and the head cannot change: read the new end alone.
+            const std::uint64_t grownFrom = cached->size;
+            current = *cached;
+            current.size = file.size;
+            current.modified = file.modified;
+            QElapsedTimer timer;
+            timer.start();
+            TranscriptBytes bytes(file.url, m_titles->firstLook());
+            current.tail =
+                TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
+            addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+            current = withTitles(std::move(current), file, grownFrom, bytes);
+        } else {
+            std::optional<Known> fresh = read(file);
+            if (!fresh)
+                return std::nullopt;
+            current = std::move(*fresh);
+        }
+        current.folders =
+            !current.head.folders.isEmpty() ? current.head.folders : current.tail.folders;
+        current.chosenFolder = folder(current.folders, file.slug);
+        current.entrypoint =
+            current.head.entrypoint ? current.head.entrypoint : current.tail.entrypoint;
+        current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
+                                                                  current.chosenFolder, m_home);
+        cached = std::make_shared<const Known>(std::move(current));
         std::lock_guard<std::mutex> guard(m_lock);
-        m_known.insert(file.url, current);
+        m_known.insert(file.url, cached);
     }
+    const Known& current = *cached;
 
     const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
     const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
@@ -222,10 +232,10 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     if (!head.hasConversation && !tail.hasConversation)
         return std::nullopt;
 
-    const QStringList folders = !head.folders.isEmpty() ? head.folders : tail.folders;
-    const std::optional<QString> chosenFolder = folder(folders, file.slug);
-    const std::optional<QString> entrypoint = head.entrypoint ? head.entrypoint : tail.entrypoint;
-    if (chosenFolder && T3Code::isOwnRun(entrypoint, std::nullopt, chosenFolder, m_home))
+    const QStringList& folders = current.folders;
+    const std::optional<QString>& chosenFolder = current.chosenFolder;
+    const std::optional<QString>& entrypoint = current.entrypoint;
+    if (current.ownRun)
         return std::nullopt;
 
     const Date lastActive = tail.lastActive   ? *tail.lastActive

@@ -82,10 +82,17 @@ private:
         Tail tail;
         bool usedTitleReader = false;
         std::optional<TranscriptTitles::Found> title;
+        // Settled once per summary: the folders the transcript names, the one chosen, the
+        // entry point, and whether it is one of T3 Code's own runs.
+        QStringList folders;
+        std::optional<QString> chosenFolder;
+        std::optional<QString> entrypoint;
+        bool ownRun = false;
     };
 
     std::optional<Known> read(const File& file);
-    Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom);
+    Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,
+                     TranscriptBytes& bytes);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     TranscriptHeadTail::WindowCounter counter(qint64 Stats::*reads);
     void addTime(double Stats::*field, double milliseconds);
@@ -94,7 +101,8 @@ private:
     const QString m_projects;
     const std::shared_ptr<TranscriptTitles> m_titles;
     mutable std::mutex m_lock;
-    QHash<QString, Known> m_known;
+    // Shared and never changed once stored, so an unchanged transcript costs no copy.
+    QHash<QString, std::shared_ptr<const Known>> m_known;
     Stats m_counters;
 };
 

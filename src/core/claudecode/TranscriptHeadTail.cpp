@@ -2,7 +2,6 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/IsoTimestamp.h"
-#include "core/base/ForeignFile.h"
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonObject>
@@ -64,13 +63,25 @@ constexpr qsizetype promptPrefix = 65536;
 std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFile& file,
                                                               const WindowCounter& counted)
 {
-    ForeignFile handle(file.url);
+    TranscriptBytes handle(file.url, 0);
+    return readHeadUntimed(file, handle, counted);
+}
+
+TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& counted)
+{
+    TranscriptBytes handle(file.url, 0);
+    return readTailUntimed(file, handle, counted);
+}
+
+std::optional<std::pair<TranscriptHead, int>>
+readHeadUntimed(const TranscriptFile& file, TranscriptBytes& handle, const WindowCounter& counted)
+{
     if (!handle.isOpen())
         return std::nullopt;
     std::optional<std::pair<TranscriptHead, int>> result;
     for (std::size_t i = 0; i < headWindows.size(); ++i) {
         const std::uint64_t window = headWindows[i];
-        const std::optional<QByteArray> bytes = handle.readAt(0, window);
+        const std::optional<QByteArrayView> bytes = handle.readAt(0, window);
         if (!bytes || bytes->isEmpty())
             return std::nullopt;
         if (counted)
@@ -86,15 +97,15 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
     return result;
 }
 
-TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& counted)
+TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& handle,
+                               const WindowCounter& counted)
 {
-    ForeignFile handle(file.url);
     TranscriptTail tail;
     if (!handle.isOpen())
         return tail;
     for (const std::uint64_t window : tailWindows) {
         const std::uint64_t start = window < file.size ? file.size - window : 0;
-        const std::optional<QByteArray> bytes = handle.readAt(start, window);
+        const std::optional<QByteArrayView> bytes = handle.readAt(start, window);
         if (!bytes || bytes->isEmpty())
             break;
         if (counted)

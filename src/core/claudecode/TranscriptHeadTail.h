@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/claudecode/TranscriptBytes.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -72,6 +73,11 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
                                                               const WindowCounter& counted);
 // The tail; an empty one when the file cannot be read.
 TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& counted);
+// The same from a transcript already open; nothing or an empty tail when it is not.
+std::optional<std::pair<TranscriptHead, int>>
+readHeadUntimed(const TranscriptFile& file, TranscriptBytes& bytes, const WindowCounter& counted);
+TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& bytes,
+                               const WindowCounter& counted);
 
 // `reachesEnd`: the window holds the whole file, so its last line is not cut.
 TranscriptHead parseHead(QByteArrayView window, bool reachesEnd);

@@ -1,7 +1,7 @@
 #include "core/claudecode/TranscriptTitles.h"
 
 #include "core/base/DisplayText.h"
-#include "core/base/ForeignFile.h"
+#include "core/claudecode/TranscriptBytes.h"
 #include "core/claudecode/TranscriptLine.h"
 
 #include <QByteArray>
@@ -81,7 +81,13 @@ TranscriptTitles& TranscriptTitles::shared()
 
 std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& path)
 {
-    ForeignFile file(path, &m_bytesRead);
+    TranscriptBytes file(path, 0);
+    return titles(path, file);
+}
+
+std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& path,
+                                                                TranscriptBytes& file)
+{
     if (!file.isOpen())
         return std::nullopt;
     const std::uint64_t size = file.size();
@@ -109,10 +115,11 @@ std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& p
     bool skippingLongLine = false;
     std::uint64_t position = from;
     while (position < size) {
-        const std::optional<QByteArray> piece =
+        const std::optional<QByteArrayView> piece =
             file.readAt(position, std::min(chunkSize, size - position));
         if (!piece || piece->isEmpty())
             break;
+        m_bytesRead.fetch_add(std::uint64_t(piece->size()), std::memory_order_relaxed);
         const std::uint64_t pieceStart = position;
         position += std::uint64_t(piece->size());
         QByteArrayView rest(*piece);

@@ -11,6 +11,8 @@
 
 namespace purrlot {
 
+class TranscriptBytes;
+
 // Finds the newest "ai-title" and "custom-title" lines of Claude Code transcripts while
 // reading as little as it can: the end of a file on first sight, and afterwards only what was
 // appended after the last complete line it scanned. Safe from any thread; the lock is never
@@ -38,6 +40,8 @@ public:
     // The titles of a transcript as far as the lines scanned so far show; nothing when
     // neither kind was found or the file cannot be read.
     std::optional<Found> titles(const QString& path);
+    // The same from the transcript at `path`, already open.
+    std::optional<Found> titles(const QString& path, TranscriptBytes& file);
 
     // Keeps only the states of these paths; an empty set drops every state.
     void forget(const QSet<QString>& except);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/base/ForeignFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace purrlot {
+
+// One transcript opened once for every read a summary makes. The end of the file (up to
+// `keptEnd` bytes) is kept as it is read, so the tail's windows and the title reader's look,
+// which all lie there, cost one read between them; reads before it go to the file.
+class TranscriptBytes {
+public:
+    // `keptEnd` 0 keeps nothing: every read goes to the file.
+    TranscriptBytes(const QString& path, std::uint64_t keptEnd);
+    TranscriptBytes(const TranscriptBytes&) = delete;
+    TranscriptBytes& operator=(const TranscriptBytes&) = delete;
+
+    bool isOpen() const { return m_file.isOpen(); }
+    // The size when the file was opened; every read ends there.
+    std::uint64_t size() const { return m_file.size(); }
+
+    // Up to `maxBytes` bytes from `offset`: fewer at the end of the file, empty past it,
+    // nothing when the read fails. The view lasts until the next read.
+    std::optional<QByteArrayView> readAt(std::uint64_t offset, std::uint64_t maxBytes);
+
+private:
+    bool keep(std::uint64_t offset);
+
+    ForeignFile m_file;
+    std::uint64_t m_keptFrom = 0; // the lowest offset the kept end may reach
+    std::uint64_t m_endStart = 0; // the kept end holds [m_endStart, size())
+    bool m_keeping = false;       // false once a read of the end came up short
+    QByteArray m_end;             // the kept end, filled from its back: offset m_keptFrom at 0
+    QByteArray m_other;           // the last read outside the kept end
+};
+
+} // namespace purrlot

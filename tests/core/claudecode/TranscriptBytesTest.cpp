@@ -1,0 +1,82 @@
+#include "core/claudecode/TranscriptBytes.h"
+
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace purrlot;
+using namespace purrlot::test;
+
+namespace {
+
+QByteArray numbered(int size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += QByteArray::number(i) + '\n';
+    bytes.truncate(size);
+    return bytes;
+}
+
+struct Read {
+    std::uint64_t offset;
+    std::uint64_t maxBytes;
+};
+
+} // namespace
+
+// Whatever is kept, every read gives exactly the file's bytes, in any order of reads:
+// inside the kept end, across its edge, before it, at and past the end of the file.
+TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
+{
+    TempHome home;
+    const QByteArray content = numbered(5000);
+    const QString path = home.write(QStringLiteral("t.jsonl"), content);
+    const std::vector<std::vector<Read>> sequences = {
+        {{0, 1024}, {3976, 1024}, {3000, 2000}, {0, 5000}},
+        {{4900, 100}, {100, 50}, {2000, 10000}, {4999, 1}},
+        {{0, 16384}, {4000, 16384}, {1000, 3000}},
+        {{5000, 10}, {6000, 10}, {4990, 100}},
+    };
+    for (const std::uint64_t kept : {0u, 1u, 1000u, 4096u, 5000u, 1u << 20}) {
+        for (const std::vector<Read>& reads : sequences) {
+            TranscriptBytes bytes(path, kept);
+            ASSERT_TRUE(bytes.isOpen());
+            EXPECT_EQ(bytes.size(), 5000u);
+            for (const Read& read : reads) {
+                const std::optional<QByteArrayView> got = bytes.readAt(read.offset, read.maxBytes);
+                ASSERT_TRUE(got) << kept << " " << read.offset;
+                const QByteArray want =
+                    read.offset >= 5000u
+                        ? QByteArray()
+                        : content.mid(qsizetype(read.offset), qsizetype(read.maxBytes));
+                EXPECT_EQ(got->toByteArray(), want) << kept << " " << read.offset;
+            }
+        }
+    }
+}
+
+// A file cut shorter after it was opened: the reads see what is there, never stale or
+// uninitialised bytes.
+TEST(TranscriptBytes, AFileCutAfterOpeningReadsWhatIsLeft)
+{
+    TempHome home;
+    const QByteArray content = numbered(5000);
+    const QString path = home.write(QStringLiteral("t.jsonl"), content);
+    TranscriptBytes bytes(path, 4096);
+    ASSERT_TRUE(bytes.isOpen());
+    ASSERT_EQ(bytes.readAt(4000, 1000)->toByteArray(), content.mid(4000));
+    ASSERT_TRUE(QFile::resize(path, 3000));
+    EXPECT_EQ(bytes.readAt(2000, 2000)->toByteArray(), content.mid(2000, 1000));
+    EXPECT_EQ(bytes.readAt(0, 100)->toByteArray(), content.first(100));
+}
+
+TEST(TranscriptBytes, AMissingFileIsNotOpen)
+{
+    TempHome home;
+    TranscriptBytes bytes(home.path() + QStringLiteral("/missing.jsonl"), 4096);
+    EXPECT_FALSE(bytes.isOpen());
+    EXPECT_FALSE(bytes.readAt(0, 10));
+}
