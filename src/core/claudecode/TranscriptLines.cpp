@@ -105,25 +105,42 @@ template <typename Line> bool scheduledFrom(const Line& line)
 // From `from`, where the next quote or backslash lies, or the size when none does. Long string
 // bodies are the bulk of a line; they are passed over sixteen bytes at a time where the
 // processor allows.
-qsizetype stringStop(QByteArrayView line, qsizetype from)
+// Where the string whose body starts at `from` ends: its first quote that no backslash
+// escapes, or the end of the line. Prose and code hold a backslash every few words, so the
+// escapes are passed over inside each block rather than by starting a new look after each.
+qsizetype closingQuote(QByteArrayView line, qsizetype from)
 {
+    const char* bytes = line.data();
     const qsizetype size = line.size();
     qsizetype i = from;
 #if defined(__SSE2__)
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i backslash = _mm_set1_epi8('\\');
     while (i + 16 <= size) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + i));
-        const int mask = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-        if (mask != 0)
-            return i + __builtin_ctz(unsigned(mask));
-        i += 16;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
+        unsigned special = quotes | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
+        qsizetype next = i + 16;
+        while (special != 0) {
+            const int k = __builtin_ctz(special);
+            if ((quotes >> k) & 1u)
+                return i + k;
+            // A backslash: the byte after it is escaped, whatever it is.
+            if (k == 15) {
+                next = i + 17;
+                break;
+            }
+            special &= ~(3u << k);
+        }
+        i = next;
     }
 #endif
-    while (i < size && line[i] != '"' && line[i] != '\\')
-        ++i;
-    return std::min(i, size);
+    while (i < size) {
+        if (bytes[i] == '"')
+            return i;
+        i += bytes[i] == '\\' ? 2 : 1;
+    }
+    return size;
 }
 
 } // namespace
@@ -173,9 +190,7 @@ std::optional<QString> quickType(QByteArrayView line)
                 return QString::fromUtf8(line.sliced(start, end - start));
             }
             // The string's body: a backslash escapes the next byte, a quote ends it.
-            for (i = stringStop(line, i + 1); i < size && line[i] == '\\';
-                 i = stringStop(line, i + 2)) {
-            }
+            i = closingQuote(line, i + 1);
             break;
         default:
             break;

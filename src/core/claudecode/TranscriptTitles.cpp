@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -49,11 +50,30 @@ template <typename Found> void forEachMarker(QByteArrayView block, Found found)
 #if defined(__SSE2__)
     const __m128i dash = _mm_set1_epi8('-');
     const __m128i quote = _mm_set1_epi8('"');
+    const auto pairs = [&](qsizetype at) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 6));
+        return _mm_and_si128(_mm_cmpeq_epi8(first, dash), _mm_cmpeq_epi8(last, quote));
+    };
+    for (; i + 64 + 6 <= size; i += 64) {
+        // Pairs are rare: one test answers for 64 places.
+        const __m128i a = pairs(i);
+        const __m128i b = pairs(i + 16);
+        const __m128i c = pairs(i + 32);
+        const __m128i d = pairs(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+            continue;
+        std::uint64_t mask = std::uint64_t(unsigned(_mm_movemask_epi8(a))) |
+                             std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
+                             std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 |
+                             std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
+        while (mask != 0) {
+            check(i + __builtin_ctzll(mask));
+            mask &= mask - 1;
+        }
+    }
     for (; i + 16 + 6 <= size; i += 16) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 6));
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(first, dash), _mm_cmpeq_epi8(last, quote))));
+        unsigned mask = unsigned(_mm_movemask_epi8(pairs(i)));
         while (mask != 0) {
             check(i + __builtin_ctz(mask));
             mask &= mask - 1;

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace purrlot;
 using namespace purrlot::TranscriptLines;
@@ -36,6 +37,61 @@ TEST(TranscriptLines, QuickTypeReadsOnlyTheCompactTopLevelMember)
     };
     for (const auto& c : cases)
         EXPECT_EQ(quickType(c.line), c.type) << c.line;
+}
+
+// The quick type passes over string bodies many bytes at a time; it must agree with reading
+// them one byte at a time wherever escapes, quotes and block edges fall.
+TEST(TranscriptLines, QuickTypeAgreesWithAByteAtATimeReading)
+{
+    const auto oneByteAtATime = [](QByteArrayView line) -> std::optional<QString> {
+        static constexpr QByteArrayView key = "\"type\":\"";
+        int depth = 0;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                --depth;
+            } else if (c == '"') {
+                if (depth == 1 && line.sliced(i).startsWith(key)) {
+                    const qsizetype start = i + key.size();
+                    const qsizetype end = line.indexOf('"', start);
+                    if (end < 0)
+                        return std::nullopt;
+                    return QString::fromUtf8(line.sliced(start, end - start));
+                }
+                for (++i; i < line.size() && line[i] != '"'; ++i) {
+                    if (line[i] == '\\')
+                        ++i;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    static const char* const pieces[] = {"\\",
+                                         "\\\\",
+                                         "\"",
+                                         "\\\"",
+                                         "x",
+                                         "abcdefghijklmnop",
+                                         "{",
+                                         "}",
+                                         "\"type\":\"user\"",
+                                         ",\"type\":\"t\"}",
+                                         "\"a\":\"",
+                                         "caf\xc3\xa9",
+                                         "[",
+                                         "]"};
+    std::mt19937 random{7};
+    for (int n = 0; n < 5000; ++n) {
+        QByteArray line = "{\"a\":\"";
+        line += QByteArray(int(random() % 40), 'p');
+        const int count = int(random() % 24);
+        for (int k = 0; k < count; ++k)
+            line += pieces[random() % std::size(pieces)];
+        line += ",\"type\":\"end\"}";
+        ASSERT_EQ(quickType(line), oneByteAtATime(line)) << line.toStdString();
+    }
 }
 
 TEST(TranscriptLines, ParseNoteAndTimestamp)
