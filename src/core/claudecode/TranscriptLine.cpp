@@ -42,7 +42,7 @@ public:
     bool string(bool& escaped)
     {
         for (;;) {
-            skipPlain();
+            skipPlain(escaped);
             if (p >= end)
                 return false;
             const Byte c = *p;
@@ -156,8 +156,15 @@ public:
 private:
     static bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
 
-    // Moves over bytes that need no look: not a quote, backslash, control byte or non-ASCII.
-    void skipPlain()
+    static bool isShortEscape(Byte c)
+    {
+        return c == '"' || c == '\\' || c == '/' || c == 'b' || c == 'f' || c == 'n' || c == 'r' ||
+               c == 't';
+    }
+
+    // Moves over bytes that need no look (not a quote, backslash, control byte or non-ASCII)
+    // and over two-byte escapes, noting those in `escaped`; stops where a closer look is due.
+    void skipPlain(bool& escaped)
     {
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
@@ -169,12 +176,24 @@ private:
             const __m128i special = _mm_or_si128(
                 _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
                 _mm_cmplt_epi8(block, space));
-            const int mask = _mm_movemask_epi8(special);
-            if (mask != 0) {
-                p += __builtin_ctz(unsigned(mask));
-                return;
+            unsigned mask = unsigned(_mm_movemask_epi8(special));
+            const Byte* next = p + 16;
+            // Prose and code hold an escape every few words: pass the short ones here
+            // rather than leaving the block for each.
+            while (mask != 0) {
+                const int k = __builtin_ctz(mask);
+                if (p[k] != '\\' || end - (p + k) < 2 || !isShortEscape(p[k + 1])) {
+                    p += k;
+                    return;
+                }
+                escaped = true;
+                if (k == 15) {
+                    next = p + 17;
+                    break;
+                }
+                mask &= ~(3u << k);
             }
-            p += 16;
+            p = next;
         }
 #endif
         while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
