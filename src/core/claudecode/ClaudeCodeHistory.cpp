@@ -69,15 +69,20 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         if (folder.kind != FolderEntries::Kind::folder)
             continue;
         const QString folderPath = m_projects + u'/' + folder.name;
-        const std::optional<std::vector<FolderEntries::Entry>> entries =
+        std::optional<std::vector<FolderEntries::Entry>> entries =
             FolderEntries::list(folderPath, isTranscriptName);
         if (!entries)
             continue;
-        for (const FolderEntries::Entry& entry : *entries) {
+        files.reserve(files.size() + entries->size());
+        for (FolderEntries::Entry& entry : *entries) {
             if (entry.kind != FolderEntries::Kind::file)
                 continue;
-            files.push_back(File{folderPath + u'/' + entry.name, entry.name.chopped(6), folder.name,
-                                 entry.size, Date::fromUnixMillis(double(entry.modifiedMillis))});
+            QString url = folderPath + u'/' + entry.name;
+            // The name is ours alone: cutting its extension off needs no copy.
+            QString sessionID = std::move(entry.name);
+            sessionID.chop(6);
+            files.push_back(File{std::move(url), std::move(sessionID), folder.name, entry.size,
+                                 Date::fromUnixMillis(double(entry.modifiedMillis))});
         }
     }
     sortNewestFirst(files);
