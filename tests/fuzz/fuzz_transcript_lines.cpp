@@ -6,13 +6,16 @@
 #include "core/claudecode/ClaudeCodeTranscript.h"
 #include "core/claudecode/TranscriptActivity.h"
 #include "core/claudecode/TranscriptHeadTail.h"
+#include "core/claudecode/TranscriptLine.h"
 #include "core/claudecode/TranscriptLines.h"
 #include "core/claudecode/TranscriptTitles.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 using namespace purrlot;
 
@@ -23,6 +26,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView view(bytes);
 
     TranscriptLines::quickType(view);
+
+    // The byte pass must give the parser's answer for every line it vouches for.
+    TranscriptLine line;
+    const bool isObject = line.read(view);
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const bool parserObject = error.error == QJsonParseError::NoError && document.isObject();
+    if (isObject != parserObject)
+        std::abort();
+    if (isObject && line.scanned()) {
+        const QJsonObject parsed = document.object();
+        if (line.size() != parsed.size())
+            std::abort();
+        for (auto it = parsed.begin(); it != parsed.end(); ++it) {
+            const QByteArray key = it.key().toLatin1();
+            if (it.key() != QLatin1StringView(key))
+                continue; // only Latin-1 names can be asked for
+            if (line.value(QLatin1StringView(key)) != it.value())
+                std::abort();
+        }
+    }
     if (const std::optional<QJsonObject> line = TranscriptLines::parse(view)) {
         QStringList folders;
         std::optional<QString> branch, entrypoint;
