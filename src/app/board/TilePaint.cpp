@@ -3,10 +3,13 @@
 #include "core/board/PulsingDots.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace purrlot::TilePaint {
 
@@ -39,6 +42,21 @@ QFont font(const TileFont& tileFont)
     return result;
 }
 
+double lineHeight(const TileFont& tileFont)
+{
+    // A board uses a handful of fonts; a short list beats building a key each frame.
+    static std::vector<std::pair<TileFont, double>> heights;
+    for (const auto& [known, height] : heights) {
+        if (known == tileFont)
+            return height;
+    }
+    if (heights.size() >= 64)
+        heights.clear();
+    const double height = QFontMetricsF(font(tileFont)).height();
+    heights.emplace_back(tileFont, height);
+    return height;
+}
+
 namespace {
 
 QRectF centredSquare(const QRectF& frame)
@@ -54,6 +72,71 @@ void ring(QPainter& painter, const QRectF& circle, const QColor& colour, double 
     painter.setPen(QPen(colour, width));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle.adjusted(half, half, -half, -half));
+}
+
+// Quarters of a pixel: finer than a dot's edge shows.
+constexpr double spriteSteps = 4;
+
+// One dot of `diameter` whose box starts `offset` (under a pixel) into the sprite's first
+// pixel, antialiased once at `ratio` and kept: a frame of the typing dots then copies three
+// small images instead of filling three curves.
+const QImage& dotSprite(QRgb colour, int diameterSteps, int offsetX, int offsetY, qreal ratio)
+{
+    struct Key {
+        QRgb colour;
+        int diameter, x, y;
+        qreal ratio;
+        bool operator==(const Key&) const = default;
+    };
+    struct Sprite {
+        Key key;
+        QImage image;
+    };
+    static std::vector<Sprite> sprites;
+    const Key key{colour, diameterSteps, offsetX, offsetY, ratio};
+    for (const Sprite& sprite : sprites) {
+        if (sprite.key == key)
+            return sprite.image;
+    }
+    // Each tile size and colour needs only a few dozen; a board rescaled over and over starts
+    // afresh rather than growing.
+    if (sprites.size() >= 512)
+        sprites.clear();
+    const double diameter = diameterSteps / spriteSteps;
+    const int side = int(std::ceil(diameter + 1)) + 1;
+    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(colour));
+    painter.drawEllipse(QRectF(offsetX / spriteSteps, offsetY / spriteSteps, diameter, diameter));
+    painter.end();
+    sprites.push_back({key, std::move(image)});
+    return sprites.back().image;
+}
+
+// A filled dot, from a sprite where the painter only moves (the board's frames), else drawn.
+void paintDot(QPainter& painter, const QPointF& centre, double diameter, const QColor& colour)
+{
+    if (diameter <= 0)
+        return;
+    if (painter.transform().type() > QTransform::TxTranslate) {
+        painter.drawEllipse(centre, diameter / 2, diameter / 2);
+        return;
+    }
+    const int diameterSteps = int(std::lround(diameter * spriteSteps));
+    const QPointF corner = painter.transform().map(centre) - QPointF(diameter, diameter) / 2;
+    const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
+    int x = int(std::lround((corner.x() - whole.x()) * spriteSteps));
+    int y = int(std::lround((corner.y() - whole.y()) * spriteSteps));
+    const QImage& sprite =
+        dotSprite(colour.rgba(), diameterSteps, x, y, painter.device()->devicePixelRatio());
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(whole, sprite);
+    painter.restore();
 }
 
 } // namespace
@@ -99,7 +182,7 @@ void paintStateMark(QPainter& painter, const StateMark& mark, const QRectF& fram
             const double d = geometry.diameter * look.scale;
             const QPointF centre = frame.topLeft() + geometry.centres[std::size_t(i)];
             painter.setOpacity(baseOpacity * look.opacity);
-            painter.drawEllipse(centre, d / 2, d / 2);
+            paintDot(painter, centre, d, accent);
         }
         painter.setOpacity(baseOpacity);
         break;

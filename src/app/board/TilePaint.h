@@ -16,6 +16,8 @@ namespace purrlot::TilePaint {
 QColor colour(const Rgb& rgb);
 // A font of `font.size` pixels (the board's points are logical pixels).
 QFont font(const TileFont& font);
+// The height of a line in `font`, remembered per font: the moving parts ask for it every frame.
+double lineHeight(const TileFont& font);
 
 // A state's mark filling `frame`: a circle with "!", a check, three dots (each with its own
 // opacity and scale from `dots`, resting when none), a ring with a dot, or a ring.

@@ -93,15 +93,21 @@ TileView::~TileView()
     m_clock.remove(this);
 }
 
-TileLayout TileView::layout() const
+const TileLayout& TileView::layout() const
 {
-    return tileLayout(ruleInputs(m_inputs), m_environment, m_bounceOffset);
+    // Every frame asks for it; only new inputs, a new environment or a hop change it.
+    if (!m_shownLayout || m_shownLayoutOffset != m_bounceOffset) {
+        m_shownLayout = tileLayout(ruleInputs(m_inputs), m_environment, m_bounceOffset);
+        m_shownLayoutOffset = m_bounceOffset;
+    }
+    return *m_shownLayout;
 }
 
 void TileView::setInputs(const Inputs& inputs)
 {
     const Inputs old = m_inputs;
     m_inputs = inputs;
+    m_shownLayout.reset();
     const TileTexts texts = tileTexts(inputs.item, inputs.name);
     const bool repaint = texts != m_texts || !looksTheSame(old, inputs);
     m_texts = texts;
@@ -142,6 +148,7 @@ void TileView::setEnvironment(const TileEnvironment& environment)
         environment.lowPower == m_environment.lowPower)
         return;
     m_environment = environment;
+    m_shownLayout.reset();
     updateClock();
     repaintAll();
 }
@@ -251,31 +258,39 @@ void TileView::advance(double now)
         update();
     // A frame repaints only when the stripe or the dots would look different, in one rect
     // that holds both (they share the card's top), so the window merges one per tile.
-    const bool breathes = shown.stripe.breathes;
-    const bool dots = dotsShow(shown);
-    const qint64 look = motionLook(breathes, dots, now - m_motionStart);
-    if ((breathes || dots) && look != m_shownLook) {
-        m_shownLook = look;
-        if (breathes)
+    const double time = now - m_motionStart;
+    if (shown.stripe.breathes) {
+        const qint64 look = stripeLook(time);
+        if (look != m_shownStripe) {
+            m_shownStripe = look;
             update(stripeRect(shown));
-        if (dots)
+        }
+    }
+    if (dotsShow(shown)) {
+        const qint64 look = dotsLook(time);
+        if (look != m_shownDots) {
+            m_shownDots = look;
             update(markRect(shown));
+        }
     }
     updateClock(shown);
 }
 
-qint64 TileView::motionLook(bool breathes, bool dots, double time) const
+// Steps finer than the eye follows on a stripe a few pixels high and dots a few wide.
+qint64 TileView::stripeLook(double time) const
 {
-    // Steps finer than the eye follows on a stripe a few pixels high and dots a few wide.
     constexpr double opacitySteps = 32;
+    return std::lround(m_breath.opacityAt(time) * opacitySteps);
+}
+
+qint64 TileView::dotsLook(double time)
+{
     constexpr double dotSteps = 16;
-    qint64 look = breathes ? std::lround(m_breath.opacityAt(time) * opacitySteps) : -1;
-    if (dots) {
-        for (int i = 0; i < 3; ++i) {
-            const PulsingDots::Look dot = PulsingDots::lookAt(i, time);
-            look = look * 64 + std::lround(dot.opacity * dotSteps);
-            look = look * 64 + std::lround(dot.scale * dotSteps);
-        }
+    qint64 look = 0;
+    for (int i = 0; i < 3; ++i) {
+        const PulsingDots::Look dot = PulsingDots::lookAt(i, time);
+        look = look * 64 + std::lround(dot.opacity * dotSteps);
+        look = look * 64 + std::lround(dot.scale * dotSteps);
     }
     return look;
 }
@@ -301,8 +316,8 @@ QRect TileView::markRect(const TileLayout& shown) const
     }
     // The header's row: wide enough for the dots, which may run a little past their frame.
     const double rowTop = shown.headerTopPadding;
-    const double rowHeight = std::max(shown.stateMarkFrame.height(),
-                                      QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    const double rowHeight =
+        std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
     return QRectF(card + QPointF(shown.sidePadding, rowTop),
                   QSizeF(shown.stateMarkFrame.width() * 1.5, rowHeight))
         .toAlignedRect()
@@ -505,8 +520,7 @@ void TileView::placeFields()
     double header = shown.headerStandIn;
     if (shown.shown.header) {
         top = shown.headerTopPadding;
-        header = std::max(shown.stateMarkFrame.height(),
-                          QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+        header = std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
     }
     const double spare = std::max(0.0, shown.size.height() - shown.bottomPadding - top - header -
                                            titleHeight - subtitleHeight);
@@ -540,8 +554,8 @@ std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
     }
     if (!shown.shown.header)
         return std::nullopt;
-    const double row = std::max(shown.stateMarkFrame.height(),
-                                QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+    const double row =
+        std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
     const QSizeF f = shown.stateMarkFrame;
     return QRectF(shown.sidePadding, shown.headerTopPadding + row / 2 - f.height() / 2, f.width(),
                   f.height());
@@ -646,9 +660,9 @@ void paintTexts(QPainter& painter, const TileLayout& shown, const TileTexts& tex
     const double width = card.width() - 2 * shown.sidePadding;
     const double top = shown.shown.header ? shown.headerTopPadding : 0;
     const double headerHeight =
-        !shown.shown.header ? shown.headerStandIn
-                            : std::max(shown.stateMarkFrame.height(),
-                                       QFontMetricsF(TilePaint::font(shown.smallFont)).height());
+        !shown.shown.header
+            ? shown.headerStandIn
+            : std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
     const QFont subtitleFont = TilePaint::font(shown.subtitleFont);
     const QFont ageFont = TilePaint::font(shown.ageFont);
     const QFont title = fittedTitleFont(shown, texts.title, width);

@@ -68,7 +68,7 @@ public:
     bool isHopping() const { return m_hops.has_value(); }
 
     // The tile as the rules lay it out now.
-    TileLayout layout() const;
+    const TileLayout& layout() const;
 
     // Paints one tile's card with its top-left corner at the painter's origin; `motionTime`
     // is the time since the tile's breath and dots started.
@@ -119,8 +119,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool dotsShow(const TileLayout& shown) const;
     // The stripe's opacity and the dots' looks at `time`, in the steps a frame must show; a
-    // frame that would look the same paints nothing.
-    qint64 motionLook(bool breathes, bool dots, double time) const;
+    // frame that would look the same paints nothing, and each part repaints on its own.
+    qint64 stripeLook(double time) const;
+    static qint64 dotsLook(double time);
     QRect stripeRect(const TileLayout& shown) const;
     QRect markRect(const TileLayout& shown) const;
 
@@ -130,8 +131,11 @@ private:
     TileTexts m_texts;
     BreathingFill m_breath;
     double m_motionStart = 0;
-    // The stripe's and the dots' look as last asked to be painted, in coarse steps.
-    qint64 m_shownLook = -2;
+    // The stripe's and the dots' looks as last asked to be painted, in coarse steps.
+    qint64 m_shownStripe = -1;
+    qint64 m_shownDots = -1;
+    mutable std::optional<TileLayout> m_shownLayout;
+    mutable double m_shownLayoutOffset = 0;
     QPointF m_placedAt;
     bool m_gliding = false;
     double m_bounceOffset = 0;
