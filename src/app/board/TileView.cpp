@@ -305,23 +305,19 @@ QRect TileView::stripeRect(const TileLayout& shown) const
 
 QRect TileView::markRect(const TileLayout& shown) const
 {
+    const std::optional<QRectF> frame = markFrameOf(shown);
+    if (!frame || shown.liftScale != 1)
+        return rect();
+    // Only the dots at their largest: the rest of the mark's row stands still, and every
+    // pixel repainted is a pixel sent to the display.
+    const PulsingDots::Geometry dots = PulsingDots::geometry(frame->size());
+    const double r = dots.diameter / 2;
+    QRectF box;
+    for (const QPointF& centre : dots.centres)
+        box = box.united(QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r)));
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());
-    if (!shown.shown.fullLayout) {
-        const QSizeF f = shown.chipMarkFrame;
-        return QRectF(card + QPointF((shown.size.width() - f.width()) / 2,
-                                     (shown.size.height() - f.height()) / 2),
-                      f)
-            .toAlignedRect()
-            .adjusted(-2, -2, 2, 2);
-    }
-    // The header's row: wide enough for the dots, which may run a little past their frame.
-    const double rowTop = shown.headerTopPadding;
-    const double rowHeight =
-        std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
-    return QRectF(card + QPointF(shown.sidePadding, rowTop),
-                  QSizeF(shown.stateMarkFrame.width() * 1.5, rowHeight))
-        .toAlignedRect()
-        .adjusted(-2, -2, 2, 2);
+    // A dot's sprite starts at the whole pixel before its edge and ends a pixel past it.
+    return box.translated(card + frame->topLeft()).toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 void TileView::paintEvent(QPaintEvent* event)
