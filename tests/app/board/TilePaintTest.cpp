@@ -1,0 +1,84 @@
+#include "app/board/TilePaint.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTransform>
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+
+namespace {
+
+// One of the typing dots (the others fully transparent) painted into a fresh image at `ratio`. A
+// painter that only moves takes the kept dot pictures; one that scales (here by a hair) draws each
+// dot as a curve, the look the pictures stand for.
+QImage typingDots(const QRectF& frame, qreal ratio, bool drawn, int dot, TilePaint::DotLook look)
+{
+    QImage image(QSize(40, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (drawn)
+        painter.setTransform(QTransform::fromScale(1.000001, 1.000001));
+    StateMark mark;
+    mark.kind = StateMark::Kind::typingDots;
+    mark.colour = Rgb{0.2, 0.5, 1.0, 1};
+    TilePaint::DotLook dots[3] = {{0, 1}, {0, 1}, {0, 1}};
+    dots[dot] = look;
+    TilePaint::paintStateMark(painter, mark, frame, dots);
+    painter.end();
+    return image;
+}
+
+struct Ink {
+    double alpha = 0, x = 0, y = 0; // total coverage and its centre, in device pixels
+};
+
+Ink ink(const QImage& image)
+{
+    Ink total;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const double a = qAlpha(image.pixel(x, y)) / 255.0;
+            total.alpha += a;
+            total.x += a * (x + 0.5);
+            total.y += a * (y + 0.5);
+        }
+    }
+    if (total.alpha > 0) {
+        total.x /= total.alpha;
+        total.y /= total.alpha;
+    }
+    return total;
+}
+
+} // namespace
+
+// A kept dot picture must cover what the curve covers, where the curve is, at every fraction of
+// a pixel the board's frames put a tile at and at both screen ratios.
+TEST(TilePaint, TypingDotsFromPicturesMatchTheDrawnDots)
+{
+    const TilePaint::DotLook looks[] = {{1.0, 1.0}, {0.6, 0.8}, {0.35, 0.68}};
+    for (const qreal ratio : {1.0, 2.0}) {
+        for (const QPointF offset :
+             {QPointF(0, 0), QPointF(0.25, 0.5), QPointF(0.6, 0.85), QPointF(0.999, 0.125)}) {
+            const QRectF frame(QPointF(4, 3) + offset, QSizeF(28, 14));
+            for (int dot = 0; dot < 3; ++dot) {
+                for (const TilePaint::DotLook& look : looks) {
+                    const Ink kept = ink(typingDots(frame, ratio, false, dot, look));
+                    const Ink drawn = ink(typingDots(frame, ratio, true, dot, look));
+                    const auto where = testing::Message()
+                                       << "ratio " << ratio << " offset " << offset.x() << ","
+                                       << offset.y() << " dot " << dot << " scale " << look.scale;
+                    ASSERT_GT(drawn.alpha, 0) << where;
+                    // A diameter kept to a quarter pixel moves a 2.7 px dot's area by up to 5%, and
+                    // a faint dot's eight-bit blending by a little more.
+                    EXPECT_NEAR(kept.alpha / drawn.alpha, 1.0, 0.08) << where;
+                    // A quarter pixel is the pictures' grain.
+                    EXPECT_NEAR(kept.x, drawn.x, 0.25 * ratio) << where;
+                    EXPECT_NEAR(kept.y, drawn.y, 0.25 * ratio) << where;
+                }
+            }
+        }
+    }
+}
