@@ -1,28 +1,13 @@
 #include "app/cats/CatSpriteCache.h"
 
+#include "support/CatSpriteKeys.h"
+
 #include <gtest/gtest.h>
 
 using namespace purrlot;
-
-namespace {
-
-CatSprites::Key keyOf(CatPose pose, int legFrame = 0, double tail = 0,
-                      CatSize size = CatSize::medium)
-{
-    CatSprites::Key key;
-    key.coat = QStringLiteral("1-tabby-4-true-false-1.0");
-    key.accent = QStringLiteral("blocked");
-    key.pose = pose;
-    key.legFrame = legFrame;
-    key.tail = tail;
-    key.size = size;
-    return key;
-}
-
-const CatCoat coat = CatCoat::coat(CatCoat::fingerprint(u"sprites"));
-constexpr Rgb accent{0.2, 0.5, 1.0, 1};
-
-} // namespace
+using test::accent;
+using test::coat;
+using test::keyOf;
 
 TEST(CatSpriteCache, EqualKeysGiveTheSameImageRenderedOnce)
 {

@@ -1,5 +1,6 @@
 #include "core/base/BackgroundRead.h"
 
+#include "support/FakeQueue.h"
 #include "support/FakeServices.h"
 #include "support/Wait.h"
 
@@ -10,39 +11,9 @@
 #include <map>
 
 using namespace purrlot;
+using test::FakeQueue;
 
 namespace {
-
-// Work scheduled for later, run by the test when it moves the fake clock.
-class FakeQueue final : public BackgroundQueue {
-public:
-    explicit FakeQueue(test::FakeTime& time) : m_time(time) {}
-    void after(double seconds, std::function<void()> work) override
-    {
-        m_pending.emplace(m_time.now().seconds + seconds, std::move(work));
-    }
-    // The start time of the next scheduled read, if any.
-    std::optional<double> nextDue() const
-    {
-        if (m_pending.empty())
-            return std::nullopt;
-        return m_pending.begin()->first;
-    }
-    int size() const { return static_cast<int>(m_pending.size()); }
-    // Runs the next scheduled read at its start time.
-    void runNext()
-    {
-        auto it = m_pending.begin();
-        std::function<void()> work = std::move(it->second);
-        m_time.jump(it->first - m_time.now().seconds);
-        m_pending.erase(it);
-        work();
-    }
-
-private:
-    test::FakeTime& m_time;
-    std::multimap<double, std::function<void()>> m_pending;
-};
 
 struct Fixture {
     test::FakeTime time{Date{0}};
