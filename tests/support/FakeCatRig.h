@@ -88,8 +88,12 @@ public:
         }
         return nullptr;
     }
+    void updateClicks(QPointF pointer) override { clicksAt.push_back(pointer); }
+    void closeAll() override { ++closeAlls; }
 
     std::vector<std::shared_ptr<Field>> fields;
+    std::vector<QPointF> clicksAt;
+    int closeAlls = 0;
 };
 
 } // namespace purrlot::test

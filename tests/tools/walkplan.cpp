@@ -59,6 +59,9 @@ public:
         }
         return nullptr;
     }
+    // A plan is made without windows on screen: nothing to click.
+    void updateClicks(QPointF) override {}
+    void closeAll() override {}
     std::vector<std::shared_ptr<Window>> windows;
 };
 

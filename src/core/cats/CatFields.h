@@ -13,6 +13,11 @@ public:
     virtual ~CatFields() = default;
     // The window of the screen under a point (screen points, y up); none off every screen.
     virtual std::shared_ptr<CatField> field(QPointF at) const = 0;
+    // The pointer moved or the herd's clock ticked: the window under the pointer takes the
+    // mouse only while a cat is there, and the pointer shows the action a click would do.
+    virtual void updateClicks(QPointF pointer) = 0;
+    // Closes every window a little later, unless a cat came out in between.
+    virtual void closeAll() = 0;
 };
 
 } // namespace purrlot

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QPoint>
+#include <functional>
+
+namespace purrlot {
+
+// The pointer anywhere on the desktop, whichever program has it: where it is, which buttons
+// and modifier keys are down, and a call on every move, drag and modifier change. Main thread
+// only.
+class PointerWatch {
+public:
+    struct State {
+        QPoint position; // Qt's global logical pixels
+        bool buttonDown = false;
+        bool ctrl = false;  // the Mac's command
+        bool alt = false;   // option
+        bool super = false; // control
+    };
+
+    virtual ~PointerWatch() = default;
+
+    virtual State state() const = 0;
+    // Starts calling `changed` on every move, drag and modifier change; an empty function
+    // stops it. Watching costs nothing while stopped.
+    virtual void watch(std::function<void()> changed) = 0;
+};
+
+} // namespace purrlot
