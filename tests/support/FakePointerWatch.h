@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/system/PointerWatch.h"
+
+#include <utility>
+
+namespace purrlot::test {
+
+// A pointer the test moves by hand; `move` calls the watcher as a real move would.
+class FakePointerWatch final : public PointerWatch {
+public:
+    State state() const override { return current; }
+    void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
+
+    bool watching() const { return bool(m_changed); }
+    void move(State next)
+    {
+        current = next;
+        if (m_changed)
+            m_changed();
+    }
+
+    State current;
+
+private:
+    std::function<void()> m_changed;
+};
+
+} // namespace purrlot::test
