@@ -390,6 +390,15 @@ void Cat::walk(QPointF to, double after)
     head(to, after);
 }
 
+bool Cat::cancelGetUp()
+{
+    if (m_walkingSince || !m_target)
+        return false;
+    m_target.reset();
+    m_delay = 0;
+    return true;
+}
+
 void Cat::head(QPointF to, double after)
 {
     if (m_plan) {

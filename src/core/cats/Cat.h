@@ -92,6 +92,9 @@ public:
     void walk(QPointF to, double after);
     // Stops a walk as soon as it can; false when there is none to stop.
     bool brake();
+    // A cat told to walk that has not got up yet stays where it sits; false when it has
+    // already set off or has nowhere to go.
+    bool cancelGetUp();
     // Walks into the tile (else the icon) and fades out, then runs `done`.
     void goHome(const std::optional<QRectF>& tile, const std::optional<QRectF>& icon, Action done);
     // One tick of a cat without a plan; `dt` at most 0.1 s.

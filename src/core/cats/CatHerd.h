@@ -1,0 +1,202 @@
+#pragma once
+
+#include "core/base/Clock.h"
+#include "core/base/Date.h"
+#include "core/cats/Cat.h"
+#include "core/cats/CatHerdActions.h"
+#include "core/cats/CatSeating.h"
+#include "core/cats/CatSize.h"
+#include "core/cats/CatsHome.h"
+#include "core/session/Session.h"
+#include "core/session/TriageState.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace purrlot {
+
+class DesktopWindows;
+class PowerState;
+class PurrlotModel;
+class Settings;
+class WallAlarm;
+struct TrackedSession;
+
+// Every desktop cat: which sessions on the board get one (waiting or finished, their tile
+// nagging, not sent home, at most ten and the oldest first), where a new cat comes out (its
+// tile, else the tray icon, else the bottom of the screen), the cats' clock, which runs only as
+// fast as what the cats are doing needs and stops without cats, the seating pass that makes
+// them follow the pointer, and what a click or a cat's menu does with them.
+//
+// Points are the cats' screen points, y up, origin at the bottom left of the first screen.
+// Main thread only. The program makes one and hands it to the board, the tray, the settings and
+// the cat windows.
+class CatHerd final : public QObject, public CatHerdActions {
+    Q_OBJECT
+
+public:
+    // A screen's whole frame and the part of it that panels leave free, in screen points.
+    struct Screen {
+        QRectF frame;
+        QRectF visible;
+    };
+
+    // What the herd needs from around it; everything outlives the herd.
+    struct Services {
+        PurrlotModel* model = nullptr;
+        Settings* settings = nullptr;
+        Clock* wallClock = nullptr;
+        Scheduler* scheduler = nullptr;
+        WallAlarm* alarm = nullptr; // the end of a snooze
+        // Seconds on a monotonic clock: the cats' walks and plans.
+        std::function<double()> mediaTime;
+        // Seconds of the system's uptime: the seating's clock.
+        std::function<double()> uptime;
+        CatFields* fields = nullptr;
+        const DesktopWindows* windows = nullptr;
+        const PowerState* power = nullptr;
+        CatRandom* random = nullptr; // the cats' own when none
+        // The screens in the system's order, the primary one first.
+        std::function<std::vector<Screen>()> screens;
+        // The pointer, in screen points.
+        std::function<QPointF()> pointer;
+        // Qt's global logical pixels to screen points (the windows' frames).
+        std::function<QRectF(const QRectF&)> fromQt;
+        // The board's own reading of the request for reduced motion, so cats and tiles agree.
+        std::function<bool()> reduceMotion;
+        // Where a session's tile is on screen, when it can be seen, and why not.
+        std::function<std::optional<QRectF>(const QString&)> tileFrame;
+        std::function<QString(const QString&)> whyNoTile;
+        // The tray icon's frame, when there is one to come out of, and why not.
+        std::function<std::optional<QRectF>()> iconFrame;
+        std::function<QString()> whyNoIcon;
+        std::function<std::unique_ptr<CatRig>(Cat&)> makeRig;
+        // Drops the cached pictures of every other size.
+        std::function<void(CatSize)> forgetOtherSizes;
+        OptionalDate launched; // the program's start, for the log
+    };
+
+    // At most this many cats are out for waiting sessions.
+    static constexpr int maxCats = 10;
+    // A new cat with nowhere to come out of waits this long for its tile or the tray icon.
+    static constexpr double waitForAnchor = 2.0;
+    static constexpr double retryAfter = 0.2;
+    // The clock re-syncs at least this often while cats are out.
+    static constexpr double syncEvery = 2.0;
+    // Pointer moves up to this far are jitter, not a move.
+    static constexpr double jitter = 2.0;
+    // The longest step of a cat stepped by the clock.
+    static constexpr double maxStep = 0.1;
+    // The clock's rates: while a cat is stepped (in power saving), while the pointer is near
+    // or a walk plays, and while everything rests.
+    static constexpr double fastRate = 1.0 / 30;
+    static constexpr double fastRateSaving = 1.0 / 20;
+    static constexpr double nearRate = 1.0 / 15;
+    static constexpr double restRate = 0.25;
+    // Above this many obstacles no more windows are added.
+    static constexpr int obstacleCap = 40;
+    // Windows this small never make a cat hop.
+    static constexpr double smallestWidth = 80;
+    static constexpr double smallestHeight = 60;
+    // The cats' "Snooze" menu, in minutes.
+    static constexpr std::array<int, 4> snoozeMinutes = {1, 2, 5, 10};
+
+    explicit CatHerd(Services services, QObject* parent = nullptr);
+    ~CatHerd() override;
+
+    // Brings the cats in line with the model: lets out the cats that are due, updates the
+    // ones out and sends the rest home.
+    void sync();
+    // Whether a session's tile nags with a cat ("Doz Ava").
+    bool nags(const Session& session) const;
+    // Stores a tile's choice and syncs.
+    void setNags(bool on, const Session& session);
+    // The triage states that get cats.
+    std::set<TriageState> events() const;
+    bool everyTile() const;
+
+    // CatHerdActions
+    std::vector<Cat*> catsOut() const override;
+    void click(Cat& cat, CatClickModifier modifier) override;
+    void snooze(const QString& id, int minutes) override;
+    void sendAllHome() override;
+    // Keeps the session's cat at home until the session waits anew.
+    void sendHome(const QString& id);
+
+    // The clock's step and the seating pass; the clock calls them.
+    void tick();
+    void seat(QPointF pointer);
+    // The rectangles whose borders make a walking cat of that size hop: the screens, the strip
+    // below each screen's top panel, and other programs' windows, frontmost first.
+    std::vector<QRectF> edges(CatSize size) const;
+    // The visible frame of the first screen that holds the point, else the first screen's,
+    // else an empty rectangle.
+    QRectF visibleFrame(QPointF at) const;
+
+    // Observed and plain state.
+    Cat* cat(const QString& id) const;
+    const QHash<QString, bool>& ticks() const { return m_ticks; }
+    const CatsHome& home() const { return m_home; }
+    const CatSeating& seating() const { return m_seating; }
+    const QHash<QString, Date>& waitingSince() const { return m_waitingSince; }
+    bool syncPending() const { return m_syncPending; }
+    int keepUps() const { return m_keepUps; }
+    bool pointerNear() const { return m_pointerNear; }
+    double timerInterval() const { return m_timerInterval; }
+    OptionalDate wakeAt() const { return m_wakeAt; }
+    Date stillSince() const { return m_stillSince; }
+
+Q_SIGNALS:
+    // A cat came out or is gone.
+    void catsChanged();
+    void ticksChanged();
+
+private:
+    void resizeIfChanged();
+    void walkHome(const QString& id);
+    void letOut(const TrackedSession& tracked, Date now);
+    void removeCat(const QString& id);
+    void pace();
+    void syncSoon();
+    void wakeForSnoozes();
+    const TrackedSession* tracked(const QString& id) const;
+    Cat::Services catServices();
+    QPointF pointer() const;
+    CatSize chosenSize() const;
+
+    Services m_services;
+    std::unique_ptr<CatRandom> m_ownRandom;
+    QHash<QString, bool> m_ticks;
+    // In the order they came out.
+    std::vector<std::pair<QString, std::unique_ptr<Cat>>> m_cats;
+    // Cats home, kept until the herd next runs: the last call of one of them is still running.
+    std::vector<std::unique_ptr<Cat>> m_departed;
+    CatsHome m_home;
+    std::unique_ptr<ScheduledTask> m_wake;
+    OptionalDate m_wakeAt;
+    QHash<QString, Date> m_waitingSince;
+    bool m_syncPending = false;
+    std::unique_ptr<ScheduledTask> m_deferredSync;
+    CatSeating m_seating{CatSize::medium};
+    int m_keepUps = 0;
+    std::unique_ptr<ScheduledTask> m_timer;
+    double m_timerInterval = 0;
+    Date m_lastTick;
+    Date m_lastSync;
+    QPointF m_lastPointer;
+    Date m_stillSince;
+    bool m_pointerNear = false;
+};
+
+} // namespace purrlot

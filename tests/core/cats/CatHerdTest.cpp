@@ -1,0 +1,652 @@
+#include "core/cats/CatHerd.h"
+
+#include "core/base/PurrlotLog.h"
+#include "core/cats/CatClickModifier.h"
+#include "core/cats/CatSettings.h"
+#include "core/model/PurrlotModel.h"
+#include "support/FakeCatRig.h"
+#include "support/FakeDesktopWindows.h"
+#include "support/FakeWallAlarm.h"
+#include "support/ModelHarness.h"
+#include "support/SessionBuilder.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace purrlot;
+
+namespace {
+
+const QRectF screen(0, 0, 1920, 1080);
+const QRectF visible(0, 40, 1920, 1016); // a panel below, a menu strip above
+
+class CatHerdTest : public ::testing::Test {
+protected:
+    test::ModelHarness h;
+    std::shared_ptr<test::FakeProvider> code = h.addProvider(QStringLiteral("claude-code"));
+    std::unique_ptr<PurrlotModel> model;
+    test::FakeWallAlarm alarm{h.time};
+    test::FakeCatFields fields{{screen}};
+    test::FakeDesktopWindows windows;
+    CatRandom random{7};
+    QPointF pointer{900, 500};
+    std::vector<CatHerd::Screen> screens{{screen, visible}};
+    std::map<QString, QRectF> tiles;
+    std::optional<QRectF> icon;
+    bool reduceMotion = false;
+    std::map<QString, test::FakeCatRig*> rigs;
+    std::vector<CatSize> forgotten;
+    std::unique_ptr<CatHerd> herd;
+
+    void SetUp() override
+    {
+        PurrlotLog::testing::setFolder(h.home.path());
+        h.home.write(QStringLiteral("purrlot.debug"), "");
+    }
+    void TearDown() override
+    {
+        herd.reset();
+        PurrlotLog::testing::setFolder(QString());
+    }
+
+    QString log() const
+    {
+        return QString::fromUtf8(h.home.read(h.home.path() + QStringLiteral("/purrlot.log")));
+    }
+    qsizetype logged(const QString& text) const { return log().count(text); }
+    // The session's name as the board shows it, which the log lines quote.
+    QString named(const QString& text) const
+    {
+        QString line = text;
+        for (const TrackedSession& tracked : model->sessions())
+            line.replace(QStringLiteral("'Fix %1'").arg(tracked.id()),
+                         u'\'' + model->displayName(tracked.session).title + u'\'');
+        return line;
+    }
+
+    // A session waiting on the user since `ago` seconds.
+    Session waiting(const QString& id, double ago) const
+    {
+        Session s = test::session(id, SessionStatus::waiting, h.time.now() - ago);
+        s.statusUpdatedAt = h.time.now() - ago;
+        s.title = QStringLiteral("Fix ") + id;
+        return s;
+    }
+
+    void show(std::vector<Session> sessions)
+    {
+        code->sessions = std::move(sessions);
+        if (!model)
+            model = h.makeModel();
+        model->refresh();
+    }
+
+    CatHerd::Services services()
+    {
+        CatHerd::Services s;
+        s.model = model.get();
+        s.settings = &h.settings;
+        s.wallClock = &h.time;
+        s.scheduler = &h.time;
+        s.alarm = &alarm;
+        s.mediaTime = [this] { return h.time.now().seconds; };
+        s.uptime = [this] { return h.time.now().seconds; };
+        s.fields = &fields;
+        s.windows = &windows;
+        s.power = &h.power;
+        s.random = &random;
+        s.screens = [this] { return screens; };
+        s.pointer = [this] { return pointer; };
+        // Qt's y grows downward from the top of the 1080 high first screen.
+        s.fromQt = [](const QRectF& r) {
+            return QRectF(r.x(), 1080 - r.y() - r.height(), r.width(), r.height());
+        };
+        s.reduceMotion = [this] { return reduceMotion; };
+        s.tileFrame = [this](const QString& id) -> std::optional<QRectF> {
+            const auto found = tiles.find(id);
+            return found == tiles.end() ? std::nullopt : std::optional(found->second);
+        };
+        s.whyNoTile = [this](const QString& id) {
+            return tiles.contains(id) ? QStringLiteral("fine") : QStringLiteral("no tile");
+        };
+        s.iconFrame = [this] { return icon; };
+        s.whyNoIcon = [this] { return icon ? QStringLiteral("fine") : QStringLiteral("none"); };
+        s.makeRig = [this](Cat& cat) {
+            auto rig = std::make_unique<test::FakeCatRig>();
+            rigs[cat.id()] = rig.get();
+            return rig;
+        };
+        s.forgetOtherSizes = [this](CatSize size) { forgotten.push_back(size); };
+        s.launched = h.time.now() - 3.4;
+        return s;
+    }
+
+    CatHerd& makeHerd()
+    {
+        if (!model)
+            show({});
+        herd = std::make_unique<CatHerd>(services());
+        return *herd;
+    }
+
+    // Every session gets a tile on screen.
+    void tileFor(const QString& id, int row = 0)
+    {
+        tiles[id] = QRectF(100, 900 - row * 90, 240, 80);
+    }
+
+    QStringList out() const
+    {
+        QStringList ids;
+        for (const Cat* cat : herd->catsOut())
+            ids << cat->id();
+        return ids;
+    }
+    QStringList goingHome() const
+    {
+        QStringList ids;
+        for (const Cat* cat : herd->catsOut()) {
+            if (cat->isGoingHome())
+                ids << cat->id();
+        }
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(CatHerdTest, TenOldestWaitingSessionsGetCatsAndTheEleventhFollowsOneSentHome)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    std::vector<Session> sessions;
+    // s0 is the youngest; s10 and s11 wait equally long, s11 later in the model's order.
+    for (int i = 0; i < 12; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i * 10));
+        tileFor(sessions.back().id, i);
+    }
+    sessions[11].statusUpdatedAt = sessions[2].statusUpdatedAt;
+    sessions[11].startedAt = sessions[2].startedAt;
+    sessions[10].statusUpdatedAt = sessions[2].statusUpdatedAt;
+    sessions[10].startedAt = sessions[2].startedAt;
+    show(sessions);
+    makeHerd().sync();
+
+    QStringList expected;
+    for (int i : {9, 8, 7, 6, 5, 4, 3, 10, 11, 2})
+        expected << QStringLiteral("s%1").arg(i);
+    QStringList sorted = out();
+    EXPECT_EQ(sorted.size(), 10);
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    EXPECT_EQ(rigs.size(), 10u);
+    EXPECT_EQ(rigs.at(QStringLiteral("s2"))->count(QStringLiteral("appear")), 1);
+
+    // Sending one home counts candidates: s1 comes out at that same sync.
+    herd->sendHome(QStringLiteral("s9"));
+    EXPECT_EQ(out().size(), 11);
+    EXPECT_EQ(goingHome(), QStringList{QStringLiteral("s9")});
+    EXPECT_TRUE(out().contains(QStringLiteral("s1")));
+    EXPECT_EQ(logged(named(QStringLiteral("cat going home: 'Fix s9'"))), 1);
+}
+
+TEST_F(CatHerdTest, AScreenWithRoomForFewerCatsCapsThem)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    screens = {{QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300)}};
+    pointer = QPointF(200, 150);
+    std::vector<Session> sessions;
+    for (int i = 0; i < 5; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id);
+    }
+    show(sessions);
+    makeHerd().sync();
+    EXPECT_EQ(int(out().size()), CatSeating::room(400, CatSize::medium));
+}
+
+TEST_F(CatHerdTest, WhichTilesNag)
+{
+    struct Row {
+        const char* name;
+        std::optional<bool> everyTile;
+        std::optional<bool> tick; // the tile's own choice
+        std::optional<bool> whenWaiting;
+        std::optional<bool> whenFinished;
+        bool finished; // the session finished rather than waits
+        bool cat;
+    };
+    const Row rows[] = {
+        {"nothing chosen", {}, {}, {}, {}, false, false},
+        {"every tile", true, {}, {}, {}, false, true},
+        {"the tile ticked", {}, true, {}, {}, false, true},
+        {"a tile's no beats every tile", true, false, {}, {}, false, false},
+        {"finished, both events on", true, {}, {}, {}, true, true},
+        {"finished, finished off", true, {}, true, false, true, false},
+        {"waiting, waiting off", true, {}, false, true, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& key : {CatSettings::everyTile.key, CatSettings::whenWaiting.key,
+                                   CatSettings::whenFinished.key, CatSettings::tiles.key})
+            h.settings.remove(key);
+        if (row.everyTile)
+            h.settings.set(CatSettings::everyTile, *row.everyTile);
+        if (row.whenWaiting)
+            h.settings.set(CatSettings::whenWaiting, *row.whenWaiting);
+        if (row.whenFinished)
+            h.settings.set(CatSettings::whenFinished, *row.whenFinished);
+        Session s = waiting(QStringLiteral("a"), 60);
+        if (row.finished) {
+            s.status = SessionStatus::idle;
+            s.lastActivityAt = h.time.now() - 60;
+        }
+        show({s});
+        tileFor(QStringLiteral("a"));
+        if (row.tick)
+            h.settings.set(CatSettings::tiles,
+                           QVariantMap{{QStringLiteral("tile:") + Nicknames::key(s), *row.tick}});
+        makeHerd().sync();
+        ASSERT_EQ(model->sessions().front().state,
+                  row.finished ? TriageState::done : TriageState::blocked);
+        EXPECT_EQ(out().size(), row.cat ? 1 : 0);
+    }
+}
+
+TEST_F(CatHerdTest, DozAvaSendsHomeAtOnceAndLetsOutAtOnce)
+{
+    const Session s = waiting(QStringLiteral("a"), 60);
+    show({s});
+    tileFor(s.id);
+    makeHerd().sync();
+    EXPECT_TRUE(out().isEmpty());
+    EXPECT_FALSE(herd->nags(s));
+
+    int ticks = 0;
+    QObject::connect(herd.get(), &CatHerd::ticksChanged, [&] { ++ticks; });
+    herd->setNags(true, s);
+    EXPECT_EQ(out(), QStringList{s.id});
+    EXPECT_TRUE(herd->nags(s));
+    herd->setNags(false, s);
+    EXPECT_EQ(goingHome(), QStringList{s.id});
+    EXPECT_EQ(ticks, 2);
+    EXPECT_EQ(h.settings.get(CatSettings::tiles),
+              (QVariantMap{{QStringLiteral("tile:") + Nicknames::key(s), false}}));
+
+    // A new herd reads the choice back; anything but Booleans reads as none.
+    EXPECT_FALSE(CatHerd(services()).nags(s));
+    h.settings.setValue(CatSettings::tiles.key,
+                        QVariantMap{{QStringLiteral("tile:") + Nicknames::key(s), 1}});
+    h.settings.set(CatSettings::everyTile, true);
+    EXPECT_TRUE(CatHerd(services()).nags(s));
+}
+
+TEST_F(CatHerdTest, ACatSentHomeStaysUntilItsSessionWaitsAnew)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    Session s = waiting(QStringLiteral("a"), 60);
+    show({s});
+    tileFor(s.id);
+    makeHerd().sync();
+    herd->sendHome(s.id);
+    h.time.advance(10);
+    EXPECT_TRUE(out().isEmpty());
+    herd->sync();
+    EXPECT_TRUE(out().isEmpty());
+
+    s.statusUpdatedAt = h.time.now() - 1;
+    show({s});
+    herd->sync();
+    EXPECT_EQ(out(), QStringList{s.id});
+}
+
+TEST_F(CatHerdTest, WithNowhereToComeOutOfACatWaitsTwoSecondsThenLeavesTheBottom)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    show({waiting(QStringLiteral("a"), 60)});
+    makeHerd().sync();
+    EXPECT_TRUE(out().isEmpty());
+    EXPECT_TRUE(herd->syncPending());
+    // More syncs meanwhile never stack a second retry.
+    herd->sync();
+    herd->sync();
+    EXPECT_EQ(h.time.pending(), 1);
+
+    h.time.advance(1.9);
+    EXPECT_TRUE(out().isEmpty());
+    h.time.advance(0.2);
+    ASSERT_EQ(out(), QStringList{QStringLiteral("a")});
+    const Cat* cat = herd->cat(QStringLiteral("a"));
+    EXPECT_DOUBLE_EQ(cat->position().x(), pointer.x());
+    EXPECT_DOUBLE_EQ(cat->position().y(), visible.top() + Cat::startHeight);
+    EXPECT_TRUE(herd->waitingSince().isEmpty());
+    EXPECT_EQ(logged(named(QStringLiteral("cat out for 'Fix a': from the bottom of the screen — "
+                                          "tile: no tile, icon: none, "))),
+              1);
+}
+
+TEST_F(CatHerdTest, UnderReducedMotionACatFromTheIconStartsAtTheBottom)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    icon = QRectF(1800, 1050, 24, 24);
+    reduceMotion = true;
+    show({waiting(QStringLiteral("a"), 60)});
+    makeHerd().sync();
+    ASSERT_EQ(out().size(), 1);
+    const Cat* cat = herd->cat(QStringLiteral("a"));
+    EXPECT_FALSE(cat->source());
+    EXPECT_DOUBLE_EQ(cat->position().y(), visible.top() + Cat::startHeight);
+    EXPECT_EQ(logged(QStringLiteral("from the menu bar icon — tile: no tile, icon: fine, ")), 1);
+}
+
+TEST_F(CatHerdTest, ASizeChangeReachesSeatingCatsAndCaches)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    std::vector<Session> sessions;
+    for (int i = 0; i < 3; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id, i);
+    }
+    show(sessions);
+    makeHerd().sync();
+    EXPECT_TRUE(forgotten.empty());
+    EXPECT_EQ(logged(QStringLiteral("cats: size now")), 0);
+
+    CatSizes::save(CatSize::large, h.settings);
+    herd->sync();
+    EXPECT_EQ(herd->seating().size(), CatSize::large);
+    EXPECT_EQ(forgotten, std::vector<CatSize>{CatSize::large});
+    for (const Cat* cat : herd->catsOut())
+        EXPECT_EQ(cat->pendingSize().value_or(cat->size()), CatSize::large);
+    EXPECT_EQ(logged(QStringLiteral("cats: size now large, 3 out")), 1);
+
+    // Stored before the herd is made: the first sync applies it with no cat out.
+    CatHerd fresh(services());
+    show({});
+    fresh.sync();
+    EXPECT_EQ(fresh.seating().size(), CatSize::large);
+    EXPECT_EQ(logged(QStringLiteral("cats: size now large, 0 out")), 1);
+}
+
+TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    const Session s = waiting(QStringLiteral("a"), 60);
+    show({s});
+    tileFor(s.id);
+    makeHerd().sync();
+    // A new cat must be placed: the fast rate.
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::fastRate);
+
+    h.time.advance(0.05);
+    // The seating sends it to its first place; it walks.
+    EXPECT_EQ(logged(named(QStringLiteral("cats walk (first out): 'Fix a' to place 0"))), 1);
+    for (int i = 0; i < 400 && herd->timerInterval() != CatHerd::restRate; ++i)
+        h.time.advance(0.05);
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    EXPECT_FALSE(herd->pointerNear());
+
+    // The pointer on the cat: the near rate.
+    pointer = herd->cat(s.id)->position();
+    h.time.advance(0.3);
+    EXPECT_TRUE(herd->pointerNear());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
+
+    herd->sendAllHome();
+    for (int i = 0; i < 400 && !out().isEmpty(); ++i)
+        h.time.advance(0.05);
+    EXPECT_TRUE(out().isEmpty());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), 0);
+    EXPECT_EQ(fields.closeAlls, 1);
+    EXPECT_EQ(herd->seating(), CatSeating(CatSize::medium));
+    const int pending = h.time.pending();
+    h.time.advance(5);
+    EXPECT_EQ(fields.closeAlls, 1);
+    EXPECT_LE(h.time.pending(), pending);
+
+    const QString text = log();
+    const qsizetype fast = text.indexOf(QStringLiteral("cats clock: 30 ticks a second"));
+    const qsizetype rest = text.indexOf(QStringLiteral("cats clock: 4 ticks a second"));
+    const qsizetype stop = text.lastIndexOf(QStringLiteral("cats clock: stopped, no cat out"));
+    EXPECT_GE(fast, 0);
+    EXPECT_GT(rest, fast);
+    EXPECT_GT(stop, rest);
+}
+
+TEST_F(CatHerdTest, PowerSavingSlowsTheFastRate)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    show({waiting(QStringLiteral("a"), 60)});
+    tileFor(QStringLiteral("a"));
+    h.power.lowPower = true;
+    makeHerd().sync();
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::fastRateSaving);
+}
+
+TEST_F(CatHerdTest, PointerJitterDoesNotCountAsMoving)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    show({waiting(QStringLiteral("a"), 60)});
+    tileFor(QStringLiteral("a"));
+    makeHerd().sync();
+    h.time.advance(0.1);
+    const Date still = herd->stillSince();
+    for (int i = 0; i < 20; ++i) {
+        pointer += QPointF(i % 2 ? -1 : 1, 0);
+        h.time.advance(0.1);
+    }
+    EXPECT_EQ(herd->stillSince(), still);
+    pointer += QPointF(3, 0);
+    h.time.advance(0.3);
+    EXPECT_GT(herd->stillSince(), still);
+}
+
+TEST_F(CatHerdTest, SnoozesWakeOnTheWallClockOneAfterTheOther)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    const Session a = waiting(QStringLiteral("a"), 60);
+    const Session b = waiting(QStringLiteral("b"), 50);
+    show({a, b});
+    tileFor(a.id);
+    tileFor(b.id, 1);
+    makeHerd().sync();
+    const Date start = h.time.now();
+    herd->snooze(a.id, 1);
+    herd->snooze(b.id, 5);
+    EXPECT_EQ(logged(named(QStringLiteral("cat snoozed for 'Fix a': 1 min"))), 1);
+    EXPECT_EQ(logged(named(QStringLiteral("cat snoozed for 'Fix b': 5 min"))), 1);
+    EXPECT_EQ(herd->wakeAt(), start + 60);
+
+    h.time.advance(30);
+    EXPECT_TRUE(out().isEmpty());
+    h.time.advance(31);
+    EXPECT_EQ(out(), QStringList{a.id});
+    EXPECT_EQ(herd->wakeAt(), start + 300);
+    EXPECT_EQ(alarm.deadlines, (std::vector<Date>{start + 60, start + 300}));
+
+    // A session gone from the board gets no stay.
+    herd->snooze(QStringLiteral("gone"), 1);
+    EXPECT_EQ(logged(named(QStringLiteral("cat snoozed for 'Fix gone'"))), 0);
+}
+
+TEST_F(CatHerdTest, ModifierClicksDoWhatTheSettingsSay)
+{
+    struct Row {
+        const char* name;
+        CatClickModifier modifier;
+        std::optional<CatClickAction> chosen;
+        QString line;
+        std::optional<double> snoozedFor; // a stay with an end; none for sent home
+        bool nags;
+    };
+    const Row rows[] = {
+        {"command by default",
+         CatClickModifier::command,
+         {},
+         QStringLiteral("cat Ctrl-click for 'Fix a': send home"),
+         {},
+         true},
+        {"option by default",
+         CatClickModifier::option,
+         {},
+         QStringLiteral("cat Alt-click for 'Fix a': snooze 5 min"),
+         300.0,
+         true},
+        {"option with two minutes", CatClickModifier::option, CatClickAction::snooze2,
+         QStringLiteral("cat Alt-click for 'Fix a': snooze 2 min"), 120.0, true},
+        {"command stops nagging",
+         CatClickModifier::command,
+         CatClickAction::stopNagging,
+         QStringLiteral("cat Ctrl-click for 'Fix a': Doz Ava off for its tile"),
+         {},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        h.settings.remove(CatSettings::tiles.key);
+        h.settings.set(CatSettings::everyTile, true);
+        for (CatClickModifier m : CatClickModifiers::allCases)
+            h.settings.remove(CatClickModifiers::key(m));
+        if (row.chosen)
+            CatClickModifiers::set(row.modifier, *row.chosen, h.settings);
+        const Session s = waiting(QStringLiteral("a"), 60);
+        show({s});
+        tileFor(s.id);
+        makeHerd().sync();
+        const qsizetype before = logged(named(row.line));
+        herd->click(*herd->cat(s.id), row.modifier);
+        EXPECT_EQ(logged(named(row.line)), before + 1);
+        EXPECT_EQ(goingHome(), QStringList{s.id});
+        EXPECT_EQ(herd->nags(s), row.nags);
+        if (row.nags) {
+            ASSERT_TRUE(herd->home().stays().contains(s.id));
+            const CatsHome::Stay stay = herd->home().stays().value(s.id);
+            EXPECT_EQ(stay.since, model->sessions().front().since);
+            EXPECT_EQ(stay.until.has_value(), row.snoozedFor.has_value());
+            if (row.snoozedFor)
+                EXPECT_EQ(*stay.until, h.time.now() + *row.snoozedFor);
+        } else {
+            EXPECT_TRUE(herd->home().stays().isEmpty());
+        }
+    }
+}
+
+TEST_F(CatHerdTest, AClickOnTheCatOfASessionGoneFromTheBoardSendsItHome)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    show({waiting(QStringLiteral("a"), 60)});
+    tileFor(QStringLiteral("a"));
+    makeHerd().sync();
+    const QString line = named(QStringLiteral(
+        "cat Ctrl-click for 'Fix a': send home skipped, its session has left the board"));
+    show({});
+    herd->click(*herd->cat(QStringLiteral("a")), CatClickModifier::command);
+    EXPECT_EQ(logged(line), 1);
+    EXPECT_EQ(goingHome(), QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(herd->home().stays().isEmpty());
+}
+
+TEST_F(CatHerdTest, APlainClickOpensTheSessionAndSendsTheCatHome)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    show({waiting(QStringLiteral("a"), 60)});
+    tileFor(QStringLiteral("a"));
+    makeHerd().sync();
+    herd->cat(QStringLiteral("a"))->onClick();
+    EXPECT_EQ(code->focused.size(), 1u);
+    EXPECT_EQ(goingHome(), QStringList{QStringLiteral("a")});
+    EXPECT_TRUE(herd->home().stays().contains(QStringLiteral("a")));
+}
+
+TEST_F(CatHerdTest, SendAllHomeRecordsStaysOnlyForSessionsOnTheBoard)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    std::vector<Session> sessions;
+    for (int i = 0; i < 3; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id, i);
+    }
+    show(sessions);
+    makeHerd().sync();
+    sessions.pop_back();
+    show(sessions);
+    herd->sendAllHome();
+    EXPECT_EQ(goingHome().size(), 3);
+    EXPECT_EQ(herd->home().stays().size(), 2);
+    EXPECT_FALSE(herd->home().stays().contains(QStringLiteral("s2")));
+}
+
+TEST_F(CatHerdTest, EdgesAreScreensTheirTopStripAndAtMostFortyRectangles)
+{
+    makeHerd();
+    for (int i = 0; i < 50; ++i)
+        windows.windows.push_back({QRect(10 * i, 100, 400, 300), false});
+    const std::vector<QRectF> edges = herd->edges(CatSize::medium);
+    ASSERT_EQ(edges.size(), 41u);
+    EXPECT_EQ(edges[0], screen);
+    EXPECT_EQ(edges[1], QRectF(0, visible.bottom() - 12, 1920, 1080 - (visible.bottom() - 12)));
+    EXPECT_EQ(edges[2], QRectF(0, 1080 - 400, 400, 300));
+    EXPECT_EQ(edges[40], QRectF(380, 1080 - 400, 400, 300));
+
+    // Without a top strip a screen gives its frame only; small windows and ours are no edges.
+    screens = {{screen, QRectF(0, 40, 1920, 1040)},
+               {QRectF(1920, 0, 1280, 800), QRectF(1920, 0, 1280, 800)}};
+    windows.windows = {{QRect(0, 0, 80, 300), false},
+                       {QRect(0, 0, 300, 60), false},
+                       {QRect(0, 0, 300, 300), true},
+                       {QRect(5, 10, 81, 61), false}};
+    EXPECT_EQ(herd->edges(CatSize::large), (std::vector<QRectF>{screen, QRectF(1920, 0, 1280, 800),
+                                                                QRectF(5, 1080 - 71, 81, 61)}));
+    screens.clear();
+    EXPECT_TRUE(herd->edges(CatSize::small).empty());
+}
+
+TEST_F(CatHerdTest, VisibleFrameIsThatOfTheScreenUnderThePoint)
+{
+    const QRectF second(1920, 0, 1280, 800);
+    screens = {{screen, visible}, {second, second.adjusted(0, 0, 0, -30)}};
+    makeHerd();
+    EXPECT_EQ(herd->visibleFrame(QPointF(10, 10)), visible);
+    EXPECT_EQ(herd->visibleFrame(QPointF(2000, 10)), second.adjusted(0, 0, 0, -30));
+    // The top edge belongs to a screen, the bottom one does not.
+    EXPECT_EQ(herd->visibleFrame(QPointF(2000, 800)), second.adjusted(0, 0, 0, -30));
+    EXPECT_EQ(herd->visibleFrame(QPointF(2000, 0)), visible);
+    EXPECT_EQ(herd->visibleFrame(QPointF(-500, -500)), visible);
+    screens.clear();
+    EXPECT_EQ(herd->visibleFrame(QPointF(10, 10)), QRectF());
+}
+
+TEST_F(CatHerdTest, WalkingCatsGetObstaclesAndFollowingIsCountedThenReported)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    windows.windows = {{QRect(300, 300, 400, 300), false}};
+    std::vector<Session> sessions;
+    for (int i = 0; i < 3; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id, i);
+    }
+    show(sessions);
+    makeHerd().sync();
+    h.time.advance(0.05);
+    for (const Cat* cat : herd->catsOut())
+        EXPECT_EQ(cat->obstacles().size(), 3u);
+    EXPECT_EQ(windows.asked, 1);
+    for (int i = 0; i < 400 && herd->timerInterval() != CatHerd::restRate; ++i)
+        h.time.advance(0.05);
+    ASSERT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+
+    // Far away: the cats get up to follow, and say so.
+    pointer = QPointF(1500, 700);
+    for (int i = 0; i < 20; ++i)
+        h.time.advance(0.05);
+    EXPECT_EQ(logged(QStringLiteral("pt, getting up to follow")), 1);
+    // Small moves while they follow only change their course: counted, then one line.
+    for (int step = 0; step < 6; ++step) {
+        pointer += QPointF(40, 0);
+        h.time.advance(0.3);
+    }
+    for (int i = 0; i < 400 && herd->timerInterval() != CatHerd::restRate; ++i)
+        h.time.advance(0.05);
+    EXPECT_EQ(herd->keepUps(), 0);
+    EXPECT_EQ(logged(QStringLiteral("cats sat down again after following, ")), 1);
+}
