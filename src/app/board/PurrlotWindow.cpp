@@ -1,5 +1,6 @@
 #include "app/board/PurrlotWindow.h"
 
+#include "app/board/CatAnchors.h"
 #include "app/board/PurrlotPanel.h"
 #include "app/board/PurrlotWindowController.h"
 #include "app/board/ResizeHandles.h"
@@ -238,11 +239,15 @@ void PurrlotWindow::render()
             });
             view->show();
             m_tiles.emplace(id, view);
+            if (m_anchors)
+                m_anchors->add(id, view);
             m_motionKeys[id] = placement.motionKey;
             moved = true;
             continue;
         }
         TileView* view = found->second;
+        if (m_anchors)
+            m_anchors->add(id, view);
         const bool dropped = !view->inputs().dragOffset.isNull() && inputs.dragOffset.isNull();
         const QPointF drawnBefore = view->cardRect().topLeft();
         view->setInputs(inputs);

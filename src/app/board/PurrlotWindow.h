@@ -20,6 +20,7 @@ class QMenu;
 namespace purrlot {
 
 class AnimationClock;
+class CatAnchors;
 class CatNags;
 class PowerState;
 class PurrlotModel;
@@ -59,6 +60,10 @@ public:
     // menu, or none while no herd is there.
     void setCatNags(CatNags* nags) { m_nags = nags; }
     QAction* makeNagToggle(const Session& session, QObject* parent) const;
+    // Where the cats find each tile; the board registers every tile it builds or updates.
+    void setCatAnchors(CatAnchors* anchors) { m_anchors = anchors; }
+    // The request for reduced motion as the tiles read it, for the cats to agree with them.
+    bool reducesMotion() const { return environment().reduceMotion; }
 
     // What the board shows now.
     TileView* tile(const QString& sessionID) const;
@@ -150,6 +155,7 @@ private:
     AnimationClock& m_clock;
     const PowerState* m_power;
     CatNags* m_nags = nullptr;
+    CatAnchors* m_anchors = nullptr;
     QPointer<QMenu> m_boardMenu;
     qint64 m_bounceCount = 3;
     bool m_appeared = false;

@@ -59,8 +59,14 @@ QWidget* makePage(SettingsPage page, const SettingsWindowController::Context& co
 }
 
 SettingsWindowController::SettingsWindowController(Context context, QObject* parent)
-    : QObject(parent), m_context(std::move(context))
+    : QObject(parent), m_context(std::move(context)), m_syncCats(std::move(m_context.syncCats))
 {
+    // The pages keep what they were built with: they reach the herd through here, so a herd
+    // made after them is still told.
+    m_context.syncCats = [this] {
+        if (m_syncCats)
+            m_syncCats();
+    };
 }
 
 SettingsWindowController::~SettingsWindowController() = default;

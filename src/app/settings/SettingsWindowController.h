@@ -46,6 +46,8 @@ public:
     void show(std::optional<SettingsPage> page = std::nullopt);
     // Titles the window after the selected tab.
     void nameTheWindow();
+    // Replaces the context's `syncCats`, for the pages already built too.
+    void setSyncCats(std::function<void()> syncCats) { m_syncCats = std::move(syncCats); }
 
     // None before the first show.
     QWidget* window() const { return m_window.get(); }
@@ -58,6 +60,7 @@ private:
     void select(SettingsPage page);
 
     Context m_context;
+    std::function<void()> m_syncCats;
     std::unique_ptr<QWidget> m_window;
     QButtonGroup* m_tabs = nullptr;
     std::array<QWidget*, SettingsPages::allCases.size()> m_pages{};

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <algorithm>
 #include <map>
@@ -423,6 +424,35 @@ QMenu* MenuBarItem::moveToMenu(const Session& session, QWidget* parent)
         row->setChecked(pinned == slot);
     }
     return menu;
+}
+
+std::optional<QRect> MenuBarItem::screenFrame() const
+{
+    if (whyNoFrame() != QLatin1String("fine"))
+        return std::nullopt;
+    return m_item->geometry();
+}
+
+QString MenuBarItem::whyNoFrame() const
+{
+    if (!m_item)
+        return QStringLiteral("no status item");
+    if (!m_item->isVisible())
+        return QStringLiteral("its window isn't visible");
+    // Without a tray host to embed it the icon has no place.
+    const QRect frame = m_item->geometry();
+    if (frame.width() <= 0 || frame.height() <= 0)
+        return QStringLiteral("button not in a window");
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (std::none_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
+            return screen->geometry().contains(frame);
+        }))
+        return QStringLiteral("frame (%1, %2, %3, %4) isn't on a screen")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height());
+    return QStringLiteral("fine");
 }
 
 std::optional<Session> MenuBarItem::sessionOf(const QAction* item) const

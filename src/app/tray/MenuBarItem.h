@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -66,6 +67,11 @@ public:
     void install();
     bool isInstalled() const { return m_item != nullptr; }
     QSystemTrayIcon* trayIcon() const { return m_item; }
+    // The tray icon's place in Qt's global logical pixels, for the cats that come out of it and
+    // go home into it: only while the icon is shown by a tray host and lies on a screen.
+    std::optional<QRect> screenFrame() const;
+    // Why there is no frame, for the log; "fine" when there is one.
+    QString whyNoFrame() const;
 
     // Draws the icon again when the squares or the count changed; true when it did.
     bool update();
