@@ -95,6 +95,13 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
 
 ProgramHerd::~ProgramHerd()
 {
+    // A board or tray that outlives the herd asks no more of it.
+    if (m_board) {
+        m_board->setCatAnchors(nullptr);
+        m_board->setCatNags(nullptr);
+    }
+    if (m_tray)
+        m_tray->setCatNags(nullptr);
     m_sync.reset();
     m_herd.reset();
 }

@@ -5,6 +5,8 @@
 #include "app/board/PurrlotWindowController.h"
 #include "app/board/TileView.h"
 #include "app/cats/CatLayerRig.h"
+#include "app/settings/AlertSettings.h"
+#include "app/settings/SettingsWindowController.h"
 #include "app/shell/AnimationClock.h"
 #include "app/shell/SettingsWatch.h"
 #include "app/tray/MenuBarItem.h"
@@ -19,6 +21,7 @@
 #include "support/ModelHarness.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -181,6 +184,25 @@ TEST(ProgramHerd, TheTrayAndBoardChangesReachTheHerd)
     p.harness.settings.setValue(DemoSessions::paradeKey, false);
     p.herd->setNags(false, tracked->session);
     EXPECT_TRUE(first->isGoingHome());
+}
+
+TEST(ProgramHerd, ACatSettingChangedInTheSettingsWindowReSyncsTheHerd)
+{
+    Program p;
+    // The window's pages exist before the herd is attached to it.
+    SettingsWindowController settings({*p.watch});
+    settings.show(SettingsPage::alerts);
+    auto* alerts = qobject_cast<AlertSettings*>(settings.page(SettingsPage::alerts));
+    ASSERT_TRUE(alerts);
+    p.herd->attach(settings);
+    p.turnTwo();
+    ASSERT_FALSE(p.herd->herd().catsOut().empty());
+
+    alerts->whenWaitingSwitch()->setChecked(false);
+    alerts->whenFinishedSwitch()->setChecked(false);
+    for (const Cat* cat : p.herd->herd().catsOut())
+        EXPECT_TRUE(cat->isGoingHome());
+    settings.window()->close();
 }
 
 } // namespace
