@@ -159,34 +159,43 @@ TEST_F(CatHerdTest, TenOldestWaitingSessionsGetCatsAndTheEleventhFollowsOneSentH
 {
     h.settings.set(CatSettings::everyTile, true);
     std::vector<Session> sessions;
-    // s0 is the youngest; s10 and s11 wait equally long, s11 later in the model's order.
+    // s11 waits longest; s3 to s11 are the nine oldest, and s0, s1 and s2 wait equally long
+    // for the tenth place, which the model's order decides.
     for (int i = 0; i < 12; ++i) {
         sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i * 10));
         tileFor(sessions.back().id, i);
     }
-    sessions[11].statusUpdatedAt = sessions[2].statusUpdatedAt;
-    sessions[11].startedAt = sessions[2].startedAt;
-    sessions[10].statusUpdatedAt = sessions[2].statusUpdatedAt;
-    sessions[10].startedAt = sessions[2].startedAt;
+    for (int i : {0, 1}) {
+        sessions[i].statusUpdatedAt = sessions[2].statusUpdatedAt;
+        sessions[i].startedAt = sessions[2].startedAt;
+    }
     show(sessions);
+    QStringList tied;
+    for (const TrackedSession& tracked : model->sessions()) {
+        if (QStringList{QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")}.contains(
+                tracked.id()))
+            tied << tracked.id();
+    }
+    ASSERT_EQ(tied.size(), 3);
     makeHerd().sync();
 
-    QStringList expected;
-    for (int i : {9, 8, 7, 6, 5, 4, 3, 10, 11, 2})
+    QStringList expected{tied[0]};
+    for (int i = 3; i < 12; ++i)
         expected << QStringLiteral("s%1").arg(i);
     QStringList sorted = out();
-    EXPECT_EQ(sorted.size(), 10);
     std::sort(sorted.begin(), sorted.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted, expected);
     EXPECT_EQ(rigs.size(), 10u);
-    EXPECT_EQ(rigs.at(QStringLiteral("s2"))->count(QStringLiteral("appear")), 1);
+    EXPECT_EQ(rigs.at(QStringLiteral("s11"))->count(QStringLiteral("appear")), 1);
 
-    // Sending one home counts candidates: s1 comes out at that same sync.
+    // Sending one home counts candidates: the next in line comes out at that same sync, while
+    // the one sent home is still on its way.
     herd->sendHome(QStringLiteral("s9"));
     EXPECT_EQ(out().size(), 11);
     EXPECT_EQ(goingHome(), QStringList{QStringLiteral("s9")});
-    EXPECT_TRUE(out().contains(QStringLiteral("s1")));
+    EXPECT_TRUE(out().contains(tied[1]));
+    EXPECT_FALSE(out().contains(tied[2]));
     EXPECT_EQ(logged(named(QStringLiteral("cat going home: 'Fix s9'"))), 1);
 }
 
