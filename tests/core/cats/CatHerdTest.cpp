@@ -659,3 +659,23 @@ TEST_F(CatHerdTest, WalkingCatsGetObstaclesAndFollowingIsCountedThenReported)
     EXPECT_EQ(herd->keepUps(), 0);
     EXPECT_EQ(logged(QStringLiteral("cats sat down again after following, ")), 1);
 }
+
+TEST_F(CatHerdTest, ACatFromTheIconLetsGoOfItOnTheFirstTickAtFullSize)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    icon = QRectF(1800, 1050, 24, 24);
+    show({waiting(QStringLiteral("a"), 60)});
+    makeHerd().sync();
+    const Cat* cat = herd->cat(QStringLiteral("a"));
+    ASSERT_TRUE(cat && cat->source());
+    EXPECT_EQ(logged(QStringLiteral("from the menu bar icon — tile: no tile, icon: fine, ")), 1);
+    bool shrunkWithSource = true;
+    int ticks = 0;
+    for (; ticks < 300 && cat->source(); ++ticks) {
+        shrunkWithSource = shrunkWithSource && cat->shrink(cat->position()) < 0.999;
+        h.time.advance(CatHerd::fastRate);
+    }
+    EXPECT_FALSE(cat->source());
+    EXPECT_TRUE(shrunkWithSource);
+    EXPECT_GT(ticks, 1);
+}
