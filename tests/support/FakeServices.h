@@ -116,6 +116,12 @@ public:
         asked << QStringLiteral("minimise others");
         return true;
     }
+    bool setInputShape(QWindow* window, const std::vector<QRect>& rects) override
+    {
+        shapes[window] = rects;
+        return true;
+    }
+    std::map<QWindow*, std::vector<QRect>> shapes; // each window's last input shape
 
 private:
     bool record(QWindow* window, const QString& what, bool on)

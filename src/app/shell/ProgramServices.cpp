@@ -11,9 +11,11 @@
 #include "platform/linux/ProcEnvironment.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/QtPathWatch.h"
+#include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
 #include "platform/x11/X11OwnWindow.h"
+#include "platform/x11/X11PointerWatch.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/xdg/LinuxWorkspace.h"
 
@@ -35,6 +37,8 @@ ProgramServices::ProgramServices(Settings& settings)
         [] { QApplication::beep(); }, [windowList] { return windowList->activeProcess(); });
     focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
     ownWindow = std::make_unique<X11OwnWindow>();
+    pointer = std::make_unique<X11PointerWatch>();
+    desktopWindows = std::make_unique<X11DesktopWindows>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
 }
 

@@ -8,9 +8,11 @@
 
 namespace purrlot {
 
+class DesktopWindows;
 class GlobalHotKey;
 class LinuxWorkspace;
 class OwnWindow;
+class PointerWatch;
 class ProcProcessTable;
 class Settings;
 class WindowFocus;
@@ -19,7 +21,8 @@ class X11WindowSystem;
 // The desktop's services as the model and its sources use them: the real clock and timers,
 // idle time from the X server, power saving and wake from D-Bus, the process table, the
 // desktop's applications and windows, and bringing a session's window forward; and for the
-// windows, what the window manager does with ours and the search key. The program makes one
+// windows, what the window manager does with ours and the search key; for the cats, the
+// pointer anywhere on the desktop and other programs' windows. The program makes one
 // and keeps it for the life of the model and the windows.
 struct ProgramServices {
     explicit ProgramServices(Settings& settings);
@@ -37,6 +40,8 @@ struct ProgramServices {
     std::unique_ptr<WindowFocus> focus;
     std::unique_ptr<OwnWindow> ownWindow;
     std::unique_ptr<GlobalHotKey> hotKey;
+    std::unique_ptr<PointerWatch> pointer;
+    std::unique_ptr<DesktopWindows> desktopWindows;
 };
 
 // The one model of the program over the real services and its five sources, in their fixed

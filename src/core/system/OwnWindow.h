@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QRect>
+#include <vector>
+
 class QWindow;
 
 namespace purrlot {
@@ -19,6 +22,9 @@ public:
     virtual bool hasCompositor() const = 0;
     // Minimises every window that is not this program's ("Hide Others").
     virtual bool minimiseOthers() = 0;
+    // Lets the window take the pointer only over the rectangles (the window's logical pixels)
+    // and lets every other click through to what lies below; no rectangles, every click.
+    virtual bool setInputShape(QWindow* window, const std::vector<QRect>& rects) = 0;
 };
 
 } // namespace purrlot

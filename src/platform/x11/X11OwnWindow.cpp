@@ -26,4 +26,9 @@ bool X11OwnWindow::minimiseOthers()
     return X11Window::minimiseOthers();
 }
 
+bool X11OwnWindow::setInputShape(QWindow* window, const std::vector<QRect>& rects)
+{
+    return X11Window::setInputShape(window, rects);
+}
+
 } // namespace purrlot

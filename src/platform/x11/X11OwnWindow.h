@@ -15,6 +15,8 @@ public:
     bool setOnEveryDesktop(QWindow* window, bool on) override;
     bool hasCompositor() const override;
     bool minimiseOthers() override;
+    // The SHAPE extension's input shape, never a new window.
+    bool setInputShape(QWindow* window, const std::vector<QRect>& rects) override;
 };
 
 } // namespace purrlot

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace purrlot::X11Window {
 
@@ -201,6 +203,65 @@ bool minimiseOthers()
         // ICCCM: a client asks to be iconified with WM_CHANGE_STATE IconicState (3).
         askWindowManager(c, root, windows[i], changeState, {3});
     }
+    xcb_flush(c);
+    return true;
+}
+
+namespace {
+
+// The SHAPE extension, asked for by name: its one request is sent as the protocol lays it out.
+xcb_extension_t shapeExtension = {"SHAPE", 0};
+
+struct ShapeRectanglesRequest {
+    std::uint8_t major = 0; // both opcodes and the length are filled in by xcb
+    std::uint8_t minor = 0;
+    std::uint16_t length = 0;
+    std::uint8_t operation = 0; // ShapeSet
+    std::uint8_t kind = 2;      // ShapeInput
+    std::uint8_t ordering = 0;  // Unsorted
+    std::uint8_t pad = 0;
+    std::uint32_t window = 0;
+    std::int16_t x = 0;
+    std::int16_t y = 0;
+};
+static_assert(sizeof(ShapeRectanglesRequest) == 16);
+
+} // namespace
+
+bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &shapeExtension);
+    if (!shape || !shape->present)
+        return false;
+    const qreal ratio = window->devicePixelRatio();
+    std::vector<xcb_rectangle_t> pixels;
+    pixels.reserve(rects.size());
+    for (const QRect& rect : rects) {
+        const QRect r =
+            QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
+                .toAlignedRect();
+        if (r.isEmpty())
+            continue;
+        pixels.push_back({std::int16_t(std::clamp(r.x(), -32768, 32767)),
+                          std::int16_t(std::clamp(r.y(), -32768, 32767)),
+                          std::uint16_t(std::min(r.width(), 65535)),
+                          std::uint16_t(std::min(r.height(), 65535))});
+    }
+    ShapeRectanglesRequest request;
+    request.window = std::uint32_t(window->winId());
+    // xcb's own two slots first, then the request, its padding and the rectangles.
+    iovec parts[5];
+    parts[2].iov_base = &request;
+    parts[2].iov_len = sizeof request;
+    parts[3].iov_base = nullptr;
+    parts[3].iov_len = 0;
+    parts[4].iov_base = pixels.data();
+    parts[4].iov_len = pixels.size() * sizeof(xcb_rectangle_t);
+    xcb_protocol_request_t protocol = {3, &shapeExtension, 1 /* ShapeRectangles */, 1};
+    xcb_send_request(c, 0, parts + 2, &protocol);
     xcb_flush(c);
     return true;
 }

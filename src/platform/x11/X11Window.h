@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QRect>
 #include <cstdint>
+#include <vector>
 
 class QWindow;
 struct xcb_connection_t;
@@ -33,6 +35,11 @@ bool setOnAllDesktops(QWindow* window, bool on);
 // Asks the window manager to minimise every client window that is not this process's
 // ("Hide Others"). False when there is no X connection or no client list.
 bool minimiseOthers();
+
+// Sets the part of the window that takes the pointer (its input shape, from the SHAPE
+// extension) to the rectangles, in the window's logical pixels; none lets every click
+// through. The window keeps its handle. False without X or without the extension.
+bool setInputShape(QWindow* window, const std::vector<QRect>& rects);
 
 } // namespace X11Window
 

@@ -1,0 +1,163 @@
+#include "platform/x11/X11DesktopWindows.h"
+
+#include "platform/x11/X11Window.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace purrlot {
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
+
+// Longer lists than this are not a desktop.
+constexpr std::uint32_t maxLength = 65536;
+
+enum Atom {
+    stackingList,
+    frameExtents,
+    windowType,
+    wmState,
+    netState,
+    stateHidden,
+    wmDesktop,
+    currentDesktop,
+    wmPid,
+    typeDesktop,
+    typeDock,
+    typeMenu,
+    typeDropdown,
+    typePopup,
+    typeTooltip,
+    typeNotification,
+    atomCount
+};
+
+const char* const names[atomCount] = {
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_FRAME_EXTENTS",
+    "_NET_WM_WINDOW_TYPE",
+    "WM_STATE",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
+    "_NET_WM_PID",
+    "_NET_WM_WINDOW_TYPE_DESKTOP",
+    "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+    "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+};
+
+// A property's 32-bit values, empty when it is missing or of another kind.
+std::vector<std::uint32_t> values(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
+{
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(c, cookie, nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return {data, data + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+xcb_get_property_cookie_t ask(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
+                              std::uint32_t length = 64)
+{
+    return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, length);
+}
+
+} // namespace
+
+std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
+{
+    xcb_connection_t* c = X11Window::connection();
+    const xcb_window_t root = c ? X11Window::rootWindow(c) : xcb_window_t(XCB_NONE);
+    if (root == XCB_NONE)
+        return {};
+    xcb_intern_atom_cookie_t atomCookies[atomCount];
+    for (int i = 0; i < atomCount; ++i)
+        atomCookies[i] = xcb_intern_atom(c, 1, std::uint16_t(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[atomCount];
+    for (int i = 0; i < atomCount; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(c, atomCookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    if (atoms[stackingList] == XCB_ATOM_NONE)
+        return {};
+    const std::vector<std::uint32_t> list = values(c, ask(c, root, atoms[stackingList], maxLength));
+    const std::vector<std::uint32_t> current = values(c, ask(c, root, atoms[currentDesktop], 1));
+
+    // Every question about every window goes out before the first answer is read.
+    struct Asked {
+        xcb_window_t window;
+        xcb_get_property_cookie_t type, wm, net, desktop, extents, pid;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t place;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(list.size());
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        const xcb_window_t w = *it;
+        asked.push_back({w, ask(c, w, atoms[windowType]), ask(c, w, atoms[wmState], 2),
+                         ask(c, w, atoms[netState]), ask(c, w, atoms[wmDesktop], 1),
+                         ask(c, w, atoms[frameExtents], 4), ask(c, w, atoms[wmPid], 1),
+                         xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0)});
+    }
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
+    const auto ourPid = std::uint32_t(getpid());
+    std::vector<Window> result;
+    for (const Asked& a : asked) {
+        const std::vector<std::uint32_t> types = values(c, a.type);
+        const std::vector<std::uint32_t> wm = values(c, a.wm);
+        const std::vector<std::uint32_t> states = values(c, a.net);
+        const std::vector<std::uint32_t> desktop = values(c, a.desktop);
+        const std::vector<std::uint32_t> extents = values(c, a.extents);
+        const std::vector<std::uint32_t> pid = values(c, a.pid);
+        const Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(c, a.geometry, nullptr));
+        const Reply<xcb_translate_coordinates_reply_t> place(
+            xcb_translate_coordinates_reply(c, a.place, nullptr));
+        if (!geometry || !place)
+            continue;
+        const bool skippedType = std::any_of(types.begin(), types.end(), [&](std::uint32_t t) {
+            for (Atom kind : {typeDesktop, typeDock, typeMenu, typeDropdown, typePopup, typeTooltip,
+                              typeNotification}) {
+                if (t == atoms[kind] && t != XCB_ATOM_NONE)
+                    return true;
+            }
+            return false;
+        });
+        const bool iconic = !wm.empty() && wm[0] == 3; // IconicState
+        const bool hidden =
+            atoms[stateHidden] != XCB_ATOM_NONE &&
+            std::find(states.begin(), states.end(), atoms[stateHidden]) != states.end();
+        const bool elsewhere = !desktop.empty() && !current.empty() && desktop[0] != 0xFFFFFFFF &&
+                               desktop[0] != current[0];
+        if (skippedType || iconic || hidden || elsewhere)
+            continue;
+        QRect frame(place->dst_x, place->dst_y, geometry->width, geometry->height);
+        if (extents.size() == 4)
+            frame.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+        if (frame.isEmpty())
+            continue;
+        frame = QRectF(frame.x() / ratio, frame.y() / ratio, frame.width() / ratio,
+                       frame.height() / ratio)
+                    .toAlignedRect();
+        result.push_back({frame, pid.size() == 1 && pid[0] == ourPid});
+    }
+    return result;
+}
+
+} // namespace purrlot

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/system/PointerWatch.h"
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
+struct xcb_connection_t;
+
+namespace purrlot {
+
+// The pointer anywhere on the desktop: while watching, the XInput2 raw events of every master
+// device (moves, buttons and keys), selected on the root window over a connection of its own,
+// call back once per batch read; where the pointer is comes from Qt, what is held down from
+// asking the X server at the time. Off X11 the pointer stays where Qt says and nothing calls
+// back. Main thread only.
+class X11PointerWatch final : public PointerWatch {
+public:
+    X11PointerWatch();
+    ~X11PointerWatch() override;
+    X11PointerWatch(const X11PointerWatch&) = delete;
+    X11PointerWatch& operator=(const X11PointerWatch&) = delete;
+
+    State state() const override;
+    void watch(std::function<void()> changed) override;
+
+private:
+    bool connect();
+    void disconnect();
+    void read();
+
+    std::function<void()> m_changed;
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    std::uint8_t m_opcode = 0;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    unsigned m_keys = 0; // the modifiers held at the last key event
+};
+
+} // namespace purrlot
