@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/cats/CatClickAction.h"
+#include "core/cats/CatField.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QMenu;
+
+namespace purrlot {
+
+class Cat;
+class CatFieldWindows;
+
+// The cat window of one screen: a frameless, never focused window above every other, which
+// the window manager leaves alone, covering the screen and painting the rigs of the cats on
+// it. Where a compositing manager runs it is translucent; otherwise its shape is cut to the
+// cats' pixels. It takes the mouse only while made clickable, and then only over its cats.
+//
+// Its points are y up from its bottom left corner. Main thread only.
+class CatFieldPanel final : public QWidget, public CatField {
+    Q_OBJECT
+
+public:
+    // `screen` in Qt's global coordinates; `origin` its bottom left in screen points.
+    CatFieldPanel(CatFieldWindows& fields, QRect screen, QPointF origin);
+    ~CatFieldPanel() override;
+
+    QPointF origin() const override { return m_origin; }
+    QRect screenRect() const { return m_screen; }
+
+    // The frontmost cat under a point of the window (name tag counting), not one walking home.
+    Cat* cat(QPointF at) const;
+    // Takes the mouse over its cats' reach, or lets every click through; the shape follows the
+    // cats while it stays clickable.
+    void setClickable(bool clickable);
+    bool isClickable() const { return m_clickable; }
+    // The parts of the window that take the mouse now, in Qt's window coordinates.
+    const std::vector<QRect>& inputShape() const { return m_shape; }
+    void showCursor(std::optional<CatClickAction> action);
+    // Paints again what moved since the last frame, and keeps painting while a rig animates.
+    void frame();
+    // The cat's menu; its actions find the cat by its id when chosen.
+    QMenu* menuFor(const Cat& cat, QWidget* parent = nullptr);
+    // The cats on this window, first attached first.
+    std::vector<Cat*> catsHere() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QPointF toPoints(QPointF widget) const;
+    std::vector<QRect> reach() const;
+    Cat* catById(const QString& id) const;
+    void openMenu(Cat& cat, QPoint global);
+    void updateMask(double t);
+
+    CatFieldWindows& m_fields;
+    QRect m_screen;
+    QPointF m_origin;
+    bool m_translucent = false;
+    bool m_clickable = false;
+    std::vector<QRect> m_shape;
+    mutable std::vector<QPointer<Cat>> m_order;
+    // What each cat's rig showed at the last frame: where, and its pictures and opacities.
+    struct Shown {
+        QRect rect;
+        std::vector<double> look;
+    };
+    std::map<const Cat*, Shown> m_shown;
+    QTimer m_frames;
+};
+
+} // namespace purrlot

@@ -1,0 +1,224 @@
+#include "app/cats/CatFieldWindows.h"
+
+#include "app/cats/CatFieldPanel.h"
+#include "core/cats/Cat.h"
+#include "core/cats/CatClickModifier.h"
+#include "core/cats/CatHerdActions.h"
+#include "core/system/PointerWatch.h"
+#include "platform/x11/ScreenSpace.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace purrlot {
+
+namespace {
+
+// The platform's mouse-in-rectangle test with y up: the left and top edges belong to the
+// rectangle, the right and bottom ones to its neighbours.
+bool inRect(QPointF p, const QRectF& r)
+{
+    return p.x() >= r.left() && p.x() < r.right() && p.y() > r.top() && p.y() <= r.bottom();
+}
+
+} // namespace
+
+CatFieldWindows::CatFieldWindows(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services))
+{
+    m_closing.setSingleShot(true);
+    m_closing.setTimerType(Qt::PreciseTimer);
+    m_closing.setInterval(int(closeDelay * 1000));
+    connect(&m_closing, &QTimer::timeout, this, [this] {
+        if (catsOut().empty())
+            closeNow();
+    });
+    // A screen change comes as several signals; the windows are remade once for all.
+    m_screensSettle.setSingleShot(true);
+    m_screensSettle.setInterval(0);
+    connect(&m_screensSettle, &QTimer::timeout, this, &CatFieldWindows::screensChanged);
+}
+
+CatFieldWindows::~CatFieldWindows()
+{
+    closeNow();
+}
+
+std::vector<QRect> CatFieldWindows::screenRects() const
+{
+    if (m_services.screens)
+        return m_services.screens();
+    std::vector<QRect> rects;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        rects.push_back(primary->geometry());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            rects.push_back(screen->geometry());
+    }
+    return rects;
+}
+
+std::vector<Cat*> CatFieldWindows::catsOut() const
+{
+    return m_services.herd ? m_services.herd->catsOut() : std::vector<Cat*>();
+}
+
+ScreenSpace CatFieldWindows::space() const
+{
+    const std::vector<QRect> screens = screenRects();
+    return ScreenSpace(screens.empty() ? QRectF() : QRectF(screens.front()));
+}
+
+QPointF CatFieldWindows::pointerPoint() const
+{
+    return space().fromQt(QPointF(m_services.pointer->state().position));
+}
+
+std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
+{
+    const std::vector<QRect> screens = screenRects();
+    if (screens.empty())
+        return nullptr;
+    const ScreenSpace points(screens.front());
+    for (const QRect& screen : screens) {
+        const QRectF frame = points.fromQt(QRectF(screen));
+        if (!inRect(at, frame))
+            continue;
+        for (const auto& panel : m_panels) {
+            if (panel->screenRect() == screen)
+                return panel;
+        }
+        auto* self = const_cast<CatFieldWindows*>(this);
+        // Deleted through the event loop: a cat's walk may still hold a closed window.
+        std::shared_ptr<CatFieldPanel> panel(new CatFieldPanel(*self, screen, frame.topLeft()),
+                                             [](CatFieldPanel* p) { p->deleteLater(); });
+        m_panels.push_back(panel);
+        panel->show();
+        self->watch();
+        return panel;
+    }
+    return nullptr;
+}
+
+void CatFieldWindows::watch()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    if (m_services.pointer)
+        m_services.pointer->watch([this] { updateClicks(pointerPoint()); });
+    if (!m_services.screens) {
+        auto settle = [this] { m_screensSettle.start(); };
+        m_screenWatch.push_back(connect(qGuiApp, &QGuiApplication::screenAdded, this, settle));
+        m_screenWatch.push_back(connect(qGuiApp, &QGuiApplication::screenRemoved, this, settle));
+        m_screenWatch.push_back(
+            connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, settle));
+        for (QScreen* screen : QGuiApplication::screens())
+            m_screenWatch.push_back(connect(screen, &QScreen::geometryChanged, this, settle));
+    }
+}
+
+void CatFieldWindows::updateClicks(QPointF pointer)
+{
+    bool hit = false;
+    for (const auto& panel : m_panels) {
+        const QRectF frame(panel->origin(), QSizeF(panel->screenRect().size()));
+        const bool over = inRect(pointer, frame) && panel->cat(pointer - panel->origin());
+        panel->setClickable(over);
+        panel->frame();
+        hit = hit || over;
+    }
+    if (!hit) {
+        showCursor(std::nullopt);
+        return;
+    }
+    if (!pointerBusy()) {
+        const PointerWatch::State held = m_services.pointer->state();
+        const std::optional<CatClickModifier> modifier =
+            CatClickModifiers::held(held.ctrl, held.alt, held.super);
+        // The clickable window is raised above every other, so a cat under the pointer is on
+        // top wherever the pointer is.
+        if (modifier && m_services.settings) {
+            showCursor(CatClickModifiers::action(*modifier, *m_services.settings));
+            return;
+        }
+    }
+    showCursor(std::nullopt);
+}
+
+bool CatFieldWindows::pointerBusy() const
+{
+    return m_services.pointer->state().buttonDown || m_menusOpen > 0 ||
+           QApplication::activePopupWidget() != nullptr;
+}
+
+void CatFieldWindows::showCursor(std::optional<CatClickAction> action)
+{
+    if (action == m_cursorShown)
+        return;
+    m_cursorShown = action;
+    for (const auto& panel : m_panels)
+        panel->showCursor(action);
+}
+
+void CatFieldWindows::closeAll()
+{
+    m_closing.start();
+}
+
+void CatFieldWindows::closeNow()
+{
+    m_closing.stop();
+    showCursor(std::nullopt);
+    for (const auto& panel : m_panels)
+        panel->close();
+    m_panels.clear();
+    if (m_watching && m_services.pointer)
+        m_services.pointer->watch({});
+    for (const QMetaObject::Connection& connection : m_screenWatch)
+        disconnect(connection);
+    m_screenWatch.clear();
+    m_watching = false;
+    m_menusOpen = 0;
+}
+
+void CatFieldWindows::screensChanged()
+{
+    for (const auto& panel : m_panels)
+        panel->close();
+    m_panels.clear();
+    // A screen that came along is watched too.
+    if (m_watching && !m_services.screens) {
+        for (const QMetaObject::Connection& connection : m_screenWatch)
+            disconnect(connection);
+        m_screenWatch.clear();
+        m_watching = false;
+        watch();
+    }
+    const double t = now();
+    for (Cat* cat : catsOut()) {
+        if (const std::optional<WalkPlan>& plan = cat->plan()) {
+            // Braking ends the walk where it had got to, places the cat there and carries it
+            // the last few points on the new windows.
+            const WalkPlan::Sample sample = plan->sample(t - cat->planStarted());
+            if (!cat->brake())
+                cat->setPosition(sample.point);
+        }
+        cat->place();
+    }
+}
+
+void CatFieldWindows::menuShown()
+{
+    ++m_menusOpen;
+    showCursor(std::nullopt);
+}
+
+void CatFieldWindows::menuHidden()
+{
+    m_menusOpen = std::max(0, m_menusOpen - 1);
+}
+
+} // namespace purrlot

@@ -1,0 +1,274 @@
+#include "app/cats/CatFieldWindows.h"
+
+#include "app/cats/CatFieldPanel.h"
+#include "core/base/Settings.h"
+#include "core/cats/Cat.h"
+#include "core/cats/CatClickModifier.h"
+#include "core/cats/CatHerdActions.h"
+#include "support/FakeCatRig.h"
+#include "support/FakePointerWatch.h"
+#include "support/FakeServices.h"
+#include "support/TempHome.h"
+#include "support/Wait.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+
+namespace {
+
+// A herd of hand-made cats that records what the windows asked of it.
+class FakeHerd final : public CatHerdActions {
+public:
+    std::vector<std::unique_ptr<Cat>> cats;
+    QStringList asked;
+
+    std::vector<Cat*> catsOut() const override
+    {
+        std::vector<Cat*> out;
+        for (const auto& cat : cats)
+            out.push_back(cat.get());
+        return out;
+    }
+    void click(Cat& cat, CatClickModifier modifier) override
+    {
+        asked << QStringLiteral("click %1 %2").arg(cat.id(), toString(modifier));
+    }
+    void snooze(const QString& id, int minutes) override
+    {
+        asked << QStringLiteral("snooze %1 %2").arg(id).arg(minutes);
+    }
+    void sendAllHome() override { asked << QStringLiteral("send all home"); }
+};
+
+// Two screens side by side in Qt's coordinates: cat points have y up from the left one's
+// bottom, so both span y 0 to 1080 in points.
+const QRect left(0, 0, 1920, 1080);
+const QRect right(1920, 0, 1280, 1080);
+
+class CatFieldWindowsTest : public ::testing::Test {
+protected:
+    test::TempHome home;
+    Settings settings{home.paths().settingsFile()};
+    test::FakePointerWatch pointer;
+    test::FakeOwnWindow ownWindow;
+    FakeHerd herd;
+    std::vector<QRect> screens{left, right};
+    QElapsedTimer clock;
+    std::unique_ptr<CatFieldWindows> fields;
+
+    void SetUp() override
+    {
+        clock.start();
+        CatFieldWindows::Services s;
+        s.herd = &herd;
+        s.pointer = &pointer;
+        s.ownWindow = &ownWindow;
+        s.settings = &settings;
+        s.now = [this] { return clock.elapsed() / 1000.0; };
+        s.screens = [this] { return screens; };
+        fields = std::make_unique<CatFieldWindows>(s);
+    }
+
+    void TearDown() override
+    {
+        herd.cats.clear();
+        fields.reset();
+    }
+
+    // A cat sitting at a point, hit within 40 points of it.
+    Cat& cat(const QString& id, QPointF at)
+    {
+        Cat::Services s;
+        s.fields = fields.get();
+        s.mediaTime = [this] { return clock.elapsed() / 1000.0; };
+        s.reduceMotion = [] { return true; };
+        auto made = std::make_unique<Cat>(
+            s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
+            TriageState::blocked, Date{0}, CatSize::medium,
+            QRectF(at - QPointF(10, 10), QSizeF(20, 20)), std::nullopt);
+        auto rig = std::make_unique<test::FakeCatRig>();
+        made->setRig(std::move(rig));
+        made->place();
+        herd.cats.push_back(std::move(made));
+        Cat& cat = *herd.cats.back();
+        const QPointF origin = cat.field() ? cat.field()->origin() : QPointF();
+        rigOf(cat).hits = QRectF(at - origin - QPointF(40, 40), QSizeF(80, 80));
+        return cat;
+    }
+
+    static test::FakeCatRig& rigOf(Cat& cat) { return *static_cast<test::FakeCatRig*>(cat.rig()); }
+
+    void hold(bool ctrl, bool alt, bool super, bool button = false)
+    {
+        pointer.current.ctrl = ctrl;
+        pointer.current.alt = alt;
+        pointer.current.super = super;
+        pointer.current.buttonDown = button;
+    }
+};
+
+TEST_F(CatFieldWindowsTest, EachScreenAPointLiesOnGetsOneWindowMadeOnFirstUse)
+{
+    EXPECT_EQ(fields->field({-5, 500}), nullptr) << "left of every screen";
+    EXPECT_EQ(fields->field({100, 1200}), nullptr) << "above every screen";
+    EXPECT_TRUE(fields->panels().empty());
+
+    const auto first = fields->field({100, 100});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->origin(), QPointF(0, 0));
+    EXPECT_EQ(fields->field({1900, 1000}), first) << "the same screen, the same window";
+    const auto second = fields->field({2000, 100});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->origin(), QPointF(1920, 0));
+    EXPECT_EQ(fields->panels().size(), 2u);
+    // The edge between them belongs to the right screen, y = 0 to none.
+    EXPECT_EQ(fields->field({1920, 500}), second);
+    EXPECT_EQ(fields->field({100, 0}), nullptr);
+    EXPECT_EQ(fields->field({100, 1080}), first);
+    EXPECT_TRUE(pointer.watching()) << "the pointer is watched while windows are open";
+    for (const auto& panel : fields->panels())
+        EXPECT_TRUE(ownWindow.shapes.at(panel->windowHandle()).empty()) << "click-through at first";
+}
+
+TEST_F(CatFieldWindowsTest, AWindowTakesTheMouseOnlyWhileThePointerIsOverOneOfItsCats)
+{
+    Cat& a = cat(QStringLiteral("a"), {500, 500});
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+
+    fields->updateClicks({800, 500});
+    EXPECT_FALSE(panel.isClickable());
+    fields->updateClicks({520, 480});
+    EXPECT_TRUE(panel.isClickable());
+    const std::vector<QRect> shape = ownWindow.shapes.at(panel.windowHandle());
+    ASSERT_EQ(shape.size(), 1u);
+    EXPECT_TRUE(shape.front().contains(QPoint(500, 1080 - 500))) << "the cat's reach, y down";
+    fields->updateClicks({800, 500});
+    EXPECT_FALSE(panel.isClickable());
+    EXPECT_TRUE(ownWindow.shapes.at(panel.windowHandle()).empty());
+    EXPECT_EQ(panel.cat({500, 500}), &a);
+}
+
+TEST_F(CatFieldWindowsTest, TheCursorShowsTheActionOfTheModifierHeldOverACat)
+{
+    cat(QStringLiteral("a"), {500, 500});
+    CatClickModifiers::set(CatClickModifier::command, CatClickAction::sendHome, settings);
+    CatClickModifiers::set(CatClickModifier::option, CatClickAction::snooze5, settings);
+    const struct {
+        const char* what;
+        bool ctrl, alt, super, button;
+        QPointF at;
+        std::optional<CatClickAction> shown;
+    } rows[] = {
+        {"nothing held", false, false, false, false, {500, 500}, std::nullopt},
+        {"Ctrl is command", true, false, false, false, {500, 500}, CatClickAction::sendHome},
+        {"Alt is option", false, true, false, false, {500, 500}, CatClickAction::snooze5},
+        {"command wins", true, true, false, false, {500, 500}, CatClickAction::sendHome},
+        {"Super is control: the menu", true, false, true, false, {500, 500}, std::nullopt},
+        {"a button down", false, true, false, true, {500, 500}, std::nullopt},
+        {"beside the cat", false, true, false, false, {700, 500}, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        hold(row.ctrl, row.alt, row.super, row.button);
+        fields->updateClicks(row.at);
+        EXPECT_EQ(fields->cursorShown(), row.shown) << row.what;
+    }
+    // A menu of ours is open: the normal pointer.
+    hold(false, true, false);
+    fields->updateClicks({500, 500});
+    ASSERT_TRUE(fields->cursorShown());
+    fields->menuShown();
+    fields->updateClicks({500, 500});
+    EXPECT_FALSE(fields->cursorShown());
+    fields->menuHidden();
+    fields->menuHidden(); // more ends than begins
+    EXPECT_EQ(fields->menusOpen(), 0);
+    fields->updateClicks({500, 500});
+    EXPECT_EQ(fields->cursorShown(), CatClickAction::snooze5);
+}
+
+TEST_F(CatFieldWindowsTest, TheLaterOfTwoOverlappingCatsIsHitAndOneGoingHomeIsNot)
+{
+    Cat& first = cat(QStringLiteral("first"), {500, 500});
+    Cat& second = cat(QStringLiteral("second"), {530, 500});
+    CatFieldPanel& panel = *fields->panels().front();
+    EXPECT_EQ(panel.cat({515, 500}), &second);
+    EXPECT_EQ(panel.cat({470, 500}), &first);
+    second.goHome(std::nullopt, std::nullopt, [] {});
+    EXPECT_EQ(panel.cat({515, 500}), &first);
+    EXPECT_EQ(panel.cat({565, 500}), nullptr) << "only the cat walking home is there";
+}
+
+TEST_F(CatFieldWindowsTest, CloseAllClosesOnceAfterTheDelayUnlessACatCameOut)
+{
+    cat(QStringLiteral("a"), {500, 500});
+    herd.cats.clear();
+    fields->closeAll();
+    test::pumpFor(300);
+    fields->closeAll(); // replaces the first
+    test::pumpFor(400);
+    EXPECT_EQ(fields->panels().size(), 1u) << "0.7 s after the first call, 0.4 s after the second";
+    EXPECT_TRUE(test::pumpUntil([&] { return fields->panels().empty(); }, 2000));
+    EXPECT_FALSE(pointer.watching());
+
+    cat(QStringLiteral("b"), {500, 500});
+    herd.cats.clear();
+    fields->closeAll();
+    test::pumpFor(200);
+    cat(QStringLiteral("c"), {600, 500}); // came out meanwhile
+    test::pumpFor(800);
+    EXPECT_EQ(fields->panels().size(), 1u);
+}
+
+TEST_F(CatFieldWindowsTest, RemovingAScreenRemakesTheWindowsAndPlacesEveryCatAgain)
+{
+    Cat& a = cat(QStringLiteral("a"), {500, 500});
+    Cat& b = cat(QStringLiteral("b"), {2500, 500});
+    ASSERT_EQ(fields->panels().size(), 2u);
+    const CatField* before = a.field().get();
+
+    screens = {left};
+    fields->screensChanged();
+    ASSERT_EQ(fields->panels().size(), 1u);
+    EXPECT_NE(a.field().get(), before);
+    EXPECT_EQ(a.field().get(), static_cast<CatField*>(fields->panels().front().get()));
+    EXPECT_EQ(rigOf(a).attached.back(), a.field().get());
+    EXPECT_EQ(b.field(), nullptr) << "its screen has gone; the seating walks it back";
+}
+
+TEST_F(CatFieldWindowsTest, TheCatMenuOffersTheCatsActionsAndFindsItsCatWhenChosen)
+{
+    Cat& a = cat(QStringLiteral("a"), {500, 500});
+    int sentHome = 0;
+    a.onSendHome = [&] { ++sentHome; };
+    CatFieldPanel& panel = *fields->panels().front();
+    std::unique_ptr<QMenu> menu(panel.menuFor(a));
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles,
+              (QStringList{"Open Session", "Send Home", "Snooze", "-", "Send All Cats Home"}));
+    QMenu* snooze = menu->actions()[2]->menu();
+    ASSERT_NE(snooze, nullptr);
+    QStringList minutes;
+    for (QAction* action : snooze->actions())
+        minutes << action->text();
+    EXPECT_EQ(minutes, (QStringList{"1 Minute", "2 Minutes", "5 Minutes", "10 Minutes"}));
+
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(sentHome, 1);
+    snooze->actions()[2]->trigger();
+    menu->actions()[4]->trigger();
+    // Gone by the time it is chosen: sending home does nothing, a snooze still holds.
+    herd.cats.clear();
+    menu->actions()[1]->trigger();
+    menu->actions()[0]->trigger();
+    snooze->actions()[0]->trigger();
+    EXPECT_EQ(herd.asked, (QStringList{"snooze a 5", "send all home", "snooze a 1"}));
+}
+
+} // namespace

@@ -1,0 +1,308 @@
+#include "app/cats/CatFieldPanel.h"
+#include "app/cats/CatFieldWindows.h"
+#include "app/cats/CatLayerRig.h"
+#include "app/cats/CatPictures.h"
+#include "core/base/Settings.h"
+#include "core/cats/Cat.h"
+#include "core/cats/CatClickModifier.h"
+#include "core/cats/CatHerdActions.h"
+#include "platform/x11/X11OwnWindow.h"
+#include "platform/x11/X11PointerWatch.h"
+#include "support/TempHome.h"
+#include "support/XDesktop.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWidget>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <gtest/gtest.h>
+
+// Real cat windows on the test's X server under openbox, with real cats and rigs, driven with
+// xdotool as a user's pointer and keys would.
+namespace purrlot {
+namespace {
+
+using test::pumpFor;
+using test::pumpUntil;
+using test::run;
+
+void xdotool(const QStringList& arguments)
+{
+    run(QStringLiteral("xdotool"), arguments);
+}
+
+// xdotool's move is a warp, which no device reports; the last point comes as a relative move,
+// as a mouse's would.
+void pointerTo(QPoint at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x() - 1), QString::number(at.y())});
+    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
+}
+
+class FakeHerd final : public CatHerdActions {
+public:
+    std::vector<std::unique_ptr<Cat>> cats;
+    QStringList asked;
+
+    std::vector<Cat*> catsOut() const override
+    {
+        std::vector<Cat*> out;
+        for (const auto& cat : cats)
+            out.push_back(cat.get());
+        return out;
+    }
+    void click(Cat& cat, CatClickModifier modifier) override
+    {
+        asked << QStringLiteral("click %1 %2").arg(cat.id(), toString(modifier));
+    }
+    void snooze(const QString& id, int minutes) override
+    {
+        asked << QStringLiteral("snooze %1 %2").arg(id).arg(minutes);
+    }
+    void sendAllHome() override { asked << QStringLiteral("send all home"); }
+};
+
+// A window of another program's kind, below the cats, that counts the clicks it gets.
+class LowerWindow final : public QWidget {
+public:
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// The size of the pointer's picture as the X server shows it now.
+QSize cursorSize()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    QSize size;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+        size = QSize(image->width, image->height);
+        XFree(image);
+    }
+    XCloseDisplay(display);
+    return size;
+}
+
+class CatFieldWindowsOnX : public test::OpenboxSuite {
+protected:
+    test::TempHome home;
+    Settings settings{home.paths().settingsFile()};
+    X11PointerWatch pointer;
+    X11OwnWindow ownWindow;
+    FakeHerd herd;
+    CatPictures pictures{1};
+    QElapsedTimer clock;
+    // The one screen of the test's X server, shown to the windows as two side by side.
+    std::vector<QRect> screens{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)};
+    std::unique_ptr<CatFieldWindows> fields;
+
+    void SetUp() override
+    {
+        test::OpenboxSuite::SetUp();
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        clock.start();
+        CatFieldWindows::Services s;
+        s.herd = &herd;
+        s.pointer = &pointer;
+        s.ownWindow = &ownWindow;
+        s.settings = &settings;
+        s.now = [this] { return now(); };
+        s.screens = [this] { return screens; };
+        fields = std::make_unique<CatFieldWindows>(s);
+        pointerTo({1900, 20});
+    }
+
+    void TearDown() override
+    {
+        herd.cats.clear();
+        fields.reset();
+        pumpFor(50);
+    }
+
+    double now() const { return clock.elapsed() / 1000.0; }
+
+    // A sitting cat at a point of Qt's coordinates, shown by a real rig.
+    Cat& cat(const QString& id, QPoint at)
+    {
+        Cat::Services s;
+        s.fields = fields.get();
+        s.mediaTime = [this] { return now(); };
+        s.reduceMotion = [] { return true; };
+        const QPointF point(at.x(), 1080 - at.y());
+        auto made = std::make_unique<Cat>(
+            s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
+            TriageState::blocked, Date{0}, CatSize::medium,
+            QRectF(point - QPointF(10, 10), QSizeF(20, 20)), std::nullopt);
+        CatLayerRig::Services r;
+        r.now = [this] { return now(); };
+        r.reduceMotion = [] { return true; };
+        r.backing = 1;
+        r.pictures = &pictures;
+        made->setRig(std::make_unique<CatLayerRig>(made.get(), r));
+        made->place();
+        made->rig()->refresh();
+        herd.cats.push_back(std::move(made));
+        fields->updateClicks(fields->pointerPoint());
+        return *herd.cats.back();
+    }
+
+    // A point of Qt's coordinates on the cat's drawn body.
+    QPoint onCat(const Cat& cat) const
+    {
+        const auto* rig = static_cast<const CatLayerRig*>(cat.rig());
+        const QRectF drawn = rig->timeline().drawnRect(now());
+        // The middle of the widest row of whole points on the cat, well inside its outline.
+        QPoint best;
+        int widest = 0;
+        for (int y = int(drawn.top()); y < int(drawn.bottom()); y += 2) {
+            int first = -1;
+            int last = -1;
+            for (int x = int(drawn.left()); x < int(drawn.right()); ++x) {
+                if (rig->contains(QPointF(x, y), false)) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+            if (first >= 0 && last - first > widest) {
+                widest = last - first;
+                best = QPoint((first + last) / 2, 1080 - y);
+            }
+        }
+        return best;
+    }
+
+    // The X server's windows of ours that are mapped and cover a screen half.
+    static int mappedHalves()
+    {
+        const QString tree =
+            run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+        return int(tree.count(QStringLiteral("960x1080+")));
+    }
+};
+
+TEST_F(CatFieldWindowsOnX, OneWindowPerScreenUntilTheDelayAfterTheLastCat)
+{
+    cat(QStringLiteral("a"), {300, 600});
+    cat(QStringLiteral("b"), {1400, 600});
+    ASSERT_EQ(fields->panels().size(), 2u);
+    EXPECT_TRUE(pumpUntil([] { return mappedHalves() == 2; }));
+    for (const auto& panel : fields->panels()) {
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_X11DoNotAcceptFocus));
+    }
+
+    // A cat that comes out within the delay keeps them.
+    herd.cats.clear();
+    fields->closeAll();
+    pumpFor(200);
+    cat(QStringLiteral("c"), {300, 600});
+    pumpFor(800);
+    EXPECT_EQ(fields->panels().size(), 2u);
+
+    herd.cats.clear();
+    QElapsedTimer closing;
+    closing.start();
+    fields->closeAll();
+    pumpUntil([&] { return fields->panels().empty(); }, 3000);
+    EXPECT_TRUE(fields->panels().empty());
+    EXPECT_GE(closing.elapsed(), 595);
+    EXPECT_TRUE(pumpUntil([] { return mappedHalves() == 0; }));
+}
+
+TEST_F(CatFieldWindowsOnX, AClickOnACatIsTheCatsAndOneBesideItReachesTheWindowBelow)
+{
+    LowerWindow below;
+    below.setGeometry(100, 400, 400, 400);
+    below.show();
+    ASSERT_TRUE(pumpUntil([&] { return below.isVisible(); }));
+    pumpFor(300);
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    int clicked = 0;
+    a.onClick = [&] { ++clicked; };
+    const QPoint body = onCat(a);
+    ASSERT_FALSE(body.isNull());
+
+    // Beside the cat, in the window below.
+    pointerTo({150, 450});
+    pumpFor(200);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(pumpUntil([&] { return below.clicks == 1; }));
+    EXPECT_EQ(clicked, 0);
+
+    // On the cat: the pointer's move makes the window clickable there.
+    pointerTo(body);
+    EXPECT_TRUE(pumpUntil([&] { return fields->panels().front()->isClickable(); }));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(pumpUntil([&] { return clicked == 1; }));
+    EXPECT_EQ(below.clicks, 1);
+
+    // Away again: click-through.
+    pointerTo({150, 450});
+    EXPECT_TRUE(pumpUntil([&] { return !fields->panels().front()->isClickable(); }));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(pumpUntil([&] { return below.clicks == 2; }));
+}
+
+TEST_F(CatFieldWindowsOnX, AltOverACatShowsTheSnoozeCursorAndSuperClickOpensItsMenu)
+{
+    CatClickModifiers::set(CatClickModifier::option, CatClickAction::snooze5, settings);
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    const QPoint body = onCat(a);
+    ASSERT_FALSE(body.isNull());
+    pointerTo(body);
+    ASSERT_TRUE(pumpUntil([&] { return fields->panels().front()->isClickable(); }));
+    pumpFor(100);
+    EXPECT_FALSE(fields->cursorShown());
+    EXPECT_NE(cursorSize(), QSize(25, 26));
+
+    // Alt pressed while the pointer rests: the raw key event brings the change.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    EXPECT_TRUE(pumpUntil([&] { return fields->cursorShown() == CatClickAction::snooze5; }));
+    EXPECT_TRUE(pumpUntil([] { return cursorSize() == QSize(25, 26); })) << "the alarm clock";
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    EXPECT_TRUE(pumpUntil([&] { return !fields->cursorShown(); }));
+    EXPECT_TRUE(pumpUntil([] { return cursorSize() != QSize(25, 26); }));
+
+    // Super (the Mac's control) and a click: the cat's menu.
+    xdotool({QStringLiteral("keydown"), QStringLiteral("super")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    xdotool({QStringLiteral("keyup"), QStringLiteral("super")});
+    ASSERT_TRUE(pumpUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Open Session"));
+    EXPECT_EQ(fields->menusOpen(), 1);
+    EXPECT_TRUE(herd.asked.isEmpty()) << "the click itself does nothing else";
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(pumpUntil([] { return !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(fields->menusOpen(), 0);
+}
+
+TEST_F(CatFieldWindowsOnX, RemovingAScreenRemakesTheWindowsAndPlacesTheCatsAgain)
+{
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    Cat& b = cat(QStringLiteral("b"), {1400, 600});
+    ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 2; }));
+    screens = {QRect(0, 0, 960, 1080)};
+    fields->screensChanged();
+    ASSERT_EQ(fields->panels().size(), 1u);
+    const auto* rig = static_cast<const CatLayerRig*>(a.rig());
+    EXPECT_EQ(rig->field(), static_cast<CatField*>(fields->panels().front().get()));
+    EXPECT_EQ(a.field().get(), rig->field());
+    EXPECT_EQ(b.field(), nullptr);
+    EXPECT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
+    // The cat shows on the new window where it sat.
+    const QPoint body = onCat(a);
+    ASSERT_FALSE(body.isNull());
+    pointerTo(body);
+    EXPECT_TRUE(pumpUntil([&] { return fields->panels().front()->isClickable(); }));
+}
+
+} // namespace
+} // namespace purrlot
