@@ -12,8 +12,11 @@
 #include "support/Wait.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLineF>
 #include <QMenu>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -63,6 +66,8 @@ protected:
     void SetUp() override
     {
         clock.start();
+        // Offscreen windows have no shape to cut.
+        ownWindow.compositor = true;
         CatFieldWindows::Services s;
         s.herd = &herd;
         s.pointer = &pointer;
@@ -80,12 +85,12 @@ protected:
     }
 
     // A cat sitting at a point, hit within 40 points of it.
-    Cat& cat(const QString& id, QPointF at)
+    Cat& cat(const QString& id, QPointF at, bool reduceMotion = true)
     {
         Cat::Services s;
         s.fields = fields.get();
         s.mediaTime = [this] { return clock.elapsed() / 1000.0; };
-        s.reduceMotion = [] { return true; };
+        s.reduceMotion = [reduceMotion] { return reduceMotion; };
         auto made = std::make_unique<Cat>(
             s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
             TriageState::blocked, Date{0}, CatSize::medium,
@@ -238,6 +243,58 @@ TEST_F(CatFieldWindowsTest, RemovingAScreenRemakesTheWindowsAndPlacesEveryCatAga
     EXPECT_EQ(a.field().get(), static_cast<CatField*>(fields->panels().front().get()));
     EXPECT_EQ(rigOf(a).attached.back(), a.field().get());
     EXPECT_EQ(b.field(), nullptr) << "its screen has gone; the seating walks it back";
+}
+
+TEST_F(CatFieldWindowsTest, AWalkingCatSettlesWhereItHadGotToWhenTheScreensChange)
+{
+    Cat& walker = cat(QStringLiteral("w"), {300, 500}, false);
+    walker.walk({1500, 500}, 0);
+    walker.advance(1.0 / 30, 0);
+    ASSERT_TRUE(walker.plan());
+    const WalkPlan before = *walker.plan();
+    const double started = walker.planStarted();
+    const CatField* oldField = walker.field().get();
+    test::pumpFor(400);
+
+    screens = {left, QRect(1920, 0, 1920, 1080)}; // the right screen grew
+    fields->screensChanged();
+    const QPointF reached = before.sample(clock.elapsed() / 1000.0 - started).point;
+    EXPECT_LT(QLineF(walker.position(), reached).length(), 20) << "settled where it had got to";
+    EXPECT_GT(walker.position().x(), 320) << "it had left its start";
+    EXPECT_NE(walker.field().get(), oldField);
+    EXPECT_EQ(walker.field().get(), static_cast<CatField*>(fields->panels().front().get()));
+    EXPECT_GE(rigOf(walker).count(QStringLiteral("settle")), 1);
+}
+
+TEST_F(CatFieldWindowsTest, AClickGoesToTheCatOrWithAModifierToTheHerdAndSuperGivesTheMenu)
+{
+    Cat& a = cat(QStringLiteral("a"), {500, 500});
+    int clicked = 0;
+    a.onClick = [&] { ++clicked; };
+    CatFieldPanel& panel = *fields->panels().front();
+    auto press = [&](QPointF at, Qt::KeyboardModifiers modifiers) {
+        const QPointF local(at.x(), 1080 - at.y());
+        QMouseEvent event(QEvent::MouseButtonPress, local, panel.mapToGlobal(local), Qt::LeftButton,
+                          Qt::LeftButton, modifiers);
+        QCoreApplication::sendEvent(&panel, &event);
+    };
+    press({500, 500}, Qt::NoModifier);
+    EXPECT_EQ(clicked, 1);
+    press({700, 500}, Qt::NoModifier);
+    EXPECT_EQ(clicked, 1) << "beside the cat";
+    press({500, 500}, Qt::ControlModifier);
+    press({500, 500}, Qt::AltModifier);
+    press({500, 500}, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(herd.asked, (QStringList{"click a command", "click a option", "click a command"}));
+    EXPECT_EQ(clicked, 1);
+
+    press({500, 500}, Qt::MetaModifier | Qt::ControlModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Open Session"));
+    EXPECT_EQ(herd.asked.size(), 3) << "a control-click only opens the menu";
+    EXPECT_EQ(clicked, 1);
+    menu->close();
 }
 
 TEST_F(CatFieldWindowsTest, TheCatMenuOffersTheCatsActionsAndFindsItsCatWhenChosen)
