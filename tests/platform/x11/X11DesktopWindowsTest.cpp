@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QProcess>
+#include <QThread>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -16,6 +17,13 @@ using test::run;
 
 class X11DesktopWindowsTest : public test::OpenboxSuite {
 protected:
+    void SetUp() override
+    {
+        test::OpenboxSuite::SetUp();
+        // Openbox announces itself before it has finished starting, and a window mapped in
+        // between is held up for seconds.
+        QThread::msleep(500);
+    }
     void TearDown() override { test::stop(terminal); }
 
     const DesktopWindows::Window* at(const std::vector<DesktopWindows::Window>& windows,
