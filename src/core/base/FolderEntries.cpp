@@ -8,7 +8,7 @@
 namespace purrlot {
 
 std::optional<std::vector<FolderEntries::Entry>>
-FolderEntries::list(const QString& path, const std::function<bool(QStringView name)>& wanted)
+FolderEntries::list(const QString& path, const std::function<bool(QByteArrayView name)>& wanted)
 {
     DIR* folder = ::opendir(QFile::encodeName(path).constData());
     if (!folder)
@@ -18,17 +18,17 @@ FolderEntries::list(const QString& path, const std::function<bool(QStringView na
     while (const dirent* item = ::readdir(folder)) {
         if (item->d_name[0] == '.')
             continue;
-        Entry entry;
-        entry.name = QFile::decodeName(item->d_name);
-        if (wanted && !wanted(entry.name))
+        if (wanted && !wanted(QByteArrayView(item->d_name)))
             continue;
+        Entry entry;
         // The directory's own type answers for folders and links; files need their size and
         // time, and an unknown type needs a look, from stat.
         if (item->d_type == DT_DIR) {
             entry.kind = Kind::folder;
         } else if (item->d_type == DT_REG || item->d_type == DT_UNKNOWN) {
             struct stat st {};
-            if (::fstatat(descriptor, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(descriptor, item->d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) !=
+                0)
                 continue;
             if (S_ISDIR(st.st_mode)) {
                 entry.kind = Kind::folder;
@@ -39,6 +39,7 @@ FolderEntries::list(const QString& path, const std::function<bool(QStringView na
                                        std::int64_t(st.st_mtim.tv_nsec) / 1'000'000;
             }
         }
+        entry.name = QFile::decodeName(item->d_name);
         entries.push_back(std::move(entry));
     }
     ::closedir(folder);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,10 +25,11 @@ public:
     };
 
     // The entries in directory order; only names `wanted` accepts (all without it) are
-    // looked at further. Nothing when the folder cannot be listed. An entry whose kind
-    // cannot be read is left out.
+    // looked at further. It sees each name's bytes as the file system holds them, so a name
+    // left out costs neither decoding nor a stat. Nothing when the folder cannot be listed.
+    // An entry whose kind cannot be read is left out.
     static std::optional<std::vector<Entry>>
-    list(const QString& path, const std::function<bool(QStringView name)>& wanted = {});
+    list(const QString& path, const std::function<bool(QByteArrayView name)>& wanted = {});
 };
 
 } // namespace purrlot

@@ -1,6 +1,5 @@
 #include "core/claudecode/ClaudeCodeHistory.h"
 
-#include "core/actions/ResumeCommand.h"
 #include "core/base/FolderEntries.h"
 #include "core/claudecode/ClaudeCodeTranscript.h"
 #include "core/claudecode/T3Code.h"
@@ -61,8 +60,22 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         FolderEntries::list(m_projects);
     if (!folders)
         return std::nullopt;
-    const auto isTranscriptName = [](QStringView name) {
-        return name.endsWith(u".jsonl") && ResumeCommand::isUUID(name.chopped(6));
+    // "<uuid>.jsonl", tested on the name's bytes: a UUID is ASCII, so a name holding any
+    // other byte cannot decode to one.
+    const auto isTranscriptName = [](QByteArrayView name) {
+        constexpr QByteArrayView extension = ".jsonl";
+        if (name.size() != 36 + extension.size() || !name.endsWith(extension))
+            return false;
+        for (qsizetype i = 0; i < 36; ++i) {
+            const char c = name[i];
+            if (i == 8 || i == 13 || i == 18 || i == 23) {
+                if (c != '-')
+                    return false;
+            } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+                return false;
+            }
+        }
+        return true;
     };
     std::vector<File> files;
     for (const FolderEntries::Entry& folder : *folders) {
@@ -77,7 +90,9 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         for (FolderEntries::Entry& entry : *entries) {
             if (entry.kind != FolderEntries::Kind::file)
                 continue;
-            QString url = folderPath + u'/' + entry.name;
+            QString url;
+            url.reserve(folderPath.size() + 1 + entry.name.size());
+            url.append(folderPath).append(u'/').append(entry.name);
             // The name is ours alone: cutting its extension off needs no copy.
             QString sessionID = std::move(entry.name);
             sessionID.chop(6);
