@@ -5,17 +5,25 @@
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonObject>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace purrlot::TranscriptHeadTail {
 
 namespace {
 
-bool isHeadType(QStringView type)
+bool isHeadType(QByteArrayView type)
 {
-    return type == u"user" || type == u"assistant" || type == u"system" || type == u"attachment" ||
-           type == u"bridge-session";
+    return type == "user" || type == "assistant" || type == "system" || type == "attachment" ||
+           type == "bridge-session";
 }
+
+// How far into a head line its type is looked for before the line is checked whole.
+constexpr qsizetype quickTypeLook = 1024;
 
 bool isTailType(QStringView type)
 {
@@ -53,6 +61,163 @@ std::vector<QByteArrayView> pieces(QByteArrayView bytes)
         result.push_back(bytes.sliced(start, lineFeed - start));
         start = lineFeed + 1;
     }
+}
+
+// Whether a line may be one of the tail's own types: its type, read raw or decoded, can only
+// be "last-prompt", "bridge-session", "custom-title" or "ai-title" when the line holds that
+// name's end with its closing quote, or a \u escape that could spell it. Lines without either
+// are passed over without a look at their type once the conversation's end is known.
+bool mayBeTailType(QByteArrayView line)
+{
+    const char* bytes = line.data();
+    const qsizetype size = line.size();
+    const auto check = [bytes, size](qsizetype at) {
+        if (bytes[at] == '\\')
+            return at + 1 < size && bytes[at + 1] == 'u';
+        const QByteArrayView rest(bytes + at, size - at);
+        return rest.startsWith("-title\"") || rest.startsWith("-prompt\"") ||
+               rest.startsWith("-session\"");
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i dash = _mm_set1_epi8('-');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i u = _mm_set1_epi8('u');
+    const auto load = [bytes](qsizetype at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    };
+    for (; i + 16 + 8 <= size; i += 16) {
+        const __m128i here = load(i);
+        const __m128i quoteAfter = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(load(i + 6), quote), _mm_cmpeq_epi8(load(i + 7), quote)),
+            _mm_cmpeq_epi8(load(i + 8), quote));
+        const __m128i hits = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(here, dash), quoteAfter),
+            _mm_and_si128(_mm_cmpeq_epi8(here, backslash), _mm_cmpeq_epi8(load(i + 1), u)));
+        unsigned mask = unsigned(_mm_movemask_epi8(hits));
+        while (mask != 0) {
+            if (check(i + __builtin_ctz(mask)))
+                return true;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if ((bytes[i] == '-' || bytes[i] == '\\') && check(i))
+            return true;
+    }
+    return false;
+}
+
+// The tail of a window, built from its last line backwards: each field takes the last line
+// that gives it, so a line is read only while it can still change something.
+class TailScan {
+public:
+    // Takes the lines of `region` (split at line feeds) from the last to the first.
+    void lines(QByteArrayView region)
+    {
+        qsizetype end = region.size();
+        for (;;) {
+            const void* found =
+                end > 0 ? ::memrchr(region.data(), '\n', std::size_t(end)) : nullptr;
+            const qsizetype lineFeed =
+                found ? qsizetype(static_cast<const char*>(found) - region.data()) : -1;
+            take(region.sliced(lineFeed + 1, end - lineFeed - 1));
+            if (lineFeed < 0 || settled())
+                return;
+            end = lineFeed;
+        }
+    }
+
+    TranscriptTail tail;
+
+private:
+    bool settled() const
+    {
+        return m_activeKnown && tail.hasConversation && m_promptKnown && m_bridgeKnown &&
+               m_customKnown && m_aiKnown;
+    }
+
+    void take(QByteArrayView piece)
+    {
+        if (piece.isEmpty())
+            return;
+        if (m_activeKnown && tail.hasConversation && !mayBeTailType(piece))
+            return;
+        bool read = false;
+        std::optional<QString> type = TranscriptLines::quickType(piece);
+        if (!type) {
+            read = m_line.read(piece);
+            if (read)
+                type = stringMember(m_line, "type");
+            if (!type)
+                return;
+        }
+        if (isTailType(*type)) {
+            if (!read && !m_line.read(piece))
+                return;
+            if (isTrue(m_line, "isSidechain"))
+                return;
+            if (*type == u"last-prompt") {
+                if (m_promptKnown)
+                    return;
+                if (const std::optional<QString> text = stringMember(m_line, "lastPrompt")) {
+                    if (std::optional<QString> cleaned = TranscriptLines::cleanPrompt(*text)) {
+                        tail.lastPrompt = std::move(cleaned);
+                        m_promptKnown = true;
+                    }
+                }
+            } else if (*type == u"bridge-session") {
+                if (m_bridgeKnown)
+                    return;
+                if (std::optional<QString> bridge = stringMember(m_line, "bridgeSessionId")) {
+                    tail.bridgeID = std::move(bridge);
+                    m_bridgeKnown = true;
+                }
+            } else {
+                const bool custom = *type == u"custom-title";
+                if (custom ? m_customKnown : m_aiKnown)
+                    return;
+                std::optional<QString> title =
+                    stringMember(m_line, custom ? "customTitle" : "aiTitle");
+                if (title)
+                    title = DisplayText::clean(*title);
+                if (title && !title->trimmed().isEmpty()) {
+                    (custom ? tail.customTitle : tail.aiTitle) = std::move(title);
+                    (custom ? m_customKnown : m_aiKnown) = true;
+                }
+            }
+        } else if (TranscriptLines::isConversationType(*type)) {
+            if (*type != u"system")
+                tail.hasConversation = true;
+            if (m_activeKnown || (!read && !m_line.read(piece)))
+                return;
+            const OptionalDate at = timestampOf(m_line);
+            if (!at)
+                return;
+            tail.lastActive = at;
+            m_activeKnown = true;
+            if (!isTrue(m_line, "isMeta") && !isTrue(m_line, "isSidechain"))
+                TranscriptLines::note(m_line, tail.folders, tail.branch, tail.entrypoint);
+        }
+    }
+
+    TranscriptLine m_line;
+    bool m_activeKnown = false;
+    bool m_promptKnown = false;
+    bool m_bridgeKnown = false;
+    bool m_customKnown = false;
+    bool m_aiKnown = false;
+};
+
+// The lines a window holds whole: all but its first piece, unless it starts the file.
+QByteArrayView wholeLines(QByteArrayView window, bool fromStart)
+{
+    if (fromStart)
+        return window;
+    const qsizetype lineFeed = window.indexOf('\n');
+    return lineFeed < 0 ? QByteArrayView() : window.sliced(lineFeed + 1);
 }
 
 constexpr qsizetype scanPrefix = 4096;
@@ -100,21 +265,49 @@ readHeadUntimed(const TranscriptFile& file, TranscriptBytes& handle, const Windo
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& handle,
                                const WindowCounter& counted)
 {
-    TranscriptTail tail;
+    static_assert(tailWindows.size() == 2);
     if (!handle.isOpen())
-        return tail;
-    for (const std::uint64_t window : tailWindows) {
-        const std::uint64_t start = window < file.size ? file.size - window : 0;
-        const std::optional<QByteArrayView> bytes = handle.readAt(start, window);
-        if (!bytes || bytes->isEmpty())
-            break;
-        if (counted)
-            counted(std::uint64_t(bytes->size()));
-        tail = parseTail(*bytes, start == 0);
-        if (start == 0 || (tail.lastActive && tail.lastPrompt))
-            break;
+        return {};
+    // The second window ends where the first does and holds its lines: what the first
+    // window's lines gave stands, and only the lines before them are added.
+    const std::uint64_t narrowStart = tailWindows[0] < file.size ? file.size - tailWindows[0] : 0;
+    const std::optional<QByteArrayView> narrow = handle.readAt(narrowStart, tailWindows[0]);
+    if (!narrow || narrow->isEmpty())
+        return {};
+    if (counted)
+        counted(std::uint64_t(narrow->size()));
+    TailScan scan;
+    const QByteArrayView narrowLines = wholeLines(*narrow, narrowStart == 0);
+    const qsizetype narrowSize = narrow->size();
+    const qsizetype narrowLinesSize = narrowLines.size();
+    scan.lines(narrowLines);
+    if (narrowStart == 0 || (scan.tail.lastActive && scan.tail.lastPrompt))
+        return scan.tail;
+
+    const std::uint64_t wideStart = tailWindows[1] < file.size ? file.size - tailWindows[1] : 0;
+    const std::optional<QByteArrayView> wide = handle.readAt(wideStart, tailWindows[1]);
+    if (!wide || wide->isEmpty())
+        return scan.tail;
+    if (counted)
+        counted(std::uint64_t(wide->size()));
+    const QByteArrayView wideLines = wholeLines(*wide, wideStart == 0);
+    // Where the first window's lines begin in this one; when the two do not line up (the
+    // file changed between the reads), the wide window is read on its own.
+    const qsizetype narrowAt = wide->size() - narrowSize + (narrowSize - narrowLinesSize);
+    const qsizetype before = narrowAt - (wide->size() - wideLines.size());
+    const bool linedUp =
+        wide->size() >= narrowSize &&
+        (narrowLinesSize == 0 || (narrowAt > 0 && wide->at(narrowAt - 1) == '\n' && before >= 0));
+    if (!linedUp) {
+        TailScan fresh;
+        fresh.lines(wideLines);
+        return fresh.tail;
     }
-    return tail;
+    if (narrowLinesSize == 0)
+        scan.lines(wideLines);
+    else if (before > 0)
+        scan.lines(wideLines.first(before - 1));
+    return scan.tail;
 }
 
 TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
@@ -131,10 +324,22 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
         }
         if (piece.isEmpty())
             continue;
-        if (const std::optional<QString> quick = TranscriptLines::quickType(piece);
-            quick && !isHeadType(*quick))
+        // Most types are written near the start of a line; for those written after a long
+        // message, the whole-line check the line needs anyway finds the type as well.
+        const TranscriptLines::QuickType quick =
+            TranscriptLines::quickTypeWithin(piece, quickTypeLook);
+        if (quick.settled && quick.type && !isHeadType(*quick.type))
             continue;
-        if (!line.read(piece) || isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
+        if (!line.read(piece))
+            continue;
+        if (!quick.settled) {
+            const std::optional<QByteArrayView> late =
+                line.scanned() ? line.compactType()
+                               : TranscriptLines::quickTypeWithin(piece, piece.size()).type;
+            if (late && !isHeadType(*late))
+                continue;
+        }
+        if (isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
             continue;
         const std::optional<QString> type = stringMember(line, "type");
         TranscriptLines::note(line, head.folders, head.branch, head.entrypoint);
@@ -162,9 +367,9 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
 
 void tolerantScan(QByteArrayView piece, TranscriptHead& head)
 {
-    const QString text = QString::fromUtf8(piece.first(std::min(piece.size(), scanPrefix)));
-    if (TranscriptLines::quickType(piece) != QStringLiteral("user"))
+    if (TranscriptLines::quickTypeWithin(piece, piece.size()).type != QByteArrayView("user"))
         return;
+    const QString text = QString::fromUtf8(piece.first(std::min(piece.size(), scanPrefix)));
     if (text.contains(u"\"isSidechain\":true") || text.contains(u"\"isMeta\":true"))
         return;
     head.hasConversation = true;
@@ -207,64 +412,9 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
 
 TranscriptTail parseTail(QByteArrayView window, bool fromStart)
 {
-    TranscriptTail tail;
-    TranscriptLine line;
-    std::vector<QByteArrayView> all = pieces(window);
-    if (!fromStart && !all.empty())
-        all.erase(all.begin());
-    std::vector<QByteArrayView> conversation;
-    for (const QByteArrayView piece : all) {
-        if (piece.isEmpty())
-            continue;
-        bool read = false;
-        std::optional<QString> type = TranscriptLines::quickType(piece);
-        if (!type) {
-            read = line.read(piece);
-            if (read)
-                type = stringMember(line, "type");
-            if (!type)
-                continue;
-        }
-        if (isTailType(*type)) {
-            if (!read && !line.read(piece))
-                continue;
-            if (isTrue(line, "isSidechain"))
-                continue;
-            if (*type == u"last-prompt") {
-                if (const std::optional<QString> text = stringMember(line, "lastPrompt")) {
-                    if (std::optional<QString> cleaned = TranscriptLines::cleanPrompt(*text))
-                        tail.lastPrompt = std::move(cleaned);
-                }
-            } else if (*type == u"bridge-session") {
-                if (std::optional<QString> bridge = stringMember(line, "bridgeSessionId"))
-                    tail.bridgeID = std::move(bridge);
-            } else {
-                const bool custom = *type == u"custom-title";
-                std::optional<QString> title =
-                    stringMember(line, custom ? "customTitle" : "aiTitle");
-                if (title)
-                    title = DisplayText::clean(*title);
-                if (title && !title->trimmed().isEmpty())
-                    (custom ? tail.customTitle : tail.aiTitle) = std::move(title);
-            }
-        } else if (TranscriptLines::isConversationType(*type)) {
-            if (*type != u"system")
-                tail.hasConversation = true;
-            conversation.push_back(piece);
-        }
-    }
-    for (auto it = conversation.rbegin(); it != conversation.rend(); ++it) {
-        if (!line.read(*it))
-            continue;
-        const OptionalDate at = timestampOf(line);
-        if (!at)
-            continue;
-        tail.lastActive = at;
-        if (!isTrue(line, "isMeta") && !isTrue(line, "isSidechain"))
-            TranscriptLines::note(line, tail.folders, tail.branch, tail.entrypoint);
-        break;
-    }
-    return tail;
+    TailScan scan;
+    scan.lines(wholeLines(window, fromStart));
+    return scan.tail;
 }
 
 } // namespace purrlot::TranscriptHeadTail

@@ -553,6 +553,21 @@ bool TranscriptLine::isTrue(QLatin1StringView key) const
     return member && member->kind == Kind::trueValue;
 }
 
+std::optional<QByteArrayView> TranscriptLine::compactType() const
+{
+    if (m_parsed)
+        return std::nullopt;
+    const Member* member = find(QLatin1StringView("type"));
+    // The pass took no escaped names and no repeated ones, so this member is the only place
+    // a look for `"type":"` at the top level can stop: the value follows the name's closing
+    // quote, a colon and its own opening quote, with nothing between.
+    if (!member || member->kind != Kind::string ||
+        member->value.data() != member->key.data() + member->key.size() + 3)
+        return std::nullopt;
+    const qsizetype quote = member->value.indexOf('"');
+    return quote < 0 ? member->value : member->value.first(quote);
+}
+
 qsizetype TranscriptLine::size() const
 {
     return m_parsed ? m_parsed->size() : qsizetype(m_members.size());

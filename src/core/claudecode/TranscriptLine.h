@@ -38,6 +38,11 @@ public:
     // How many top-level members the line has (duplicates counted once, as the parser keeps).
     qsizetype size() const;
 
+    // For a line the byte pass took: the bytes TranscriptLines::quickType would give, read
+    // from the members instead of a second pass; nothing when "type" is absent or not written
+    // as "type":"..." with no space. Always nothing for a line the parser judged.
+    std::optional<QByteArrayView> compactType() const;
+
 private:
     enum class Kind : std::uint8_t { string, number, trueValue, falseValue, null, object, array };
     struct Member {

@@ -167,10 +167,20 @@ bool isLetterOrNumber(QStringView grapheme)
 
 std::optional<QString> quickType(QByteArrayView line)
 {
+    const std::optional<QByteArrayView> type = quickTypeWithin(line, line.size()).type;
+    if (!type)
+        return std::nullopt;
+    return QString::fromUtf8(*type);
+}
+
+QuickType quickTypeWithin(QByteArrayView line, qsizetype limit)
+{
     static constexpr QByteArrayView key = "\"type\":\"";
     int depth = 0;
     const qsizetype size = line.size();
     for (qsizetype i = 0; i < size; ++i) {
+        if (i >= limit)
+            return {};
         const char c = line[i];
         switch (c) {
         case '{':
@@ -186,8 +196,8 @@ std::optional<QString> quickType(QByteArrayView line)
                 const qsizetype start = i + key.size();
                 const qsizetype end = line.indexOf('"', start);
                 if (end < 0)
-                    return std::nullopt;
-                return QString::fromUtf8(line.sliced(start, end - start));
+                    return {true, std::nullopt};
+                return {true, line.sliced(start, end - start)};
             }
             // The string's body: a backslash escapes the next byte, a quote ends it.
             i = closingQuote(line, i + 1);
@@ -196,7 +206,7 @@ std::optional<QString> quickType(QByteArrayView line)
             break;
         }
     }
-    return std::nullopt;
+    return {true, std::nullopt};
 }
 
 std::optional<QJsonObject> parse(QByteArrayView line)

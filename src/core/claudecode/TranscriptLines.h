@@ -27,6 +27,14 @@ inline constexpr int promptLimit = DisplayText::maxGraphemes;
 // pass over the bytes without parsing; nothing when it is not written that way.
 std::optional<QString> quickType(QByteArrayView line);
 
+// What quickType says, from the first `limit` bytes when they settle it: `settled` is false
+// when the answer lies further on. `type` is the value's bytes, as quickType takes them.
+struct QuickType {
+    bool settled = false;
+    std::optional<QByteArrayView> type;
+};
+QuickType quickTypeWithin(QByteArrayView line, qsizetype limit);
+
 // The line types that are turns of the conversation: "user", "assistant" and "system".
 inline bool isConversationType(QStringView type)
 {

@@ -1,12 +1,17 @@
 #include "core/claudecode/TranscriptHeadTail.h"
 
 #include "TranscriptFiles.h"
+#include "core/base/DisplayText.h"
 #include "core/base/IsoTimestamp.h"
+#include "core/claudecode/TranscriptLines.h"
 #include "support/TempHome.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <gtest/gtest.h>
+#include <random>
+#include <vector>
 
 using namespace purrlot;
 using namespace purrlot::test;
@@ -337,4 +342,241 @@ TEST(TranscriptHeadTail, WindowsFollowTheRecordedSize)
     const TranscriptFile smallFile = listed(small);
     appendFile(small, titleLine("last-prompt", "lastPrompt", QStringLiteral("Appended")));
     EXPECT_EQ(readTailUntimed(smallFile, {}).lastPrompt, QStringLiteral("Appended"));
+}
+
+namespace {
+
+// The head and tail as a plain forward reading of every line with the JSON parser gives them:
+// the fast paths (types read from the members, lines passed over from the end backwards, two
+// windows read as one) must answer exactly as this does.
+bool isTrueIn(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isBool() && value.toBool();
+}
+
+std::optional<QString> stringIn(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+std::vector<QByteArrayView> allPieces(QByteArrayView bytes)
+{
+    std::vector<QByteArrayView> result;
+    qsizetype start = 0;
+    for (qsizetype lineFeed; (lineFeed = bytes.indexOf('\n', start)) >= 0; start = lineFeed + 1)
+        result.push_back(bytes.sliced(start, lineFeed - start));
+    result.push_back(bytes.sliced(start));
+    return result;
+}
+
+TranscriptHead referenceHead(QByteArrayView window, bool reachesEnd)
+{
+    static const QStringList headTypes{"user", "assistant", "system", "attachment",
+                                       "bridge-session"};
+    TranscriptHead head;
+    const std::vector<QByteArrayView> all = allPieces(window);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const QByteArrayView piece = all[i];
+        if (i + 1 == all.size() && !reachesEnd) {
+            if (!piece.isEmpty())
+                tolerantScan(piece, head);
+            continue;
+        }
+        if (piece.isEmpty())
+            continue;
+        if (const std::optional<QString> quick = TranscriptLines::quickType(piece);
+            quick && !headTypes.contains(*quick))
+            continue;
+        const std::optional<QJsonObject> line = TranscriptLines::parse(piece);
+        if (!line || isTrueIn(*line, "isSidechain") || isTrueIn(*line, "isMeta"))
+            continue;
+        const std::optional<QString> type = stringIn(*line, "type");
+        TranscriptLines::note(*line, head.folders, head.branch, head.entrypoint);
+        if (const OptionalDate stamp = TranscriptLines::timestamp(line->value("timestamp"))) {
+            if (!head.startedAt)
+                head.startedAt = stamp;
+            if (type && TranscriptLines::isConversationType(*type))
+                head.lastActive = stamp;
+        }
+        if (!type)
+            continue;
+        if (*type == u"user" || *type == u"assistant")
+            head.hasConversation = true;
+        if (*type == u"user" && !head.firstPrompt && line->contains(QLatin1String("message"))) {
+            head.firstPrompt = TranscriptLines::prompt(line->value(QLatin1String("message")));
+            head.isScheduled = TranscriptLines::isScheduledTrigger(*line);
+        }
+        if (*type == u"bridge-session") {
+            if (std::optional<QString> bridge = stringIn(*line, "bridgeSessionId"))
+                head.bridgeID = std::move(bridge);
+        }
+    }
+    return head;
+}
+
+TranscriptTail referenceTail(QByteArrayView window, bool fromStart)
+{
+    static const QStringList tailTypes{"last-prompt", "bridge-session", "custom-title", "ai-title"};
+    TranscriptTail tail;
+    std::vector<QByteArrayView> all = allPieces(window);
+    if (!fromStart)
+        all.erase(all.begin());
+    std::vector<QJsonObject> conversation;
+    for (const QByteArrayView piece : all) {
+        if (piece.isEmpty())
+            continue;
+        const std::optional<QJsonObject> line = TranscriptLines::parse(piece);
+        std::optional<QString> type = TranscriptLines::quickType(piece);
+        if (!type && line)
+            type = stringIn(*line, "type");
+        if (!type)
+            continue;
+        if (tailTypes.contains(*type)) {
+            if (!line || isTrueIn(*line, "isSidechain"))
+                continue;
+            if (*type == u"last-prompt") {
+                if (const std::optional<QString> text = stringIn(*line, "lastPrompt")) {
+                    if (std::optional<QString> cleaned = TranscriptLines::cleanPrompt(*text))
+                        tail.lastPrompt = std::move(cleaned);
+                }
+            } else if (*type == u"bridge-session") {
+                if (std::optional<QString> bridge = stringIn(*line, "bridgeSessionId"))
+                    tail.bridgeID = std::move(bridge);
+            } else {
+                const bool custom = *type == u"custom-title";
+                std::optional<QString> title = stringIn(*line, custom ? "customTitle" : "aiTitle");
+                if (title)
+                    title = DisplayText::clean(*title);
+                if (title && !title->trimmed().isEmpty())
+                    (custom ? tail.customTitle : tail.aiTitle) = std::move(title);
+            }
+        } else if (TranscriptLines::isConversationType(*type)) {
+            if (*type != u"system")
+                tail.hasConversation = true;
+            if (line)
+                conversation.push_back(*line);
+        }
+    }
+    for (auto it = conversation.rbegin(); it != conversation.rend(); ++it) {
+        const OptionalDate stamp = TranscriptLines::timestamp(it->value("timestamp"));
+        if (!stamp)
+            continue;
+        tail.lastActive = stamp;
+        if (!isTrueIn(*it, "isMeta") && !isTrueIn(*it, "isSidechain"))
+            TranscriptLines::note(*it, tail.folders, tail.branch, tail.entrypoint);
+        break;
+    }
+    return tail;
+}
+
+// Lines that stress the fast paths: every type (tail types too), types written with a space
+// or an escape, or after a long message, markers and escaped quotes inside strings, broken
+// lines, sidechains and meta lines.
+QByteArray randomLine(std::mt19937& random)
+{
+    const char* const types[] = {"user",           "assistant",   "system",   "attachment",
+                                 "bridge-session", "last-prompt", "ai-title", "custom-title",
+                                 "progress",       "summary"};
+    const char* const bodies[] = {
+        "plain words",
+        R"(say \"type\":\"last-prompt\" and -title\" here)",
+        R"(\"type\":\"custom-title\",\"customTitle\":\"x\")",
+        R"(back\\slash\\u0041 \u00e9\u4e2d)",
+        "caf\xc3\xa9 \xf0\x9f\x98\x80",
+        "<command-name>x</command-name>",
+        "",
+        "\"type\":\"user\"",
+    };
+    const auto body = [&] { return QByteArray(bodies[random() % std::size(bodies)]); };
+    const QByteArray type = types[random() % std::size(types)];
+    // The value now and then spells one character as an escape, the name now and then has
+    // a space before its colon: either way the raw bytes no longer say the type plainly.
+    QByteArray value = type;
+    if (random() % 4 == 0) {
+        const qsizetype at = qsizetype(random() % std::size_t(type.size()));
+        value = type.left(at) + "\\u00" + QByteArray::number(int(type[at]), 16) + type.mid(at + 1);
+    }
+    const QByteArray typeMember =
+        (random() % 4 == 0 ? "\"type\" :\"" : "\"type\":\"") + value + "\"";
+    const QByteArray message = "\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"text\","
+                               "\"text\":\"" +
+                               body() + QByteArray(int(random() % 3) * 700, 'm') + "\"}]}";
+    const bool late = random() % 3 == 0;
+    QByteArray line = "{\"parentUuid\":null";
+    if (random() % 5 == 0)
+        line += ",\"isSidechain\":true";
+    if (random() % 6 == 0)
+        line += ",\"isMeta\":true";
+    line += ",\"cwd\":\"/home/dev/p" + QByteArray::number(int(random() % 3)) + "\"";
+    line += ",\"gitBranch\":\"" + body() + "\",\"entrypoint\":\"cli\"";
+    line += late ? "," + message + "," + typeMember : "," + typeMember + "," + message;
+    line += ",\"lastPrompt\":\"" + body() + "\",\"aiTitle\":\"" + body() + "\"";
+    line += ",\"customTitle\":\"T" + body() + "\",\"bridgeSessionId\":\"cse_" +
+            QByteArray::number(int(random() % 100)) + "\"";
+    if (random() % 4 != 0)
+        line += ",\"timestamp\":\"2025-10-09T08:" + QByteArray::number(10 + int(random() % 50)) +
+                ":00.000Z\"";
+    line += "}";
+    if (random() % 12 == 0)
+        line.chop(int(random() % 30) + 1); // cut short
+    return line;
+}
+
+QByteArray randomTranscript(std::mt19937& random, qsizetype size)
+{
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        bytes += randomLine(random);
+        bytes += random() % 20 == 0 ? "\n\n" : "\n";
+    }
+    if (random() % 3 == 0)
+        bytes.chop(1); // no final line feed
+    return bytes;
+}
+
+} // namespace
+
+TEST(TranscriptHeadTail, WindowsAnswerAsTheParserReadsEveryLine)
+{
+    std::mt19937 random(21);
+    for (int round = 0; round < 600; ++round) {
+        const QByteArray bytes = randomTranscript(random, qsizetype(random() % 6000));
+        for (const bool edge : {false, true}) {
+            ASSERT_EQ(parseHead(bytes, edge), referenceHead(bytes, edge)) << bytes.toStdString();
+            ASSERT_EQ(parseTail(bytes, edge), referenceTail(bytes, edge)) << bytes.toStdString();
+        }
+    }
+}
+
+TEST(TranscriptHeadTail, TheTailOfAFileAnswersAsTheParserReadsEachWindow)
+{
+    TempHome home;
+    std::mt19937 random(7);
+    for (int round = 0; round < 40; ++round) {
+        QByteArray bytes = randomTranscript(random, qsizetype(4000 + random() % 90000));
+        // Now and then a last prompt near the end settles the tail in the first window.
+        if (round % 4 == 0)
+            bytes += "\n{\"type\":\"last-prompt\",\"lastPrompt\":\"go on\"}\n" +
+                     randomLine(random) + '\n';
+        const QString path = home.write(QStringLiteral("p/t%1.jsonl").arg(round), bytes);
+        const TranscriptFile file = listed(path);
+
+        TranscriptTail expected;
+        int expectedWindows = 0;
+        for (const std::uint64_t window : tailWindows) {
+            const std::uint64_t start = window < file.size ? file.size - window : 0;
+            ++expectedWindows;
+            expected = referenceTail(QByteArrayView(bytes).sliced(qsizetype(start)), start == 0);
+            if (start == 0 || (expected.lastActive && expected.lastPrompt))
+                break;
+        }
+        for (const std::uint64_t kept : {std::uint64_t(0), std::uint64_t(1024 * 1024)}) {
+            TranscriptBytes handle(path, kept);
+            Reads reads;
+            EXPECT_EQ(readTailUntimed(file, handle, reads.counter()), expected) << round;
+            EXPECT_EQ(reads.windows, expectedWindows) << round;
+        }
+    }
 }
