@@ -23,7 +23,7 @@ bool isHeadType(QByteArrayView type)
 }
 
 // How far into a head line its type is looked for before the line is checked whole.
-constexpr qsizetype quickTypeLook = 1024;
+constexpr qsizetype quickTypeLook = 512;
 
 bool isTailType(QStringView type)
 {
@@ -87,20 +87,39 @@ bool mayBeTailType(QByteArrayView line)
     const auto load = [bytes](qsizetype at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     };
-    for (; i + 16 + 8 <= size; i += 16) {
-        const __m128i here = load(i);
+    const auto hitsAt = [&](qsizetype at) {
+        const __m128i here = load(at);
         const __m128i quoteAfter = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(load(i + 6), quote), _mm_cmpeq_epi8(load(i + 7), quote)),
-            _mm_cmpeq_epi8(load(i + 8), quote));
-        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(load(at + 6), quote), _mm_cmpeq_epi8(load(at + 7), quote)),
+            _mm_cmpeq_epi8(load(at + 8), quote));
+        return _mm_or_si128(
             _mm_and_si128(_mm_cmpeq_epi8(here, dash), quoteAfter),
-            _mm_and_si128(_mm_cmpeq_epi8(here, backslash), _mm_cmpeq_epi8(load(i + 1), u)));
-        unsigned mask = unsigned(_mm_movemask_epi8(hits));
-        while (mask != 0) {
-            if (check(i + __builtin_ctz(mask)))
+            _mm_and_si128(_mm_cmpeq_epi8(here, backslash), _mm_cmpeq_epi8(load(at + 1), u)));
+    };
+    const auto checkAll = [&](qsizetype at, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) {
+            if (check(at + __builtin_ctz(mask)))
                 return true;
-            mask &= mask - 1;
         }
+        return false;
+    };
+    // Hits are rare: one test answers for 64 places.
+    for (; i + 64 + 8 <= size; i += 64) {
+        const __m128i a = hitsAt(i);
+        const __m128i b = hitsAt(i + 16);
+        const __m128i c = hitsAt(i + 32);
+        const __m128i d = hitsAt(i + 48);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+            continue;
+        if (checkAll(i, unsigned(_mm_movemask_epi8(a))) ||
+            checkAll(i + 16, unsigned(_mm_movemask_epi8(b))) ||
+            checkAll(i + 32, unsigned(_mm_movemask_epi8(c))) ||
+            checkAll(i + 48, unsigned(_mm_movemask_epi8(d))))
+            return true;
+    }
+    for (; i + 16 + 8 <= size; i += 16) {
+        if (checkAll(i, unsigned(_mm_movemask_epi8(hitsAt(i)))))
+            return true;
     }
 #endif
     for (; i < size; ++i) {

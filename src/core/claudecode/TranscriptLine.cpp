@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace purrlot {
 
@@ -166,6 +169,12 @@ private:
     // and over two-byte escapes, noting those in `escaped`; stops where a closer look is due.
     void skipPlain(bool& escaped)
     {
+#if defined(__x86_64__)
+        if (hasWideVectors) {
+            skipPlainWide(escaped);
+            return;
+        }
+#endif
 #if defined(__SSE2__)
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
@@ -199,6 +208,44 @@ private:
         while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
             ++p;
     }
+
+#if defined(__x86_64__)
+    // The same as skipPlain, 32 bytes at a time.
+    __attribute__((target("avx2"))) void skipPlainWide(bool& escaped)
+    {
+        const __m256i quote = _mm256_set1_epi8('"');
+        const __m256i backslash = _mm256_set1_epi8('\\');
+        const __m256i space = _mm256_set1_epi8(0x20);
+        while (end - p >= 32) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            // Signed: bytes from 0x80 count as below a space, as control bytes do.
+            const __m256i special =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(block, quote),
+                                                _mm256_cmpeq_epi8(block, backslash)),
+                                _mm256_cmpgt_epi8(space, block));
+            std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(special));
+            const Byte* next = p + 32;
+            while (mask != 0) {
+                const int k = __builtin_ctz(mask);
+                if (p[k] != '\\' || end - (p + k) < 2 || !isShortEscape(p[k + 1])) {
+                    p += k;
+                    return;
+                }
+                escaped = true;
+                if (k == 31) {
+                    next = p + 33;
+                    break;
+                }
+                mask &= ~(std::uint32_t(3) << k);
+            }
+            p = next;
+        }
+        while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
+            ++p;
+    }
+
+    static inline const bool hasWideVectors = __builtin_cpu_supports("avx2");
+#endif
 
     bool escape()
     {

@@ -199,8 +199,10 @@ QuickType quickTypeWithin(QByteArrayView line, qsizetype limit)
                     return {true, std::nullopt};
                 return {true, line.sliced(start, end - start)};
             }
-            // The string's body: a backslash escapes the next byte, a quote ends it.
-            i = closingQuote(line, i + 1);
+            // The string's body: a backslash escapes the next byte, a quote ends it. Only the
+            // bytes within the limit are looked at: a string that runs past it leaves the
+            // answer open.
+            i = closingQuote(line.first(std::min(size, limit)), i + 1);
             break;
         default:
             break;

@@ -91,6 +91,18 @@ TEST(TranscriptLines, QuickTypeAgreesWithAByteAtATimeReading)
             line += pieces[random() % std::size(pieces)];
         line += ",\"type\":\"end\"}";
         ASSERT_EQ(quickType(line), oneByteAtATime(line)) << line.toStdString();
+        // A look bounded anywhere either leaves the answer open or gives the whole line's.
+        for (const qsizetype limit : {qsizetype(0), qsizetype(random() % 120), line.size()}) {
+            const QuickType within = quickTypeWithin(line, limit);
+            if (limit >= line.size())
+                ASSERT_TRUE(within.settled) << line.toStdString();
+            if (within.settled) {
+                const std::optional<QString> type =
+                    within.type ? std::optional<QString>(QString::fromUtf8(*within.type))
+                                : std::nullopt;
+                ASSERT_EQ(type, oneByteAtATime(line)) << limit << ' ' << line.toStdString();
+            }
+        }
     }
 }
 
