@@ -344,6 +344,7 @@ void BM_RealSizedWarm(benchmark::State& state)
     const std::uint64_t before = bytesRead(history) + history.titles().bytesRead();
     std::vector<double> figures;
     std::vector<double> floors;
+    std::vector<double> listings;
     int records = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -355,8 +356,14 @@ void BM_RealSizedWarm(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         records = scan(history);
         figures.push_back(since(start));
+        // The listing on its own, outside the figure: how much of it is the file system's.
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(history.listing());
+        listings.push_back(since(start));
     }
     const std::uint64_t read = bytesRead(history) + history.titles().bytesRead() - before;
+    std::sort(listings.begin(), listings.end());
+    state.counters["listing_ms"] = listings[listings.size() / 2];
     reportRatio(state, figures, floors);
     state.counters["records"] = records;
     state.counters["bytes_read"] = double(read);

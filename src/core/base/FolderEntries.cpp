@@ -7,6 +7,22 @@
 
 namespace purrlot {
 
+namespace {
+
+// Names are nearly always ASCII, which decodes the same in every encoding and needs no
+// look at the locale's.
+QString nameOf(const char* bytes)
+{
+    const QByteArrayView name(bytes);
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QFile::decodeName(bytes);
+    }
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
 std::optional<std::vector<FolderEntries::Entry>>
 FolderEntries::list(const QString& path, const std::function<bool(QByteArrayView name)>& wanted)
 {
@@ -39,7 +55,7 @@ FolderEntries::list(const QString& path, const std::function<bool(QByteArrayView
                                        std::int64_t(st.st_mtim.tv_nsec) / 1'000'000;
             }
         }
-        entry.name = QFile::decodeName(item->d_name);
+        entry.name = nameOf(item->d_name);
         entries.push_back(std::move(entry));
     }
     ::closedir(folder);
