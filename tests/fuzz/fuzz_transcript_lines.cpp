@@ -25,7 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QByteArrayView view(bytes);
 
-    TranscriptLines::quickType(view);
+    // A bounded look at the type either leaves it open or gives the whole line's answer.
+    const TranscriptLines::QuickType whole = TranscriptLines::quickTypeWithin(view, view.size());
+    for (const qsizetype limit : {qsizetype(0), qsizetype(size / 2), qsizetype(size / 3)}) {
+        const TranscriptLines::QuickType within = TranscriptLines::quickTypeWithin(view, limit);
+        if (within.settled && within.type != whole.type)
+            std::abort();
+    }
 
     // The byte pass must give the parser's answer for every line it vouches for.
     TranscriptLine line;
@@ -36,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (isObject != parserObject)
         std::abort();
     if (isObject && line.scanned()) {
+        // The type read from the members is the one a look at the bytes finds.
+        if (line.compactType() != whole.type)
+            std::abort();
         const QJsonObject parsed = document.object();
         if (line.size() != parsed.size())
             std::abort();
