@@ -2,12 +2,14 @@
 // scale, one frame of the animation clock with 50 working tiles (their breathing stripes and
 // pulsing dots), painted as the window system would after the frame, and a whole second of
 // frames at the clock's own pace with 20 and 200 tiles of which a quarter work.
+#include "app/board/TileStage.h"
 #include "app/board/TileView.h"
 #include "app/shell/AnimationClock.h"
 #include "core/board/BoardLayout.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -21,10 +23,24 @@ namespace {
 constexpr int tileCount = 50;
 constexpr int columns = 10;
 
+// The board's part: a widget that paints its tiles from its stage, as the board does.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(AnimationClock& clock) : stage(new TileStage(*this, clock)) {}
+    TileStage* stage;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        stage->paint(painter, event->region());
+    }
+};
+
 struct Board {
     double time = 10;
     AnimationClock clock;
-    QWidget window;
+    Canvas window{clock};
     std::vector<TileView*> tiles;
 
     Board(double scale, bool allWorking, int count = tileCount)
@@ -52,6 +68,7 @@ struct Board {
             inputs.isHighlighted = i % 11 == 0;
             auto* tile = new TileView(clock, inputs, TileEnvironment{}, &window);
             tile->placeAt(QPointF(12, 12) + layout.origin(i));
+            tile->setStage(window.stage);
             tiles.push_back(tile);
         }
     }

@@ -81,6 +81,7 @@ PurrlotWindow::PurrlotWindow(PurrlotModel& model, PurrlotWindowController& contr
     connect(&m_settings, &SettingsWatch::changed, this, &PurrlotWindow::settingChanged);
 
     m_handles = new ResizeHandles(m_controller, this);
+    m_stage = new TileStage(*this, m_clock);
 }
 
 PurrlotWindow::~PurrlotWindow()
@@ -237,7 +238,7 @@ void PurrlotWindow::render()
             connect(view, &TileView::renamed, this, [this, view](const CustomName& name) {
                 m_model.rename(view->inputs().item.session, name);
             });
-            view->show();
+            view->setStage(m_stage);
             m_tiles.emplace(id, view);
             if (m_anchors)
                 m_anchors->add(id, view);
@@ -280,6 +281,7 @@ void PurrlotWindow::render()
             renameEnded();
         m_motionKeys.erase(it->first);
         m_glides.erase(it->first);
+        m_stage->dirty(it->second->geometry());
         delete it->second;
         it = m_tiles.erase(it);
         moved = true;
@@ -370,7 +372,7 @@ TileView* PurrlotWindow::tileAt(const QPointF& point) const
     // The topmost tile wins where a lifted or hopping tile overlaps another.
     for (QObject* child : std::views::reverse(children())) {
         auto* view = qobject_cast<TileView*>(child);
-        if (view && !view->isHidden() && view->cardRect().contains(point))
+        if (view && view->cardRect().contains(point))
             return view;
     }
     return nullptr;
@@ -671,8 +673,12 @@ QMenu* PurrlotWindow::tileMenu(const Session& shown, qint64 slot, QWidget* paren
     return menu;
 }
 
-void PurrlotWindow::paintEvent(QPaintEvent*)
+void PurrlotWindow::paintEvent(QPaintEvent* event)
 {
+    if (!m_tiles.empty()) {
+        QPainter tiles(this);
+        m_stage->paint(tiles, event->region());
+    }
     if (!m_emptyTitle)
         return;
     using Look = EmptyBoardLook;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/board/TileStage.h"
 #include "core/board/BoardHold.h"
 #include "core/board/BoardLayout.h"
 #include "core/board/TileLayout.h"
@@ -170,6 +171,8 @@ private:
     BoardLayout m_layout{0, 5, 1};
     qint64 m_slotCount = 1;
     double m_shownTransparency = -1; // none shown yet
+    // Paints the tiles in the board's own paint, one a frame for all of them.
+    TileStage* m_stage = nullptr;
     std::map<QString, TileView*> m_tiles;
     std::map<QString, qint64> m_motionKeys;
     std::map<QString, Glide> m_glides;

@@ -1,6 +1,7 @@
 #include "app/board/TileView.h"
 
 #include "app/board/TilePaint.h"
+#include "app/board/TileStage.h"
 #include "app/shell/AnimationClock.h"
 #include "core/board/PulsingDots.h"
 #include "core/board/StateMark.h"
@@ -163,7 +164,7 @@ void TileView::placeAt(const QPointF& cardTopLeft, bool gliding)
     }
     // At rest the card is drawn exactly where it lies, not where the last frame's images put it.
     if (landed)
-        update();
+        needsPaint(rect());
 }
 
 QRectF TileView::cardRect() const
@@ -184,9 +185,12 @@ void TileView::reposition(const TileLayout& shown)
     const QSize size(int(std::ceil(shown.size.width())) + 2 * margin + 1,
                      int(std::ceil(shown.size.height())) + 2 * margin + 1);
     if (geometry() != QRect(corner, size)) {
+        // A hidden widget leaves no trace where it was: the stage paints over it.
+        if (m_stage && isHidden())
+            m_stage->dirty(geometry());
         setGeometry(QRect(corner, size));
         // The card's fraction of a pixel moves with it.
-        update();
+        needsPaint(rect());
     }
     Q_EMIT moved();
 }
@@ -255,7 +259,7 @@ void TileView::advance(double now)
     if (hopped)
         reposition(shown);
     if (landed)
-        update();
+        needsPaint(rect());
     // A frame repaints only when the stripe or the dots would look different, in one rect
     // that holds both (they share the card's top), so the window merges one per tile.
     const double time = now - m_motionStart;
@@ -263,14 +267,14 @@ void TileView::advance(double now)
         const qint64 look = stripeLook(time);
         if (look != m_shownStripe) {
             m_shownStripe = look;
-            update(stripeRect(shown));
+            needsPaint(stripeRect(shown));
         }
     }
     if (dotsShow(shown)) {
         const qint64 look = dotsLook(time);
         if (look != m_shownDots) {
             m_shownDots = look;
-            update(markRect(shown));
+            needsPaint(markRect(shown));
         }
     }
     updateClock(shown);
@@ -322,6 +326,29 @@ QRect TileView::markRect(const TileLayout& shown) const
 
 void TileView::paintEvent(QPaintEvent* event)
 {
+    QPainter painter(this);
+    paintTile(painter, event->region());
+}
+
+void TileView::setStage(TileStage* stage)
+{
+    m_stage = stage;
+    if (m_stage && !m_rename.isRenaming()) {
+        hide();
+        m_stage->dirty(geometry());
+    }
+}
+
+void TileView::needsPaint(const QRect& rect)
+{
+    if (m_stage && isHidden())
+        m_stage->dirty(rect.translated(pos()));
+    else
+        update(rect);
+}
+
+void TileView::paintTile(QPainter& painter, const QRegion& region)
+{
     const TileLayout shown = layout();
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());
     const double time = m_clock.now() - m_motionStart;
@@ -360,8 +387,7 @@ void TileView::paintEvent(QPaintEvent* event)
         }
         m_stillDirty = false;
     }
-    QPainter painter(this);
-    painter.setClipRegion(event->region());
+    painter.setClipRegion(region);
     painter.drawImage(imagesAt, m_still);
     // The moving layer as paintLayer draws it, from the stripe's image.
     const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
@@ -396,7 +422,7 @@ void TileView::paintEvent(QPaintEvent* event)
 void TileView::repaintAll()
 {
     m_stillDirty = true;
-    update();
+    needsPaint(rect());
 }
 
 void TileView::startRename()
@@ -418,6 +444,9 @@ void TileView::startRename()
         connect(m_subtitleField, &QLineEdit::textEdited, this,
                 [this](const QString& text) { m_rename.edit(TileRename::Line::subtitle, text); });
     }
+    // The fields lie on the tile: while they show, the tile paints itself above the stage.
+    if (m_stage)
+        show();
     m_titleField->setText(m_rename.draft().title);
     m_subtitleField->setText(m_rename.draft().subtitle);
     // The fields take clicks while they show.
@@ -442,6 +471,8 @@ void TileView::endRename()
         m_subtitleField->hide();
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (m_stage)
+        hide();
     repaintAll();
 }
 

@@ -19,6 +19,7 @@ class QPainter;
 namespace purrlot {
 
 class AnimationClock;
+class TileStage;
 
 // One session on the board: a rounded card in its state's colours with its mark, name, age and
 // host, breathing while the session works and hopping when it newly wants the user. The board
@@ -85,6 +86,13 @@ public:
                            const TileTexts& texts, TriageState state, double motionTime,
                            const BreathingFill& breath);
 
+    // Painted by the board from now on, as one of the stage's tiles; the widget stays hidden
+    // except while it renames, when its fields need a widget to lie on.
+    void setStage(TileStage* stage);
+    bool isOnStage(const TileStage& stage) const { return m_stage == &stage && isHidden(); }
+    // Paints the tile where `region` (in the tile's coordinates) needs it.
+    void paintTile(QPainter& painter, const QRegion& region);
+
     // The rename editor: its two fields while the board renames this tile.
     QLineEdit* titleField() const { return m_titleField; }
     QLineEdit* subtitleField() const { return m_subtitleField; }
@@ -110,6 +118,8 @@ private:
     void reposition();
     void reposition(const TileLayout& shown);
     void repaintAll();
+    // `rect` of the tile needs painting again: by the widget, or by the stage.
+    void needsPaint(const QRect& rect);
     void startRename();
     void endRename();
     void commitRename();
@@ -146,6 +156,7 @@ private:
     QImage m_stripe; // the stripe alone at full strength
     bool m_stillDirty = true;
     QPointF m_stillAt; // where the card lay in the images
+    TileStage* m_stage = nullptr;
     TileRename m_rename;
     QLineEdit* m_titleField = nullptr;
     QLineEdit* m_subtitleField = nullptr;

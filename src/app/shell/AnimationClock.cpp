@@ -65,6 +65,7 @@ void AnimationClock::tick()
         }
     }
     m_ticking = false;
+    Q_EMIT frameEnded();
     update();
 }
 

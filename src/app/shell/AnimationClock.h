@@ -42,6 +42,12 @@ public:
 
     // One frame: every registered step, once. The timer calls it; tests may too.
     void tick();
+    // Inside tick(): the steps are running and what they change belongs to one frame.
+    bool isTicking() const { return m_ticking; }
+
+Q_SIGNALS:
+    // Every step of a frame has run: what the frame changed can be shown at once.
+    void frameEnded();
 
 private:
     void update();

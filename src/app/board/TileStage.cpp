@@ -1,0 +1,53 @@
+#include "app/board/TileStage.h"
+
+#include "app/board/TileView.h"
+#include "app/shell/AnimationClock.h"
+
+#include <QPainter>
+#include <QWidget>
+
+namespace purrlot {
+
+TileStage::TileStage(QWidget& canvas, AnimationClock& clock)
+    : QObject(&canvas), m_canvas(canvas), m_clock(clock)
+{
+    connect(&clock, &AnimationClock::frameEnded, this, &TileStage::frameEnded);
+}
+
+void TileStage::dirty(const QRect& rect)
+{
+    if (rect.isEmpty())
+        return;
+    if (!m_clock.isTicking()) {
+        m_canvas.update(rect);
+        return;
+    }
+    m_pending += rect;
+}
+
+void TileStage::frameEnded()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_canvas.update(m_pending);
+    m_pending = QRegion();
+}
+
+void TileStage::paint(QPainter& painter, const QRegion& region) const
+{
+    // The canvas's children in stacking order: a lifted tile, raised, is painted last.
+    for (QObject* child : m_canvas.children()) {
+        auto* tile = qobject_cast<TileView*>(child);
+        if (!tile || !tile->isOnStage(*this))
+            continue;
+        const QRect bounds = tile->geometry();
+        if (!region.intersects(bounds))
+            continue;
+        painter.save();
+        painter.translate(bounds.topLeft());
+        tile->paintTile(painter, region.intersected(bounds).translated(-bounds.topLeft()));
+        painter.restore();
+    }
+}
+
+} // namespace purrlot

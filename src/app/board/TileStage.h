@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QRegion>
+
+class QPainter;
+class QWidget;
+
+namespace purrlot {
+
+class AnimationClock;
+class TileView;
+
+// The tiles of a board painted by the board itself, in one paint event a frame. A tile widget
+// that painted itself would cost a paint event, a painter and a walk of the window's widgets
+// for every tile at every frame of its breath and dots; on the stage the tiles stay hidden
+// widgets (for their geometry, their rename fields and their signals) and tell the stage what
+// they need painted. What a frame of the clock asks for is gathered and handed to the window
+// once, when the frame ends.
+class TileStage : public QObject {
+    Q_OBJECT
+
+public:
+    TileStage(QWidget& canvas, AnimationClock& clock);
+
+    QWidget& canvas() const { return m_canvas; }
+    // `rect` of the canvas needs painting again.
+    void dirty(const QRect& rect);
+    // Paints the stage's tiles that lie in `region` of the canvas, bottom to top, as the
+    // tile widgets would have painted themselves.
+    void paint(QPainter& painter, const QRegion& region) const;
+
+private:
+    void frameEnded();
+
+    QWidget& m_canvas;
+    AnimationClock& m_clock;
+    QRegion m_pending;
+};
+
+} // namespace purrlot

@@ -1,0 +1,163 @@
+#include "app/board/TileStage.h"
+
+#include "app/board/TileView.h"
+#include "app/shell/AnimationClock.h"
+#include "support/SessionBuilder.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace purrlot {
+namespace {
+
+// A board's part: the widget whose paint draws the tiles of its stage.
+class Canvas : public QWidget {
+public:
+    explicit Canvas(AnimationClock& clock) : stage(new TileStage(*this, clock))
+    {
+        resize(460, 260);
+    }
+    TileStage* stage;
+    int paints = 0;
+    qint64 mostArea = 0; // the most pixels one paint's region held
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        ++paints;
+        qint64 area = 0;
+        for (const QRect& rect : event->region())
+            area += qint64(rect.width()) * rect.height();
+        mostArea = std::max(mostArea, area);
+        QPainter painter(this);
+        stage->paint(painter, event->region());
+    }
+};
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Board {
+    double time = 100;
+    AnimationClock clock;
+    Canvas canvas{clock};
+    std::vector<TileView*> tiles;
+
+    // Six tiles in two rows, overlapping by their margins as on the board; on the stage or
+    // painting themselves.
+    explicit Board(bool staged)
+    {
+        clock.setTimeSource([this] { return time; });
+        const TriageState states[] = {TriageState::working, TriageState::blocked,
+                                      TriageState::working, TriageState::done,
+                                      TriageState::working, TriageState::recent};
+        for (int i = 0; i < 6; ++i) {
+            TileView::Inputs inputs;
+            inputs.item.session = test::session(QStringLiteral("s%1").arg(i), SessionStatus::idle);
+            inputs.item.state = states[i];
+            inputs.item.age = 60.0 * (i + 1);
+            inputs.name = CustomName{QStringLiteral("Tile %1").arg(i), QStringLiteral("repo")};
+            inputs.isPinned = i == 1;
+            inputs.isHighlighted = i == 2;
+            auto* tile = new TileView(clock, inputs, {}, &canvas);
+            tile->placeAt(QPointF(12 + (i % 3) * 148, 12 + (i / 3) * 116));
+            if (staged)
+                tile->setStage(canvas.stage);
+            else
+                tile->show();
+            tiles.push_back(tile);
+        }
+    }
+
+    QImage render()
+    {
+        QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+};
+
+TEST(TileStage, TilesOnTheStageLookAsTheyDoWhenTheyPaintThemselves)
+{
+    Board staged(true);
+    Board alone(false);
+    ASSERT_NE(QColor(alone.render().pixel(80, 60)), QColor(Qt::black)) << "a card is drawn";
+    for (double at : {0.0, 0.3, 0.75, 1.6}) {
+        staged.time = alone.time = 100 + at;
+        EXPECT_EQ(staged.render(), alone.render()) << "at " << at << " s";
+    }
+    // A lifted tile, raised above its neighbours, still looks the same.
+    for (Board* board : {&staged, &alone}) {
+        TileView::Inputs inputs = board->tiles[0]->inputs();
+        inputs.dragOffset = QSizeF(90, 40);
+        board->tiles[0]->setInputs(inputs);
+        board->tiles[0]->raise();
+    }
+    EXPECT_EQ(staged.render(), alone.render());
+}
+
+TEST(TileStage, AFrameIsOnePaintOfTheBoardAndNoneOfTheTiles)
+{
+    Board board(true);
+    PaintCounter tilePaints;
+    for (TileView* tile : board.tiles)
+        tile->installEventFilter(&tilePaints);
+    board.canvas.show();
+    QCoreApplication::processEvents();
+    board.canvas.paints = 0;
+    board.canvas.mostArea = 0;
+
+    int frames = 0;
+    for (int i = 0; i < 30; ++i) {
+        board.time += 1.0 / 15;
+        board.clock.tick();
+        QCoreApplication::processEvents();
+        ++frames;
+    }
+    EXPECT_EQ(tilePaints.paints, 0);
+    EXPECT_GT(board.canvas.paints, 5) << "the tiles still move";
+    EXPECT_LE(board.canvas.paints, frames);
+    // Only the stripes and the dots, not the cards.
+    EXPECT_LT(board.canvas.mostArea, qint64(board.canvas.width()) * board.canvas.height() / 4);
+}
+
+TEST(TileStage, ARenamedTilePaintsItselfWithItsFieldsAndReturnsToTheStage)
+{
+    Board board(true);
+    board.canvas.show();
+    TileView* tile = board.tiles[3];
+    TileView::Inputs inputs = tile->inputs();
+    inputs.isRenaming = true;
+    tile->setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tile->isOnStage(*board.canvas.stage));
+    ASSERT_TRUE(tile->titleField());
+    EXPECT_TRUE(tile->titleField()->isVisible());
+    const QImage renaming = board.render();
+
+    inputs.isRenaming = false;
+    tile->setInputs(inputs);
+    EXPECT_TRUE(tile->isOnStage(*board.canvas.stage));
+    EXPECT_FALSE(tile->titleField()->isVisible());
+    // The card shows again, drawn by the stage, where the fields were.
+    EXPECT_NE(board.render(), renaming);
+}
+
+} // namespace
+} // namespace purrlot
