@@ -18,6 +18,7 @@
 #include "core/board/TileTexts.h"
 #include "core/model/PurrlotModel.h"
 #include "core/system/SystemServices.h"
+#include "core/system/WindowCover.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -115,6 +116,48 @@ void PurrlotWindow::appear()
     }
     renderNow();
     m_controller.setTileCount(m_slotCount);
+}
+
+void PurrlotWindow::watchCover(WindowCover& cover)
+{
+    m_cover = &cover;
+    if (PurrlotPanel* board = panel()) {
+        connect(board, &PurrlotPanel::exposureChanged, this, &PurrlotWindow::exposureChanged);
+        exposureChanged(board->windowHandle() && board->windowHandle()->isExposed());
+    }
+}
+
+void PurrlotWindow::exposureChanged(bool exposed)
+{
+    if (!m_cover)
+        return;
+    const QWindow* handle = panel() ? panel()->windowHandle() : nullptr;
+    if (!exposed || !handle) {
+        // Whatever covered the board before it was hidden, it shows uncovered until told.
+        coverChanged(false);
+        return;
+    }
+    // A native window made anew has lost what was asked of the old one.
+    if (handle->winId() == m_coverWindow)
+        return;
+    m_coverWindow = handle->winId();
+    coverChanged(false);
+    QPointer<PurrlotWindow> self(this);
+    m_cover->watch(panel()->windowHandle(), [self](bool covered) {
+        if (self)
+            self->coverChanged(covered);
+    });
+}
+
+void PurrlotWindow::coverChanged(bool covered)
+{
+    if (m_clock.isCovered() == covered)
+        return;
+    m_clock.setCovered(covered);
+    // Nor is anything painted that no one could see; the first pixel uncovered paints the
+    // whole board anew, before the window system asks for it.
+    if (QWidget* board = window())
+        board->setUpdatesEnabled(!covered);
 }
 
 PurrlotPanel* PurrlotWindow::panel() const

@@ -31,6 +31,7 @@ class ResizeHandles;
 struct Session;
 class SettingsWatch;
 class TileView;
+class WindowCover;
 
 // The board: the model's slots as a grid of tiles in the board window. It keeps the tiles
 // still while the pointer is over a see-through board, explains an empty board, makes the
@@ -50,6 +51,10 @@ public:
     // The board is in its window: the stored geometry adopted by the controller, the watched
     // test into the model, and the model started. Once.
     void appear();
+
+    // Nothing moves while other windows cover the whole board window, as while it is hidden.
+    // Call once the board is in its window.
+    void watchCover(WindowCover& cover);
 
     // The board window it lives in, once it is in one.
     PurrlotPanel* panel() const;
@@ -132,6 +137,8 @@ private:
     void render();
     void advanceGlides(double now);
     void renameEnded();
+    void exposureChanged(bool exposed);
+    void coverChanged(bool covered);
     // A press on a tile, until it ends as a click or a drop.
     struct Press {
         QString providerID;
@@ -157,6 +164,8 @@ private:
     const PowerState* m_power;
     CatNags* m_nags = nullptr;
     CatAnchors* m_anchors = nullptr;
+    WindowCover* m_cover = nullptr;
+    WId m_coverWindow = 0; // the native window the cover watch is on
     QPointer<QMenu> m_boardMenu;
     qint64 m_bounceCount = 3;
     bool m_appeared = false;

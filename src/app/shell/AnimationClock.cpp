@@ -46,6 +46,14 @@ void AnimationClock::setExposed(bool exposed)
     update();
 }
 
+void AnimationClock::setCovered(bool covered)
+{
+    if (m_covered == covered)
+        return;
+    m_covered = covered;
+    update();
+}
+
 void AnimationClock::tick()
 {
     if (m_ticking)
@@ -76,7 +84,7 @@ void AnimationClock::update()
         interval = std::min(interval, int(entry.second.pace));
     if (m_timer.interval() != interval)
         m_timer.setInterval(interval);
-    const bool wanted = m_exposed && !m_steps.empty();
+    const bool wanted = m_exposed && !m_covered && !m_steps.empty();
     if (wanted && !m_timer.isActive())
         m_timer.start();
     else if (!wanted && m_timer.isActive())

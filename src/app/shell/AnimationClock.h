@@ -36,6 +36,10 @@ public:
     // Whether the board is on screen; a hidden board stops the timer.
     void setExposed(bool exposed);
     bool isExposed() const { return m_exposed; }
+    // Whether other windows cover the whole board; a covered board stops the timer too, and
+    // the first pixel uncovered starts it again.
+    void setCovered(bool covered);
+    bool isCovered() const { return m_covered; }
     bool isRunning() const { return m_timer.isActive(); }
     int movers() const { return int(m_steps.size()); }
     int interval() const { return m_timer.interval(); }
@@ -61,6 +65,7 @@ private:
     };
     std::map<const QObject*, Mover> m_steps;
     bool m_exposed = true;
+    bool m_covered = false;
     bool m_ticking = false;
 };
 

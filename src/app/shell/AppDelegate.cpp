@@ -158,6 +158,7 @@ bool AppDelegate::applicationDidFinishLaunching()
                                     m_services->power.get());
     board->setBoardMenu(m_boardMenu->menu());
     m_panel->setContent(board);
+    board->watchCover(*m_services->cover);
     m_controller->attach(m_panel.get());
     m_mainMenu->addShortcutsTo(m_panel.get());
     m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel);

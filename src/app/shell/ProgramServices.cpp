@@ -16,6 +16,7 @@
 #include "platform/x11/X11IdleTime.h"
 #include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11PointerWatch.h"
+#include "platform/x11/X11WindowCover.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/xdg/LinuxWorkspace.h"
 
@@ -39,6 +40,7 @@ ProgramServices::ProgramServices(Settings& settings)
     ownWindow = std::make_unique<X11OwnWindow>();
     pointer = std::make_unique<X11PointerWatch>();
     desktopWindows = std::make_unique<X11DesktopWindows>();
+    cover = std::make_unique<X11WindowCover>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
 }
 

@@ -13,6 +13,7 @@ class GlobalHotKey;
 class LinuxWorkspace;
 class OwnWindow;
 class PointerWatch;
+class WindowCover;
 class ProcProcessTable;
 class Settings;
 class WindowFocus;
@@ -39,6 +40,7 @@ struct ProgramServices {
     std::unique_ptr<LinuxWorkspace> workspace;
     std::unique_ptr<WindowFocus> focus;
     std::unique_ptr<OwnWindow> ownWindow;
+    std::unique_ptr<WindowCover> cover;
     std::unique_ptr<GlobalHotKey> hotKey;
     std::unique_ptr<PointerWatch> pointer;
     std::unique_ptr<DesktopWindows> desktopWindows;

@@ -13,6 +13,7 @@
 #include "core/marks/Pins.h"
 #include "core/session/SourceWindow.h"
 #include "support/FakeCatNags.h"
+#include "support/FakeWindowCover.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
 #include "support/Wait.h"
@@ -46,6 +47,7 @@ struct Board {
     AnimationClock clock;
     std::unique_ptr<SettingsWatch> watch;
     test::FakeOwnWindow ownWindow;
+    test::FakeWindowCover cover;
     std::unique_ptr<PurrlotWindowController> controller;
     std::unique_ptr<PurrlotPanel> panel;
     PurrlotWindow* board = nullptr;
@@ -65,6 +67,7 @@ struct Board {
         panel = std::make_unique<PurrlotPanel>(*controller, harness.settings, false);
         board = new PurrlotWindow(*model, *controller, *watch, clock);
         panel->setContent(board);
+        board->watchCover(cover);
         controller->attach(panel.get());
         board->appear();
         settle();
@@ -574,6 +577,60 @@ TEST(PurrlotWindow, TheAnimationClockRunsOnlyWhileSomethingMovesOnAVisibleBoard)
     QCoreApplication::processEvents();
     EXPECT_EQ(quiet.board->tileCount(), 1);
     EXPECT_FALSE(quiet.clock.isRunning());
+}
+
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST(PurrlotWindow, ABoardCoveredWholeByOtherWindowsNeitherMovesNorPaints)
+{
+    Board b;
+    b.open();
+    b.panel->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.cover.watching());
+    EXPECT_EQ(b.cover.watched, b.panel->windowHandle());
+    PaintCounter paints;
+    b.board->installEventFilter(&paints);
+    auto frame = [&b] {
+        b.time += 0.2;
+        b.clock.tick();
+        QCoreApplication::processEvents();
+    };
+
+    b.cover.cover(true);
+    EXPECT_FALSE(b.clock.isRunning());
+    paints.paints = 0;
+    frame();
+    frame();
+    EXPECT_EQ(paints.paints, 0) << "nothing is painted that no one could see";
+
+    // A pixel uncovered: the board moves again, and shows what changed meanwhile.
+    b.cover.cover(false);
+    EXPECT_TRUE(b.clock.isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.paints, 0);
+    paints.paints = 0;
+    frame();
+    frame();
+    EXPECT_GT(paints.paints, 0);
+
+    // Hidden while covered and shown again: seen until the window system says otherwise.
+    b.cover.cover(true);
+    b.panel->hide();
+    QCoreApplication::processEvents();
+    b.panel->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(b.clock.isRunning());
+    EXPECT_TRUE(b.panel->updatesEnabled());
 }
 
 TEST(PurrlotWindow, AClickOnATileOpensItsSession)
