@@ -387,36 +387,41 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         }
         m_stillDirty = false;
     }
-    painter.setClipRegion(region);
-    painter.drawImage(imagesAt, m_still);
-    // The moving layer as paintLayer draws it, from the stripe's image.
     const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
                                                 : shown.stripe.colour.alpha;
-    painter.setOpacity(shown.contentOpacity * stripe);
-    painter.drawImage(imagesAt, m_stripe);
-    painter.setOpacity(shown.contentOpacity);
-    if (const std::optional<QRectF> frame = markFrameOf(shown);
-        frame && m_inputs.item.state == TriageState::working) {
-        TilePaint::DotLook dots[3];
-        if (shown.dotsPulse) {
-            for (int i = 0; i < 3; ++i) {
-                const PulsingDots::Look look = PulsingDots::lookAt(i, time);
-                dots[i] = {look.opacity, look.scale};
-            }
+    const std::optional<QRectF> frame = markFrameOf(shown);
+    const bool dotsMove = frame && m_inputs.item.state == TriageState::working;
+    TilePaint::DotLook dots[3];
+    if (dotsMove && shown.dotsPulse) {
+        for (int i = 0; i < 3; ++i) {
+            const PulsingDots::Look look = PulsingDots::lookAt(i, time);
+            dots[i] = {look.opacity, look.scale};
         }
-        painter.save();
-        painter.translate(card);
-        if (shown.liftScale != 1) {
-            const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
-            painter.translate(centre);
-            painter.scale(shown.liftScale, shown.liftScale);
-            painter.translate(-centre);
-        }
-        TilePaint::paintStateMark(painter, stateMark(m_inputs.item.state), *frame, dots);
-        painter.restore();
     }
-    painter.setOpacity(1);
-    painter.drawImage(imagesAt, m_over);
+    // Rect by rect: under a clip of one rect the images are blended only where it lies, where
+    // a clip of many rects (a stripe and the dots below it) has every image walked whole.
+    for (const QRect& part : region) {
+        painter.setClipRect(part);
+        painter.drawImage(imagesAt, m_still);
+        // The moving layer as paintLayer draws it, from the stripe's image.
+        painter.setOpacity(shown.contentOpacity * stripe);
+        painter.drawImage(imagesAt, m_stripe);
+        painter.setOpacity(shown.contentOpacity);
+        if (dotsMove) {
+            painter.save();
+            painter.translate(card);
+            if (shown.liftScale != 1) {
+                const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+                painter.translate(centre);
+                painter.scale(shown.liftScale, shown.liftScale);
+                painter.translate(-centre);
+            }
+            TilePaint::paintStateMark(painter, stateMark(m_inputs.item.state), *frame, dots);
+            painter.restore();
+        }
+        painter.setOpacity(1);
+        painter.drawImage(imagesAt, m_over);
+    }
 }
 
 void TileView::repaintAll()
