@@ -261,22 +261,26 @@ void TileView::advance(double now)
     if (landed)
         needsPaint(rect());
     // A frame repaints only when the stripe or the dots would look different, in one rect
-    // that holds both (they share the card's top), so the window merges one per tile.
+    // that holds both (they share the card's top): one rect a tile is one pass over its
+    // images, where two would be two.
     const double time = now - m_motionStart;
+    QRect changed;
     if (shown.stripe.breathes) {
         const qint64 look = stripeLook(time);
         if (look != m_shownStripe) {
             m_shownStripe = look;
-            needsPaint(stripeRect(shown));
+            changed |= stripeRect(shown);
         }
     }
     if (dotsShow(shown)) {
         const qint64 look = dotsLook(time);
         if (look != m_shownDots) {
             m_shownDots = look;
-            needsPaint(markRect(shown));
+            changed |= markRect(shown);
         }
     }
+    if (!changed.isEmpty())
+        needsPaint(changed);
     updateClock(shown);
 }
 
