@@ -133,10 +133,10 @@ void paintDot(QPainter& painter, const QPointF& centre, double diameter, const Q
     int y = int(std::lround((corner.y() - whole.y()) * spriteSteps));
     const QImage& sprite =
         dotSprite(colour.rgba(), diameterSteps, x, y, painter.device()->devicePixelRatio());
-    painter.save();
-    painter.resetTransform();
-    painter.drawImage(whole, sprite);
-    painter.restore();
+    // At the whole pixel, through the painter's own translation: saving and restoring the
+    // painter for each dot costs more than the dot.
+    const QTransform& moved = painter.transform();
+    painter.drawImage(whole - QPointF(moved.dx(), moved.dy()), sprite);
 }
 
 } // namespace

@@ -43,10 +43,11 @@ void TileStage::paint(QPainter& painter, const QRegion& region) const
         const QRect bounds = tile->geometry();
         if (!region.intersects(bounds))
             continue;
-        painter.save();
+        // Moved there and back rather than saved and restored: the tile sets every state it
+        // paints with, and a saved state is a copy of the whole engine's.
         painter.translate(bounds.topLeft());
         tile->paintTile(painter, region.intersected(bounds).translated(-bounds.topLeft()));
-        painter.restore();
+        painter.translate(-bounds.topLeft());
     }
 }
 
