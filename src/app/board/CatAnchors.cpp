@@ -28,7 +28,7 @@ QString CatAnchors::whyNot(const QString& id) const
     const QWidget* window = tile->window();
     if (!board || !window || window == tile)
         return QStringLiteral("tile not in a window");
-    if (!window->isVisible() || window->isMinimized() || !tile->isVisible())
+    if (!window->isVisible() || window->isMinimized() || !tile->isShown())
         return QStringLiteral("board window not visible");
     // On a board cut to the screen the grid scrolls: a tile out of sight is no way out.
     const QPointF centre = tile->cardRect().center();

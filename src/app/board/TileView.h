@@ -90,6 +90,11 @@ public:
     // except while it renames, when its fields need a widget to lie on.
     void setStage(TileStage* stage);
     bool isOnStage(const TileStage& stage) const { return m_stage == &stage && isHidden(); }
+    // Shown to the user: as a widget of its own, or painted by the board's stage.
+    bool isShown() const
+    {
+        return isVisible() || (m_stage && parentWidget() && parentWidget()->isVisible());
+    }
     // Paints the tile where `region` (in the tile's coordinates) needs it.
     void paintTile(QPainter& painter, const QRegion& region);
 
