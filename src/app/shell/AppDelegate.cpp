@@ -3,7 +3,9 @@
 #include "app/board/PurrlotPanel.h"
 #include "app/board/PurrlotWindow.h"
 #include "app/board/PurrlotWindowController.h"
+#include "app/cats/CatFieldWindows.h"
 #include "app/cats/CatSheet.h"
+#include "app/cats/ProgramHerd.h"
 #include "app/menus/BoardMenu.h"
 #include "app/menus/MainMenuController.h"
 #include "app/search/GlobalHotKey.h"
@@ -64,7 +66,10 @@ AppDelegate::AppDelegate(const AppPaths& paths, QObject* parent)
 
 AppDelegate::~AppDelegate()
 {
-    // The board goes first and stops the model; the shared pointers go with their owners.
+    // The cats go home with their herd before the board and the tray they come out of; the
+    // board then goes and stops the model; the shared pointers go with their owners.
+    m_herd.reset();
+    m_catFields.reset();
     if (m_dialogsInFront)
         qApp->removeEventFilter(m_dialogsInFront.get());
     m_dialogsInFront.reset();
@@ -98,6 +103,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_model = makeProgramModel(m_paths, *m_settings, *m_services);
     m_clock = std::make_unique<AnimationClock>();
     m_controller = std::make_unique<PurrlotWindowController>(*m_settings, *m_services->ownWindow);
+    makeHerd();
 
     m_activation = std::make_unique<ProgramActivation>(*this);
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, *m_activation);
@@ -109,6 +115,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         *m_settingsWatch, m_model.get(), m_services->hotKey.get(), m_loginItem.get(), {}, [focus] {
             return focus->canRaiseWindows();
         }});
+    m_herd->attach(*m_settingsWindow);
 
     // Find Session and the diagnostic report come with their own windows.
     BoardMenu::Hooks boardHooks;
@@ -144,6 +151,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         trayHooks.checkForUpdates = menuHooks.checkForUpdates;
     m_tray =
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
+    m_herd->attach(*m_tray);
 
     if (SearchHotKey::isEnabled(*m_settings))
         m_services->hotKey->registerKey();
@@ -157,6 +165,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
                                     m_services->power.get());
     board->setBoardMenu(m_boardMenu->menu());
+    m_herd->attach(*board);
     m_panel->setContent(board);
     board->watchCover(*m_services->cover);
     m_controller->attach(m_panel.get());
@@ -175,6 +184,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
     board->appear();
     m_dockIcon->update(m_model->board());
+    // The herd hears only of changes: the sessions read before it was attached get their cats
+    // now that the board's tiles and the tray icon can be found.
+    m_herd->herd().sync();
 
     connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this](const QString& key) {
         if (key != Presences::setting.key)
@@ -186,6 +198,36 @@ bool AppDelegate::applicationDidFinishLaunching()
     applyPresence(m_presence);
     startTrayWait(m_presence);
     return true;
+}
+
+void AppDelegate::makeHerd()
+{
+    // The cat windows and the herd make each other's cats: the windows first, told of the herd
+    // once it exists. The cats, their rigs and the windows painting them share the board's
+    // monotonic clock, which outlives them all.
+    const AnimationClock* clock = m_clock.get();
+    std::function<double()> mediaTime = [clock] { return clock->now(); };
+    m_catFields =
+        std::make_unique<CatFieldWindows>(CatFieldWindows::Services{nullptr,
+                                                                    m_services->pointer.get(),
+                                                                    m_services->ownWindow.get(),
+                                                                    m_settings.get(),
+                                                                    mediaTime,
+                                                                    {}});
+    m_herd = std::make_unique<ProgramHerd>(ProgramHerd::Parts{
+        .model = *m_model,
+        .settings = *m_settings,
+        .clock = m_services->clock,
+        .scheduler = m_services->scheduler,
+        .alarm = *m_services->alarm,
+        .pointer = *m_services->pointer,
+        .windows = *m_services->desktopWindows,
+        .fields = *m_catFields,
+        .power = m_services->power.get(),
+        .mediaTime = mediaTime,
+        .launched = m_services->clock.now(),
+    });
+    m_catFields->setHerd(&m_herd->actions());
 }
 
 void AppDelegate::applyPresence(Presence presence)

@@ -13,6 +13,7 @@ class QWidget;
 namespace purrlot {
 
 class AnimationClock;
+class CatFieldWindows;
 class DialogsInFront;
 class LoginItem;
 class SettingsWindowController;
@@ -24,6 +25,7 @@ class MenuBarItem;
 class PurrlotModel;
 class PurrlotPanel;
 class ProgramActivation;
+class ProgramHerd;
 class PurrlotWindowController;
 class ProgramInstance;
 class Settings;
@@ -59,6 +61,7 @@ public:
 private:
     // The one place that applies a presence: the quitting rule, the tray item and the board.
     void applyPresence(Presence presence);
+    void makeHerd();
     void showSettings();
     void startTrayWait(Presence presence);
 
@@ -81,6 +84,10 @@ private:
     std::unique_ptr<DockIcon> m_dockIcon;
     std::unique_ptr<PurrlotPanel> m_panel;
     std::unique_ptr<DialogsInFront> m_dialogsInFront;
+    // The cats' windows outlive the herd, whose cats are placed on them; both go before the
+    // board and the tray they come out of.
+    std::unique_ptr<CatFieldWindows> m_catFields;
+    std::unique_ptr<ProgramHerd> m_herd;
     Presence m_presence = Presence::both;
     QTimer m_trayWait;
     int m_trayTries = 0;

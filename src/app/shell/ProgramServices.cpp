@@ -11,6 +11,7 @@
 #include "platform/linux/ProcEnvironment.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/QtPathWatch.h"
+#include "platform/linux/TimerfdWallAlarm.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
@@ -41,6 +42,7 @@ ProgramServices::ProgramServices(Settings& settings)
     pointer = std::make_unique<X11PointerWatch>();
     desktopWindows = std::make_unique<X11DesktopWindows>();
     cover = std::make_unique<X11WindowCover>();
+    alarm = std::make_unique<TimerfdWallAlarm>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
 }
 

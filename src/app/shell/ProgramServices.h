@@ -16,6 +16,7 @@ class PointerWatch;
 class WindowCover;
 class ProcProcessTable;
 class Settings;
+class WallAlarm;
 class WindowFocus;
 class X11WindowSystem;
 
@@ -23,8 +24,8 @@ class X11WindowSystem;
 // idle time from the X server, power saving and wake from D-Bus, the process table, the
 // desktop's applications and windows, and bringing a session's window forward; and for the
 // windows, what the window manager does with ours and the search key; for the cats, the
-// pointer anywhere on the desktop and other programs' windows. The program makes one
-// and keeps it for the life of the model and the windows.
+// pointer anywhere on the desktop, other programs' windows and the wall clock's alarms. The program
+// makes one and keeps it for the life of the model and the windows.
 struct ProgramServices {
     explicit ProgramServices(Settings& settings);
     ~ProgramServices();
@@ -44,6 +45,7 @@ struct ProgramServices {
     std::unique_ptr<GlobalHotKey> hotKey;
     std::unique_ptr<PointerWatch> pointer;
     std::unique_ptr<DesktopWindows> desktopWindows;
+    std::unique_ptr<WallAlarm> alarm;
 };
 
 // The one model of the program over the real services and its five sources, in their fixed
