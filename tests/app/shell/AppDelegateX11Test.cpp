@@ -2,7 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QLineF>
+#include <QRegularExpression>
 #include <QThread>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -13,7 +17,99 @@ namespace {
 using test::waitUntil;
 using test::xdotool;
 
-class AppDelegateOnX : public test::ProgramOnX {};
+// xdotool's move is a warp, which no device reports; the last point comes as a relative move,
+// as a mouse's would.
+void pointerTo(QPoint at)
+{
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x() - 1), QString::number(at.y())});
+    xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
+}
+
+class AppDelegateOnX : public test::ProgramOnX {
+protected:
+    static constexpr QPoint pointerRest{640, 620};
+
+    QStringList programWindows() const
+    {
+        return test::run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), QString::number(m_program.processId())})
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // The program's windows that cover the whole screen: its cat windows.
+    QStringList catWindows() const
+    {
+        QStringList windows;
+        for (const QString& window : programWindows()) {
+            if (test::windowGeometry(window) == screen)
+                windows << window;
+        }
+        return windows;
+    }
+
+    // What a window shows, from its bounding shape: without a compositing manager a cat window
+    // is cut to its cats' pixels.
+    static QRect shown(const QString& window)
+    {
+        const QString text = test::run(QStringLiteral("xwininfo"),
+                                       {QStringLiteral("-id"), window, QStringLiteral("-shape")});
+        const QRegularExpressionMatch match =
+            QRegularExpression(
+                QStringLiteral("Window shape extents:\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"))
+                .match(text);
+        if (!match.hasMatch())
+            return {};
+        return QRect(match.captured(3).toInt(), match.captured(4).toInt(),
+                     match.captured(1).toInt(), match.captured(2).toInt());
+    }
+
+    // The cat window once its cats have sat down: what it shows holds still over three looks.
+    QRect catsSitting(const QString& window) const
+    {
+        QRect last;
+        int same = 0;
+        test::waitUntil([&] {
+            const QRect now = shown(window);
+            same = !now.isEmpty() && now == last ? same + 1 : 0;
+            last = now;
+            return same >= 2;
+        });
+        return same >= 2 ? last : QRect();
+    }
+
+    // Starts the program with `waiting` sessions that want the user, each with a cat, and
+    // returns its one cat window once the cats sit.
+    QString catsOut(int waiting)
+    {
+        writeSettings({{QStringLiteral("cats.everyTile"), true},
+                       {QStringLiteral("cats.whenFinished"), false}});
+        addSessions(4 * waiting);
+        // Below the board, off it: the cats' walks out and home are short.
+        pointerTo(pointerRest);
+        startProgram();
+        QStringList windows;
+        if (!waitUntil([&] { return !(windows = catWindows()).isEmpty(); }))
+            return {};
+        EXPECT_EQ(windows.size(), 1) << "one cat window for the one screen";
+        return windows.front();
+    }
+};
+
+// The size of the pointer's picture as the X server shows it now.
+QSize cursorSize()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return {};
+    QSize size;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+        size = QSize(image->width, image->height);
+        XFree(image);
+    }
+    XCloseDisplay(display);
+    return size;
+}
 
 // The tray is waited for a few seconds; what follows takes no keyboard from the user, whether
 // the board was on screen already or is shown only now.
@@ -95,6 +191,53 @@ TEST_F(AppDelegateOnX, AKilledSessionLeavesTheBoardWithinTwoSeconds)
     ASSERT_TRUE(waitUntil([this, one] { return board().width() == one; }, 10000))
         << "the tile stayed";
     EXPECT_LT(killed.elapsed(), 2000);
+}
+
+// A waiting session's cat comes out of its tile and sits by the pointer; Alt over it shows the
+// snooze's alarm clock, and a click opens the session and sends the cat home for good, after
+// which its window closes.
+TEST_F(AppDelegateOnX, ACatComesOutAndAClickOnItSendsItHome)
+{
+    const QString window = catsOut(1);
+    ASSERT_FALSE(window.isEmpty()) << "no cat came out";
+    const QRect cat = catsSitting(window);
+    ASSERT_FALSE(cat.isEmpty()) << "the cat never sat";
+    EXPECT_LT(QLineF(cat.center(), pointerRest).length(), 400) << "far from the pointer";
+
+    pointerTo(cat.center());
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    EXPECT_TRUE(waitUntil([] { return cursorSize() == QSize(25, 26); }, 5000)) << "the alarm clock";
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    EXPECT_TRUE(waitUntil([] { return cursorSize() != QSize(25, 26); }, 5000));
+
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([this] { return catWindows().isEmpty(); }, 10000))
+        << "the cat window stayed";
+    // Sent home, the cat stays there though its session still waits.
+    QThread::msleep(500);
+    EXPECT_TRUE(catWindows().isEmpty());
+    EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// The cat menu opens over a cat, and its "Send All Cats Home" empties the desktop.
+TEST_F(AppDelegateOnX, SendAllCatsHomeFromTheCatMenuEmptiesTheDesktop)
+{
+    const QString window = catsOut(1);
+    ASSERT_FALSE(window.isEmpty()) << "no cat came out";
+    const QRect cat = catsSitting(window);
+    ASSERT_FALSE(cat.isEmpty()) << "the cat never sat";
+    pointerTo(cat.center());
+    const int before = int(programWindows().size());
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    // The menu is ours before any key goes to it.
+    const bool menu = waitUntil([&] { return int(programWindows().size()) == before + 1; }, 5000);
+    if (!menu)
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(menu) << "no cat menu";
+    // Its last item, from the keyboard the menu holds.
+    xdotool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([this] { return catWindows().isEmpty(); }, 10000))
+        << "the cat window stayed";
 }
 
 } // namespace
