@@ -197,15 +197,10 @@ void CatFieldWindows::screensChanged()
         m_watching = false;
         watch();
     }
-    const double t = now();
     for (Cat* cat : catsOut()) {
-        if (const std::optional<WalkPlan>& plan = cat->plan()) {
-            // Braking ends the walk where it had got to, places the cat there and carries it
-            // the last few points on the new windows.
-            const WalkPlan::Sample sample = plan->sample(t - cat->planStarted());
-            if (!cat->brake())
-                cat->setPosition(sample.point);
-        }
+        // A walk laid out over the old screens ends where it had got to; the cat then finds
+        // the window of the new layout, and the seating decides where it goes from there.
+        cat->stopPlan();
         cat->place();
     }
 }

@@ -92,6 +92,9 @@ public:
     void walk(QPointF to, double after);
     // Stops a walk as soon as it can; false when there is none to stop.
     bool brake();
+    // Ends a playing walk at once where it has got to: the cat stands there, no longer
+    // walking, as when the screens under it change. Nothing without a plan.
+    void stopPlan();
     // A cat told to walk that has not got up yet stays where it sits; false when it has
     // already set off or has nowhere to go.
     bool cancelGetUp();
@@ -206,7 +209,6 @@ private:
 
     void head(QPointF to, double after);
     void turn(QPointF to, const WalkPlan::Sample& from, const WalkPlan& plan);
-    void stopPlan();
     void settle(QPointF at, double phase);
     void startPlan(WalkPlan plan, std::vector<WalkPlan::Part> parts);
     void playPart(size_t index);

@@ -261,6 +261,12 @@ TEST_F(CatFieldWindowsTest, AWalkingCatSettlesWhereItHadGotToWhenTheScreensChang
     const QPointF reached = before.sample(clock.elapsed() / 1000.0 - started).point;
     EXPECT_LT(QLineF(walker.position(), reached).length(), 20) << "settled where it had got to";
     EXPECT_GT(walker.position().x(), 320) << "it had left its start";
+    // Not carried on along a path laid out over the old screens.
+    EXPECT_FALSE(walker.plan());
+    EXPECT_FALSE(walker.isWalking());
+    EXPECT_FALSE(walker.target());
+    EXPECT_FALSE(walker.walkingSince());
+    EXPECT_FALSE(walker.isBraking());
     EXPECT_NE(walker.field().get(), oldField);
     EXPECT_EQ(walker.field().get(), static_cast<CatField*>(fields->panels().front().get()));
     EXPECT_GE(rigOf(walker).count(QStringLiteral("settle")), 1);
