@@ -184,9 +184,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
     board->appear();
     m_dockIcon->update(m_model->board());
-    // The herd hears only of changes: the sessions read before it was attached get their cats
-    // now that the board's tiles and the tray icon can be found.
-    m_herd->herd().sync();
 
     connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this](const QString& key) {
         if (key != Presences::setting.key)
@@ -197,6 +194,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     });
     applyPresence(m_presence);
     startTrayWait(m_presence);
+    // The herd hears only of changes: sessions read before it was attached get their cats now
+    // that the board is shown as it will be and its tiles and the tray icon can be found.
+    m_herd->herd().sync();
     return true;
 }
 
