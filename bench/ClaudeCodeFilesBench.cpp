@@ -345,6 +345,7 @@ void BM_RealSizedWarm(benchmark::State& state)
     std::vector<double> figures;
     std::vector<double> floors;
     std::vector<double> listings;
+    std::vector<double> sessions;
     int records = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
@@ -356,6 +357,17 @@ void BM_RealSizedWarm(benchmark::State& state)
         start = std::chrono::steady_clock::now();
         records = scan(history);
         figures.push_back(since(start));
+        // The records of a listing made beforehand, outside the figure: what the summaries
+        // cost once the file system has answered.
+        {
+            std::vector<ClaudeCodeHistory::File> files = history.files();
+            const auto none = [](const QString&) { return std::optional<QString>(); };
+            const auto exists = [](const QString&) { return true; };
+            start = std::chrono::steady_clock::now();
+            for (const ClaudeCodeHistory::File& file : files)
+                benchmark::DoNotOptimize(history.session(file, none, none, none, exists));
+            sessions.push_back(since(start));
+        }
         // The listing on its own, outside the figure: how much of it is the file system's.
         start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(history.listing());
@@ -364,6 +376,8 @@ void BM_RealSizedWarm(benchmark::State& state)
     const std::uint64_t read = bytesRead(history) + history.titles().bytesRead() - before;
     std::sort(listings.begin(), listings.end());
     state.counters["listing_ms"] = listings[listings.size() / 2];
+    std::sort(sessions.begin(), sessions.end());
+    state.counters["sessions_ms"] = sessions[sessions.size() / 2];
     reportRatio(state, figures, floors);
     state.counters["records"] = records;
     state.counters["bytes_read"] = double(read);

@@ -1,9 +1,11 @@
 #include "core/base/FolderEntries.h"
 
 #include <QFile>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace purrlot {
 
@@ -11,54 +13,150 @@ namespace {
 
 // Names are nearly always ASCII, which decodes the same in every encoding and needs no
 // look at the locale's.
-QString nameOf(const char* bytes)
+QString nameOf(QByteArrayView name)
 {
-    const QByteArrayView name(bytes);
     for (const char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80)
-            return QFile::decodeName(bytes);
+            return QFile::decodeName(name.toByteArray());
     }
     return QString::fromLatin1(name);
 }
 
 } // namespace
 
+namespace {
+
+// A stamp this much older than the clock cannot hide a change made after it was read: a
+// change always moves the stamp on by at least the file system's clock tick.
+constexpr std::int64_t settledNanos = 2'000'000'000;
+
+std::int64_t nanosOf(const struct timespec& time)
+{
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + std::int64_t(time.tv_nsec);
+}
+
+// Files need their size and time, and an unknown type needs a look, from stat; false when
+// the entry cannot be looked at.
+bool lookAt(int folder, const char* name, unsigned char type, FolderEntries::Item& item)
+{
+    using Kind = FolderEntries::Kind;
+    if (type == DT_DIR) {
+        item.kind = Kind::folder;
+        return true;
+    }
+    if (type != DT_REG && type != DT_UNKNOWN)
+        return true;
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode)) {
+        item.kind = Kind::folder;
+    } else if (S_ISREG(st.st_mode)) {
+        item.kind = Kind::file;
+        item.size = std::uint64_t(st.st_size);
+        item.modifiedMillis =
+            std::int64_t(st.st_mtim.tv_sec) * 1000 + std::int64_t(st.st_mtim.tv_nsec) / 1'000'000;
+    }
+    return true;
+}
+
+// Reads the folder open at `descriptor` (taken over) and hands each wanted entry to `visit`;
+// `names`, when given, collects the wanted names.
+bool readFolder(int descriptor, const std::function<bool(QByteArrayView name)>& wanted,
+                const std::function<void(const FolderEntries::Item& item)>& visit,
+                std::vector<QByteArray>* names)
+{
+    DIR* folder = ::fdopendir(descriptor);
+    if (!folder) {
+        ::close(descriptor);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        FolderEntries::Item item;
+        item.name = QByteArrayView(entry->d_name);
+        if (wanted && !wanted(item.name))
+            continue;
+        if (names)
+            names->emplace_back(item.name.toByteArray());
+        if (lookAt(descriptor, entry->d_name, entry->d_type, item))
+            visit(item);
+    }
+    ::closedir(folder);
+    return true;
+}
+
+int openFolder(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+} // namespace
+
+bool FolderEntries::forEach(const QString& path,
+                            const std::function<bool(QByteArrayView name)>& wanted,
+                            const std::function<void(const Item& item)>& visit)
+{
+    const int descriptor = openFolder(path);
+    return descriptor >= 0 && readFolder(descriptor, wanted, visit, nullptr);
+}
+
+bool FolderEntries::forEach(const QString& path,
+                            const std::function<bool(QByteArrayView name)>& wanted,
+                            const std::function<void(const Item& item)>& visit, Remembered& memory)
+{
+    const int descriptor = openFolder(path);
+    struct stat st {};
+    if (descriptor < 0 || ::fstat(descriptor, &st) != 0) {
+        if (descriptor >= 0)
+            ::close(descriptor);
+        memory = Remembered{};
+        return false;
+    }
+    const std::int64_t modified = nanosOf(st.st_mtim);
+    const std::int64_t changed = nanosOf(st.st_ctim);
+    if (memory.valid && memory.device == std::uint64_t(st.st_dev) &&
+        memory.inode == std::uint64_t(st.st_ino) && memory.modifiedNanos == modified &&
+        memory.changedNanos == changed) {
+        for (const QByteArray& name : memory.names) {
+            Item item;
+            item.name = name;
+            if (lookAt(descriptor, name.constData(), DT_UNKNOWN, item))
+                visit(item);
+        }
+        ::close(descriptor);
+        return true;
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    memory = Remembered{};
+    memory.device = std::uint64_t(st.st_dev);
+    memory.inode = std::uint64_t(st.st_ino);
+    memory.modifiedNanos = modified;
+    memory.changedNanos = changed;
+    if (!readFolder(descriptor, wanted, visit, &memory.names)) {
+        memory = Remembered{};
+        return false;
+    }
+    // Adding, removing or renaming sets the modification time to the clock's: only a time
+    // older than a tick can never be set again by a change after this read.
+    memory.valid = nanosOf(now) - modified > settledNanos;
+    if (!memory.valid)
+        memory.names.clear();
+    return true;
+}
+
 std::optional<std::vector<FolderEntries::Entry>>
 FolderEntries::list(const QString& path, const std::function<bool(QByteArrayView name)>& wanted)
 {
-    DIR* folder = ::opendir(QFile::encodeName(path).constData());
-    if (!folder)
-        return std::nullopt;
-    const int descriptor = ::dirfd(folder);
     std::vector<Entry> entries;
-    while (const dirent* item = ::readdir(folder)) {
-        if (item->d_name[0] == '.')
-            continue;
-        if (wanted && !wanted(QByteArrayView(item->d_name)))
-            continue;
-        Entry entry;
-        // The directory's own type answers for folders and links; files need their size and
-        // time, and an unknown type needs a look, from stat.
-        if (item->d_type == DT_DIR) {
-            entry.kind = Kind::folder;
-        } else if (item->d_type == DT_REG || item->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(descriptor, item->d_name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) !=
-                0)
-                continue;
-            if (S_ISDIR(st.st_mode)) {
-                entry.kind = Kind::folder;
-            } else if (S_ISREG(st.st_mode)) {
-                entry.kind = Kind::file;
-                entry.size = std::uint64_t(st.st_size);
-                entry.modifiedMillis = std::int64_t(st.st_mtim.tv_sec) * 1000 +
-                                       std::int64_t(st.st_mtim.tv_nsec) / 1'000'000;
-            }
-        }
-        entry.name = nameOf(item->d_name);
-        entries.push_back(std::move(entry));
-    }
-    ::closedir(folder);
+    const bool listed = forEach(path, wanted, [&entries](const Item& item) {
+        entries.push_back(Entry{nameOf(item.name), item.kind, item.size, item.modifiedMillis});
+    });
+    if (!listed)
+        return std::nullopt;
     return entries;
 }
 

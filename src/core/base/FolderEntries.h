@@ -30,6 +30,37 @@ public:
     // An entry whose kind cannot be read is left out.
     static std::optional<std::vector<Entry>>
     list(const QString& path, const std::function<bool(QByteArrayView name)>& wanted = {});
+
+    // One entry as the pass meets it; the name's bytes last only for the call.
+    struct Item {
+        QByteArrayView name;
+        Kind kind = Kind::other;
+        std::uint64_t size = 0;
+        std::int64_t modifiedMillis = 0;
+    };
+
+    // The same entries as `list`, each handed to `visit` as it is met, so a caller that keeps
+    // only a few fields builds nothing in between. False when the folder cannot be listed.
+    static bool forEach(const QString& path, const std::function<bool(QByteArrayView name)>& wanted,
+                        const std::function<void(const Item& item)>& visit);
+
+    // The names a folder held when last read, with the folder's own stamp at that moment.
+    // Adding, removing or renaming an entry changes the stamp; a modification time younger
+    // than the file system's clock tick could hide such a change, so a folder changed that
+    // recently is not remembered.
+    struct Remembered {
+        bool valid = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modifiedNanos = 0;
+        std::int64_t changedNanos = 0;
+        std::vector<QByteArray> names; // the wanted ones
+    };
+
+    // `forEach`, but a folder whose stamp matches `memory` is not read again: each remembered
+    // name is looked at afresh instead. `memory` is brought up to date.
+    static bool forEach(const QString& path, const std::function<bool(QByteArrayView name)>& wanted,
+                        const std::function<void(const Item& item)>& visit, Remembered& memory);
 };
 
 } // namespace purrlot

@@ -77,29 +77,40 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         }
         return true;
     };
+    std::lock_guard<std::mutex> guard(m_listingLock);
     std::vector<File> files;
+    // The last listing's count saves growing the list step by step.
+    files.reserve(m_lastCount);
+    // Only the folders still there are remembered.
+    QHash<QString, FolderEntries::Remembered> remembered;
+    remembered.reserve(m_remembered.size());
     for (const FolderEntries::Entry& folder : *folders) {
         if (folder.kind != FolderEntries::Kind::folder)
             continue;
         const QString folderPath = m_projects + u'/' + folder.name;
-        std::optional<std::vector<FolderEntries::Entry>> entries =
-            FolderEntries::list(folderPath, isTranscriptName);
-        if (!entries)
-            continue;
-        files.reserve(files.size() + entries->size());
-        for (FolderEntries::Entry& entry : *entries) {
-            if (entry.kind != FolderEntries::Kind::file)
-                continue;
-            QString url;
-            url.reserve(folderPath.size() + 1 + entry.name.size());
-            url.append(folderPath).append(u'/').append(entry.name);
-            // The name is ours alone: cutting its extension off needs no copy.
-            QString sessionID = std::move(entry.name);
-            sessionID.chop(6);
-            files.push_back(File{std::move(url), std::move(sessionID), folder.name, entry.size,
-                                 Date::fromUnixMillis(double(entry.modifiedMillis))});
-        }
+        FolderEntries::Remembered& memory = remembered[folder.name];
+        memory = m_remembered.take(folder.name);
+        FolderEntries::forEach(
+            folderPath, isTranscriptName,
+            [&](const FolderEntries::Item& entry) {
+                if (entry.kind != FolderEntries::Kind::file)
+                    return;
+                // The name passed the test above, so it is ASCII: its bytes are its characters.
+                QString url(folderPath.size() + 1 + entry.name.size(), Qt::Uninitialized);
+                QChar* out = url.data();
+                std::copy_n(folderPath.constData(), folderPath.size(), out);
+                out += folderPath.size();
+                *out++ = u'/';
+                for (const char c : entry.name)
+                    *out++ = QLatin1Char(c);
+                files.push_back(File{std::move(url), QString::fromLatin1(entry.name.first(36)),
+                                     folder.name, entry.size,
+                                     Date::fromUnixMillis(double(entry.modifiedMillis))});
+            },
+            memory);
     }
+    m_remembered = std::move(remembered);
+    m_lastCount = files.size();
     sortNewestFirst(files);
     return files;
 }
@@ -111,8 +122,32 @@ std::vector<ClaudeCodeHistory::File> ClaudeCodeHistory::files() const
 
 void ClaudeCodeHistory::sortNewestFirst(std::vector<File>& files)
 {
-    std::stable_sort(files.begin(), files.end(),
-                     [](const File& a, const File& b) { return a.modified > b.modified; });
+    // The dates are sorted with their places, and each file then moved once: sorting the
+    // files themselves would move every one of them many times.
+    std::vector<std::pair<Date, std::uint32_t>> order;
+    order.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        order.emplace_back(files[i].modified, std::uint32_t(i));
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    // Place i takes the file from order[i]; each cycle of that permutation is walked once.
+    std::vector<bool> placed(files.size(), false);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (placed[i])
+            continue;
+        File held = std::move(files[i]);
+        std::size_t at = i;
+        while (true) {
+            placed[at] = true;
+            const std::size_t from = order[at].second;
+            if (from == i) {
+                files[at] = std::move(held);
+                break;
+            }
+            files[at] = std::move(files[from]);
+            at = from;
+        }
+    }
 }
 
 bool ClaudeCodeHistory::isFolder(const QString& path)
@@ -235,10 +270,20 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         current.chosenFolder = folder(current.folders, file.slug);
         current.entrypoint =
             current.head.entrypoint ? current.head.entrypoint : current.tail.entrypoint;
+        current.branch = current.head.branch ? current.head.branch : current.tail.branch;
         current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
                                                                   current.chosenFolder, m_home);
-        cached = std::make_shared<const Known>(std::move(current));
         std::lock_guard<std::mutex> guard(m_lock);
+        // Most transcripts name the same few folders, branches and entry points: sharing one
+        // copy of each keeps the summaries small, and a rescan touches the same few copies.
+        for (QString& name : current.folders)
+            name = interned(name);
+        for (std::optional<QString>* value :
+             {&current.chosenFolder, &current.entrypoint, &current.branch}) {
+            if (*value)
+                **value = interned(**value);
+        }
+        cached = std::make_shared<const Known>(std::move(current));
         m_known.insert(file.url, cached);
     }
     const Known& current = *cached;
@@ -279,7 +324,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     session.statusUpdatedAt = lastActive;
     session.hostSessionID = bridge ? bridge : hostAnswer;
     session.titleIsDerived = !title;
-    session.branch = head.branch ? head.branch : tail.branch;
+    session.branch = current.branch;
     session.lastActivityAt = lastActive;
 
     const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
@@ -303,11 +348,21 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     });
 }
 
+QString ClaudeCodeHistory::interned(const QString& text)
+{
+    const auto it = m_interned.constFind(text);
+    if (it != m_interned.cend())
+        return *it;
+    m_interned.insert(text);
+    return text;
+}
+
 void ClaudeCodeHistory::forget()
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_known.clear();
+        m_interned.clear();
     }
     m_titles->forget({});
 }
@@ -325,6 +380,8 @@ void ClaudeCodeHistory::forget(const std::vector<File>& except)
             else
                 it = m_known.erase(it);
         }
+        // What the kept summaries share stays with them; the table starts afresh.
+        m_interned.clear();
     }
     m_titles->forget(keep);
 }

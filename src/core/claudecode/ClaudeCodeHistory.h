@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/base/FolderEntries.h"
 #include "core/claudecode/TranscriptHeadTail.h"
 #include "core/claudecode/TranscriptTitles.h"
 #include "core/session/HistoricSession.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -87,6 +89,7 @@ private:
         QStringList folders;
         std::optional<QString> chosenFolder;
         std::optional<QString> entrypoint;
+        std::optional<QString> branch;
         bool ownRun = false;
     };
 
@@ -96,6 +99,8 @@ private:
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     TranscriptHeadTail::WindowCounter counter(qint64 Stats::*reads);
     void addTime(double Stats::*field, double milliseconds);
+    // One shared copy of each text; called with the lock held.
+    QString interned(const QString& text);
 
     const QString m_home;
     const QString m_projects;
@@ -103,7 +108,12 @@ private:
     mutable std::mutex m_lock;
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
     QHash<QString, std::shared_ptr<const Known>> m_known;
+    QSet<QString> m_interned;
     Stats m_counters;
+    // The listing's own: the project folders' names as last read, and how many files they held.
+    mutable std::mutex m_listingLock;
+    mutable QHash<QString, FolderEntries::Remembered> m_remembered;
+    mutable std::size_t m_lastCount = 0;
 };
 
 } // namespace purrlot

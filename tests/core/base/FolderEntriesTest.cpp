@@ -1,0 +1,94 @@
+#include "core/base/FolderEntries.h"
+
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace purrlot;
+
+namespace {
+
+using Seen = std::map<QByteArray, std::pair<FolderEntries::Kind, std::uint64_t>>;
+
+Seen seen(const QString& folder, FolderEntries::Remembered* memory)
+{
+    Seen out;
+    const auto visit = [&out](const FolderEntries::Item& item) {
+        out[item.name.toByteArray()] = {item.kind, item.size};
+    };
+    const bool listed = memory ? FolderEntries::forEach(folder, {}, visit, *memory)
+                               : FolderEntries::forEach(folder, {}, visit);
+    EXPECT_TRUE(listed);
+    return out;
+}
+
+// Sets the folder's modification time an hour back: a stamp that old is trusted.
+void age(const QString& folder)
+{
+    struct timespec times[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(FolderEntries, RemembersNamesOnlyWhileTheFolderIsUnchanged)
+{
+    test::TempHome home;
+    const QString a = home.write(QStringLiteral("f/a"), "1");
+    home.write(QStringLiteral("f/b"), "22");
+    home.write(QStringLiteral("f/.hidden"), "x");
+    home.write(QStringLiteral("f/sub/x"), "x");
+    const QString folder = QFileInfo(a).path();
+    ASSERT_EQ(::symlink("a", QFile::encodeName(folder + QStringLiteral("/link")).constData()), 0);
+
+    // A folder changed just now is read but not remembered.
+    FolderEntries::Remembered memory;
+    EXPECT_EQ(seen(folder, &memory), seen(folder, nullptr));
+    EXPECT_FALSE(memory.valid);
+
+    age(folder);
+    const Seen all = seen(folder, &memory);
+    EXPECT_TRUE(memory.valid);
+    EXPECT_EQ(all, seen(folder, nullptr));
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(all.at("a"), std::make_pair(FolderEntries::Kind::file, std::uint64_t(1)));
+    EXPECT_EQ(all.at("sub").first, FolderEntries::Kind::folder);
+    EXPECT_EQ(all.at("link").first, FolderEntries::Kind::other);
+
+    // A file that grows leaves the folder as it was: its remembered name is looked at afresh.
+    home.write(QStringLiteral("f/a"), "4444");
+    EXPECT_EQ(seen(folder, &memory), seen(folder, nullptr));
+    EXPECT_EQ(seen(folder, &memory).at("a").second, 4u);
+    EXPECT_TRUE(memory.valid);
+
+    // A name removed or added is seen, even when the folder's time is set back to the one
+    // remembered: its change time still moves.
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/b")));
+    home.write(QStringLiteral("f/c"), "333");
+    age(folder);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    struct timespec times[2] = {st.st_atim, {}};
+    times[1].tv_sec = memory.modifiedNanos / 1'000'000'000;
+    times[1].tv_nsec = memory.modifiedNanos % 1'000'000'000;
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    const Seen after = seen(folder, &memory);
+    EXPECT_EQ(after, seen(folder, nullptr));
+    EXPECT_EQ(after.count("b"), 0u);
+    EXPECT_EQ(after.at("c").second, 3u);
+
+    // A folder that is gone lists nothing and forgets what it held.
+    FolderEntries::Remembered gone = memory;
+    EXPECT_FALSE(FolderEntries::forEach(
+        folder + QStringLiteral("/missing"), {}, [](const FolderEntries::Item&) {}, gone));
+    EXPECT_FALSE(gone.valid);
+}
