@@ -82,32 +82,45 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
     // The last listing's count saves growing the list step by step.
     files.reserve(m_lastCount);
     // Only the folders still there are remembered.
-    QHash<QString, FolderEntries::Remembered> remembered;
+    QHash<QString, ListedFolder> remembered;
     remembered.reserve(m_remembered.size());
     for (const FolderEntries::Entry& folder : *folders) {
         if (folder.kind != FolderEntries::Kind::folder)
             continue;
         const QString folderPath = m_projects + u'/' + folder.name;
-        FolderEntries::Remembered& memory = remembered[folder.name];
-        memory = m_remembered.take(folder.name);
+        ListedFolder& listed = remembered[folder.name];
+        listed = m_remembered.take(folder.name);
+        const std::vector<std::pair<QString, QString>> before = std::move(listed.files);
+        listed.files.clear();
+        listed.files.reserve(before.size());
         FolderEntries::forEach(
             folderPath, isTranscriptName,
             [&](const FolderEntries::Item& entry) {
                 if (entry.kind != FolderEntries::Kind::file)
                     return;
                 // The name passed the test above, so it is ASCII: its bytes are its characters.
-                QString url(folderPath.size() + 1 + entry.name.size(), Qt::Uninitialized);
-                QChar* out = url.data();
-                std::copy_n(folderPath.constData(), folderPath.size(), out);
-                out += folderPath.size();
-                *out++ = u'/';
-                for (const char c : entry.name)
-                    *out++ = QLatin1Char(c);
-                files.push_back(File{std::move(url), QString::fromLatin1(entry.name.first(36)),
+                const QLatin1StringView id(entry.name.first(36));
+                // An unchanged folder lists its files in the same order: the path and id made
+                // last time are shared again, which costs neither building nor, for the
+                // summaries keyed by path, comparing two copies.
+                const std::size_t at = listed.files.size();
+                if (at < before.size() && before[at].second == id) {
+                    listed.files.push_back(before[at]);
+                } else {
+                    QString url(folderPath.size() + 1 + entry.name.size(), Qt::Uninitialized);
+                    QChar* out = url.data();
+                    std::copy_n(folderPath.constData(), folderPath.size(), out);
+                    out += folderPath.size();
+                    *out++ = u'/';
+                    for (const char c : entry.name)
+                        *out++ = QLatin1Char(c);
+                    listed.files.emplace_back(std::move(url), QString(id));
+                }
+                files.push_back(File{listed.files.back().first, listed.files.back().second,
                                      folder.name, entry.size,
                                      Date::fromUnixMillis(double(entry.modifiedMillis))});
             },
-            memory);
+            listed.entries);
     }
     m_remembered = std::move(remembered);
     m_lastCount = files.size();

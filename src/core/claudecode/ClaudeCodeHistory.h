@@ -112,7 +112,11 @@ private:
     Stats m_counters;
     // The listing's own: the project folders' names as last read, and how many files they held.
     mutable std::mutex m_listingLock;
-    mutable QHash<QString, FolderEntries::Remembered> m_remembered;
+    struct ListedFolder {
+        FolderEntries::Remembered entries;
+        std::vector<std::pair<QString, QString>> files; // path and session id, in listing order
+    };
+    mutable QHash<QString, ListedFolder> m_remembered;
     mutable std::size_t m_lastCount = 0;
 };
 
