@@ -20,7 +20,8 @@ namespace purrlot {
 // The catalogue of past Claude Code transcripts (~/.claude/projects/<slug>/<uuid>.jsonl) that
 // search covers. Each transcript becomes one search record from a window at each end and its
 // title lines; a summary per transcript is kept so that a later scan reads only what changed.
-// Every operation may be called from any thread; the lock is never held across a file read.
+// Every operation may be called from any thread; the summaries' lock is never held across a file
+// read, and listings take turns.
 class ClaudeCodeHistory {
 public:
     using File = TranscriptFile;

@@ -7,8 +7,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -115,6 +117,52 @@ TEST(ClaudeCodeHistory, ListsOnlyLowerCaseUuidTranscriptsNewestFirst)
     TempHome empty;
     EXPECT_FALSE(ClaudeCodeHistory(empty.path()).listing());
     EXPECT_TRUE(ClaudeCodeHistory(empty.path()).files().empty());
+}
+
+// A project folder untouched for a while is not read again on a rescan, but what changes in
+// it still shows: a file that grew, and files added or removed.
+TEST(ClaudeCodeHistory, ARescanOfAnUnchangedFolderSeesWhatChanged)
+{
+    TempHome home;
+    const QString a = home.write(transcript("-p1", idA), conversation());
+    const QString b = home.write(transcript("-p1", idB), conversation());
+    setModified(a, 1700000100);
+    setModified(b, 1700000200);
+    const QString folder = QFileInfo(a).path();
+    const auto age = [&folder] {
+        struct timespec times[2]{};
+        ::clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(folder).constData(), times, 0), 0);
+    };
+    age();
+
+    ClaudeCodeHistory history(home.path());
+    const std::vector<ClaudeCodeHistory::File> first = history.files();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(history.files(), first);
+    EXPECT_EQ(first[0].url, b);
+    EXPECT_EQ(first[1].sessionID, QLatin1String(idA));
+
+    const QByteArray longer = conversation() + conversation();
+    home.write(transcript("-p1", idA), longer);
+    setModified(a, 1700000300);
+    std::vector<ClaudeCodeHistory::File> files = history.files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].url, a);
+    EXPECT_EQ(files[0].size, std::uint64_t(longer.size()));
+    EXPECT_EQ(files[1], first[0]);
+
+    ASSERT_TRUE(QFile::remove(b));
+    const QString c = home.write(transcript("-p1", idC), conversation());
+    setModified(c, 1700000400);
+    age();
+    files = history.files();
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].url, c);
+    EXPECT_EQ(files[0].sessionID, QLatin1String(idC));
+    EXPECT_EQ(files[1].url, a);
 }
 
 // The title, the branch and both prompts are shown in search and on tiles: what another
