@@ -51,6 +51,9 @@ void PurrlotPanel::setContent(QWidget* content)
 {
     m_content = content;
     content->setParent(this);
+    // The content always covers the whole panel: without a compositor it paints the black
+    // under its tiles itself, so a frame of the tiles does not paint the panel beneath too.
+    content->setAttribute(Qt::WA_OpaquePaintEvent, !m_composited);
     placeContent();
     content->show();
 }
@@ -156,13 +159,13 @@ bool PurrlotPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void PurrlotPanel::paintEvent(QPaintEvent*)
+void PurrlotPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     if (!m_composited) {
         // No compositor: translucent pixels would come out black anyway, and the shape mask
         // rounds the corners.
-        painter.fillRect(rect(), Qt::black);
+        fillOpaque(painter, event->region());
         return;
     }
     painter.setRenderHint(QPainter::Antialiasing);
@@ -172,6 +175,14 @@ void PurrlotPanel::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.fillPath(path, m_backdrop);
+}
+
+void PurrlotPanel::fillOpaque(QPainter& painter, const QRegion& region)
+{
+    // Rect by rect: one fill of the whole panel under a clip of many small rects walks every
+    // line of the panel.
+    for (const QRect& part : region)
+        painter.fillRect(part, Qt::black);
 }
 
 void PurrlotPanel::resizeEvent(QResizeEvent* event)

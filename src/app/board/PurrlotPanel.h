@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+class QPainter;
+
 namespace purrlot {
 
 class PurrlotWindowController;
@@ -38,6 +40,9 @@ public:
     void applyTransparency(std::optional<double> transparency, double duration);
     QColor backdrop() const { return m_backdrop; }
     bool isComposited() const { return m_composited; }
+    // The backdrop without a compositor, black, in `region` of the painter's device; the
+    // content paints it under its tiles.
+    static void fillOpaque(QPainter& painter, const QRegion& region);
 
 Q_SIGNALS:
     // The window was shown, hidden or exposed: whether it can be seen now.

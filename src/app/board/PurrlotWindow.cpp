@@ -718,9 +718,15 @@ QMenu* PurrlotWindow::tileMenu(const Session& shown, qint64 slot, QWidget* paren
 
 void PurrlotWindow::paintEvent(QPaintEvent* event)
 {
-    if (!m_tiles.empty()) {
+    // Opaque on a panel without a compositor (see PurrlotPanel::setContent): the panel's
+    // black is ours to paint.
+    const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
+    if (opaque || !m_tiles.empty()) {
         QPainter tiles(this);
-        m_stage->paint(tiles, event->region());
+        if (opaque)
+            PurrlotPanel::fillOpaque(tiles, event->region());
+        if (!m_tiles.empty())
+            m_stage->paint(tiles, event->region());
     }
     if (!m_emptyTitle)
         return;

@@ -633,6 +633,32 @@ TEST(PurrlotWindow, ABoardCoveredWholeByOtherWindowsNeitherMovesNorPaints)
     EXPECT_TRUE(b.panel->updatesEnabled());
 }
 
+TEST(PurrlotWindow, AFrameOfTheTilesPaintsOnlyTheBoardWithoutACompositor)
+{
+    Board b;
+    b.open();
+    b.panel->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(b.clock.isRunning());
+    PaintCounter board;
+    PaintCounter panel;
+    b.board->installEventFilter(&board);
+    b.panel->installEventFilter(&panel);
+    for (int i = 0; i < 3; ++i) {
+        b.time += 0.2;
+        b.clock.tick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(board.paints, 0);
+    EXPECT_EQ(panel.paints, 0) << "the board paints the black under its tiles itself";
+    // The black it paints: between two tiles, and in the margin.
+    const QImage image = b.image();
+    const QRectF first = b.board->tile(b.model->sessions().at(0).id())->cardRect();
+    EXPECT_EQ(QColor(image.pixel((first.topRight() + QPointF(4, 20)).toPoint())),
+              QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(3, 60)), QColor(Qt::black));
+}
+
 TEST(PurrlotWindow, AClickOnATileOpensItsSession)
 {
     Board b(false);
