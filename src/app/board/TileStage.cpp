@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <utility>
 
 namespace purrlot {
 
@@ -29,8 +30,10 @@ void TileStage::frameEnded()
 {
     if (m_pending.isEmpty())
         return;
-    m_canvas.update(m_pending);
-    m_pending = QRegion();
+    // Painted now rather than asked for: the frame is over, and an update would post an event
+    // that wakes the event loop once more for every frame.
+    const QRegion pending = std::exchange(m_pending, QRegion());
+    m_canvas.repaint(pending);
 }
 
 void TileStage::paint(QPainter& painter, const QRegion& region) const

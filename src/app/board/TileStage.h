@@ -15,8 +15,8 @@ class TileView;
 // that painted itself would cost a paint event, a painter and a walk of the window's widgets
 // for every tile at every frame of its breath and dots; on the stage the tiles stay hidden
 // widgets (for their geometry, their rename fields and their signals) and tell the stage what
-// they need painted. What a frame of the clock asks for is gathered and handed to the window
-// once, when the frame ends.
+// they need painted. What a frame of the clock asks for is gathered and painted at once,
+// when the frame ends.
 class TileStage : public QObject {
     Q_OBJECT
 

@@ -126,8 +126,12 @@ TEST(TileStage, AFrameIsOnePaintOfTheBoardAndNoneOfTheTiles)
     int frames = 0;
     for (int i = 0; i < 30; ++i) {
         board.time += 1.0 / 15;
+        const int before = board.canvas.paints;
         board.clock.tick();
+        const int withTheFrame = board.canvas.paints - before;
         QCoreApplication::processEvents();
+        EXPECT_EQ(board.canvas.paints - before, withTheFrame)
+            << "a frame is painted as it ends, not on another pass of the event loop";
         ++frames;
     }
     EXPECT_EQ(tilePaints.paints, 0);
