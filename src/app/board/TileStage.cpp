@@ -39,12 +39,15 @@ void TileStage::frameEnded()
 void TileStage::paint(QPainter& painter, const QRegion& region) const
 {
     // The canvas's children in stacking order: a lifted tile, raised, is painted last.
+    // Most tiles lie outside a frame's few rects: the bounds are looked at before the type.
     for (QObject* child : m_canvas.children()) {
+        if (!child->isWidgetType())
+            continue;
+        const QRect bounds = static_cast<QWidget*>(child)->geometry();
+        if (!region.intersects(bounds))
+            continue;
         auto* tile = qobject_cast<TileView*>(child);
         if (!tile || !tile->isOnStage(*this))
-            continue;
-        const QRect bounds = tile->geometry();
-        if (!region.intersects(bounds))
             continue;
         // Moved there and back rather than saved and restored: the tile sets every state it
         // paints with, and a saved state is a copy of the whole engine's.
