@@ -21,6 +21,30 @@ namespace purrlot {
 
 namespace {
 
+// The smallest rect of `image`'s logical pixels holding every pixel that is not transparent,
+// a pixel wider each way.
+QRect inkOf(const QImage& image)
+{
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0)
+        return {};
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(left / ratio, top / ratio, (right - left + 1) / ratio, (bottom - top + 1) / ratio)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
 // Selects the whole text with the cursor at its start, so that a name longer than the field
 // shows its beginning (selectAll leaves the cursor, and so the view, at the end).
 void selectAllFromStart(QLineEdit* field)
@@ -378,9 +402,9 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         opaqueStripe.contentOpacity = 1;
         opaqueStripe.shown.fullLayout = true; // no chip mark in the stripe's image
         opaqueStripe.shown.header = false;
-        for (auto [image, layer] : {std::pair{&m_still, Layer::still},
-                                    {&m_over, Layer::over},
-                                    {&m_stripe, Layer::moving}}) {
+        for (auto [image, ink, layer] : {std::tuple{&m_still, &m_stillInk, Layer::still},
+                                         {&m_over, &m_overInk, Layer::over},
+                                         {&m_stripe, &m_stripeInk, Layer::moving}}) {
             *image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
             image->setDevicePixelRatio(ratio);
             image->fill(Qt::transparent);
@@ -388,6 +412,8 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
             cache.translate(card);
             paintLayer(cache, layer, layer == Layer::moving ? opaqueStripe : shown, m_texts,
                        m_inputs.item.state, time, m_breath);
+            cache.end();
+            *ink = inkOf(*image);
         }
         m_stillDirty = false;
     }
@@ -404,13 +430,22 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
     }
     // Rect by rect: under a clip of one rect the images are blended only where it lies, where
     // a clip of many rects (a stripe and the dots below it) has every image walked whole.
+    // Each image only where it holds pixels: the rest of it would blend nothing.
+    const QPoint inkAt = imagesAt.toPoint();
     for (const QRect& part : region) {
-        painter.setClipRect(part);
-        painter.drawImage(imagesAt, m_still);
+        const auto drawImage = [&](const QImage& image, const QRect& ink) {
+            const QRect where = part & ink.translated(inkAt);
+            if (where.isEmpty())
+                return;
+            painter.setClipRect(where);
+            painter.drawImage(imagesAt, image);
+        };
+        drawImage(m_still, m_stillInk);
         // The moving layer as paintLayer draws it, from the stripe's image.
         painter.setOpacity(shown.contentOpacity * stripe);
-        painter.drawImage(imagesAt, m_stripe);
+        drawImage(m_stripe, m_stripeInk);
         painter.setOpacity(shown.contentOpacity);
+        painter.setClipRect(part);
         if (dotsMove) {
             painter.save();
             painter.translate(card);
@@ -424,7 +459,7 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
             painter.restore();
         }
         painter.setOpacity(1);
-        painter.drawImage(imagesAt, m_over);
+        drawImage(m_over, m_overInk);
     }
 }
 

@@ -159,6 +159,11 @@ private:
     QImage m_still;
     QImage m_over;
     QImage m_stripe; // the stripe alone at full strength
+    // Where each image holds a pixel, in the tile's coordinates when drawn at its origin: a
+    // frame blends an image only there.
+    QRect m_stillInk;
+    QRect m_overInk;
+    QRect m_stripeInk;
     bool m_stillDirty = true;
     QPointF m_stillAt; // where the card lay in the images
     TileStage* m_stage = nullptr;

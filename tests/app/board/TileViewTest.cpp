@@ -1,7 +1,9 @@
 #include "app/board/TileView.h"
 
 #include "app/shell/AnimationClock.h"
+#include "core/board/BreathingFill.h"
 #include "core/board/StatePalette.h"
+#include "core/board/TileTexts.h"
 #include "support/SessionBuilder.h"
 
 #include <QApplication>
@@ -340,6 +342,46 @@ TEST(TileView, AWorkingTileAnimatesOnlyItsStripeAndDots)
     EXPECT_FALSE(time.clock.has(&still));
     TileView done(time.clock, tile(TriageState::done), {});
     EXPECT_FALSE(time.clock.has(&done));
+}
+
+TEST(TileView, ItsCachedImagesPaintTheCardAsDrawnWhole)
+{
+    struct Case {
+        TriageState state;
+        bool pinned;
+        double at; // seconds into the motion
+    };
+    const Case cases[] = {
+        {TriageState::working, false, 0.3}, {TriageState::working, true, 0.75},
+        {TriageState::working, false, 1.6}, {TriageState::blocked, true, 0.0},
+        {TriageState::done, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        ManualClock time;
+        TileView::Inputs inputs = tile(c.state);
+        inputs.isPinned = c.pinned;
+        TileView view(time.clock, inputs, {});
+        time.time += c.at;
+        const QImage cached = render(view);
+
+        const TileLayout shown = view.layout();
+        BreathingFill breath;
+        breath.show(palette(c.state).stripe, float(shown.stripe.low), shown.stripe.period);
+        QImage whole(view.size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::black);
+        QPainter painter(&whole);
+        painter.translate(view.placedAt() - QPointF(view.pos()));
+        TileView::paintCard(painter, shown, tileTexts(inputs.item, inputs.name), c.state, c.at,
+                            breath);
+        painter.end();
+
+        int differ = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                if (!near(pixel(cached, QPoint(x, y)), pixel(whole, QPoint(x, y)), 3))
+                    ++differ;
+        EXPECT_EQ(differ, 0) << toString(c.state).toStdString() << " at " << c.at;
+    }
 }
 
 void type(QWidget* field, Qt::Key key, const QString& text = {})
