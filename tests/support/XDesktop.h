@@ -73,6 +73,8 @@ protected:
     static void SetUpTestSuite()
     {
         s_openbox = new QProcess;
+        // Its complaints land in the test's log, so a window manager that gives up says why.
+        s_openbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
         s_openbox->waitForStarted(5000);
     }
@@ -91,7 +93,9 @@ protected:
             return run(QStringLiteral("xprop"),
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
-        })) << "openbox did not come up";
+        })) << "openbox did not come up (running: "
+            << (s_openbox->state() == QProcess::Running) << ", exit code " << s_openbox->exitCode()
+            << ")";
     }
 
 private:
