@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace purrlot {
 
@@ -27,10 +30,46 @@ constexpr std::uint64_t chunkSize = 1024 * 1024;
 constexpr qsizetype longestCarriedLine = 1024 * 1024;
 
 // Both markers end in the same seven bytes, with a dash and a quote six apart: look for that
-// pair (sixteen places at a time where the processor allows) and check the rest only there.
+// pair (32 or 16 places at a time where the processor allows) and check the rest only there.
 constexpr QByteArrayView sharedEnd = "-title\"";
 constexpr qsizetype aiDash = 10;     // where the dash lies in the ai-title marker
 constexpr qsizetype customDash = 14; // and in the custom-title marker
+
+#if defined(__x86_64__)
+const bool hasWideVectors = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"), always_inline)) inline __m256i widePairs(const char* at,
+                                                                        __m256i dash, __m256i quote)
+{
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 6));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(first, dash), _mm256_cmpeq_epi8(last, quote));
+}
+
+// The pair search 32 places at a time; calls `check` with each dash in ascending order and
+// gives back where it stopped, for the narrower loops to finish.
+template <typename Check>
+__attribute__((target("avx2"))) qsizetype wideMarkerPairs(const char* bytes, qsizetype size,
+                                                          Check& check)
+{
+    const __m256i dash = _mm256_set1_epi8('-');
+    const __m256i quote = _mm256_set1_epi8('"');
+    qsizetype i = 0;
+    for (; i + 64 + 6 <= size; i += 64) {
+        const __m256i a = widePairs(bytes + i, dash, quote);
+        const __m256i b = widePairs(bytes + i + 32, dash, quote);
+        if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)))
+            continue;
+        std::uint64_t mask = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
+                             std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        while (mask != 0) {
+            check(i + __builtin_ctzll(mask));
+            mask &= mask - 1;
+        }
+    }
+    return i;
+}
+#endif
 
 // Calls `found` with the offset of every marker of either kind, in ascending order.
 template <typename Found> void forEachMarker(QByteArrayView block, Found found)
@@ -47,6 +86,10 @@ template <typename Found> void forEachMarker(QByteArrayView block, Found found)
             found(dash - customDash);
     };
     qsizetype i = 0;
+#if defined(__x86_64__)
+    if (hasWideVectors)
+        i = wideMarkerPairs(bytes, size, check);
+#endif
 #if defined(__SSE2__)
     const __m128i dash = _mm_set1_epi8('-');
     const __m128i quote = _mm_set1_epi8('"');

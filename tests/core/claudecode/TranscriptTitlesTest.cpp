@@ -1,10 +1,9 @@
 #include "core/claudecode/TranscriptTitles.h"
 
 #include "TranscriptFiles.h"
+#include "core/base/DisplayText.h"
 #include "support/HostileText.h"
 #include "support/TempHome.h"
-
-#include "core/base/DisplayText.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -230,8 +229,8 @@ TEST(TranscriptTitles, OnePassFindsWhatEachMarkerSearchFinds)
             const QByteArrayView line = block.sliced(start, end - start);
             const bool isAi = line.contains(markers[0]);
             const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray());
-            const QJsonValue title =
-                document.object().value(isAi ? QStringLiteral("aiTitle") : QStringLiteral("customTitle"));
+            const QJsonValue title = document.object().value(isAi ? QStringLiteral("aiTitle")
+                                                                  : QStringLiteral("customTitle"));
             const QString shown = DisplayText::clean(title.toString());
             if (!document.isObject() || !title.isString() || shown.isEmpty())
                 continue;
@@ -260,5 +259,17 @@ TEST(TranscriptTitles, OnePassFindsWhatEachMarkerSearchFinds)
         Found found;
         TranscriptTitles::scan(block, found);
         EXPECT_EQ(found, reference(block)) << block.toStdString();
+    }
+    // A title line at every place of the widest stride and of the narrower loops that
+    // finish a block, in blocks of every length around those strides.
+    for (int lead = 0; lead < 140; ++lead) {
+        for (const int trail : {0, 1, 5, 6, 7, 31, 63}) {
+            const QByteArray block =
+                QByteArray(lead, ' ') + "\n" + ai(QStringLiteral("Swept")) + QByteArray(trail, '-');
+            Found found;
+            TranscriptTitles::scan(block, found);
+            EXPECT_EQ(found, reference(block)) << lead << ' ' << trail;
+            EXPECT_EQ(found.ai, QStringLiteral("Swept")) << lead << ' ' << trail;
+        }
     }
 }
