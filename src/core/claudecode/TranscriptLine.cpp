@@ -224,6 +224,26 @@ private:
                                                 _mm256_cmpeq_epi8(block, backslash)),
                                 _mm256_cmpgt_epi8(space, block));
             std::uint32_t mask = std::uint32_t(_mm256_movemask_epi8(special));
+            const std::uint32_t slashes =
+                std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, backslash)));
+            // When no two backslashes meet and none ends the block, each escapes just the byte
+            // after it: all the block's escapes are judged at once, without a turn for each.
+            if (slashes != 0 && (slashes & (slashes << 1)) == 0 && (slashes >> 31) == 0) {
+                const std::uint32_t escapes = slashes << 1;
+                if ((escapes & ~shortEscapes(block)) == 0) {
+                    const std::uint32_t stops = mask & ~slashes & ~escapes;
+                    if (stops == 0) {
+                        escaped = true;
+                        p += 32;
+                        continue;
+                    }
+                    const int k = __builtin_ctz(stops);
+                    if ((slashes & ((std::uint32_t(1) << k) - 1)) != 0)
+                        escaped = true;
+                    p += k;
+                    return;
+                }
+            }
             const Byte* next = p + 32;
             while (mask != 0) {
                 const int k = __builtin_ctz(mask);
@@ -242,6 +262,15 @@ private:
         }
         while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
             ++p;
+    }
+
+    // The places of the bytes that may follow a backslash as a two-byte escape.
+    __attribute__((target("avx2"))) static std::uint32_t shortEscapes(__m256i block)
+    {
+        __m256i found = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"'));
+        for (const char c : {'\\', '/', 'b', 'f', 'n', 'r', 't'})
+            found = _mm256_or_si256(found, _mm256_cmpeq_epi8(block, _mm256_set1_epi8(c)));
+        return std::uint32_t(_mm256_movemask_epi8(found));
     }
 
     static inline const bool hasWideVectors = __builtin_cpu_supports("avx2");

@@ -54,6 +54,14 @@ const char* const bodies[] = {
     "{\\\"nested\\\":[1,2]}",
     "",
     "-title\\\"",
+    // Runs of two-byte characters long enough for the pass's widest stride, at both parities,
+    // between escapes, and at the ends of the two-byte range.
+    "x\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+    "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\\\"",
+    "\\n\xc3\xa9\\n\xc2\x80\\t\xdf\xbf\\\"\xc3\xa9\\n\xc2\x80\\t\xdf\xbf\\\"\xc3\xa9"
+    "\\n\xc2\x80\\t\xdf\xbf\\\"\xc3\xa9\\n\xc2\x80\\t\xdf\xbf\\\"",
 };
 
 // A line as Claude Code writes it, from a random mix of members; `twist` spoils it in one of
@@ -136,6 +144,15 @@ QByteArray generatedLine(std::mt19937& random, int twist)
     case 20:
         line = "[" + line + "]";
         break; // not an object
+    case 21:
+        line.replace("\xc3\xa9", "\xc1\xa9");
+        break; // overlong two-byte form
+    case 22:
+        line.replace("\xc3\xa9", "\xc3\xc3");
+        break; // lead without its second byte
+    case 23:
+        line.replace("\xc3\xa9", "\xc3\x7f");
+        break; // lead before an ASCII byte
     default:
         break;
     }
@@ -170,7 +187,7 @@ TEST(TranscriptLine, AnswersAsTheParserOnGeneratedLines)
     int plainScanned = 0;
     int plain = 0;
     for (int i = 0; i < 4000; ++i) {
-        const int twist = i % 2 == 0 ? 0 : int(random() % 21);
+        const int twist = i % 2 == 0 ? 0 : int(random() % 24);
         const QByteArray bytes = generatedLine(random, twist);
         expectAsParser(bytes, line);
         if (twist == 0) {
@@ -180,6 +197,29 @@ TEST(TranscriptLine, AnswersAsTheParserOnGeneratedLines)
     }
     // The plain form is the pass's own business: it must never need the parser.
     EXPECT_EQ(plainScanned, plain);
+}
+
+TEST(TranscriptLine, AnswersAsTheParserOnEscapesAtEveryPlace)
+{
+    // Escape-dense bodies shifted through every place of the pass's blocks, so each escape,
+    // doubled backslash, bad escape and odd byte falls at each block edge in turn.
+    const char* const texts[] = {
+        R"(\"q\" line\n \t{\"type\":1} \/ \b\f\r \"q\" line\n \t{\"type\":1} \r end)",
+        R"(a\\b \\\" \\\\n x\"y \\ z\n\n\\)",
+        R"(ok\n fine\t then\"bad\q and\n more)",
+        R"(\n\u00e9\n\"\t\ud83d\ude00\n)",
+        "\\n raw\x01\\n \\t",
+        "\\n caf\xc3\xa9 \\t \\\" \xe4\xb8\xad \\n",
+        "\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t",
+    };
+    TranscriptLine line;
+    for (const char* text : texts) {
+        for (int shift = 0; shift < 70; ++shift) {
+            const QByteArray bytes = "{\"a\":\"" + QByteArray(shift, 'x') + text +
+                                     "\",\"b\":true,\"c\":\"" + text + "\"}";
+            expectAsParser(bytes, line);
+        }
+    }
 }
 
 TEST(TranscriptLine, TableOfOddLines)
