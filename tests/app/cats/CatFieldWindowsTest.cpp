@@ -4,7 +4,7 @@
 #include "core/base/Settings.h"
 #include "core/cats/Cat.h"
 #include "core/cats/CatClickModifier.h"
-#include "core/cats/CatHerdActions.h"
+#include "support/FakeCatHerd.h"
 #include "support/FakeCatRig.h"
 #include "support/FakePointerWatch.h"
 #include "support/FakeServices.h"
@@ -23,30 +23,6 @@ using namespace purrlot;
 
 namespace {
 
-// A herd of hand-made cats that records what the windows asked of it.
-class FakeHerd final : public CatHerdActions {
-public:
-    std::vector<std::unique_ptr<Cat>> cats;
-    QStringList asked;
-
-    std::vector<Cat*> catsOut() const override
-    {
-        std::vector<Cat*> out;
-        for (const auto& cat : cats)
-            out.push_back(cat.get());
-        return out;
-    }
-    void click(Cat& cat, CatClickModifier modifier) override
-    {
-        asked << QStringLiteral("click %1 %2").arg(cat.id(), toString(modifier));
-    }
-    void snooze(const QString& id, int minutes) override
-    {
-        asked << QStringLiteral("snooze %1 %2").arg(id).arg(minutes);
-    }
-    void sendAllHome() override { asked << QStringLiteral("send all home"); }
-};
-
 // Two screens side by side in Qt's coordinates: cat points have y up from the left one's
 // bottom, so both span y 0 to 1080 in points.
 const QRect left(0, 0, 1920, 1080);
@@ -58,7 +34,7 @@ protected:
     Settings settings{home.paths().settingsFile()};
     test::FakePointerWatch pointer;
     test::FakeOwnWindow ownWindow;
-    FakeHerd herd;
+    test::FakeCatHerd herd;
     std::vector<QRect> screens{left, right};
     QElapsedTimer clock;
     std::unique_ptr<CatFieldWindows> fields;

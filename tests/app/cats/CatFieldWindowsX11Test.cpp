@@ -5,10 +5,11 @@
 #include "core/base/Settings.h"
 #include "core/cats/Cat.h"
 #include "core/cats/CatClickModifier.h"
-#include "core/cats/CatHerdActions.h"
 #include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11PointerWatch.h"
+#include "support/FakeCatHerd.h"
 #include "support/TempHome.h"
+#include "support/XCursorImage.h"
 #include "support/XDesktop.h"
 
 #include <QApplication>
@@ -16,8 +17,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 #include <gtest/gtest.h>
 
 // Real cat windows on the test's X server under openbox, with real cats and rigs, driven with
@@ -42,29 +41,6 @@ void pointerTo(QPoint at)
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
 }
 
-class FakeHerd final : public CatHerdActions {
-public:
-    std::vector<std::unique_ptr<Cat>> cats;
-    QStringList asked;
-
-    std::vector<Cat*> catsOut() const override
-    {
-        std::vector<Cat*> out;
-        for (const auto& cat : cats)
-            out.push_back(cat.get());
-        return out;
-    }
-    void click(Cat& cat, CatClickModifier modifier) override
-    {
-        asked << QStringLiteral("click %1 %2").arg(cat.id(), toString(modifier));
-    }
-    void snooze(const QString& id, int minutes) override
-    {
-        asked << QStringLiteral("snooze %1 %2").arg(id).arg(minutes);
-    }
-    void sendAllHome() override { asked << QStringLiteral("send all home"); }
-};
-
 // A window of another program's kind, below the cats, that counts the clicks it gets.
 class LowerWindow final : public QWidget {
 public:
@@ -74,28 +50,13 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
 };
 
-// The size of the pointer's picture as the X server shows it now.
-QSize cursorSize()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    QSize size;
-    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
-        size = QSize(image->width, image->height);
-        XFree(image);
-    }
-    XCloseDisplay(display);
-    return size;
-}
-
 class CatFieldWindowsOnX : public test::OpenboxSuite {
 protected:
     test::TempHome home;
     Settings settings{home.paths().settingsFile()};
     X11PointerWatch pointer;
     X11OwnWindow ownWindow;
-    FakeHerd herd;
+    test::FakeCatHerd herd;
     CatPictures pictures{1};
     QElapsedTimer clock;
     // The one screen of the test's X server, shown to the windows as two side by side.
@@ -259,15 +220,15 @@ TEST_F(CatFieldWindowsOnX, AltOverACatShowsTheSnoozeCursorAndSuperClickOpensItsM
     ASSERT_TRUE(pumpUntil([&] { return fields->panels().front()->isClickable(); }));
     pumpFor(100);
     EXPECT_FALSE(fields->cursorShown());
-    EXPECT_NE(cursorSize(), QSize(25, 26));
+    EXPECT_NE(test::cursorSize(), QSize(25, 26));
 
     // Alt pressed while the pointer rests: the raw key event brings the change.
     xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
     EXPECT_TRUE(pumpUntil([&] { return fields->cursorShown() == CatClickAction::snooze5; }));
-    EXPECT_TRUE(pumpUntil([] { return cursorSize() == QSize(25, 26); })) << "the alarm clock";
+    EXPECT_TRUE(pumpUntil([] { return test::cursorSize() == QSize(25, 26); })) << "the alarm clock";
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
     EXPECT_TRUE(pumpUntil([&] { return !fields->cursorShown(); }));
-    EXPECT_TRUE(pumpUntil([] { return cursorSize() != QSize(25, 26); }));
+    EXPECT_TRUE(pumpUntil([] { return test::cursorSize() != QSize(25, 26); }));
 
     // Super (the Mac's control) and a click: the cat's menu.
     xdotool({QStringLiteral("keydown"), QStringLiteral("super")});

@@ -1,12 +1,11 @@
 #include "support/ProgramOnX.h"
+#include "support/XCursorImage.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLineF>
 #include <QRegularExpression>
 #include <QThread>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -95,21 +94,6 @@ protected:
         return windows.front();
     }
 };
-
-// The size of the pointer's picture as the X server shows it now.
-QSize cursorSize()
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return {};
-    QSize size;
-    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
-        size = QSize(image->width, image->height);
-        XFree(image);
-    }
-    XCloseDisplay(display);
-    return size;
-}
 
 // The tray is waited for a few seconds; what follows takes no keyboard from the user, whether
 // the board was on screen already or is shown only now.
@@ -206,9 +190,10 @@ TEST_F(AppDelegateOnX, ACatComesOutAndAClickOnItSendsItHome)
 
     pointerTo(cat.center());
     xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
-    EXPECT_TRUE(waitUntil([] { return cursorSize() == QSize(25, 26); }, 5000)) << "the alarm clock";
+    EXPECT_TRUE(waitUntil([] { return test::cursorSize() == QSize(25, 26); }, 5000))
+        << "the alarm clock";
     xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
-    EXPECT_TRUE(waitUntil([] { return cursorSize() != QSize(25, 26); }, 5000));
+    EXPECT_TRUE(waitUntil([] { return test::cursorSize() != QSize(25, 26); }, 5000));
 
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(waitUntil([this] { return catWindows().isEmpty(); }, 10000))

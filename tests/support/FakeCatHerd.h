@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/cats/Cat.h"
+#include "core/cats/CatClickModifier.h"
+#include "core/cats/CatHerdActions.h"
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace purrlot::test {
+
+// A herd of hand-made cats that records what the cat windows asked of it, one line a call.
+class FakeCatHerd final : public CatHerdActions {
+public:
+    std::vector<std::unique_ptr<Cat>> cats;
+    QStringList asked;
+
+    std::vector<Cat*> catsOut() const override
+    {
+        std::vector<Cat*> out;
+        for (const auto& cat : cats)
+            out.push_back(cat.get());
+        return out;
+    }
+    void click(Cat& cat, CatClickModifier modifier) override
+    {
+        asked << QStringLiteral("click %1 %2").arg(cat.id(), toString(modifier));
+    }
+    void snooze(const QString& id, int minutes) override
+    {
+        asked << QStringLiteral("snooze %1 %2").arg(id).arg(minutes);
+    }
+    void sendAllHome() override { asked << QStringLiteral("send all home"); }
+};
+
+} // namespace purrlot::test
