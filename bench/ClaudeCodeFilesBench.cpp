@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -321,9 +322,14 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
         if (disk)
             dropFromPageCache(home);
         start = std::chrono::steady_clock::now();
+        struct rusage before {};
+        ::getrusage(RUSAGE_SELF, &before);
         ClaudeCodeHistory history(home.dir.path());
         records = scan(history);
         figures.push_back(since(start));
+        struct rusage after {};
+        ::getrusage(RUSAGE_SELF, &after);
+        state.counters["faults"] = double(after.ru_minflt - before.ru_minflt);
         bytes = bytesRead(history);
         const ClaudeCodeHistory::Stats stats = history.stats();
         state.counters["head_ms"] = stats.headTime;

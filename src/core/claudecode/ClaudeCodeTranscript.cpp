@@ -5,11 +5,40 @@
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QTextBoundaryFinder>
+#include <optional>
 
 namespace purrlot::ClaudeCodeTranscript {
 
+namespace {
+
+// Folders are nearly always plain ASCII, where every character is a grapheme of its own but
+// for a carriage return followed by a line feed; the boundary finder's set-up costs more
+// than the rest of a catalogue's summary of a transcript.
+std::optional<QString> asciiSlug(QStringView cwd)
+{
+    QString slug(cwd.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(slug.data());
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < cwd.size(); ++i) {
+        const char16_t c = cwd[i].unicode();
+        if (c >= 0x80)
+            return std::nullopt;
+        const bool alphanumeric =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        out[length++] = alphanumeric ? c : u'-';
+        if (c == u'\r' && i + 1 < cwd.size() && cwd[i + 1] == u'\n')
+            ++i;
+    }
+    slug.truncate(length);
+    return slug;
+}
+
+} // namespace
+
 QString projectSlug(QStringView cwd)
 {
+    if (std::optional<QString> ascii = asciiSlug(cwd))
+        return std::move(*ascii);
     QString slug;
     slug.reserve(cwd.size());
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, cwd.data(), cwd.size());

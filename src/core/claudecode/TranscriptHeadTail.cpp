@@ -388,23 +388,24 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
 {
     if (TranscriptLines::quickTypeWithin(piece, piece.size()).type != QByteArrayView("user"))
         return;
-    const QString text = QString::fromUtf8(piece.first(std::min(piece.size(), scanPrefix)));
-    if (text.contains(u"\"isSidechain\":true") || text.contains(u"\"isMeta\":true"))
+    // Read as bytes: the names looked for are ASCII, and only the values found are decoded.
+    const QByteArrayView text = piece.first(std::min(piece.size(), scanPrefix));
+    if (text.contains("\"isSidechain\":true") || text.contains("\"isMeta\":true"))
         return;
     head.hasConversation = true;
-    if (std::optional<QString> cwd = TranscriptLines::value(u"cwd", text);
+    if (std::optional<QString> cwd = TranscriptLines::value("cwd", text);
         cwd && !head.folders.contains(*cwd))
         head.folders.append(*cwd);
     if (!head.branch) {
-        if (const std::optional<QString> branch = TranscriptLines::value(u"gitBranch", text)) {
+        if (const std::optional<QString> branch = TranscriptLines::value("gitBranch", text)) {
             if (QString shown = DisplayText::clean(*branch); !shown.isEmpty())
                 head.branch = std::move(shown);
         }
     }
     if (!head.entrypoint)
-        head.entrypoint = TranscriptLines::value(u"entrypoint", text);
+        head.entrypoint = TranscriptLines::value("entrypoint", text);
     if (!head.startedAt) {
-        if (const std::optional<QString> stamp = TranscriptLines::value(u"timestamp", text))
+        if (const std::optional<QString> stamp = TranscriptLines::value("timestamp", text))
             head.startedAt = TranscriptLines::timestamp(QJsonValue(*stamp));
     }
     if (head.firstPrompt)
@@ -412,14 +413,12 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
     head.firstPromptCut = true;
     if (piece.contains(TranscriptLines::scheduledMarker))
         head.isScheduled = true;
-    const QString prefix = QString::fromUtf8(piece.first(std::min(piece.size(), promptPrefix)));
-    static const QStringList patterns{QStringLiteral("\"text\":\""),
-                                      QStringLiteral("\"content\":\"")};
+    const QByteArrayView prefix = piece.first(std::min(piece.size(), promptPrefix));
     qsizetype from = 0;
-    while (const std::optional<TranscriptLines::StringValue> found =
-               TranscriptLines::firstStringValue(patterns, prefix, from)) {
-        if (std::optional<QString> cleaned =
-                TranscriptLines::cleanPrompt(TranscriptLines::unescape(found->value))) {
+    while (const std::optional<TranscriptLines::ByteStringValue> found =
+               TranscriptLines::firstStringValue({"\"text\":\"", "\"content\":\""}, prefix, from)) {
+        if (std::optional<QString> cleaned = TranscriptLines::cleanPrompt(
+                TranscriptLines::unescape(QString::fromUtf8(found->value)))) {
             head.firstPrompt = std::move(cleaned);
             return;
         }

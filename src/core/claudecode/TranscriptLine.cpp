@@ -619,6 +619,16 @@ std::optional<QString> TranscriptLine::string(QLatin1StringView key) const
     return decode(*member);
 }
 
+std::optional<QByteArrayView> TranscriptLine::plainString(QLatin1StringView key) const
+{
+    if (m_parsed)
+        return std::nullopt;
+    const Member* member = find(key);
+    if (!member || member->kind != Kind::string || member->escaped)
+        return std::nullopt;
+    return member->value;
+}
+
 bool TranscriptLine::isTrue(QLatin1StringView key) const
 {
     if (m_parsed) {

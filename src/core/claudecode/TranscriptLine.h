@@ -33,6 +33,9 @@ public:
     QJsonValue value(QLatin1StringView key) const;
     // A string member, decoded; nothing when absent or of another type.
     std::optional<QString> string(QLatin1StringView key) const;
+    // A string member the byte pass took with no escapes in it: its raw bytes, which are its
+    // UTF-8 text. Nothing for a line the parser judged, or for any other member.
+    std::optional<QByteArrayView> plainString(QLatin1StringView key) const;
     // The member is the boolean true.
     bool isTrue(QLatin1StringView key) const;
     // How many top-level members the line has (duplicates counted once, as the parser keeps).

@@ -71,9 +71,7 @@ constexpr QStringView rejectingPrefixes[] = {
     u"system-reminder",         u"ide_", u"command-", u"local-command-",
     u"user-prompt-submit-hook", u"bash-"};
 
-template <typename Line>
-void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& branch,
-              std::optional<QString>& entrypoint)
+template <typename Line> void noteFolder(const Line& line, QStringList& folders)
 {
     const QJsonValue cwd = line.value(QLatin1String("cwd"));
     if (cwd.isString()) {
@@ -81,6 +79,11 @@ void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& br
         if (!trimmed(folder).isEmpty() && !folders.contains(folder))
             folders.append(folder);
     }
+}
+
+template <typename Line>
+void noteOnce(const Line& line, std::optional<QString>& branch, std::optional<QString>& entrypoint)
+{
     const auto setOnce = [&line](const char* key, std::optional<QString>& target, bool shown) {
         if (target)
             return;
@@ -93,6 +96,14 @@ void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& br
     };
     setOnce("gitBranch", branch, true);
     setOnce("entrypoint", entrypoint, false);
+}
+
+template <typename Line>
+void noteFrom(const Line& line, QStringList& folders, std::optional<QString>& branch,
+              std::optional<QString>& entrypoint)
+{
+    noteFolder(line, folders);
+    noteOnce(line, branch, entrypoint);
 }
 
 template <typename Line> bool scheduledFrom(const Line& line)
@@ -154,7 +165,15 @@ void note(const QJsonObject& line, QStringList& folders, std::optional<QString>&
 void note(const TranscriptLine& line, QStringList& folders, std::optional<QString>& branch,
           std::optional<QString>& entrypoint)
 {
-    noteFrom(line, folders, branch, entrypoint);
+    // Nearly every line names the folder the last one did: matched by its bytes, it is not
+    // decoded again.
+    const std::optional<QByteArrayView> raw = line.plainString(QLatin1StringView("cwd"));
+    const bool known = raw && std::any_of(folders.cbegin(), folders.cend(), [&](const QString& f) {
+                           return QAnyStringView::equal(QUtf8StringView(*raw), f);
+                       });
+    if (!known)
+        noteFolder(line, folders);
+    noteOnce(line, branch, entrypoint);
 }
 
 bool isLetterOrNumber(QStringView grapheme)
@@ -228,12 +247,18 @@ OptionalDate timestamp(const QJsonValue& value)
     return IsoTimestamp::parse(value.toString());
 }
 
-std::optional<StringValue> firstStringValue(const QStringList& patterns, QStringView text,
-                                            qsizetype from)
+namespace {
+
+// The earliest pattern's value: where it starts and where its closing quote lies (or the end).
+// A backslash passes over the unit after it, which is the same in bytes as in UTF-16: an
+// escaped character that is not ASCII is never a quote or a backslash in either.
+template <typename View, typename Patterns>
+std::optional<std::pair<qsizetype, qsizetype>> stringValueAt(const Patterns& patterns, View text,
+                                                             qsizetype from)
 {
     qsizetype best = -1;
     qsizetype bestLength = 0;
-    for (const QString& pattern : patterns) {
+    for (const auto& pattern : patterns) {
         const qsizetype at = text.indexOf(pattern, from);
         if (at >= 0 && (best < 0 || at < best)) {
             best = at;
@@ -244,12 +269,41 @@ std::optional<StringValue> firstStringValue(const QStringList& patterns, QString
         return std::nullopt;
     const qsizetype start = best + bestLength;
     for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] == u'\\')
+        if (text[i] == '\\')
             ++i;
-        else if (text[i] == u'"')
-            return StringValue{text.sliced(start, i - start), i + 1};
+        else if (text[i] == '"')
+            return std::pair{start, i};
     }
-    return StringValue{text.sliced(start), text.size()};
+    return std::pair{start, text.size()};
+}
+
+std::optional<QString> nonEmpty(QString text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<StringValue> firstStringValue(const QStringList& patterns, QStringView text,
+                                            qsizetype from)
+{
+    const auto found = stringValueAt(patterns, text, from);
+    if (!found)
+        return std::nullopt;
+    const auto [start, end] = *found;
+    return StringValue{text.sliced(start, end - start), std::min(end + 1, text.size())};
+}
+
+std::optional<ByteStringValue> firstStringValue(std::initializer_list<QByteArrayView> patterns,
+                                                QByteArrayView text, qsizetype from)
+{
+    const auto found = stringValueAt(patterns, text, from);
+    if (!found)
+        return std::nullopt;
+    const auto [start, end] = *found;
+    return ByteStringValue{text.sliced(start, end - start), std::min(end + 1, text.size())};
 }
 
 std::optional<QString> value(QStringView key, QStringView text)
@@ -258,10 +312,17 @@ std::optional<QString> value(QStringView key, QStringView text)
     const std::optional<StringValue> found = firstStringValue({pattern}, text, 0);
     if (!found)
         return std::nullopt;
-    QString result = unescape(found->value);
-    if (result.isEmpty())
+    return nonEmpty(unescape(found->value));
+}
+
+std::optional<QString> value(QByteArrayView key, QByteArrayView text)
+{
+    const QByteArray pattern = '"' + key.toByteArray() + "\":\"";
+    const std::optional<ByteStringValue> found =
+        firstStringValue({QByteArrayView(pattern)}, text, 0);
+    if (!found)
         return std::nullopt;
-    return result;
+    return nonEmpty(unescape(QString::fromUtf8(found->value)));
 }
 
 QString unescape(QStringView slice)

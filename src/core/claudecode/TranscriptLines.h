@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -62,8 +63,18 @@ struct StringValue {
 std::optional<StringValue> firstStringValue(const QStringList& patterns, QStringView text,
                                             qsizetype from);
 
+// The same over UTF-8 bytes: a line's raw text, read without decoding all of it. Patterns
+// are ASCII, so they and the value's quotes lie where they would in the decoded text.
+struct ByteStringValue {
+    QByteArrayView value;
+    qsizetype end = 0;
+};
+std::optional<ByteStringValue> firstStringValue(std::initializer_list<QByteArrayView> patterns,
+                                                QByteArrayView text, qsizetype from);
+
 // The unescaped string value of `"key":"` in a text; an empty value counts as none.
 std::optional<QString> value(QStringView key, QStringView text);
+std::optional<QString> value(QByteArrayView key, QByteArrayView text);
 
 // Decodes JSON backslash sequences leniently: what cannot be decoded ends the text.
 QString unescape(QStringView slice);

@@ -156,6 +156,10 @@ TEST(ClaudeCodeTranscript, ProjectSlugs)
         {u"/w/👍🏽x", u"-w--x"},  // one character, one dash
         {u"/日本/٣", u"-日本-٣"},
         {u"", u""},
+        // Plain ASCII takes a shorter road to the same answer; a CR LF pair is one grapheme.
+        {u"/a b/C-9_z~", u"-a-b-C-9-z-"},
+        {u"/x\r\ny\n\rz\r", u"-x-y--z-"},
+        {u"/x\r\ny/é", u"-x-y-é"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ClaudeCodeTranscript::projectSlug(c.cwd), QString::fromUtf16(c.slug))

@@ -371,6 +371,50 @@ std::vector<QByteArrayView> allPieces(QByteArrayView bytes)
     return result;
 }
 
+// The cut line's scan as the decoded text gives it: the byte reading must find the same values.
+void referenceTolerantScan(QByteArrayView piece, TranscriptHead& head)
+{
+    if (TranscriptLines::quickType(piece) != QStringLiteral("user"))
+        return;
+    const QString text = QString::fromUtf8(piece.first(std::min<qsizetype>(piece.size(), 4096)));
+    if (text.contains(u"\"isSidechain\":true") || text.contains(u"\"isMeta\":true"))
+        return;
+    head.hasConversation = true;
+    if (std::optional<QString> cwd = TranscriptLines::value(u"cwd", text);
+        cwd && !head.folders.contains(*cwd))
+        head.folders.append(*cwd);
+    if (!head.branch) {
+        if (const std::optional<QString> branch = TranscriptLines::value(u"gitBranch", text)) {
+            if (QString shown = DisplayText::clean(*branch); !shown.isEmpty())
+                head.branch = std::move(shown);
+        }
+    }
+    if (!head.entrypoint)
+        head.entrypoint = TranscriptLines::value(u"entrypoint", text);
+    if (!head.startedAt) {
+        if (const std::optional<QString> stamp = TranscriptLines::value(u"timestamp", text))
+            head.startedAt = TranscriptLines::timestamp(QJsonValue(*stamp));
+    }
+    if (head.firstPrompt)
+        return;
+    head.firstPromptCut = true;
+    if (piece.contains(TranscriptLines::scheduledMarker))
+        head.isScheduled = true;
+    const QString prefix = QString::fromUtf8(piece.first(std::min<qsizetype>(piece.size(), 65536)));
+    const QStringList patterns{QStringLiteral("\"text\":\""), QStringLiteral("\"content\":\"")};
+    qsizetype from = 0;
+    while (const auto found = TranscriptLines::firstStringValue(patterns, prefix, from)) {
+        if (std::optional<QString> cleaned =
+                TranscriptLines::cleanPrompt(TranscriptLines::unescape(found->value))) {
+            head.firstPrompt = std::move(cleaned);
+            return;
+        }
+        if (found->end <= from)
+            return;
+        from = found->end;
+    }
+}
+
 TranscriptHead referenceHead(QByteArrayView window, bool reachesEnd)
 {
     static const QStringList headTypes{"user", "assistant", "system", "attachment",
@@ -381,7 +425,7 @@ TranscriptHead referenceHead(QByteArrayView window, bool reachesEnd)
         const QByteArrayView piece = all[i];
         if (i + 1 == all.size() && !reachesEnd) {
             if (!piece.isEmpty())
-                tolerantScan(piece, head);
+                referenceTolerantScan(piece, head);
             continue;
         }
         if (piece.isEmpty())
@@ -578,5 +622,32 @@ TEST(TranscriptHeadTail, TheTailOfAFileAnswersAsTheParserReadsEachWindow)
             EXPECT_EQ(readTailUntimed(file, handle, reads.counter()), expected) << round;
             EXPECT_EQ(reads.windows, expectedWindows) << round;
         }
+    }
+}
+
+TEST(TranscriptHeadTail, TheCutLineIsReadFromItsBytesAsFromItsText)
+{
+    std::mt19937 random(5);
+    // Bytes that are not UTF-8, or only the start of a character, where the text has a
+    // replacement character instead.
+    const char* const broken[] = {"\xc3", "\xf0\x9f", "\xff", "\xe4\xb8", "\\\xc3\"", "\x80\x80"};
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray line = randomLine(random);
+        line.replace("\"type\":\"assistant\"", "\"type\":\"user\"");
+        for (int n = int(random() % 4); n > 0; --n)
+            line.insert(qsizetype(random() % std::size_t(line.size())),
+                        broken[random() % std::size(broken)]);
+        if (random() % 3 == 0)
+            line = QByteArray(int(random() % 5000), 'q') + line; // values past the 4 KiB look
+        line.truncate(qsizetype(random() % std::size_t(line.size() + 1)));
+        TranscriptHead fromBytes;
+        TranscriptHead fromText;
+        if (random() % 2 == 0) {
+            fromBytes.firstPrompt = fromText.firstPrompt = QStringLiteral("Earlier");
+            fromBytes.folders = fromText.folders = QStringList{QStringLiteral("/home/dev/p1")};
+        }
+        tolerantScan(line, fromBytes);
+        referenceTolerantScan(line, fromText);
+        ASSERT_EQ(fromBytes, fromText) << line.toStdString();
     }
 }
