@@ -5,6 +5,8 @@
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonObject>
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -230,6 +232,111 @@ private:
     bool m_aiKnown = false;
 };
 
+// What a head line past the settled start could still change, judged from its raw bytes: a
+// folder not yet noted, a branch or entry point still missing, or a bridge session. Such a
+// member is seen only where it is written plainly, so a line that holds a \\u escape (which
+// could spell a name or a type), or that names one of them in any other way than with a value
+// an earlier line already gave, is read whole instead.
+class PlainMembers {
+public:
+    // Takes the plain values of a line that was noted.
+    void absorb(const TranscriptLine& line)
+    {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::optional<QByteArrayView> raw =
+                line.plainString(QLatin1StringView(keys[k].name));
+            if (raw && std::find(m_seen[k].begin(), m_seen[k].end(), *raw) == m_seen[k].end())
+                m_seen[k].push_back(*raw);
+        }
+    }
+
+    // True when the line, whatever it holds, can change nothing of the head but its last
+    // activity.
+    bool changeNothingIn(QByteArrayView line, const TranscriptHead& head) const
+    {
+        const char* bytes = line.data();
+        const qsizetype size = line.size();
+        // A backslash, a quote or a dash may start something to look at: a \\u escape, one of
+        // the names, or "bridge-session"; the line is passed over once, sixteen places at a
+        // time where the processor allows, and only those places are looked at closely.
+        const auto fine = [&](qsizetype at) {
+            const QByteArrayView rest(bytes + at, size - at);
+            switch (bytes[at]) {
+            case '\\':
+                return !rest.startsWith("\\u");
+            case '-':
+                return at < 6 ||
+                       !QByteArrayView(bytes + at - 6, size - at + 6).startsWith("bridge-session");
+            default:
+                for (std::size_t k = 0; k < keys.size(); ++k) {
+                    if (!rest.startsWith(keys[k].quoted))
+                        continue;
+                    if ((k == branchKey && head.branch) || (k == entrypointKey && head.entrypoint))
+                        return true;
+                    return seenValueAt(rest.sliced(keys[k].quoted.size()), m_seen[k]);
+                }
+                return true;
+            }
+        };
+        const auto worthALook = [](char here, char next) {
+            return (here == '\\' && next == 'u') ||
+                   (here == '"' && (next == 'c' || next == 'g' || next == 'e')) ||
+                   (here == '-' && next == 's');
+        };
+        qsizetype i = 0;
+#if defined(__SSE2__)
+        const auto load = [bytes](qsizetype at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        };
+        const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        for (; i + 17 <= size; i += 16) {
+            const __m128i here = load(i);
+            const __m128i next = load(i + 1);
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_and_si128(is(here, '\\'), is(next, 'u')),
+                                          _mm_and_si128(is(here, '-'), is(next, 's'))),
+                             _mm_and_si128(is(here, '"'),
+                                           _mm_or_si128(_mm_or_si128(is(next, 'c'), is(next, 'g')),
+                                                        is(next, 'e'))));
+            for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+                if (!fine(i + __builtin_ctz(mask)))
+                    return false;
+            }
+        }
+#endif
+        for (; i + 1 < size; ++i) {
+            if (worthALook(bytes[i], bytes[i + 1]) && !fine(i))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct Key {
+        const char* name;
+        QByteArrayView quoted;
+    };
+    static constexpr std::size_t branchKey = 1;
+    static constexpr std::size_t entrypointKey = 2;
+    static constexpr std::array<Key, 3> keys = {Key{"cwd", "\"cwd\""},
+                                                Key{"gitBranch", "\"gitBranch\""},
+                                                Key{"entrypoint", "\"entrypoint\""}};
+
+    // After a name: `:"`, a value an earlier line gave, and its closing quote. A name inside a
+    // string body is held to the same rule; failing it costs only a read of the whole line.
+    static bool seenValueAt(QByteArrayView rest, const std::vector<QByteArrayView>& seen)
+    {
+        if (!rest.startsWith(":\""))
+            return false;
+        rest = rest.sliced(2);
+        return std::any_of(seen.begin(), seen.end(), [rest](QByteArrayView v) {
+            return rest.size() > v.size() && rest.startsWith(v) && rest[v.size()] == '"';
+        });
+    }
+
+    std::array<std::vector<QByteArrayView>, 3> m_seen;
+};
+
 // The lines a window holds whole: all but its first piece, unless it starts the file.
 QByteArrayView wholeLines(QByteArrayView window, bool fromStart)
 {
@@ -333,6 +440,10 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
 {
     TranscriptHead head;
     TranscriptLine line;
+    PlainMembers plain;
+    // Lines past the settled start that can give nothing but the last activity, in order;
+    // only the last one that does is read, after all the others.
+    std::vector<QByteArrayView> later;
     const std::vector<QByteArrayView> all = pieces(window);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const QByteArrayView piece = all[i];
@@ -349,6 +460,11 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
             TranscriptLines::quickTypeWithin(piece, quickTypeLook);
         if (quick.settled && quick.type && !isHeadType(*quick.type))
             continue;
+        if (quick.settled && quick.type && head.startedAt && head.hasConversation &&
+            head.firstPrompt && plain.changeNothingIn(piece, head)) {
+            later.push_back(piece);
+            continue;
+        }
         if (!line.read(piece))
             continue;
         if (!quick.settled) {
@@ -362,11 +478,14 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
             continue;
         const std::optional<QString> type = stringMember(line, "type");
         TranscriptLines::note(line, head.folders, head.branch, head.entrypoint);
+        plain.absorb(line);
         if (const OptionalDate at = timestampOf(line)) {
             if (!head.startedAt)
                 head.startedAt = at;
-            if (type && TranscriptLines::isConversationType(*type))
+            if (type && TranscriptLines::isConversationType(*type)) {
                 head.lastActive = at;
+                later.clear();
+            }
         }
         if (!type)
             continue;
@@ -379,6 +498,17 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
         if (*type == u"bridge-session") {
             if (std::optional<QString> bridge = stringMember(line, "bridgeSessionId"))
                 head.bridgeID = std::move(bridge);
+        }
+    }
+    for (auto it = later.rbegin(); it != later.rend(); ++it) {
+        if (!line.read(*it) || isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
+            continue;
+        const std::optional<QString> type = stringMember(line, "type");
+        if (!type || !TranscriptLines::isConversationType(*type))
+            continue;
+        if (const OptionalDate at = timestampOf(line)) {
+            head.lastActive = at;
+            break;
         }
     }
     return head;

@@ -532,6 +532,7 @@ QByteArray randomLine(std::mt19937& random)
         "<command-name>x</command-name>",
         "",
         "\"type\":\"user\"",
+        R"(a \"cwd\":\"/elsewhere\" and \"gitBranch\":\"x\")",
     };
     const auto body = [&] { return QByteArray(bodies[random() % std::size(bodies)]); };
     const QByteArray type = types[random() % std::size(types)];
@@ -553,8 +554,17 @@ QByteArray randomLine(std::mt19937& random)
         line += ",\"isSidechain\":true";
     if (random() % 6 == 0)
         line += ",\"isMeta\":true";
-    line += ",\"cwd\":\"/home/dev/p" + QByteArray::number(int(random() % 3)) + "\"";
+    // Now and then the folder's name is escaped, written last, after the type.
+    const bool escapedFolder = random() % 10 == 0;
+    if (!escapedFolder)
+        line += ",\"cwd\":\"/home/dev/p" + QByteArray::number(int(random() % 3)) + "\"";
     line += ",\"gitBranch\":\"" + body() + "\",\"entrypoint\":\"cli\"";
+    // A folder named again, once more plainly, once with a space, once escaped: the last
+    // of repeated names is the one the parser keeps.
+    const char* const repeats[] = {",\"cwd\":\"/home/dev/p7\"", ",\"cwd\" : \"/home/dev/p8\"",
+                                   ",\"c\\u0077d\":\"/home/dev/p9\"", ",\"cwd\":\"/home/dev/p1\""};
+    if (random() % 8 == 0)
+        line += repeats[random() % std::size(repeats)];
     line += late ? "," + message + "," + typeMember : "," + typeMember + "," + message;
     line += ",\"lastPrompt\":\"" + body() + "\",\"aiTitle\":\"" + body() + "\"";
     line += ",\"customTitle\":\"T" + body() + "\",\"bridgeSessionId\":\"cse_" +
@@ -562,6 +572,8 @@ QByteArray randomLine(std::mt19937& random)
     if (random() % 4 != 0)
         line += ",\"timestamp\":\"2025-10-09T08:" + QByteArray::number(10 + int(random() % 50)) +
                 ":00.000Z\"";
+    if (escapedFolder)
+        line += ",\"c\\u0077d\":\"/home/dev/p5\"";
     line += "}";
     if (random() % 12 == 0)
         line.chop(int(random() % 30) + 1); // cut short
@@ -649,5 +661,33 @@ TEST(TranscriptHeadTail, TheCutLineIsReadFromItsBytesAsFromItsText)
         tolerantScan(line, fromBytes);
         referenceTolerantScan(line, fromText);
         ASSERT_EQ(fromBytes, fromText) << line.toStdString();
+    }
+}
+
+TEST(TranscriptHeadTail, LinesPastTheStartStillGiveFoldersTheyNameInAnyWay)
+{
+    const QByteArray start =
+        R"({"type":"user","cwd":"/p0","gitBranch":"main","entrypoint":"cli","timestamp":"2025-10-09T08:00:00Z","message":{"role":"user","content":"Fix it"}})"
+        "\n";
+    const auto assistant = [](const char* members) {
+        return R"({"type":"assistant","timestamp":"2025-10-09T08:01:00Z","message":{"content":"ok"})" +
+               QByteArray(members) + "}\n";
+    };
+    const struct {
+        QByteArray later;
+        QStringList folders;
+    } cases[] = {
+        {assistant(R"(,"cwd":"/p0")"), {"/p0"}},
+        {assistant(R"(,"cwd":"/p1")"), {"/p0", "/p1"}},
+        {assistant(R"(,"c\u0077d":"/p5")"), {"/p0", "/p5"}},
+        {assistant(R"(,"cwd" : "/p6")"), {"/p0", "/p6"}},
+        {assistant(R"(,"cwd":"/p\u0037")"), {"/p0", "/p7"}},
+        {assistant(R"(,"note":"say \"cwd\":\"/p8\" here","cwd":"/p0")"), {"/p0"}},
+    };
+    for (const auto& c : cases) {
+        const TranscriptHead head = parseHead(start + c.later, true);
+        EXPECT_EQ(head.folders, c.folders) << c.later.toStdString();
+        EXPECT_EQ(head.lastActive, at(u"2025-10-09T08:01:00Z")) << c.later.toStdString();
+        EXPECT_EQ(head, referenceHead(start + c.later, true)) << c.later.toStdString();
     }
 }
