@@ -2,6 +2,7 @@
 
 #include "core/base/LineText.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -83,6 +84,10 @@ void appendBounded(QString& out, QStringView grapheme)
 QString clean(QStringView text, Breaks breaks)
 {
     const QString kept = withoutControls(text, breaks);
+    // Plain ASCII, as branches, folders and most prompts are: with the line breaks settled,
+    // every character is a grapheme of its own, so the boundary finder has nothing to add.
+    if (std::all_of(kept.cbegin(), kept.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return kept.left(maxGraphemes);
 
     // ICU finds the boundaries as it goes: past the kept characters nothing is segmented.
     // The iterator is made once per thread; setText below always gives it the current text.

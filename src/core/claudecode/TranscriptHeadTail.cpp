@@ -520,7 +520,8 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
         return;
     // Read as bytes: the names looked for are ASCII, and only the values found are decoded.
     const QByteArrayView text = piece.first(std::min(piece.size(), scanPrefix));
-    if (text.contains("\"isSidechain\":true") || text.contains("\"isMeta\":true"))
+    if (TranscriptLines::find(text, "\"isSidechain\":true") >= 0 ||
+        TranscriptLines::find(text, "\"isMeta\":true") >= 0)
         return;
     head.hasConversation = true;
     if (std::optional<QString> cwd = TranscriptLines::value("cwd", text);
@@ -541,7 +542,7 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
     if (head.firstPrompt)
         return;
     head.firstPromptCut = true;
-    if (piece.contains(TranscriptLines::scheduledMarker))
+    if (TranscriptLines::find(piece, TranscriptLines::scheduledMarker) >= 0)
         head.isScheduled = true;
     const QByteArrayView prefix = piece.first(std::min(piece.size(), promptPrefix));
     qsizetype from = 0;

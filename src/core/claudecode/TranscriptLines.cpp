@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -247,7 +248,26 @@ OptionalDate timestamp(const QJsonValue& value)
     return IsoTimestamp::parse(value.toString());
 }
 
+qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
+{
+    if (from < 0 || from > bytes.size())
+        return -1;
+    const void* found = ::memmem(bytes.data() + from, std::size_t(bytes.size() - from),
+                                 needle.data(), std::size_t(needle.size()));
+    return found ? qsizetype(static_cast<const char*>(found) - bytes.data()) : -1;
+}
+
 namespace {
+
+qsizetype indexIn(QStringView text, const QString& pattern, qsizetype from)
+{
+    return text.indexOf(pattern, from);
+}
+
+qsizetype indexIn(QByteArrayView bytes, QByteArrayView pattern, qsizetype from)
+{
+    return find(bytes, pattern, from);
+}
 
 // The earliest pattern's value: where it starts and where its closing quote lies (or the end).
 // A backslash passes over the unit after it, which is the same in bytes as in UTF-16: an
@@ -259,7 +279,7 @@ std::optional<std::pair<qsizetype, qsizetype>> stringValueAt(const Patterns& pat
     qsizetype best = -1;
     qsizetype bestLength = 0;
     for (const auto& pattern : patterns) {
-        const qsizetype at = text.indexOf(pattern, from);
+        const qsizetype at = indexIn(text, pattern, from);
         if (at >= 0 && (best < 0 || at < best)) {
             best = at;
             bestLength = pattern.size();

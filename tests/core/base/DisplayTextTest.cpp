@@ -2,6 +2,7 @@
 
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace purrlot;
 
@@ -124,5 +125,26 @@ TEST(DisplayText, NothingHostileSurvivesAnyCharacter)
         EXPECT_FALSE(hasControlOrBidi(
             DisplayText::clean(text, DisplayText::Breaks::toLineFeed).remove(u'\n').remove(u'\t')))
             << int(c);
+    }
+}
+
+TEST(DisplayText, PlainAsciiIsCutAsTheGraphemeFinderCutsIt)
+{
+    // A letter that is not ASCII sends the text down the boundary finder's road; without it,
+    // the same characters must come out the same.
+    std::mt19937 random(3);
+    const QString alphabet = QStringLiteral(" ~azAZ09\t\r\n\x01\x7F\"\\");
+    for (int round = 0; round < 400; ++round) {
+        QString text;
+        for (int n = int(random() % 320); n > 0; --n)
+            text += alphabet[qsizetype(random() % std::size_t(alphabet.size()))];
+        for (const auto breaks : {DisplayText::Breaks::toSpace, DisplayText::Breaks::toLineFeed}) {
+            const QString plain = DisplayText::clean(text, breaks);
+            const QString viaFinder = DisplayText::clean(text + u'é', breaks);
+            if (plain.size() < DisplayText::maxGraphemes)
+                ASSERT_EQ(plain + u'é', viaFinder) << text.toStdString();
+            else
+                ASSERT_EQ(plain, viaFinder) << text.toStdString();
+        }
     }
 }
