@@ -516,10 +516,18 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
 
 void tolerantScan(QByteArrayView piece, TranscriptHead& head)
 {
-    if (TranscriptLines::quickTypeWithin(piece, piece.size()).type != QByteArrayView("user"))
-        return;
     // Read as bytes: the names looked for are ASCII, and only the values found are decoded.
     const QByteArrayView text = piece.first(std::min(piece.size(), scanPrefix));
+    // Once the head has all the rest, only a new folder could come from this line: without
+    // one, the line need not be looked at any further.
+    if (head.hasConversation && head.branch && head.entrypoint && head.startedAt &&
+        head.firstPrompt) {
+        const std::optional<QString> cwd = TranscriptLines::value("cwd", text);
+        if (!cwd || head.folders.contains(*cwd))
+            return;
+    }
+    if (TranscriptLines::quickTypeWithin(piece, piece.size()).type != QByteArrayView("user"))
+        return;
     if (TranscriptLines::find(text, "\"isSidechain\":true") >= 0 ||
         TranscriptLines::find(text, "\"isMeta\":true") >= 0)
         return;

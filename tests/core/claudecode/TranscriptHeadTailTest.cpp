@@ -657,6 +657,13 @@ TEST(TranscriptHeadTail, TheCutLineIsReadFromItsBytesAsFromItsText)
         if (random() % 2 == 0) {
             fromBytes.firstPrompt = fromText.firstPrompt = QStringLiteral("Earlier");
             fromBytes.folders = fromText.folders = QStringList{QStringLiteral("/home/dev/p1")};
+            // A head that has everything else already.
+            if (random() % 2 == 0) {
+                fromBytes.hasConversation = fromText.hasConversation = true;
+                fromBytes.branch = fromText.branch = QStringLiteral("main");
+                fromBytes.entrypoint = fromText.entrypoint = QStringLiteral("cli");
+                fromBytes.startedAt = fromText.startedAt = at(u"2025-10-09T07:00:00Z");
+            }
         }
         tolerantScan(line, fromBytes);
         referenceTolerantScan(line, fromText);
