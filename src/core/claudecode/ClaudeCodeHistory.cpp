@@ -190,7 +190,9 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
     // file no longer than that look, the head's too.
     TranscriptBytes bytes(file.url, m_titles->firstLook());
-    const auto head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads));
+    // The head's last activity counts only where the tail has none, which is rare: it is
+    // looked for only then, with a second look at the head.
+    auto head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads), false);
     addTime(&Stats::headTime, elapsedMilliseconds(timer));
     if (!head)
         return std::nullopt;
@@ -198,6 +200,13 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     timer.restart();
     Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
     addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+    if (!tail.lastActive && head->first.lastActiveLeftOut) {
+        timer.restart();
+        head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads));
+        addTime(&Stats::headTime, elapsedMilliseconds(timer));
+        if (!head)
+            return std::nullopt;
+    }
 
     Known known{file.size,       file.modified, head->first, head->second,
                 std::move(tail), false,         std::nullopt};
@@ -271,6 +280,16 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             current.tail =
                 TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
             addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+            // The new end has no last activity, and the head's was left out when it was read.
+            if (!current.tail.lastActive && current.head.lastActiveLeftOut) {
+                timer.restart();
+                if (auto head = TranscriptHeadTail::readHeadUntimed(file, bytes,
+                                                                    counter(&Stats::headReads))) {
+                    current.head = std::move(head->first);
+                    current.headWindow = head->second;
+                }
+                addTime(&Stats::headTime, elapsedMilliseconds(timer));
+            }
             current = withTitles(std::move(current), file, grownFrom, bytes);
         } else {
             std::optional<Known> fresh = read(file);

@@ -364,8 +364,10 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& 
     return readTailUntimed(file, handle, counted);
 }
 
-std::optional<std::pair<TranscriptHead, int>>
-readHeadUntimed(const TranscriptFile& file, TranscriptBytes& handle, const WindowCounter& counted)
+std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFile& file,
+                                                              TranscriptBytes& handle,
+                                                              const WindowCounter& counted,
+                                                              bool wantsLastActive)
 {
     if (!handle.isOpen())
         return std::nullopt;
@@ -378,7 +380,7 @@ readHeadUntimed(const TranscriptFile& file, TranscriptBytes& handle, const Windo
         if (counted)
             counted(std::uint64_t(bytes->size()));
         const bool reachesEnd = std::uint64_t(bytes->size()) >= file.size;
-        result = std::pair{parseHead(*bytes, reachesEnd), int(window)};
+        result = std::pair{parseHead(*bytes, reachesEnd, wantsLastActive), int(window)};
         const TranscriptHead& head = result->first;
         if (head.firstPrompt && !head.firstPromptCut)
             break;
@@ -436,7 +438,7 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
     return scan.tail;
 }
 
-TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
+TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive)
 {
     TranscriptHead head;
     TranscriptLine line;
@@ -499,6 +501,12 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd)
             if (std::optional<QString> bridge = stringMember(line, "bridgeSessionId"))
                 head.bridgeID = std::move(bridge);
         }
+    }
+    // Without later lines, what the lines read gave is the whole answer.
+    if (!wantsLastActive && !later.empty()) {
+        head.lastActive.reset();
+        head.lastActiveLeftOut = true;
+        return head;
     }
     for (auto it = later.rbegin(); it != later.rend(); ++it) {
         if (!line.read(*it) || isTrue(line, "isSidechain") || isTrue(line, "isMeta"))

@@ -38,6 +38,8 @@ struct TranscriptHead {
     bool hasConversation = false;
     bool isScheduled = false;
     bool firstPromptCut = false; // looked for in a line the window cut off
+    // Not looked for: the reader was told the tail gives the last activity.
+    bool lastActiveLeftOut = false;
 
     bool operator==(const TranscriptHead&) const = default;
 };
@@ -74,13 +76,17 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
 // The tail; an empty one when the file cannot be read.
 TranscriptTail readTailUntimed(const TranscriptFile& file, const WindowCounter& counted);
 // The same from a transcript already open; nothing or an empty tail when it is not.
-std::optional<std::pair<TranscriptHead, int>>
-readHeadUntimed(const TranscriptFile& file, TranscriptBytes& bytes, const WindowCounter& counted);
+// `wantsLastActive` false leaves the head's last activity out, which spares the read of the
+// last lines of its window.
+std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFile& file,
+                                                              TranscriptBytes& bytes,
+                                                              const WindowCounter& counted,
+                                                              bool wantsLastActive = true);
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& bytes,
                                const WindowCounter& counted);
 
 // `reachesEnd`: the window holds the whole file, so its last line is not cut.
-TranscriptHead parseHead(QByteArrayView window, bool reachesEnd);
+TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive = true);
 // `fromStart`: the window begins at offset 0, so its first line is not cut.
 TranscriptTail parseTail(QByteArrayView window, bool fromStart);
 // Reads what it can, as text, from the cut last line of a head window.

@@ -536,3 +536,35 @@ TEST(ClaudeCodeHistory, ConcurrentScansAgreeWithASingleOne)
     for (const auto& result : results)
         EXPECT_EQ(result, expected);
 }
+
+// The head's last activity is read only when the end of the transcript has none, as when it
+// ends in a long run of lines that are not turns; a file that grows that way keeps finding it.
+TEST(ClaudeCodeHistory, TheHeadGivesTheLastActivityWhenTheEndHasNone)
+{
+    TempHome home;
+    QByteArray bytes = userLine(QStringLiteral("Start"), QStringLiteral("2025-10-09T08:00:00Z")) +
+                       assistantLine(QStringLiteral("2025-10-09T08:01:00Z")) +
+                       assistantLine(QStringLiteral("2025-10-09T08:02:00Z"));
+    for (int i = 0; i < 40; ++i)
+        bytes += fillerLine(2000);
+    const QString path = home.write(transcript("-home-u-app", idA), bytes);
+    setModified(path, 1760000000);
+    Catalogue catalogue(home);
+    std::optional<HistoricSession> h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->lastActive, *at(u"2025-10-09T08:02:00Z"));
+
+    QByteArray more;
+    for (int i = 0; i < 10; ++i)
+        more += fillerLine(2000);
+    appendFile(path, more);
+    setModified(path, 1760000100);
+    h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->lastActive, *at(u"2025-10-09T08:02:00Z"));
+
+    // With a turn at its end, the tail's own time counts.
+    appendFile(path, assistantLine(QStringLiteral("2025-10-09T09:00:00Z")));
+    setModified(path, 1760000200);
+    EXPECT_EQ(catalogue.session(path)->lastActive, *at(u"2025-10-09T09:00:00Z"));
+}

@@ -600,7 +600,16 @@ TEST(TranscriptHeadTail, WindowsAnswerAsTheParserReadsEveryLine)
     for (int round = 0; round < 600; ++round) {
         const QByteArray bytes = randomTranscript(random, qsizetype(random() % 6000));
         for (const bool edge : {false, true}) {
-            ASSERT_EQ(parseHead(bytes, edge), referenceHead(bytes, edge)) << bytes.toStdString();
+            const TranscriptHead whole = referenceHead(bytes, edge);
+            ASSERT_EQ(parseHead(bytes, edge), whole) << bytes.toStdString();
+            // Told the last activity is not wanted, the head leaves out only that.
+            TranscriptHead partial = parseHead(bytes, edge, false);
+            if (partial.lastActiveLeftOut) {
+                EXPECT_FALSE(partial.lastActive);
+                partial.lastActive = whole.lastActive;
+                partial.lastActiveLeftOut = false;
+            }
+            ASSERT_EQ(partial, whole) << bytes.toStdString();
             ASSERT_EQ(parseTail(bytes, edge), referenceTail(bytes, edge)) << bytes.toStdString();
         }
     }
