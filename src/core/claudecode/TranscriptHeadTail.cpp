@@ -438,6 +438,21 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
     return scan.tail;
 }
 
+namespace {
+
+// For a line read whole: false when a type written past its first bytes is not a head type.
+bool hasHeadType(const TranscriptLine& line, QByteArrayView piece, bool typeSettled)
+{
+    if (typeSettled)
+        return true;
+    const std::optional<QByteArrayView> late =
+        line.scanned() ? line.compactType()
+                       : TranscriptLines::quickTypeWithin(piece, piece.size()).type;
+    return !late || isHeadType(*late);
+}
+
+} // namespace
+
 TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive)
 {
     TranscriptHead head;
@@ -445,7 +460,11 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
     PlainMembers plain;
     // Lines past the settled start that can give nothing but the last activity, in order;
     // only the last one that does is read, after all the others.
-    std::vector<QByteArrayView> later;
+    struct Later {
+        QByteArrayView piece;
+        bool typeSettled; // its type was found near its start
+    };
+    std::vector<Later> later;
     const std::vector<QByteArrayView> all = pieces(window);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const QByteArrayView piece = all[i];
@@ -462,20 +481,13 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
             TranscriptLines::quickTypeWithin(piece, quickTypeLook);
         if (quick.settled && quick.type && !isHeadType(*quick.type))
             continue;
-        if (quick.settled && quick.type && head.startedAt && head.hasConversation &&
-            head.firstPrompt && plain.changeNothingIn(piece, head)) {
-            later.push_back(piece);
+        if (head.startedAt && head.hasConversation && head.firstPrompt &&
+            plain.changeNothingIn(piece, head)) {
+            later.push_back({piece, quick.settled});
             continue;
         }
-        if (!line.read(piece))
+        if (!line.read(piece) || !hasHeadType(line, piece, quick.settled))
             continue;
-        if (!quick.settled) {
-            const std::optional<QByteArrayView> late =
-                line.scanned() ? line.compactType()
-                               : TranscriptLines::quickTypeWithin(piece, piece.size()).type;
-            if (late && !isHeadType(*late))
-                continue;
-        }
         if (isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
             continue;
         const std::optional<QString> type = stringMember(line, "type");
@@ -509,7 +521,8 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         return head;
     }
     for (auto it = later.rbegin(); it != later.rend(); ++it) {
-        if (!line.read(*it) || isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
+        if (!line.read(it->piece) || !hasHeadType(line, it->piece, it->typeSettled) ||
+            isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
             continue;
         const std::optional<QString> type = stringMember(line, "type");
         if (!type || !TranscriptLines::isConversationType(*type))
