@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace purrlot::TranscriptHeadTail {
 
@@ -69,6 +72,49 @@ std::vector<QByteArrayView> pieces(QByteArrayView bytes)
 // be "last-prompt", "bridge-session", "custom-title" or "ai-title" when the line holds that
 // name's end with its closing quote, or a \u escape that could spell it. Lines without either
 // are passed over without a look at their type once the conversation's end is known.
+#if defined(__x86_64__)
+const bool hasWideVectors = __builtin_cpu_supports("avx2");
+
+__attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(const char* at)
+{
+    const __m256i quote = _mm256_set1_epi8('"');
+    const __m256i quoteAfter = _mm256_or_si256(
+        _mm256_or_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 6)), quote),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 7)), quote)),
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8)), quote));
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    return _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('-')), quoteAfter),
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\')),
+                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('u'))));
+}
+
+// The first loop of mayBeTailType, 64 places at a time: nothing as soon as `check` accepts a
+// place; otherwise where it stopped, for the narrower loops to go on from.
+template <typename Check>
+__attribute__((target("avx2"))) std::optional<qsizetype>
+wideTailTypeHits(const char* bytes, qsizetype size, Check& check)
+{
+    qsizetype i = 0;
+    for (; i + 64 + 8 <= size; i += 64) {
+        const __m256i a = wideTailHitsAt(bytes + i);
+        const __m256i b = wideTailHitsAt(bytes + i + 32);
+        const __m256i any = _mm256_or_si256(a, b);
+        if (_mm256_testz_si256(any, any))
+            continue;
+        std::uint64_t mask = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
+                             std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        for (; mask != 0; mask &= mask - 1) {
+            if (check(i + __builtin_ctzll(mask)))
+                return std::nullopt;
+        }
+    }
+    return i;
+}
+#endif
+
 bool mayBeTailType(QByteArrayView line)
 {
     const char* bytes = line.data();
@@ -81,6 +127,14 @@ bool mayBeTailType(QByteArrayView line)
                rest.startsWith("-session\"");
     };
     qsizetype i = 0;
+#if defined(__x86_64__)
+    if (hasWideVectors) {
+        const std::optional<qsizetype> stopped = wideTailTypeHits(bytes, size, check);
+        if (!stopped)
+            return true;
+        i = *stopped;
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i dash = _mm_set1_epi8('-');
     const __m128i backslash = _mm_set1_epi8('\\');
