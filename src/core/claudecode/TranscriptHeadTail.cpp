@@ -560,7 +560,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         if (*type == u"user" || *type == u"assistant")
             head.hasConversation = true;
         if (*type == u"user" && !head.firstPrompt && line.contains(QLatin1StringView("message"))) {
-            head.firstPrompt = TranscriptLines::prompt(line.value(QLatin1StringView("message")));
+            head.firstPrompt = TranscriptLines::prompt(line);
             head.isScheduled = TranscriptLines::isScheduledTrigger(line);
         }
         if (*type == u"bridge-session") {

@@ -629,6 +629,16 @@ std::optional<QByteArrayView> TranscriptLine::plainString(QLatin1StringView key)
     return member->value;
 }
 
+std::optional<QByteArrayView> TranscriptLine::objectBytes(QLatin1StringView key) const
+{
+    if (m_parsed)
+        return std::nullopt;
+    const Member* member = find(key);
+    if (!member || member->kind != Kind::object)
+        return std::nullopt;
+    return member->value;
+}
+
 bool TranscriptLine::isTrue(QLatin1StringView key) const
 {
     if (m_parsed) {

@@ -36,6 +36,9 @@ public:
     // A string member the byte pass took with no escapes in it: its raw bytes, which are its
     // UTF-8 text. Nothing for a line the parser judged, or for any other member.
     std::optional<QByteArrayView> plainString(QLatin1StringView key) const;
+    // An object member's bytes, braces included, as the byte pass found them; nothing for a
+    // line the parser judged, or for any other member. A read of them cannot fail.
+    std::optional<QByteArrayView> objectBytes(QLatin1StringView key) const;
     // The member is the boolean true.
     bool isTrue(QLatin1StringView key) const;
     // How many top-level members the line has (duplicates counted once, as the parser keeps).

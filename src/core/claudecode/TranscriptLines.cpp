@@ -395,6 +395,19 @@ QString unescape(QStringView slice)
     return out;
 }
 
+std::optional<QString> prompt(const TranscriptLine& line)
+{
+    if (const std::optional<QByteArrayView> bytes =
+            line.objectBytes(QLatin1StringView("message"))) {
+        TranscriptLine message;
+        if (message.read(*bytes)) {
+            if (const std::optional<QString> text = message.string(QLatin1StringView("content")))
+                return cleanPrompt(*text);
+        }
+    }
+    return prompt(line.value(QLatin1StringView("message")));
+}
+
 std::optional<QString> prompt(const QJsonValue& message)
 {
     QJsonValue content = message;

@@ -85,6 +85,9 @@ QString unescape(QStringView slice);
 
 // The cleaned prompt of a user line's "message" member.
 std::optional<QString> prompt(const QJsonValue& message);
+// The same from a line's "message" member; a message whose content is plain text is read
+// without building the message.
+std::optional<QString> prompt(const TranscriptLine& line);
 
 // What the user typed, without the tag blocks in front of it, cleaned for display with its
 // lines kept; nothing when only tags remain or the text is a block the tool added itself.
