@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -260,6 +261,15 @@ double since(std::chrono::steady_clock::time_point start)
         .count();
 }
 
+// The calling thread's processor time in milliseconds: on a shared machine, the part of a
+// figure that other programs' turns on the processor do not inflate.
+double threadMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void dropFromPageCache(const RealHome& home)
 {
     for (const QByteArray& path : home.paths) {
@@ -311,22 +321,28 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
     const RealHome& home = realHomeWith(int(state.range(0)));
     std::vector<double> figures;
     std::vector<double> floors;
+    std::vector<double> cpuFigures;
+    std::vector<double> cpuFloors;
     int records = 0;
     std::uint64_t bytes = 0;
     for (auto _ : state) {
         if (disk)
             dropFromPageCache(home);
         auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadMilliseconds();
         benchmark::DoNotOptimize(readLastMiB(home));
         floors.push_back(since(start));
+        cpuFloors.push_back(threadMilliseconds() - cpuStart);
         if (disk)
             dropFromPageCache(home);
         start = std::chrono::steady_clock::now();
+        cpuStart = threadMilliseconds();
         struct rusage before {};
         ::getrusage(RUSAGE_SELF, &before);
         ClaudeCodeHistory history(home.dir.path());
         records = scan(history);
         figures.push_back(since(start));
+        cpuFigures.push_back(threadMilliseconds() - cpuStart);
         struct rusage after {};
         ::getrusage(RUSAGE_SELF, &after);
         state.counters["faults"] = double(after.ru_minflt - before.ru_minflt);
@@ -337,6 +353,12 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
         state.counters["title_ms"] = stats.titleTime;
     }
     reportRatio(state, figures, floors);
+    if (!disk) {
+        std::sort(cpuFigures.begin(), cpuFigures.end());
+        std::sort(cpuFloors.begin(), cpuFloors.end());
+        state.counters["cpu_ratio"] =
+            cpuFigures[cpuFigures.size() / 2] / cpuFloors[cpuFloors.size() / 2];
+    }
     state.counters["records"] = records;
     state.counters["bytes_read"] = double(bytes);
     state.counters["bytes_on_disk"] = double(home.bytes);
