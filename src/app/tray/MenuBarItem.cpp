@@ -178,7 +178,9 @@ bool MenuBarItem::update()
 
 void MenuBarItem::scheduleRebuild()
 {
-    if (m_item)
+    // A menu that pops up as our own window says when it opens and is built then. One the tray
+    // host shows through the platform may never say so, and follows the board all along.
+    if (m_item && m_menu->platformMenu())
         m_rebuild.start();
 }
 

@@ -55,7 +55,8 @@ public:
     };
 
     static constexpr double iconSize = 64;
-    // Tray hosts that never say when the menu opens still see the board of a moment ago.
+    // Tray hosts that show the menu themselves and never say when it opens still see the board
+    // of a moment ago.
     static constexpr int rebuildDelayMs = 250;
 
     MenuBarItem(PurrlotModel& model, SettingsWatch& settings, const Clock& clock, Hooks hooks = {},
@@ -80,6 +81,8 @@ public:
     // `alternates` a click on a row opens its actions instead of the session.
     void menuNeedsUpdate();
     void rebuildRows(bool alternates);
+    // Rows waiting to be built while the menu is closed: only for a menu the tray host shows.
+    bool rebuildPending() const { return m_rebuild.isActive(); }
 
     // The session actions' submenu, filled when it first opens.
     QMenu* sessionMenu(const Session& session, QWidget* parent);

@@ -365,6 +365,32 @@ TEST(MenuBarItem, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
     EXPECT_EQ(t.item->sessionRows().size(), 3u);
 }
 
+TEST(MenuBarItem, AClosedMenuIsBuiltAsItOpensNotAsTheBoardChanges)
+{
+    Tray t;
+    t.add(*t.claude, QStringLiteral("a"), SessionStatus::idle, 100);
+    t.open();
+    t.item->menuNeedsUpdate();
+    const QString before = t.item->sessionRows()[0]->text();
+
+    // Ages move on and a session arrives while no one looks at the menu.
+    t.harness.time.advance(120);
+    t.add(*t.claude, QStringLiteral("b"), SessionStatus::idle, 10);
+    t.model->refresh();
+    EXPECT_FALSE(t.item->rebuildPending());
+    EXPECT_EQ(t.item->sessionRows().size(), 2u) << "one row and the hint";
+    EXPECT_EQ(t.item->sessionRows()[0]->text(), before);
+
+    // It opens as the board is now.
+    Q_EMIT t.item->menu()->aboutToShow();
+    ASSERT_EQ(t.item->sessionRows().size(), 3u);
+    QStringList ids;
+    for (std::size_t row = 0; row < 2; ++row)
+        ids << t.item->sessionOf(t.item->sessionRows()[row])->id;
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+}
+
 TEST(MenuBarItem, ASessionsActions)
 {
     Tray t;
