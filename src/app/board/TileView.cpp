@@ -6,6 +6,7 @@
 #include "core/board/PulsingDots.h"
 #include "core/board/StateMark.h"
 #include "core/board/StatePalette.h"
+#include "core/session/SessionLabel.h"
 
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -77,6 +78,16 @@ bool looksTheSame(const TileView::Inputs& a, const TileView::Inputs& b)
            a.isRenaming == b.isRenaming;
 }
 
+// True when `b` differs from `a` at most in an age that reads as it did.
+bool onlyTheAgeMovedOn(const TileView::Inputs& a, const TileView::Inputs& b)
+{
+    TrackedSession aged = a.item;
+    aged.age = b.item.age;
+    return aged == b.item && a.scale == b.scale && a.transparency == b.transparency &&
+           a.bouncing == b.bouncing && a.bounceCount == b.bounceCount && a.name == b.name &&
+           looksTheSame(a, b) && shortDuration(a.item.age) == shortDuration(b.item.age);
+}
+
 QPainterPath roundedCard(const QRectF& rect, double radius)
 {
     QPainterPath path;
@@ -130,6 +141,13 @@ const TileLayout& TileView::layout() const
 
 void TileView::setInputs(const Inputs& inputs)
 {
+    // The board passes every tile its session each second, since the ages move on: an age
+    // that still reads the same changes nothing the tile shows or does.
+    if (onlyTheAgeMovedOn(m_inputs, inputs)) {
+        m_inputs.item.age = inputs.item.age;
+        return;
+    }
+    ++m_changes;
     const Inputs old = m_inputs;
     m_inputs = inputs;
     m_shownLayout.reset();

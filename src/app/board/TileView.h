@@ -54,6 +54,8 @@ public:
     // New inputs from the board. A rise of `bouncing` starts the hops; an acknowledgement, or
     // the session no longer waiting, ends them. Repaints only when something it shows changed.
     void setInputs(const Inputs& inputs);
+    // How many inputs were taken that could change what the tile shows or does.
+    int changes() const { return m_changes; }
     void setEnvironment(const TileEnvironment& environment);
 
     // Where the board puts the card's top-left corner (in the board's coordinates), before
@@ -142,6 +144,7 @@ private:
 
     AnimationClock& m_clock;
     Inputs m_inputs;
+    int m_changes = 0;
     TileEnvironment m_environment;
     TileTexts m_texts;
     BreathingFill m_breath;

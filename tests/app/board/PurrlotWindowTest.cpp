@@ -488,6 +488,44 @@ TEST(PurrlotWindow, ANewlyWaitingSessionMakesOnlyItsTileHop)
     EXPECT_EQ(hops, 3);
 }
 
+TEST(PurrlotWindow, ASecondThatChangesNoAgesTextChangesNoTile)
+{
+    Board b(false);
+    auto provider = b.harness.addProvider(QStringLiteral("claude-code"));
+    const Date now = b.harness.time.now();
+    for (const auto& [id, ago] : {std::pair("a", 61), std::pair("b", 300)}) {
+        Session s = test::session(QString::fromLatin1(id), SessionStatus::idle, now - 4000);
+        s.statusUpdatedAt = now - ago;
+        s.lastActivityAt = now - ago;
+        provider->sessions.push_back(s);
+    }
+    b.open();
+    ASSERT_EQ(b.board->tileCount(), 2);
+    // The first read's hops end with the next second.
+    b.model->tick();
+    b.settle();
+    TileView* a = b.board->tile(QStringLiteral("a"));
+    TileView* other = b.board->tile(QStringLiteral("b"));
+    ASSERT_FALSE(a->inputs().bouncing);
+    const int aBefore = a->changes();
+    const int otherBefore = other->changes();
+
+    // "1m" and "5m" a second later.
+    b.harness.time.advance(1);
+    b.model->tick();
+    b.settle();
+    EXPECT_EQ(a->changes(), aBefore);
+    EXPECT_EQ(other->changes(), otherBefore);
+
+    // "2m" and still "5m": only the first tile takes it.
+    b.harness.time.advance(58);
+    b.model->tick();
+    b.settle();
+    EXPECT_EQ(a->changes(), aBefore + 1);
+    EXPECT_EQ(other->changes(), otherBefore);
+    EXPECT_TRUE(b.board->tooltipAt(a->cardRect().center().toPoint()).contains(u"2m"));
+}
+
 TEST(PurrlotWindow, EachTileHasItsTooltip)
 {
     Board b(false);

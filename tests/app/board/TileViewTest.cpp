@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -288,6 +289,41 @@ TEST(TileView, RepaintsOnlyWhenWhatItShowsChanged)
     view.setInputs(inputs);
     QCoreApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
+}
+
+TEST(TileView, AnAgeThatReadsTheSameChangesNothingElseDoes)
+{
+    ManualClock time;
+    TileView::Inputs first = tile(TriageState::done);
+    first.item.age = 61;
+    const struct {
+        const char* what;
+        std::function<void(TileView::Inputs&)> edit;
+        bool changes;
+    } cases[] = {
+        {"the same inputs", [](TileView::Inputs&) {}, false},
+        {"an age still \"1m\"", [](TileView::Inputs& i) { i.item.age = 119; }, false},
+        {"an age now \"2m\"", [](TileView::Inputs& i) { i.item.age = 120; }, true},
+        {"a pin, the age the same", [](TileView::Inputs& i) { i.isPinned = true; }, true},
+        {"a new name", [](TileView::Inputs& i) { i.name.title = QStringLiteral("renamed"); }, true},
+        {"an age and a state",
+         [](TileView::Inputs& i) {
+             i.item.age = 62;
+             i.item.state = TriageState::working;
+         },
+         true},
+        {"the bounce flag", [](TileView::Inputs& i) { i.bouncing = true; }, true},
+    };
+    for (const auto& c : cases) {
+        TileView view(time.clock, first, {});
+        TileView::Inputs next = first;
+        c.edit(next);
+        const int before = view.changes();
+        view.setInputs(next);
+        EXPECT_EQ(view.changes() > before, c.changes) << c.what;
+        // What is read from the tile later, its tooltip's age, is the newest.
+        EXPECT_EQ(view.inputs().item.age, next.item.age) << c.what;
+    }
 }
 
 TEST(TileView, AWorkingTilePaintsAtTheRateItsMotionNeedsAndOnlyWhenItLooksDifferent)
