@@ -30,10 +30,26 @@ void TileStage::frameEnded()
 {
     if (m_pending.isEmpty())
         return;
+    // A board cut to the screen shows part of its grid: tiles scrolled out of sight still move,
+    // but paint nothing until they are scrolled to, which paints them anew.
+    const QRegion pending = std::exchange(m_pending, QRegion()) & shownPart(m_canvas);
+    if (pending.isEmpty())
+        return;
     // Painted now rather than asked for: the frame is over, and an update would post an event
     // that wakes the event loop once more for every frame.
-    const QRegion pending = std::exchange(m_pending, QRegion());
     m_canvas.repaint(pending);
+}
+
+QRect TileStage::shownPart(const QWidget& canvas)
+{
+    QRect shown = canvas.rect();
+    QPoint offset;
+    for (const QWidget* widget = &canvas; !widget->isWindow() && widget->parentWidget();
+         widget = widget->parentWidget()) {
+        offset += widget->pos();
+        shown &= widget->parentWidget()->rect().translated(-offset);
+    }
+    return shown;
 }
 
 void TileStage::paint(QPainter& painter, const QRegion& region) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QRegion>
 
 class QPainter;
@@ -29,6 +30,9 @@ public:
     // Paints the stage's tiles that lie in `region` of the canvas, bottom to top, as the
     // tile widgets would have painted themselves.
     void paint(QPainter& painter, const QRegion& region) const;
+
+    // The part of `canvas` that the widgets holding it leave in sight, in its coordinates.
+    static QRect shownPart(const QWidget& canvas);
 
 private:
     void frameEnded();

@@ -27,11 +27,13 @@ public:
     TileStage* stage;
     int paints = 0;
     qint64 mostArea = 0; // the most pixels one paint's region held
+    QRegion painted;
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         ++paints;
+        painted += event->region();
         qint64 area = 0;
         for (const QRect& rect : event->region())
             area += qint64(rect.width()) * rect.height();
@@ -139,6 +141,49 @@ TEST(TileStage, AFrameIsOnePaintOfTheBoardAndNoneOfTheTiles)
     EXPECT_LE(board.canvas.paints, frames);
     // Only the stripes and the dots, not the cards.
     EXPECT_LT(board.canvas.mostArea, qint64(board.canvas.width()) * board.canvas.height() / 4);
+}
+
+TEST(TileStage, TilesScrolledOutOfSightPaintNothing)
+{
+    // The grid in a window a row high, as on a board cut to the screen.
+    QWidget window;
+    window.resize(460, 120);
+    Board board(true);
+    board.canvas.setParent(&window);
+    board.canvas.move(0, -250); // below the last row: no tile in sight
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TileStage::shownPart(board.canvas), QRect(0, 250, 460, 10));
+
+    auto frames = [&board] {
+        board.canvas.paints = 0;
+        board.canvas.painted = QRegion();
+        for (int i = 0; i < 30; ++i) {
+            board.time += 1.0 / 15;
+            board.clock.tick();
+        }
+    };
+    // Nor does the window go through its painting for them.
+    struct Requests : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::UpdateRequest;
+            return false;
+        }
+    } requests;
+    window.installEventFilter(&requests);
+    frames();
+    EXPECT_EQ(board.canvas.paints, 0);
+    EXPECT_EQ(requests.count, 0);
+
+    // The first row in sight: only it paints, and its working tiles still move.
+    board.canvas.move(0, 0);
+    QCoreApplication::processEvents();
+    frames();
+    EXPECT_GT(board.canvas.paints, 5);
+    EXPECT_TRUE(board.canvas.painted.subtracted(QRegion(0, 0, 460, 120)).isEmpty())
+        << "painted beyond the window";
 }
 
 TEST(TileStage, ARenamedTilePaintsItselfWithItsFieldsAndReturnsToTheStage)
