@@ -1,5 +1,6 @@
 #include "app/board/TileView.h"
 
+#include "app/board/ImageInk.h"
 #include "app/board/TilePaint.h"
 #include "app/board/TileStage.h"
 #include "app/shell/AnimationClock.h"
@@ -26,22 +27,12 @@ namespace {
 // a pixel wider each way.
 QRect inkOf(const QImage& image)
 {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) == 0)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0)
+    const QRect pixels = ImageInk::bounds(image);
+    if (pixels.isEmpty())
         return {};
     const qreal ratio = image.devicePixelRatio();
-    return QRectF(left / ratio, top / ratio, (right - left + 1) / ratio, (bottom - top + 1) / ratio)
+    return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
+                  pixels.height() / ratio)
         .toAlignedRect()
         .adjusted(-1, -1, 1, 1);
 }

@@ -1,5 +1,7 @@
 #include "app/cats/CatShadow.h"
 
+#include "app/board/ImageInk.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -97,20 +99,10 @@ Coverage& blurred(const QImage& picture, qreal radius, Scratch& scratch, int& le
 
     const int width = picture.width();
     const int height = picture.height();
-    int minX = width, maxX = -1, minY = height, maxY = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (qAlpha(in[x]) == 0)
-                continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
+    const QRect ink = ImageInk::bounds(picture);
+    const int minX = ink.left(), maxX = ink.right(), minY = ink.top(), maxY = ink.bottom();
     Coverage& c = scratch.coverage;
-    if (maxX < 0) {
+    if (ink.isEmpty()) {
         left = top = 0;
         c.width = c.height = 0;
         c.values.clear();

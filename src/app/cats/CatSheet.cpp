@@ -1,5 +1,6 @@
 #include "app/cats/CatSheet.h"
 
+#include "app/board/ImageInk.h"
 #include "app/cats/NameTag.h"
 #include "core/base/StoreFile.h"
 #include "core/board/StatePalette.h"
@@ -240,24 +241,14 @@ std::optional<QImage> trimmed(const QImage& image, int margin)
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int width = pixels.width();
     const int height = pixels.height();
-    int minX = width, minY = height, maxX = -1, maxY = -1;
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            if (qAlpha(row[x]) < 3)
-                continue;
-            minX = std::min(minX, x);
-            maxX = std::max(maxX, x);
-            minY = std::min(minY, y);
-            maxY = std::max(maxY, y);
-        }
-    }
-    if (maxX < 0)
+    // Alpha under 3 is antialiasing haze, not ink.
+    const QRect ink = ImageInk::bounds(pixels, 3);
+    if (ink.isEmpty())
         return std::nullopt;
-    const int left = std::max(minX - margin, 0);
-    const int top = std::max(minY - margin, 0);
-    const int right = std::min(maxX + margin + 1, width);
-    const int bottom = std::min(maxY + margin + 1, height);
+    const int left = std::max(ink.left() - margin, 0);
+    const int top = std::max(ink.top() - margin, 0);
+    const int right = std::min(ink.right() + margin + 1, width);
+    const int bottom = std::min(ink.bottom() + margin + 1, height);
     QImage cropped = image.copy(left, top, right - left, bottom - top);
     return cropped;
 }
