@@ -4,6 +4,25 @@
 
 namespace purrlot {
 
+namespace {
+
+// The kept end of the thread's last transcript, handed to the next one. Reading into memory
+// the processor has just written is markedly faster than into memory it has not touched for a
+// while, which is what a fresh allocation of this size usually gets; over thousands of
+// transcripts that difference is a good part of a scan's time.
+thread_local QByteArray spareEnd;
+// A kept end larger than this is not held on to between transcripts.
+constexpr qsizetype largestSpare = 4 * 1024 * 1024;
+
+} // namespace
+
+TranscriptBytes::~TranscriptBytes()
+{
+    if (m_end.isDetached() && m_end.capacity() <= largestSpare &&
+        m_end.capacity() > spareEnd.capacity())
+        spareEnd = std::move(m_end);
+}
+
 TranscriptBytes::TranscriptBytes(const QString& path, std::uint64_t keptEnd) : m_file(path)
 {
     const std::uint64_t size = m_file.size();
@@ -16,8 +35,15 @@ bool TranscriptBytes::keep(std::uint64_t offset)
 {
     if (offset >= m_endStart)
         return true;
-    if (m_end.isEmpty())
-        m_end = QByteArray(qsizetype(size() - m_keptFrom), Qt::Uninitialized);
+    if (m_end.isEmpty()) {
+        const qsizetype length = qsizetype(size() - m_keptFrom);
+        if (spareEnd.capacity() >= length) {
+            m_end = std::move(spareEnd);
+            m_end.resize(length);
+        } else {
+            m_end = QByteArray(length, Qt::Uninitialized);
+        }
+    }
     const std::uint64_t wanted = m_endStart - offset;
     const std::optional<std::uint64_t> done =
         m_file.readInto(offset, m_end.data() + (offset - m_keptFrom), wanted);

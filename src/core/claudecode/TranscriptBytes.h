@@ -18,6 +18,7 @@ class TranscriptBytes {
 public:
     // `keptEnd` 0 keeps nothing: every read goes to the file.
     TranscriptBytes(const QString& path, std::uint64_t keptEnd);
+    ~TranscriptBytes();
     TranscriptBytes(const TranscriptBytes&) = delete;
     TranscriptBytes& operator=(const TranscriptBytes&) = delete;
 
