@@ -227,41 +227,75 @@ private:
             const std::uint32_t slashes =
                 std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(block, backslash)));
             // When no two backslashes meet and none ends the block, each escapes just the byte
-            // after it: all the block's escapes are judged at once, without a turn for each.
-            if (slashes != 0 && (slashes & (slashes << 1)) == 0 && (slashes >> 31) == 0) {
+            // after it; when every byte beyond ASCII is part of a two-byte letter that ends in
+            // the block, each is well formed. Then the whole block is judged at once, without a
+            // turn for each.
+            std::uint32_t passed = 0;
+            bool judged = true;
+            if (slashes != 0) {
                 const std::uint32_t escapes = slashes << 1;
-                if ((escapes & ~shortEscapes(block)) == 0) {
-                    const std::uint32_t stops = mask & ~slashes & ~escapes;
-                    if (stops == 0) {
-                        escaped = true;
-                        p += 32;
-                        continue;
-                    }
-                    const int k = __builtin_ctz(stops);
-                    if ((slashes & ((std::uint32_t(1) << k) - 1)) != 0)
-                        escaped = true;
-                    p += k;
-                    return;
+                judged = (slashes & (slashes << 1)) == 0 && (slashes >> 31) == 0 &&
+                         (escapes & ~shortEscapes(block)) == 0;
+                passed = slashes | escapes;
+            }
+            const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(block));
+            if (judged && high != 0) {
+                const std::uint32_t leads = twoByteLeads(block);
+                const std::uint32_t continuations = std::uint32_t(_mm256_movemask_epi8(
+                    _mm256_cmpeq_epi8(_mm256_and_si256(block, _mm256_set1_epi8(char(0xC0))),
+                                      _mm256_set1_epi8(char(0x80)))));
+                judged = high == (leads | continuations) && continuations == (leads << 1) &&
+                         (leads >> 31) == 0;
+                passed |= high;
+            }
+            if (judged) {
+                const std::uint32_t stops = mask & ~passed;
+                const std::uint32_t before =
+                    stops == 0 ? ~std::uint32_t(0) : (std::uint32_t(1) << __builtin_ctz(stops)) - 1;
+                if ((slashes & before) != 0)
+                    escaped = true;
+                if (stops == 0) {
+                    p += 32;
+                    continue;
                 }
+                p += __builtin_ctz(stops);
+                return;
             }
             const Byte* next = p + 32;
             while (mask != 0) {
                 const int k = __builtin_ctz(mask);
-                if (p[k] != '\\' || end - (p + k) < 2 || !isShortEscape(p[k + 1])) {
+                // Prose holds letters beyond ASCII every few words as well: a well-formed one
+                // is passed here too, so the block is left only where a closer look is due.
+                int length = 0;
+                if (p[k] == '\\' && end - (p + k) >= 2 && isShortEscape(p[k + 1])) {
+                    escaped = true;
+                    length = 2;
+                } else if (p[k] >= 0x80) {
+                    length = utf8Length(p + k, end);
+                }
+                if (length == 0) {
                     p += k;
                     return;
                 }
-                escaped = true;
-                if (k == 31) {
-                    next = p + 33;
+                if (k + length >= 32) {
+                    next = p + k + length;
                     break;
                 }
-                mask &= ~(std::uint32_t(3) << k);
+                mask &= ~(((std::uint32_t(1) << length) - 1) << k);
             }
             p = next;
         }
         while (p < end && *p != '"' && *p != '\\' && *p >= 0x20 && *p < 0x80)
             ++p;
+    }
+
+    // The places of the bytes that lead a two-byte letter (0xC2 to 0xDF).
+    __attribute__((target("avx2"))) static std::uint32_t twoByteLeads(__m256i block)
+    {
+        // Signed, those bytes are -62 to -33.
+        return std::uint32_t(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpgt_epi8(block, _mm256_set1_epi8(-63)),
+                             _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), block))));
     }
 
     // The places of the bytes that may follow a backslash as a two-byte escape.
@@ -322,7 +356,16 @@ private:
     // One well-formed UTF-8 character of two to four bytes that is not a noncharacter.
     bool utf8()
     {
-        const Byte lead = *p;
+        const int length = utf8Length(p, end);
+        p += length;
+        return length != 0;
+    }
+
+    // The length of the well-formed UTF-8 character at `at` (two to four bytes, not a
+    // noncharacter); 0 for anything else.
+    static int utf8Length(const Byte* at, const Byte* end)
+    {
+        const Byte lead = *at;
         int length = 0;
         char32_t code = 0;
         Byte low = 0x80;
@@ -345,20 +388,19 @@ private:
             else if (lead == 0xF4)
                 high = 0x8F;
         } else {
-            return false;
+            return 0;
         }
-        if (end - p < length)
-            return false;
+        if (end - at < length)
+            return 0;
         for (int i = 1; i < length; ++i) {
-            const Byte c = p[i];
+            const Byte c = at[i];
             if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
-                return false;
+                return 0;
             code = (code << 6) | (c & 0x3F);
         }
         if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE)
-            return false;
-        p += length;
-        return true;
+            return 0;
+        return length;
     }
 
     bool literal(const char* word)

@@ -211,6 +211,16 @@ TEST(TranscriptLine, AnswersAsTheParserOnEscapesAtEveryPlace)
         "\\n raw\x01\\n \\t",
         "\\n caf\xc3\xa9 \\t \\\" \xe4\xb8\xad \\n",
         "\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t\\n\\t",
+        // Letters of two, three and four bytes, a noncharacter, and broken sequences: each
+        // one met inside a block and across its edge.
+        "caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x98\x80 \xc3\xa9\xc3\xa9\\n\xe2\x80\x94 done",
+        "ok \xef\xbf\xbf then \xc3\xa9",
+        "ok \xc3 then \xc3\xa9",
+        "ok \xe2\x86 then",
+        "ok \xf0\x9f\x98 then",
+        "ok \xed\xa0\x80 then",
+        "ok \xc0\xaf then",
+        "ok \xf4\x90\x80\x80 then",
     };
     TranscriptLine line;
     for (const char* text : texts) {
