@@ -286,6 +286,46 @@ private:
     bool m_aiKnown = false;
 };
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i wideIs(__m256i v, char c)
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i widePair(__m256i next, __m256i after,
+                                                                       char a, char b)
+{
+    return _mm256_and_si256(wideIs(next, a), wideIs(after, b));
+}
+
+// The head lines' look for places worth a closer one (see PlainMembers), 32 places at a time:
+// nothing as soon as `fine` refuses a place; otherwise where it stopped, for the narrower
+// loops to go on from.
+template <typename Fine>
+__attribute__((target("avx2"))) std::optional<qsizetype> wideHeadHits(const char* bytes,
+                                                                      qsizetype size, Fine& fine)
+{
+    qsizetype i = 0;
+    for (; i + 34 <= size; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 2));
+        const __m256i hits = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')),
+                            _mm256_and_si256(wideIs(here, '-'), widePair(next, after, 's', 'e'))),
+            _mm256_and_si256(wideIs(here, '"'),
+                             _mm256_or_si256(_mm256_or_si256(widePair(next, after, 'c', 'w'),
+                                                             widePair(next, after, 'g', 'i')),
+                                             widePair(next, after, 'e', 'n'))));
+        for (auto mask = std::uint32_t(_mm256_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (!fine(i + __builtin_ctz(mask)))
+                return std::nullopt;
+        }
+    }
+    return i;
+}
+#endif
+
 // What a head line past the settled start could still change, judged from its raw bytes: a
 // folder not yet noted, a branch or entry point still missing, or a bridge session. Such a
 // member is seen only where it is written plainly, so a line that holds a \\u escape (which
@@ -338,20 +378,34 @@ public:
                    (here == '-' && next == 's');
         };
         qsizetype i = 0;
+#if defined(__x86_64__)
+        if (hasWideVectors) {
+            const std::optional<qsizetype> stopped = wideHeadHits(bytes, size, fine);
+            if (!stopped)
+                return false;
+            i = *stopped;
+        }
+#endif
 #if defined(__SSE2__)
         const auto load = [bytes](qsizetype at) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
         };
         const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-        for (; i + 17 <= size; i += 16) {
+        // Three bytes decide whether a place is worth a look: JSON puts a quote before every
+        // name, and prose an escape every few words, so two would still stop the pass often.
+        for (; i + 18 <= size; i += 16) {
             const __m128i here = load(i);
             const __m128i next = load(i + 1);
-            const __m128i hits =
-                _mm_or_si128(_mm_or_si128(_mm_and_si128(is(here, '\\'), is(next, 'u')),
-                                          _mm_and_si128(is(here, '-'), is(next, 's'))),
-                             _mm_and_si128(is(here, '"'),
-                                           _mm_or_si128(_mm_or_si128(is(next, 'c'), is(next, 'g')),
-                                                        is(next, 'e'))));
+            const __m128i after = load(i + 2);
+            const auto pair = [&](char a, char b) {
+                return _mm_and_si128(is(next, a), is(after, b));
+            };
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(is(here, '\\'), is(next, 'u')),
+                             _mm_and_si128(is(here, '-'), pair('s', 'e'))),
+                _mm_and_si128(
+                    is(here, '"'),
+                    _mm_or_si128(_mm_or_si128(pair('c', 'w'), pair('g', 'i')), pair('e', 'n'))));
             for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
                 if (!fine(i + __builtin_ctz(mask)))
                     return false;

@@ -558,7 +558,11 @@ QByteArray randomLine(std::mt19937& random)
     const bool escapedFolder = random() % 10 == 0;
     if (!escapedFolder)
         line += ",\"cwd\":\"/home/dev/p" + QByteArray::number(int(random() % 3)) + "\"";
-    line += ",\"gitBranch\":\"" + body() + "\",\"entrypoint\":\"cli\"";
+    // The branch and the entry point now and then first appear on a later line.
+    if (random() % 3 != 0)
+        line += ",\"gitBranch\":\"" + body() + "\"";
+    if (random() % 3 != 0)
+        line += ",\"entrypoint\":\"cli\"";
     // A folder named again, once more plainly, once with a space, once escaped: the last
     // of repeated names is the one the parser keeps.
     const char* const repeats[] = {",\"cwd\":\"/home/dev/p7\"", ",\"cwd\" : \"/home/dev/p8\"",
@@ -705,5 +709,26 @@ TEST(TranscriptHeadTail, LinesPastTheStartStillGiveFoldersTheyNameInAnyWay)
         EXPECT_EQ(head.folders, c.folders) << c.later.toStdString();
         EXPECT_EQ(head.lastActive, at(u"2025-10-09T08:01:00Z")) << c.later.toStdString();
         EXPECT_EQ(head, referenceHead(start + c.later, true)) << c.later.toStdString();
+    }
+}
+
+TEST(TranscriptHeadTail, LinesPastTheStartGiveABranchOrEntryPointTheStartLacked)
+{
+    const QByteArray start =
+        R"({"type":"user","cwd":"/p0","timestamp":"2025-10-09T08:00:00Z","message":{"role":"user","content":"Fix it"}})"
+        "\n";
+    // Each member is moved through every place of the pass's blocks.
+    for (const char* member : {R"("gitBranch":"dev")", R"("entrypoint":"sdk-ts")"}) {
+        for (int shift = 0; shift < 40; ++shift) {
+            const QByteArray later =
+                R"({"type":"assistant","timestamp":"2025-10-09T08:01:00Z","note":")" +
+                QByteArray(shift, 'x') + "\"," + member + R"(,"message":{"content":"ok"}})" + "\n";
+            const TranscriptHead head = parseHead(start + later, true);
+            if (QByteArrayView(member).contains("gitBranch"))
+                EXPECT_EQ(head.branch, QStringLiteral("dev")) << later.toStdString();
+            else
+                EXPECT_EQ(head.entrypoint, QStringLiteral("sdk-ts")) << later.toStdString();
+            EXPECT_EQ(head, referenceHead(start + later, true)) << later.toStdString();
+        }
     }
 }
