@@ -325,12 +325,13 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
     std::vector<double> cpuFloors;
     int records = 0;
     std::uint64_t bytes = 0;
+    std::uint64_t floorBytes = 0;
     for (auto _ : state) {
         if (disk)
             dropFromPageCache(home);
         auto start = std::chrono::steady_clock::now();
         double cpuStart = threadMilliseconds();
-        benchmark::DoNotOptimize(readLastMiB(home));
+        floorBytes = readLastMiB(home);
         floors.push_back(since(start));
         cpuFloors.push_back(threadMilliseconds() - cpuStart);
         if (disk)
@@ -361,6 +362,7 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
     }
     state.counters["records"] = records;
     state.counters["bytes_read"] = double(bytes);
+    state.counters["floor_bytes"] = double(floorBytes);
     state.counters["bytes_on_disk"] = double(home.bytes);
 }
 
