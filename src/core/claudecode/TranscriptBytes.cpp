@@ -7,19 +7,18 @@ namespace purrlot {
 namespace {
 
 // The kept end of the thread's last transcript, handed to the next one. Reading into memory
-// the processor has just written is markedly faster than into memory it has not touched for a
-// while, which is what a fresh allocation of this size usually gets; over thousands of
-// transcripts that difference is a good part of a scan's time.
-thread_local QByteArray spareEnd;
+// the processor has just written, in pages it already maps, is markedly faster than into a
+// fresh allocation; over thousands of transcripts that difference is a good part of a scan's
+// time.
+thread_local PageBuffer spareEnd;
 // A kept end larger than this is not held on to between transcripts.
-constexpr qsizetype largestSpare = 4 * 1024 * 1024;
+constexpr std::size_t largestSpare = 4 * 1024 * 1024;
 
 } // namespace
 
 TranscriptBytes::~TranscriptBytes()
 {
-    if (m_end.isDetached() && m_end.capacity() <= largestSpare &&
-        m_end.capacity() > spareEnd.capacity())
+    if (m_end.capacity() <= largestSpare && m_end.capacity() > spareEnd.capacity())
         spareEnd = std::move(m_end);
 }
 
@@ -29,19 +28,26 @@ TranscriptBytes::TranscriptBytes(const QString& path, std::uint64_t keptEnd) : m
     m_keptFrom = size > keptEnd ? size - keptEnd : 0;
     m_endStart = size;
     m_keeping = m_file.isOpen() && keptEnd > 0;
+    m_keptEnd = keptEnd;
 }
 
 bool TranscriptBytes::keep(std::uint64_t offset)
 {
     if (offset >= m_endStart)
         return true;
-    if (m_end.isEmpty()) {
-        const qsizetype length = qsizetype(size() - m_keptFrom);
+    if (m_end.capacity() == 0) {
+        const std::uint64_t length = size() - m_keptFrom;
         if (spareEnd.capacity() >= length) {
             m_end = std::move(spareEnd);
-            m_end.resize(length);
         } else {
-            m_end = QByteArray(length, Qt::Uninitialized);
+            // Room for the largest end this reader keeps, so the thread's next transcripts
+            // fit in it as well.
+            m_end = PageBuffer(
+                std::size_t(std::max(length, std::min<std::uint64_t>(m_keptEnd, largestSpare))));
+            if (m_end.capacity() < length) {
+                m_keeping = false;
+                return false;
+            }
         }
     }
     const std::uint64_t wanted = m_endStart - offset;
@@ -63,7 +69,7 @@ std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std:
         return std::nullopt;
     if (m_keeping && offset >= m_keptFrom && offset < size() && keep(offset)) {
         const std::uint64_t length = std::min(maxBytes, size() - offset);
-        return QByteArrayView(m_end).sliced(qsizetype(offset - m_keptFrom), qsizetype(length));
+        return QByteArrayView(m_end.data() + (offset - m_keptFrom), qsizetype(length));
     }
     std::optional<QByteArray> bytes = m_file.readAt(offset, maxBytes);
     if (!bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/ForeignFile.h"
+#include "core/base/PageBuffer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -37,7 +38,8 @@ private:
     std::uint64_t m_keptFrom = 0; // the lowest offset the kept end may reach
     std::uint64_t m_endStart = 0; // the kept end holds [m_endStart, size())
     bool m_keeping = false;       // false once a read of the end came up short
-    QByteArray m_end;             // the kept end, filled from its back: offset m_keptFrom at 0
+    std::uint64_t m_keptEnd = 0;  // the most of the end that is kept
+    PageBuffer m_end;             // the kept end, filled from its back: offset m_keptFrom at 0
     QByteArray m_other;           // the last read outside the kept end
 };
 
