@@ -91,7 +91,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(con
                          _mm256_cmpeq_epi8(next, _mm256_set1_epi8('u'))));
 }
 
-// The first loop of mayBeTailType, 64 places at a time: nothing as soon as `check` accepts a
+// The first loop of tailTypePlaces, 64 places at a time: nothing as soon as `check` accepts a
 // place; otherwise where it stopped, for the narrower loops to go on from.
 template <typename Check>
 __attribute__((target("avx2"))) std::optional<qsizetype>
@@ -115,16 +115,23 @@ wideTailTypeHits(const char* bytes, qsizetype size, Check& check)
 }
 #endif
 
-bool mayBeTailType(QByteArrayView line)
+// Calls `found` with each place of `bytes` where one of those names' ends or such an escape
+// begins, in ascending order, until it answers true; whether it did. None of them holds a line
+// feed, so a look over many lines at once finds what a look over each would.
+template <typename Found> bool tailTypePlaces(QByteArrayView bytes_, Found found)
 {
-    const char* bytes = line.data();
-    const qsizetype size = line.size();
-    const auto check = [bytes, size](qsizetype at) {
-        if (bytes[at] == '\\')
-            return at + 1 < size && bytes[at + 1] == 'u';
-        const QByteArrayView rest(bytes + at, size - at);
-        return rest.startsWith("-title\"") || rest.startsWith("-prompt\"") ||
-               rest.startsWith("-session\"");
+    const char* bytes = bytes_.data();
+    const qsizetype size = bytes_.size();
+    const auto check = [bytes, size, &found](qsizetype at) {
+        bool place = false;
+        if (bytes[at] == '\\') {
+            place = at + 1 < size && bytes[at + 1] == 'u';
+        } else {
+            const QByteArrayView rest(bytes + at, size - at);
+            place = rest.startsWith("-title\"") || rest.startsWith("-prompt\"") ||
+                    rest.startsWith("-session\"");
+        }
+        return place && found(at);
     };
     qsizetype i = 0;
 #if defined(__x86_64__)
@@ -185,6 +192,11 @@ bool mayBeTailType(QByteArrayView line)
     return false;
 }
 
+bool mayBeTailType(QByteArrayView line)
+{
+    return tailTypePlaces(line, [](qsizetype) { return true; });
+}
+
 // The tail of a window, built from its last line backwards: each field takes the last line
 // that gives it, so a line is read only while it can still change something.
 class TailScan {
@@ -194,10 +206,14 @@ public:
     {
         qsizetype end = region.size();
         for (;;) {
-            const void* found =
-                end > 0 ? ::memrchr(region.data(), '\n', std::size_t(end)) : nullptr;
-            const qsizetype lineFeed =
-                found ? qsizetype(static_cast<const char*>(found) - region.data()) : -1;
+            // From here on only lines that may be of the tail's own types count: the places
+            // where those could be written are found in one look over all the lines left, and
+            // only the lines that hold one are taken.
+            if (m_activeKnown && tail.hasConversation) {
+                linesWithTailTypes(region.first(end));
+                return;
+            }
+            const qsizetype lineFeed = lastLineFeed(region, end);
             take(region.sliced(lineFeed + 1, end - lineFeed - 1));
             if (lineFeed < 0 || settled())
                 return;
@@ -208,6 +224,35 @@ public:
     TranscriptTail tail;
 
 private:
+    // The last line feed before `end`, or -1.
+    static qsizetype lastLineFeed(QByteArrayView region, qsizetype end)
+    {
+        const void* found = end > 0 ? ::memrchr(region.data(), '\n', std::size_t(end)) : nullptr;
+        return found ? qsizetype(static_cast<const char*>(found) - region.data()) : -1;
+    }
+
+    void linesWithTailTypes(QByteArrayView region)
+    {
+        m_places.clear();
+        tailTypePlaces(region, [this](qsizetype at) {
+            m_places.push_back(at);
+            return false;
+        });
+        qsizetype taken = region.size() + 1; // where the last line taken starts
+        for (auto it = m_places.rbegin(); it != m_places.rend(); ++it) {
+            if (*it >= taken)
+                continue;
+            const qsizetype start = lastLineFeed(region, *it) + 1;
+            qsizetype end = region.indexOf('\n', *it);
+            if (end < 0)
+                end = region.size();
+            take(region.sliced(start, end - start));
+            if (settled())
+                return;
+            taken = start;
+        }
+    }
+
     bool settled() const
     {
         return m_activeKnown && tail.hasConversation && m_promptKnown && m_bridgeKnown &&
@@ -279,6 +324,7 @@ private:
     }
 
     TranscriptLine m_line;
+    std::vector<qsizetype> m_places;
     bool m_activeKnown = false;
     bool m_promptKnown = false;
     bool m_bridgeKnown = false;
