@@ -72,13 +72,26 @@ constexpr QStringView rejectingPrefixes[] = {
     u"system-reminder",         u"ide_", u"command-", u"local-command-",
     u"user-prompt-submit-hook", u"bash-"};
 
+// A string member; nothing when absent or of another type.
+std::optional<QString> stringOf(const QJsonObject& line, QLatin1StringView key)
+{
+    const QJsonValue value = line.value(key);
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
+}
+
+// The same, decoded straight from the line's bytes.
+std::optional<QString> stringOf(const TranscriptLine& line, QLatin1StringView key)
+{
+    return line.string(key);
+}
+
 template <typename Line> void noteFolder(const Line& line, QStringList& folders)
 {
-    const QJsonValue cwd = line.value(QLatin1String("cwd"));
-    if (cwd.isString()) {
-        const QString folder = cwd.toString();
-        if (!trimmed(folder).isEmpty() && !folders.contains(folder))
-            folders.append(folder);
+    if (const std::optional<QString> folder = stringOf(line, QLatin1StringView("cwd"))) {
+        if (!trimmed(*folder).isEmpty() && !folders.contains(*folder))
+            folders.append(*folder);
     }
 }
 
@@ -88,10 +101,10 @@ void noteOnce(const Line& line, std::optional<QString>& branch, std::optional<QS
     const auto setOnce = [&line](const char* key, std::optional<QString>& target, bool shown) {
         if (target)
             return;
-        const QJsonValue value = line.value(QLatin1String(key));
-        if (!value.isString())
+        const std::optional<QString> value = stringOf(line, QLatin1StringView(key));
+        if (!value)
             return;
-        const QString text = shown ? DisplayText::clean(value.toString()) : value.toString();
+        const QString text = shown ? DisplayText::clean(*value) : *value;
         if (!trimmed(text).isEmpty())
             target = text;
     };
