@@ -117,6 +117,23 @@ const QImage& dotSprite(QRgb colour, int diameterSteps, int offsetX, int offsetY
     return sprites.back().image;
 }
 
+// A filled dot from a sprite, `centre` placed by `placed`, a painter's transform that only
+// moves; drawn at the whole pixel through the painter's own translation: saving and restoring
+// the painter for each dot costs more than the dot.
+void paintDotSprite(QPainter& painter, const QTransform& placed, const QPointF& centre,
+                    double diameter, QRgb colour)
+{
+    const int diameterSteps = int(std::lround(diameter * spriteSteps));
+    const QPointF corner = placed.map(centre) - QPointF(diameter, diameter) / 2;
+    const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
+    int x = int(std::lround((corner.x() - whole.x()) * spriteSteps));
+    int y = int(std::lround((corner.y() - whole.y()) * spriteSteps));
+    const QImage& sprite =
+        dotSprite(colour, diameterSteps, x, y, painter.device()->devicePixelRatio());
+    const QTransform& moved = painter.transform();
+    painter.drawImage(whole - QPointF(moved.dx(), moved.dy()), sprite);
+}
+
 // A filled dot, from a sprite where the painter only moves (the board's frames), else drawn.
 void paintDot(QPainter& painter, const QPointF& centre, double diameter, const QColor& colour)
 {
@@ -126,17 +143,7 @@ void paintDot(QPainter& painter, const QPointF& centre, double diameter, const Q
         painter.drawEllipse(centre, diameter / 2, diameter / 2);
         return;
     }
-    const int diameterSteps = int(std::lround(diameter * spriteSteps));
-    const QPointF corner = painter.transform().map(centre) - QPointF(diameter, diameter) / 2;
-    const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
-    int x = int(std::lround((corner.x() - whole.x()) * spriteSteps));
-    int y = int(std::lround((corner.y() - whole.y()) * spriteSteps));
-    const QImage& sprite =
-        dotSprite(colour.rgba(), diameterSteps, x, y, painter.device()->devicePixelRatio());
-    // At the whole pixel, through the painter's own translation: saving and restoring the
-    // painter for each dot costs more than the dot.
-    const QTransform& moved = painter.transform();
-    painter.drawImage(whole - QPointF(moved.dx(), moved.dy()), sprite);
+    paintDotSprite(painter, painter.transform(), centre, diameter, colour.rgba());
 }
 
 } // namespace
@@ -203,6 +210,27 @@ void paintStateMark(QPainter& painter, const StateMark& mark, const QRectF& fram
         break;
     }
     painter.restore();
+}
+
+void paintTypingDots(QPainter& painter, const QPointF& offset, const StateMark& mark,
+                     const QRectF& frame, const DotLook* dots)
+{
+    // The transform paintStateMark's dots see once the painter is moved by `offset`.
+    QTransform placed = painter.transform();
+    placed.translate(offset.x(), offset.y());
+    const QRgb accent = colour(mark.colour).rgba();
+    const PulsingDots::Geometry geometry = PulsingDots::geometry(frame.size());
+    const double baseOpacity = painter.opacity();
+    for (int i = 0; i < 3; ++i) {
+        const DotLook look = dots ? dots[i] : DotLook{};
+        const double d = geometry.diameter * look.scale;
+        if (d <= 0)
+            continue;
+        painter.setOpacity(baseOpacity * look.opacity);
+        paintDotSprite(painter, placed, frame.topLeft() + geometry.centres[std::size_t(i)], d,
+                       accent);
+    }
+    painter.setOpacity(baseOpacity);
 }
 
 void paintLine(QPainter& painter, const QString& text, const QFont& font, const QColor& colour,

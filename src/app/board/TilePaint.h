@@ -27,6 +27,12 @@ struct DotLook {
 };
 void paintStateMark(QPainter& painter, const StateMark& mark, const QRectF& frame,
                     const DotLook* dots = nullptr);
+// The typing dots alone, as paintStateMark draws them with the painter moved by `offset`, for
+// a painter that only moves: a frame of the board paints them without saving and restoring
+// the painter (a copy of its whole state) or setting a pen and brush it does not use. Leaves
+// the painter's opacity as it found it.
+void paintTypingDots(QPainter& painter, const QPointF& offset, const StateMark& mark,
+                     const QRectF& frame, const DotLook* dots);
 
 // One line of plain text (never rich text: "&" shows as itself) in `rect`, left-aligned and
 // vertically centred, cut short with an ellipsis when it does not fit.

@@ -437,16 +437,31 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
             dots[i] = {look.opacity, look.scale};
         }
     }
-    // Rect by rect: under a clip of one rect the images are blended only where it lies, where
-    // a clip of many rects (a stripe and the dots below it) has every image walked whole.
-    // Each image only where it holds pixels: the rest of it would blend nothing.
+    // Rect by rect, each image only where it holds pixels: the rest of it would blend nothing.
+    // Where one image pixel is one device pixel, the part of an image is drawn as a source
+    // rectangle, which blends the same pixels as a clip to it without changing the painter's
+    // clip three times a rect; other ratios draw under a clip.
     const QPoint inkAt = imagesAt.toPoint();
+    const bool bySource = ratio == 1 && painter.transform().type() <= QTransform::TxTranslate;
+    const StateMark mark = stateMark(m_inputs.item.state);
+    // The dots' rectangle: a part that holds it paints them without a clip.
+    const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
+    bool clipped = painter.hasClipping();
     for (const QRect& part : region) {
         const auto drawImage = [&](const QImage& image, const QRect& ink) {
             const QRect where = part & ink.translated(inkAt);
             if (where.isEmpty())
                 return;
+            if (bySource) {
+                if (clipped) {
+                    painter.setClipping(false);
+                    clipped = false;
+                }
+                painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
+                return;
+            }
             painter.setClipRect(where);
+            clipped = true;
             painter.drawImage(imagesAt, image);
         };
         drawImage(m_still, m_stillInk);
@@ -454,22 +469,34 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         painter.setOpacity(shown.contentOpacity * stripe);
         drawImage(m_stripe, m_stripeInk);
         painter.setOpacity(shown.contentOpacity);
-        painter.setClipRect(part);
         if (dotsMove) {
-            painter.save();
-            painter.translate(card);
-            if (shown.liftScale != 1) {
-                const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
-                painter.translate(centre);
-                painter.scale(shown.liftScale, shown.liftScale);
-                painter.translate(-centre);
+            if (!bySource || !part.contains(dotsBox)) {
+                painter.setClipRect(part);
+                clipped = true;
+            } else if (clipped) {
+                painter.setClipping(false);
+                clipped = false;
             }
-            TilePaint::paintStateMark(painter, stateMark(m_inputs.item.state), *frame, dots);
-            painter.restore();
+            if (!dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate) {
+                TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
+            } else {
+                painter.save();
+                painter.translate(card);
+                if (shown.liftScale != 1) {
+                    const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+                    painter.translate(centre);
+                    painter.scale(shown.liftScale, shown.liftScale);
+                    painter.translate(-centre);
+                }
+                TilePaint::paintStateMark(painter, mark, *frame, dots);
+                painter.restore();
+            }
         }
         painter.setOpacity(1);
         drawImage(m_over, m_overInk);
     }
+    if (clipped)
+        painter.setClipping(false);
 }
 
 void TileView::repaintAll()

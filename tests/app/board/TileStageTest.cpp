@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace purrlot {
@@ -28,6 +30,10 @@ public:
     int paints = 0;
     qint64 mostArea = 0; // the most pixels one paint's region held
     QRegion painted;
+    // When set, paints go here and each leaves the pixels outside its region as they were, as
+    // in a window's backing store: what the screen shows after a run of partial paints.
+    QImage kept;
+    bool keeping = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -38,6 +44,17 @@ protected:
         for (const QRect& rect : event->region())
             area += qint64(rect.width()) * rect.height();
         mostArea = std::max(mostArea, area);
+        if (keeping) {
+            // The region as the painter's system clip, where the tiles' own clips cannot
+            // reach past it.
+            kept.paintEngine()->setSystemClip(event->region());
+            QPainter painter(&kept);
+            painter.fillRect(rect(), Qt::black);
+            stage->paint(painter, event->region());
+            painter.end();
+            kept.paintEngine()->setSystemClip(QRegion());
+            return;
+        }
         QPainter painter(this);
         stage->paint(painter, event->region());
     }
@@ -90,7 +107,9 @@ struct Board {
     {
         QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
+        const bool keeping = std::exchange(canvas.keeping, false);
         canvas.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        canvas.keeping = keeping;
         return image;
     }
 };
@@ -141,6 +160,54 @@ TEST(TileStage, AFrameIsOnePaintOfTheBoardAndNoneOfTheTiles)
     EXPECT_LE(board.canvas.paints, frames);
     // Only the stripes and the dots, not the cards.
     EXPECT_LT(board.canvas.mostArea, qint64(board.canvas.width()) * board.canvas.height() / 4);
+}
+
+// Pixels of `kept` that differ from `inside` within `region` or from `outside` beyond it.
+int differing(const QImage& kept, const QImage& inside, const QImage& outside,
+              const QRegion& region)
+{
+    int count = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+            const QImage& expected = region.contains(QPoint(x, y)) ? inside : outside;
+            count += kept.pixel(x, y) != expected.pixel(x, y);
+        }
+    return count;
+}
+
+TEST(TileStage, AFramePaintsItsRectsAsAWholePaintWouldAndNothingElse)
+{
+    Board board(true);
+    // Cards a fraction of a pixel off the grid, as scales other than 1 place them.
+    for (std::size_t i = 0; i < board.tiles.size(); ++i)
+        board.tiles[i]->placeAt(board.tiles[i]->placedAt() + QPointF(0.3 * double(i), 0.45));
+    board.canvas.kept = QImage(board.canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    board.canvas.keeping = true;
+    board.canvas.show();
+    board.canvas.repaint();
+    int painting = 0; // frames that painted
+    auto frames = [&](int count, const char* what) {
+        for (int i = 1; i <= count; ++i) {
+            const QImage before = board.canvas.kept.copy();
+            board.canvas.painted = QRegion();
+            board.time += 1.0 / 15;
+            board.clock.tick();
+            QCoreApplication::processEvents();
+            // Rendered whole after the frame, which the canvas counts as one more paint.
+            const QRegion painted = board.canvas.painted;
+            painting += !painted.isEmpty();
+            EXPECT_EQ(differing(board.canvas.kept, board.render(), before, painted), 0)
+                << what << ", frame " << i;
+        }
+    };
+    frames(32, "resting");
+    EXPECT_GT(painting, 16) << "the tiles move";
+    // A lifted tile, scaled up over its neighbours.
+    TileView::Inputs inputs = board.tiles[2]->inputs();
+    inputs.dragOffset = QSizeF(-30, 20);
+    board.tiles[2]->setInputs(inputs);
+    board.tiles[2]->raise();
+    frames(16, "lifted");
 }
 
 TEST(TileStage, TilesScrolledOutOfSightPaintNothing)
