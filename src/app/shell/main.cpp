@@ -5,6 +5,7 @@
 #include "core/base/PurrlotLog.h"
 #include "core/shell/BoardDetails.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/x11/X11ImagesBySocket.h"
 
 #include <QApplication>
 
@@ -18,7 +19,9 @@ int main(int argc, char** argv)
         PurrlotLog::note(
             QStringLiteral("launch: removed ELECTRON_RUN_AS_NODE from our environment"));
 
+    X11ImagesBySocket imagesBySocket;
     QApplication application(argc, argv);
+    imagesBySocket.connected();
     QApplication::setApplicationName(QStringLiteral("Purrlot"));
     QApplication::setApplicationVersion(BoardDetails::programVersion().value_or(QString()));
 
