@@ -293,27 +293,24 @@ void TileView::advance(double now)
         reposition(shown);
     if (landed)
         needsPaint(rect());
-    // A frame repaints only when the stripe or the dots would look different, in one rect
-    // that holds both (they share the card's top): one rect a tile is one pass over its
-    // images, where two would be two.
+    // A frame repaints only the stripe or the dots that would look different, each in a rect
+    // of its own: every pixel repainted is a pixel sent to the display, and the card's header
+    // between the two stands still.
     const double time = now - m_motionStart;
-    QRect changed;
     if (shown.stripe.breathes) {
         const qint64 look = stripeLook(time);
         if (look != m_shownStripe) {
             m_shownStripe = look;
-            changed |= stripeRect(shown);
+            needsPaint(stripeRect(shown));
         }
     }
     if (dotsShow(shown)) {
         const qint64 look = dotsLook(time);
         if (look != m_shownDots) {
             m_shownDots = look;
-            changed |= markRect(shown);
+            needsPaint(markRect(shown));
         }
     }
-    if (!changed.isEmpty())
-        needsPaint(changed);
     updateClock(shown);
 }
 
@@ -444,8 +441,11 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
     const QPoint inkAt = imagesAt.toPoint();
     const bool bySource = ratio == 1 && painter.transform().type() <= QTransform::TxTranslate;
     const StateMark mark = stateMark(m_inputs.item.state);
-    // The dots' rectangle: a part that holds it paints them without a clip.
+    // Dots drawn from sprites lie in their rectangle: a part that holds it paints them without
+    // a clip, and a part beside it (a stripe) not at all.
     const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
+    const bool sprites =
+        !dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate;
     bool clipped = painter.hasClipping();
     for (const QRect& part : region) {
         const auto drawImage = [&](const QImage& image, const QRect& ink) {
@@ -469,7 +469,7 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         painter.setOpacity(shown.contentOpacity * stripe);
         drawImage(m_stripe, m_stripeInk);
         painter.setOpacity(shown.contentOpacity);
-        if (dotsMove) {
+        if (dotsMove && (!sprites || part.intersects(dotsBox))) {
             if (!bySource || !part.contains(dotsBox)) {
                 painter.setClipRect(part);
                 clipped = true;
@@ -477,7 +477,7 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
                 painter.setClipping(false);
                 clipped = false;
             }
-            if (!dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate) {
+            if (sprites) {
                 TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
             } else {
                 painter.save();
