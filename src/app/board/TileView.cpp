@@ -434,34 +434,30 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
             dots[i] = {look.opacity, look.scale};
         }
     }
-    // Rect by rect, each image only where it holds pixels: the rest of it would blend nothing.
-    // Where one image pixel is one device pixel, the part of an image is drawn as a source
-    // rectangle, which blends the same pixels as a clip to it without changing the painter's
-    // clip three times a rect; other ratios draw under a clip.
+    // Rect by rect: under a clip of one rect the images are blended only where it lies, where
+    // a clip of many rects (the frame's whole region, as the window's own clip) has every blend
+    // walk them all. Each image only where it holds pixels: the rest of it would blend nothing.
+    // Where one image pixel is one device pixel, that part of an image is drawn as a source
+    // rectangle under the one clip of the rect; other ratios clip to each image's part.
     const QPoint inkAt = imagesAt.toPoint();
     const bool bySource = ratio == 1 && painter.transform().type() <= QTransform::TxTranslate;
     const StateMark mark = stateMark(m_inputs.item.state);
-    // Dots drawn from sprites lie in their rectangle: a part that holds it paints them without
-    // a clip, and a part beside it (a stripe) not at all.
+    // Dots drawn from sprites lie in their rectangle: a part beside it (a stripe) paints none.
     const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
     const bool sprites =
         !dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate;
-    bool clipped = painter.hasClipping();
     for (const QRect& part : region) {
+        if (bySource)
+            painter.setClipRect(part);
         const auto drawImage = [&](const QImage& image, const QRect& ink) {
             const QRect where = part & ink.translated(inkAt);
             if (where.isEmpty())
                 return;
             if (bySource) {
-                if (clipped) {
-                    painter.setClipping(false);
-                    clipped = false;
-                }
                 painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
                 return;
             }
             painter.setClipRect(where);
-            clipped = true;
             painter.drawImage(imagesAt, image);
         };
         drawImage(m_still, m_stillInk);
@@ -470,13 +466,8 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         drawImage(m_stripe, m_stripeInk);
         painter.setOpacity(shown.contentOpacity);
         if (dotsMove && (!sprites || part.intersects(dotsBox))) {
-            if (!bySource || !part.contains(dotsBox)) {
+            if (!bySource)
                 painter.setClipRect(part);
-                clipped = true;
-            } else if (clipped) {
-                painter.setClipping(false);
-                clipped = false;
-            }
             if (sprites) {
                 TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
             } else {
@@ -495,8 +486,6 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         painter.setOpacity(1);
         drawImage(m_over, m_overInk);
     }
-    if (clipped)
-        painter.setClipping(false);
 }
 
 void TileView::repaintAll()
