@@ -336,9 +336,18 @@ qint64 TileView::dotsLook(double time)
 QRect TileView::stripeRect(const TileLayout& shown) const
 {
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    // At rest the stripe's image lies where the card does, its soft edges inside the pixels
+    // the stripe touches; while the card moves the images follow it by whole pixels, half a
+    // pixel either way.
+    const int slack = moving() ? 1 : 0;
     return QRectF(card, QSizeF(shown.size.width(), shown.stripe.height))
         .toAlignedRect()
-        .adjusted(-1, -1, 1, 1);
+        .adjusted(-slack, -slack, slack, slack);
+}
+
+bool TileView::moving() const
+{
+    return m_hops.has_value() || m_gliding;
 }
 
 QRect TileView::markRect(const TileLayout& shown) const
@@ -354,8 +363,12 @@ QRect TileView::markRect(const TileLayout& shown) const
     for (const QPointF& centre : dots.centres)
         box = box.united(QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r)));
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());
-    // A dot's sprite starts at the whole pixel before its edge and ends a pixel past it.
-    return box.translated(card + frame->topLeft()).toAlignedRect().adjusted(-2, -2, 2, 2);
+    // A dot's sprite places the dot to a quarter of a pixel, which may reach into the next
+    // pixel; while the card moves its images may lie half a pixel off too.
+    const int slack = moving() ? 2 : 1;
+    return box.translated(card + frame->topLeft())
+        .toAlignedRect()
+        .adjusted(-slack, -slack, slack, slack);
 }
 
 void TileView::paintEvent(QPaintEvent* event)

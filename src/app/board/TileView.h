@@ -140,6 +140,8 @@ private:
     qint64 stripeLook(double time) const;
     static qint64 dotsLook(double time);
     QRect stripeRect(const TileLayout& shown) const;
+    // Hopping or gliding: the images follow the card by whole pixels.
+    bool moving() const;
     QRect markRect(const TileLayout& shown) const;
 
     AnimationClock& m_clock;

@@ -364,6 +364,56 @@ TEST(TileView, AWorkingTilePaintsAtTheRateItsMotionNeedsAndOnlyWhenItLooksDiffer
     EXPECT_EQ(counter.paints, before);
 }
 
+TEST(TileView, EveryPixelThatMovesLiesInTheRectsItsFramesRepaint)
+{
+    // A pixel that changes outside what a frame repaints would keep its old colour on screen.
+    struct Region : QObject {
+        QRegion painted;
+        bool rendering = false; // a render of the whole tile for the test's own look
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && !rendering)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    };
+    for (double scale : {0.8, 1.0, 1.37, 2.2}) {
+        for (double fraction : {0.0, 0.125, 0.5, 0.77}) {
+            ManualClock time;
+            QWidget window;
+            window.resize(int(300 * scale), int(200 * scale));
+            auto* view = new TileView(time.clock, tile(TriageState::working, scale), {}, &window);
+            view->placeAt(QPointF(10 + fraction, 12 + fraction / 2));
+            Region region;
+            view->installEventFilter(&region);
+            window.show();
+            QCoreApplication::processEvents();
+            region.painted = QRegion();
+            region.rendering = true;
+            const QImage first = render(*view);
+            region.rendering = false;
+            QRegion moved;
+            for (int i = 0; i < 60; ++i) {
+                time.time += 1.0 / 30;
+                time.clock.tick();
+                QCoreApplication::processEvents();
+                region.rendering = true;
+                const QImage now = render(*view);
+                region.rendering = false;
+                for (int y = 0; y < now.height(); ++y)
+                    for (int x = 0; x < now.width(); ++x)
+                        if (now.pixel(x, y) != first.pixel(x, y))
+                            moved += QRect(x, y, 1, 1);
+            }
+            EXPECT_FALSE(moved.isEmpty()) << "the stripe and the dots move";
+            EXPECT_TRUE(moved.subtracted(region.painted).isEmpty())
+                << "at scale " << scale << ", " << fraction
+                << " px off the grid: " << (moved - region.painted).boundingRect().x() << ","
+                << (moved - region.painted).boundingRect().y();
+        }
+    }
+}
+
 TEST(TileView, AWorkingTileAnimatesOnlyItsStripeAndDots)
 {
     ManualClock time;
