@@ -5,7 +5,7 @@
 
 #include <QPainter>
 #include <QWidget>
-#include <utility>
+#include <algorithm>
 
 namespace purrlot {
 
@@ -23,16 +23,25 @@ void TileStage::dirty(const QRect& rect)
         m_canvas.update(rect);
         return;
     }
-    m_pending += rect;
+    m_pending.push_back(rect);
 }
 
 void TileStage::frameEnded()
 {
-    if (m_pending.isEmpty())
+    if (m_pending.empty())
         return;
     // A board cut to the screen shows part of its grid: tiles scrolled out of sight still move,
     // but paint nothing until they are scrolled to, which paints them anew.
-    const QRegion pending = std::exchange(m_pending, QRegion()) & shownPart(m_canvas);
+    const QRect shown = shownPart(m_canvas);
+    // Joined top to bottom, left to right, each rect mostly extends the region's last band;
+    // in the clock's order every rect would be sorted into all the others.
+    std::sort(m_pending.begin(), m_pending.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    QRegion pending;
+    for (const QRect& rect : m_pending)
+        pending += rect & shown;
+    m_pending.clear();
     if (pending.isEmpty())
         return;
     // Painted now rather than asked for: the frame is over, and an update would post an event

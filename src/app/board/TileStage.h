@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QRect>
 #include <QRegion>
+#include <vector>
 
 class QPainter;
 class QWidget;
@@ -39,7 +40,7 @@ private:
 
     QWidget& m_canvas;
     AnimationClock& m_clock;
-    QRegion m_pending;
+    std::vector<QRect> m_pending; // what the frame asked for, joined as it ends
 };
 
 } // namespace purrlot
