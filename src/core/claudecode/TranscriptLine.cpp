@@ -232,10 +232,12 @@ private:
             // turn for each.
             std::uint32_t passed = 0;
             bool judged = true;
+            // A backslash that ends the block escapes the first byte of the next one.
+            const bool lastEscapes = (slashes >> 31) != 0;
             if (slashes != 0) {
                 const std::uint32_t escapes = slashes << 1;
-                judged = (slashes & (slashes << 1)) == 0 && (slashes >> 31) == 0 &&
-                         (escapes & ~shortEscapes(block)) == 0;
+                judged = (slashes & (slashes << 1)) == 0 && (escapes & ~shortEscapes(block)) == 0 &&
+                         (!lastEscapes || (end - p > 32 && isShortEscape(p[32])));
                 passed = slashes | escapes;
             }
             const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(block));
@@ -255,7 +257,7 @@ private:
                 if ((slashes & before) != 0)
                     escaped = true;
                 if (stops == 0) {
-                    p += 32;
+                    p += lastEscapes ? 33 : 32;
                     continue;
                 }
                 p += __builtin_ctz(stops);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 
 using namespace purrlot;
 
@@ -222,12 +223,17 @@ TEST(TranscriptLine, AnswersAsTheParserOnEscapesAtEveryPlace)
         "ok \xc0\xaf then",
         "ok \xf4\x90\x80\x80 then",
     };
+    // The plain ones (every escape short, every letter well formed) are the pass's own
+    // business wherever they fall: it must never need the parser for them.
+    const std::set<int> plain = {0, 5, 6, 7};
     TranscriptLine line;
-    for (const char* text : texts) {
+    for (int t = 0; t < int(std::size(texts)); ++t) {
         for (int shift = 0; shift < 70; ++shift) {
-            const QByteArray bytes = "{\"a\":\"" + QByteArray(shift, 'x') + text +
-                                     "\",\"b\":true,\"c\":\"" + text + "\"}";
+            const QByteArray bytes = "{\"a\":\"" + QByteArray(shift, 'x') + texts[t] +
+                                     "\",\"b\":true,\"c\":\"" + texts[t] + "\"}";
             expectAsParser(bytes, line);
+            if (plain.count(t) != 0)
+                EXPECT_TRUE(line.scanned()) << bytes.toStdString();
         }
     }
 }
