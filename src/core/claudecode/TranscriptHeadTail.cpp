@@ -629,14 +629,20 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         }
         if (piece.isEmpty())
             continue;
+        const bool settledStart = head.startedAt && head.hasConversation && head.firstPrompt;
+        // When the last activity is not wanted, a later line only says that there is one, and
+        // that is said whatever its type: its type is not looked for.
+        if (!wantsLastActive && settledStart && plain.changeNothingIn(piece, head)) {
+            later.push_back({piece, false});
+            continue;
+        }
         // Most types are written near the start of a line; for those written after a long
         // message, the whole-line check the line needs anyway finds the type as well.
         const TranscriptLines::QuickType quick =
             TranscriptLines::quickTypeWithin(piece, quickTypeLook);
         if (quick.settled && quick.type && !isHeadType(*quick.type))
             continue;
-        if (head.startedAt && head.hasConversation && head.firstPrompt &&
-            plain.changeNothingIn(piece, head)) {
+        if (wantsLastActive && settledStart && plain.changeNothingIn(piece, head)) {
             later.push_back({piece, quick.settled});
             continue;
         }
