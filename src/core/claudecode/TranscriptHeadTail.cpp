@@ -71,22 +71,22 @@ std::vector<QByteArrayView> pieces(QByteArrayView bytes)
 // Whether a line may be one of the tail's own types: its type, read raw or decoded, can only
 // be "last-prompt", "bridge-session", "custom-title" or "ai-title" when the line holds that
 // name's end with its closing quote, or a \u escape that could spell it. Lines without either
-// are passed over without a look at their type once the conversation's end is known.
+// are passed over without a look at their type once the conversation's end is known. The
+// look goes by the first two bytes of what it seeks ("-t", "-p", "-s", "\u"), which two loads
+// of each block answer, and checks the rest only where they are found.
 #if defined(__x86_64__)
 const bool hasWideVectors = __builtin_cpu_supports("avx2");
 
 __attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(const char* at)
 {
-    const __m256i quote = _mm256_set1_epi8('"');
-    const __m256i quoteAfter = _mm256_or_si256(
-        _mm256_or_si256(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 6)), quote),
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 7)), quote)),
-        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 8)), quote));
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i nameStart =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('t')),
+                                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('p'))),
+                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('s')));
     return _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('-')), quoteAfter),
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('-')), nameStart),
         _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\')),
                          _mm256_cmpeq_epi8(next, _mm256_set1_epi8('u'))));
 }
@@ -145,19 +145,17 @@ template <typename Found> bool tailTypePlaces(QByteArrayView bytes_, Found found
 #if defined(__SSE2__)
     const __m128i dash = _mm_set1_epi8('-');
     const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i u = _mm_set1_epi8('u');
     const auto load = [bytes](qsizetype at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
     };
     const auto hitsAt = [&](qsizetype at) {
         const __m128i here = load(at);
-        const __m128i quoteAfter = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(load(at + 6), quote), _mm_cmpeq_epi8(load(at + 7), quote)),
-            _mm_cmpeq_epi8(load(at + 8), quote));
-        return _mm_or_si128(
-            _mm_and_si128(_mm_cmpeq_epi8(here, dash), quoteAfter),
-            _mm_and_si128(_mm_cmpeq_epi8(here, backslash), _mm_cmpeq_epi8(load(at + 1), u)));
+        const __m128i next = load(at + 1);
+        const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i nameStart =
+            _mm_or_si128(_mm_or_si128(is(next, 't'), is(next, 'p')), is(next, 's'));
+        return _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, dash), nameStart),
+                            _mm_and_si128(_mm_cmpeq_epi8(here, backslash), is(next, 'u')));
     };
     const auto checkAll = [&](qsizetype at, unsigned mask) {
         for (; mask != 0; mask &= mask - 1) {
