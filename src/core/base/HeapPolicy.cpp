@@ -20,4 +20,11 @@ void keepFreedMemory()
 #endif
 }
 
+void giveBackFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace purrlot::HeapPolicy

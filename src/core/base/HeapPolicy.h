@@ -8,4 +8,8 @@ namespace purrlot::HeapPolicy {
 // main; does nothing where the C library has no such setting.
 void keepFreedMemory();
 
+// Hands the freed memory the C library keeps back to the system at once. Called after a
+// cache was dropped because memory ran short; does nothing where the C library cannot.
+void giveBackFreedMemory();
+
 } // namespace purrlot::HeapPolicy
