@@ -1,0 +1,290 @@
+#include "core/search/SessionIndex.h"
+
+#include "core/base/HeapPolicy.h"
+#include "core/base/PurrlotLog.h"
+#include "core/base/SerialQueue.h"
+#include "core/claudeapp/ClaudeAppSessions.h"
+#include "core/claudecode/ClaudeCodeHistory.h"
+#include "core/claudecode/T3ThreadStore.h"
+#include "core/marks/HostIDStore.h"
+#include "core/system/MemoryPressure.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace purrlot {
+
+namespace {
+
+const QString claudeCode = QStringLiteral("claude-code");
+
+const Clock& systemClock()
+{
+    static const SystemClock clock;
+    return clock;
+}
+
+} // namespace
+
+SessionIndex::SessionIndex(const AppPaths& paths) : SessionIndex(paths, Collaborators{}) {}
+
+SessionIndex::SessionIndex(const AppPaths& paths, Collaborators c)
+    : m_paths(paths),
+      m_history(c.history ? std::move(c.history) : std::make_shared<ClaudeCodeHistory>(paths.home)),
+      m_hostIDs(c.hostIDs ? c.hostIDs : &HostIDStore::at(HostIDStore::file(paths))),
+      m_t3Threads(c.t3Threads ? c.t3Threads : &T3ThreadStore::at(T3ThreadStore::file(paths))),
+      m_appSessions(c.appSessions
+                        ? std::move(c.appSessions)
+                        : std::make_shared<ClaudeAppSessions>(ClaudeAppSessions::folder(paths))),
+      m_folderExists(c.folderExists ? std::move(c.folderExists) : &ClaudeCodeHistory::isFolder),
+      m_clock(c.clock ? c.clock : &systemClock()), m_memoryPressure(std::move(c.memoryPressure)),
+      m_queue(std::make_unique<SerialQueue>())
+{
+    m_snapshot.takenAt = m_clock->now();
+}
+
+SessionIndex::~SessionIndex()
+{
+    // No shortage may be reported into a half-destroyed index, and a read under way stops
+    // before its next transcript; the queue then finishes the piece in hand and joins.
+    m_memoryPressure.reset();
+    {
+        const std::lock_guard guard(m_lock);
+        ++m_generation;
+    }
+    m_queue.reset();
+}
+
+void SessionIndex::open(SearchSnapshot snapshot, Date now, SearchIndexPublish publish)
+{
+    std::int64_t token = 0;
+    {
+        const std::lock_guard guard(m_lock);
+        token = ++m_generation;
+    }
+    {
+        const std::lock_guard guard(m_lock);
+        m_panelOpen = true;
+    }
+    m_queue->post(
+        [this, snapshot = std::move(snapshot), now, publish = std::move(publish), token]() mutable {
+            m_snapshot = std::move(snapshot);
+            m_publishing = publish;
+            watchMemory();
+            if (m_snapshot.demo || !m_snapshot.enabled.contains(claudeCode)) {
+                publish(update(false));
+                return;
+            }
+            if (!m_lastScan) {
+                publish(update(true));
+                read(token, publish);
+                return;
+            }
+            const bool due = now - *m_lastScan >= rescanAfter;
+            publish(update(due));
+            if (due)
+                read(token, publish);
+        });
+}
+
+void SessionIndex::refresh(SearchSnapshot snapshot, SearchIndexPublish publish)
+{
+    m_queue->post([this, snapshot = std::move(snapshot), publish = std::move(publish)]() mutable {
+        m_snapshot = std::move(snapshot);
+        publish(update(false));
+    });
+}
+
+void SessionIndex::close()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        ++m_generation;
+    }
+    bool releaseNow = false;
+    {
+        const std::lock_guard guard(m_lock);
+        releaseNow = m_releaseWhenClosed;
+        m_panelOpen = false;
+        m_releaseWhenClosed = false;
+    }
+    m_queue->post([this] { m_publishing = nullptr; });
+    if (releaseNow) {
+        PurrlotLog::note(
+            QStringLiteral("search index: released on closing, after memory ran short while open"));
+        release();
+    }
+}
+
+void SessionIndex::watchMemory()
+{
+    if (m_watchingMemory || !m_memoryPressure)
+        return;
+    m_watchingMemory = true;
+    // The watch is destroyed first when the index goes, and reports nothing after that.
+    m_memoryPressure->start([this] { onMemoryShortage(); });
+}
+
+void SessionIndex::onMemoryShortage()
+{
+    bool panelOpen = false;
+    {
+        const std::lock_guard guard(m_lock);
+        panelOpen = m_panelOpen;
+        if (panelOpen)
+            m_releaseWhenClosed = true;
+    }
+    if (panelOpen) {
+        PurrlotLog::note(QStringLiteral(
+            "search index: memory ran short while open; kept until the panel closes"));
+        return;
+    }
+    PurrlotLog::note(QStringLiteral("search index: released under memory pressure"));
+    release();
+}
+
+SearchIndexUpdate SessionIndex::update(bool isReading)
+{
+    std::vector<const HistoricSession*> transcripts;
+    transcripts.reserve(static_cast<std::size_t>(m_transcripts.size()));
+    for (const HistoricSession& summary : std::as_const(m_transcripts))
+        transcripts.push_back(&summary);
+    static const FolderTest none = [](const QString&) { return false; };
+    SearchIndexUpdate out;
+    out.entries = std::make_shared<const std::vector<SearchEntry>>(
+        mergeHeld(m_snapshot, transcripts, m_snapshot.demo ? none : m_folderExists, std::nullopt,
+                  &m_entryCache));
+    out.isReading = isReading;
+    return out;
+}
+
+void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
+{
+    const Date start = m_clock->now();
+    const qint64 bytesBefore = m_history->stats().bytesRead;
+    const std::optional<std::vector<ClaudeCodeHistory::File>> listing = m_history->listing();
+    const std::vector<ClaudeCodeHistory::File> none;
+    const std::vector<ClaudeCodeHistory::File>& work = listing ? *listing : none;
+
+    QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(work.size()));
+    Date lastPublished = m_clock->now();
+    const std::optional<QHash<QString, QString>> appIDs = m_appSessions->ids();
+
+    const ClaudeCodeHistory::Lookup hostID = [this](const QString& id) {
+        return m_hostIDs->hostID(id);
+    };
+    const ClaudeCodeHistory::Lookup appID = [&](const QString& id) -> std::optional<QString> {
+        if (!appIDs)
+            return m_hostIDs->hostID(id);
+        const auto it = appIDs->constFind(id);
+        if (it == appIDs->constEnd())
+            return std::nullopt;
+        return *it;
+    };
+    const ClaudeCodeHistory::Lookup threadID = [this](const QString& id) {
+        return m_t3Threads->threadID(id);
+    };
+
+    for (std::size_t done = 0; done < work.size(); ++done) {
+        std::int64_t generation = 0;
+        {
+            const std::lock_guard guard(m_lock);
+            generation = m_generation;
+        }
+        if (generation != token) {
+            PurrlotLog::note(QStringLiteral("search index: stopped after %1 of %2 transcripts")
+                                 .arg(done)
+                                 .arg(work.size()));
+            std::int64_t released = 0;
+            {
+                const std::lock_guard guard(m_lock);
+                released = m_released;
+            }
+            if (released == token + 1)
+                publish(update(false));
+            return;
+        }
+        const ClaudeCodeHistory::File& file = work[done];
+        seen.insert(file.sessionID);
+        std::optional<HistoricSession> summary =
+            m_history->session(file, hostID, appID, threadID, m_folderExists);
+        if (summary)
+            m_transcripts.insert(file.sessionID, std::move(*summary));
+        else
+            m_transcripts.remove(file.sessionID);
+        const Date now = m_clock->now();
+        if (now - lastPublished > 0.05) {
+            lastPublished = now;
+            publish(update(true));
+        }
+    }
+
+    m_transcripts.removeIf(
+        [&](QHash<QString, HistoricSession>::iterator it) { return !seen.contains(it.key()); });
+    if (listing)
+        m_history->forget(*listing);
+    if (!work.empty()) {
+        const QSet<QString> keeping = seen | liveClaudeCodeIDs();
+        m_hostIDs->prune(keeping);
+        m_hostIDs->saveIfChanged();
+        m_t3Threads->store().prune(keeping);
+        m_t3Threads->store().saveIfChanged();
+    }
+    m_lastScan = listing ? std::optional<Date>(start) : std::nullopt;
+
+    const double megabytes =
+        static_cast<double>(m_history->stats().bytesRead - bytesBefore) / 1048576.0;
+    const auto milliseconds = static_cast<qint64>(std::floor((m_clock->now() - start) * 1000));
+    PurrlotLog::note(QStringLiteral("search index: %1 transcripts, %2 MB read, %3 ms")
+                         .arg(work.size())
+                         .arg(QString::asprintf("%.1f", megabytes))
+                         .arg(milliseconds));
+    publish(update(false));
+}
+
+void SessionIndex::release()
+{
+    {
+        const std::lock_guard guard(m_lock);
+        m_released = ++m_generation;
+    }
+    m_queue->post([this] {
+        m_transcripts.clear();
+        m_transcripts.squeeze();
+        m_lastScan.reset();
+        m_history->forget();
+        m_entryCache.clear();
+        HeapPolicy::giveBackFreedMemory();
+
+        // Whether the panel is open is decided here, in turn with the openings and closings
+        // queued before: a panel that opened after the shortage was noticed gets fresh entries
+        // and a new read instead of keeping the summaries just dropped.
+        std::int64_t token = 0;
+        {
+            const std::lock_guard guard(m_lock);
+            if (!m_panelOpen || !m_publishing)
+                return;
+            token = ++m_generation;
+        }
+        const SearchIndexPublish publish = m_publishing;
+        if (m_snapshot.demo) {
+            publish(update(false));
+            return;
+        }
+        const bool reads = m_snapshot.enabled.contains(claudeCode);
+        publish(update(reads));
+        if (reads)
+            read(token, publish);
+    });
+}
+
+QSet<QString> SessionIndex::liveClaudeCodeIDs() const
+{
+    QSet<QString> ids;
+    for (const HistoricSession& record : m_snapshot.histories.value(claudeCode))
+        ids.insert(record.session.id);
+    return ids;
+}
+
+} // namespace purrlot

@@ -1,0 +1,137 @@
+#pragma once
+
+#include "core/base/AppPaths.h"
+#include "core/base/Clock.h"
+#include "core/base/Date.h"
+#include "core/search/SearchEntry.h"
+#include "core/search/SearchEntryCache.h"
+#include "core/search/SearchIndexUpdate.h"
+#include "core/search/SearchSnapshot.h"
+#include "core/session/HistoricSession.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace purrlot {
+
+class ClaudeAppSessions;
+class ClaudeCodeHistory;
+class HostIDStore;
+class MemoryPressure;
+class SerialQueue;
+class T3ThreadStore;
+struct CustomName;
+
+// The background index behind search: a summary of every Claude Code transcript on disk,
+// read on a worker thread of its own while the search panel is open, merged with every
+// enabled source's history and the board into search entries, and published whole, again and
+// again while a read runs. What it read is kept between openings, so a reopened panel shows
+// everything at once; it is let go when the system runs short of memory.
+//
+// open, refresh and close are called on the main thread; updates come back on the index's
+// thread through the callback `open` was given.
+class SessionIndex {
+public:
+    using FolderTest = std::function<bool(const QString& path)>;
+
+    // An opening reads the transcripts when the last complete read began at least this many
+    // seconds before it, or when none was done yet.
+    static constexpr double rescanAfter = 10;
+
+    // What the index works with; anything left empty takes its default.
+    struct Collaborators {
+        // Default: a catalogue over the home folder with a title reader of its own.
+        std::shared_ptr<ClaudeCodeHistory> history;
+        // Default: the one store of each file, shared with the Claude Code source.
+        HostIDStore* hostIDs = nullptr;
+        T3ThreadStore* t3Threads = nullptr;
+        // Default: a reader of the Claude app's Claude Code session records.
+        std::shared_ptr<ClaudeAppSessions> appSessions;
+        // Default: a path exists and is a folder.
+        FolderTest folderExists;
+        // Default: the system clock. Must outlive the index.
+        const Clock* clock = nullptr;
+        // Started at the first opening; none: memory is never let go on its own.
+        std::unique_ptr<MemoryPressure> memoryPressure;
+    };
+
+    explicit SessionIndex(const AppPaths& paths);
+    SessionIndex(const AppPaths& paths, Collaborators collaborators);
+    ~SessionIndex();
+    SessionIndex(const SessionIndex&) = delete;
+    SessionIndex& operator=(const SessionIndex&) = delete;
+
+    // The panel has opened at `now`.
+    void open(SearchSnapshot snapshot, Date now, SearchIndexPublish publish);
+    // A newer snapshot while the panel stays open; published after any read under way.
+    void refresh(SearchSnapshot snapshot, SearchIndexPublish publish);
+    // The panel has closed; a read under way stops before its next transcript.
+    void close();
+
+    // The entries of a snapshot and the transcript summaries (in any order): one per session
+    // of every enabled source, without the sessions two sources report twice, each with its
+    // board tile. `now` defaults to the snapshot's moment. With a cache, entries whose fields
+    // did not change since its last round are reused instead of made again.
+    static std::vector<SearchEntry> merge(const SearchSnapshot& snapshot,
+                                          const std::vector<HistoricSession>& transcripts,
+                                          const FolderTest& folderExists,
+                                          std::optional<Date> now = std::nullopt,
+                                          SearchEntryCache* cache = nullptr);
+    // The demo board's tiles as entries, in board order.
+    static std::vector<SearchEntry> demoEntries(const SearchSnapshot& snapshot, Date now,
+                                                SearchEntryCache* cache = nullptr);
+    // One entry of a merged record and its tile, when it has one.
+    static SearchEntry entry(const HistoricSession& row, const TrackedSession* tile,
+                             bool folderExists, const SearchSnapshot& snapshot, Date now,
+                             SearchEntryCache* cache = nullptr);
+
+private:
+    // `merge` over summaries held elsewhere, so that a publication copies none of them.
+    static std::vector<SearchEntry> mergeHeld(const SearchSnapshot& snapshot,
+                                              std::span<const HistoricSession* const> transcripts,
+                                              const FolderTest& folderExists,
+                                              std::optional<Date> now, SearchEntryCache* cache);
+    static QString joined(const CustomName& name);
+
+    void watchMemory();
+    void onMemoryShortage();
+    SearchIndexUpdate update(bool isReading);
+    void read(std::int64_t token, const SearchIndexPublish& publish);
+    void release();
+    QSet<QString> liveClaudeCodeIDs() const;
+
+    const AppPaths m_paths;
+    std::shared_ptr<ClaudeCodeHistory> m_history;
+    HostIDStore* m_hostIDs;
+    T3ThreadStore* m_t3Threads;
+    std::shared_ptr<ClaudeAppSessions> m_appSessions;
+    FolderTest m_folderExists;
+    const Clock* m_clock;
+
+    // Guards the four fields below it, and nothing else.
+    std::mutex m_lock;
+    std::int64_t m_generation = 0;
+    bool m_panelOpen = false;
+    bool m_releaseWhenClosed = false;
+    std::int64_t m_released = -1;
+
+    // Read and written on the queue only.
+    QHash<QString, HistoricSession> m_transcripts; // by session id
+    std::optional<Date> m_lastScan;
+    SearchSnapshot m_snapshot;
+    SearchIndexPublish m_publishing;
+    bool m_watchingMemory = false;
+    SearchEntryCache m_entryCache;
+
+    std::unique_ptr<MemoryPressure> m_memoryPressure;
+    std::unique_ptr<SerialQueue> m_queue;
+};
+
+} // namespace purrlot

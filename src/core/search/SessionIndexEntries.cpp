@@ -1,0 +1,264 @@
+// Building the search entries of the session index: merging every source's records with the
+// transcript summaries and the board.
+#include "core/base/TextOrder.h"
+#include "core/marks/Nicknames.h"
+#include "core/search/SearchMark.h"
+#include "core/search/SearchSource.h"
+#include "core/search/SessionIndex.h"
+#include "core/session/BridgedDuplicates.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace purrlot {
+
+namespace {
+
+const QString claudeCode = QStringLiteral("claude-code");
+
+QString keyOf(const Session& session)
+{
+    return session.providerID + u':' + session.id;
+}
+
+// The rows of a merge in first-seen order, each findable by its key.
+class Rows {
+public:
+    explicit Rows(std::size_t expected)
+    {
+        m_rows.reserve(expected);
+        m_byKey.reserve(static_cast<qsizetype>(expected));
+    }
+
+    // A new key is appended; a known one is replaced whole only by a strictly later record.
+    void add(const HistoricSession& record)
+    {
+        const QString key = keyOf(record.session);
+        const auto it = m_byKey.constFind(key);
+        if (it == m_byKey.constEnd()) {
+            m_byKey.insert(key, m_rows.size());
+            m_rows.push_back(record);
+        } else if (record.lastActive > m_rows[*it].lastActive) {
+            m_rows[*it] = record;
+        }
+    }
+
+    HistoricSession* find(const QString& key)
+    {
+        const auto it = m_byKey.constFind(key);
+        return it == m_byKey.constEnd() ? nullptr : &m_rows[*it];
+    }
+
+    std::vector<HistoricSession>& all() { return m_rows; }
+
+private:
+    std::vector<HistoricSession> m_rows;
+    QHash<QString, std::size_t> m_byKey;
+};
+
+// An existing row completed from the transcript summary of the same session.
+void fill(HistoricSession& row, const HistoricSession& summary)
+{
+    if (!row.firstPrompt)
+        row.firstPrompt = summary.firstPrompt;
+    if (!row.lastPrompt)
+        row.lastPrompt = summary.lastPrompt;
+    if (!summary.candidateFolders.isEmpty())
+        row.candidateFolders = summary.candidateFolders;
+    if (!row.folder)
+        row.folder = summary.folder;
+    if (!row.entrypoint)
+        row.entrypoint = summary.entrypoint;
+    row.transcript = summary.transcript;
+    row.transcriptModified = summary.transcriptModified;
+    if (!row.session.branch)
+        row.session.branch = summary.session.branch;
+    if (!row.titleIsReal && summary.titleIsReal && summary.session.title) {
+        row.session.title = summary.session.title;
+        row.session.titleIsDerived = false;
+        row.titleIsReal = true;
+    }
+    if (summary.lastActive >= row.lastActive)
+        row.lastActive = summary.lastActive;
+    row.isScheduled = row.isScheduled || summary.isScheduled;
+    if (!row.claudeAppID)
+        row.claudeAppID = summary.claudeAppID;
+    if (!row.t3ThreadID)
+        row.t3ThreadID = summary.t3ThreadID;
+    row.startedAt = summary.startedAt;
+}
+
+} // namespace
+
+std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
+                                             const std::vector<HistoricSession>& transcripts,
+                                             const FolderTest& folderExists,
+                                             std::optional<Date> now, SearchEntryCache* cache)
+{
+    std::vector<const HistoricSession*> pointers;
+    pointers.reserve(transcripts.size());
+    for (const HistoricSession& summary : transcripts)
+        pointers.push_back(&summary);
+    return mergeHeld(snapshot, pointers, folderExists, now, cache);
+}
+
+std::vector<SearchEntry> SessionIndex::mergeHeld(
+    const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
+    const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache* cache)
+{
+    const Date moment = now.value_or(snapshot.takenAt);
+    if (snapshot.demo)
+        return demoEntries(snapshot, moment, cache);
+
+    std::size_t expected = transcripts.size();
+    for (const auto& history : snapshot.histories)
+        expected += history.size();
+    Rows rows(expected);
+
+    QStringList providers = snapshot.histories.keys();
+    std::sort(providers.begin(), providers.end(), CodePointLess());
+    for (const QString& provider : std::as_const(providers)) {
+        if (!snapshot.enabled.contains(provider))
+            continue;
+        for (const HistoricSession& record : snapshot.histories.value(provider))
+            rows.add(record);
+    }
+
+    if (snapshot.enabled.contains(claudeCode)) {
+        std::vector<std::pair<QString, const HistoricSession*>> sorted;
+        sorted.reserve(transcripts.size());
+        for (const HistoricSession* summary : transcripts)
+            sorted.emplace_back(keyOf(summary->session), summary);
+        std::sort(sorted.begin(), sorted.end(),
+                  [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
+        for (const auto& [key, summary] : sorted) {
+            if (HistoricSession* row = rows.find(key))
+                fill(*row, *summary);
+            else
+                rows.add(*summary);
+        }
+    }
+
+    std::vector<Session> sessions;
+    sessions.reserve(rows.all().size());
+    for (const HistoricSession& row : rows.all())
+        sessions.push_back(row.session);
+    const std::vector<Session> surviving = withoutBridgedDuplicates(sessions);
+
+    QHash<QString, const TrackedSession*> tiles;
+    tiles.reserve(static_cast<qsizetype>(snapshot.board.size()));
+    for (const TrackedSession& tile : snapshot.board) {
+        const QString key = keyOf(tile.session);
+        if (!tiles.contains(key)) // the first tile of a key is the one used
+            tiles.insert(key, &tile);
+    }
+
+    QHash<QString, bool> folders;
+    std::vector<SearchEntry> out;
+    out.reserve(surviving.size());
+    if (cache)
+        cache->begin();
+    for (const Session& session : surviving) {
+        const QString key = keyOf(session);
+        HistoricSession* row = rows.find(key);
+        if (!row)
+            continue;
+        if (session.title != row->session.title) {
+            row->titleIsReal = row->titleIsReal || !session.titleIsDerived;
+            row->session = session;
+        }
+        bool exists = false;
+        if (row->folder) {
+            const auto known = folders.constFind(*row->folder);
+            if (known != folders.constEnd()) {
+                exists = *known;
+            } else {
+                exists = folderExists(*row->folder);
+                folders.insert(*row->folder, exists);
+            }
+        }
+        out.push_back(entry(*row, tiles.value(key), exists, snapshot, moment, cache));
+    }
+    if (cache)
+        cache->end();
+    return out;
+}
+
+std::vector<SearchEntry> SessionIndex::demoEntries(const SearchSnapshot& snapshot, Date now,
+                                                   SearchEntryCache* cache)
+{
+    std::vector<SearchEntry> out;
+    out.reserve(snapshot.board.size());
+    if (cache)
+        cache->begin();
+    for (const TrackedSession& tile : snapshot.board) {
+        const HistoricSession record = HistoricSession::make({
+            .session = tile.session,
+            .isRunning = true,
+            .lastActive = tile.since,
+        });
+        out.push_back(entry(record, &tile, false, snapshot, now, cache));
+    }
+    if (cache)
+        cache->end();
+    return out;
+}
+
+SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession* tile,
+                                bool folderExists, const SearchSnapshot& snapshot, Date now,
+                                SearchEntryCache* cache)
+{
+    const Session& session = tile ? tile->session : row.session;
+    const std::optional<CustomName> ownName = snapshot.nicknames.ownName(session);
+    const std::optional<CustomName> projectName = snapshot.nicknames.projectName(session);
+
+    Date lastActive = row.lastActive;
+    if (tile && tile->session.finishedAt() > lastActive)
+        lastActive = tile->session.finishedAt();
+    const SearchMark mark =
+        tile ? SearchMarks::of(tile->state)
+             : SearchMarks::offBoard(lastActive, session.providerID == claudeCode && !row.isRunning,
+                                     now);
+    const QString id = keyOf(session);
+    const bool hidden =
+        snapshot.hidden.keys.contains(id) ||
+        (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
+
+    SearchEntry given{
+        .lastActive = lastActive,
+        .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
+        .isHidden = hidden,
+        .session = session,
+        .ownName = ownName ? std::optional<QString>(joined(*ownName)) : std::nullopt,
+        .projectName = projectName ? std::optional<QString>(joined(*projectName)) : std::nullopt,
+        .realTitle = row.titleIsReal ? session.title : std::nullopt,
+        .folder = row.folder,
+        .branch = session.branch ? session.branch : row.session.branch,
+        .firstPrompt = row.firstPrompt,
+        .lastPrompt = row.lastPrompt,
+        .mark = mark,
+        .isOnBoard = tile != nullptr,
+        .isRunning = row.isRunning || tile != nullptr,
+        .isArchived = row.isArchived,
+        .isScheduled = row.isScheduled,
+        .claudeAppID = row.claudeAppID,
+        .startedAt = row.startedAt,
+        .folderExists = folderExists,
+        .entrypoint = row.entrypoint,
+        .transcript = row.transcript,
+        .t3ThreadID = row.t3ThreadID,
+    };
+    return cache ? cache->make(std::move(given)) : SearchEntry::make(std::move(given));
+}
+
+QString SessionIndex::joined(const CustomName& name)
+{
+    QStringList parts;
+    if (!name.title.isEmpty())
+        parts << name.title;
+    if (!name.subtitle.isEmpty())
+        parts << name.subtitle;
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace purrlot

@@ -1,0 +1,319 @@
+#include "core/marks/Nicknames.h"
+#include "core/search/SessionIndex.h"
+#include "support/SessionBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+
+namespace {
+
+using S = std::optional<QString>;
+
+const Date now{10'000'000};
+const QString code = QStringLiteral("claude-code");
+const QString chat = QStringLiteral("claude-chat");
+const QString remote = QStringLiteral("claude-code-remote");
+
+Session session(const QString& provider, const char* id, S title = std::nullopt)
+{
+    Session s = test::session(id, SessionStatus::idle, now - 7200, provider);
+    s.title = std::move(title);
+    s.titleIsDerived = !s.title;
+    return s;
+}
+
+HistoricSession record(const QString& provider, const char* id, Date lastActive,
+                       S title = std::nullopt)
+{
+    return HistoricSession::make(
+        {.session = session(provider, id, std::move(title)), .lastActive = lastActive});
+}
+
+SearchSnapshot snapshot(std::map<QString, std::vector<HistoricSession>> histories,
+                        QSet<QString> enabled = {QStringLiteral("claude-code"),
+                                                 QStringLiteral("claude-chat"),
+                                                 QStringLiteral("claude-code-remote")})
+{
+    SearchSnapshot out;
+    for (auto& [provider, list] : histories)
+        out.histories.insert(provider, std::move(list));
+    out.enabled = std::move(enabled);
+    out.takenAt = now;
+    return out;
+}
+
+const SessionIndex::FolderTest noFolders = [](const QString&) { return false; };
+
+QStringList ids(const std::vector<SearchEntry>& entries)
+{
+    QStringList out;
+    for (const SearchEntry& e : entries)
+        out << e.id;
+    return out;
+}
+
+TrackedSession tile(Session s, TriageState state)
+{
+    return TrackedSession{.session = std::move(s), .state = state, .since = now - 30};
+}
+
+} // namespace
+
+TEST(SessionIndexEntries, OneKeyFromTwoProvidersKeepsOneRow)
+{
+    // A source that reports another's key: the lower provider id wins a tie, a strictly later
+    // record replaces the row whole.
+    struct Case {
+        const char* name;
+        Date chatActive;
+        Date codeActive;
+        const char* title;
+    } cases[] = {
+        {"tie keeps the lower provider id", now - 100, now - 100, "from chat"},
+        {"later record replaces it whole", now - 100, now - 50, "from code"},
+        {"earlier record is ignored", now - 50, now - 100, "from chat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both sources report the session under the Claude Code key.
+        HistoricSession fromChat = record(code, "s1", c.chatActive, S("from chat"));
+        fromChat.firstPrompt = QStringLiteral("chat prompt");
+        HistoricSession fromCode = record(code, "s1", c.codeActive, S("from code"));
+        const std::vector<SearchEntry> entries =
+            SessionIndex::merge(snapshot({{chat, {fromChat}}, {code, {fromCode}}}), {}, noFolders);
+        ASSERT_EQ(ids(entries), QStringList{QStringLiteral("claude-code:s1")});
+        EXPECT_EQ(entries[0].realTitle, S(QString::fromUtf8(c.title)));
+        EXPECT_EQ(entries[0].firstPrompt.has_value(), QString::fromUtf8(c.title) == u"from chat");
+    }
+}
+
+TEST(SessionIndexEntries, SourcesOffAndDemoBoard)
+{
+    HistoricSession summary = record(code, "t1", now - 10, S("Transcript"));
+    summary.transcript = QStringLiteral("/h/.claude/projects/p/t1.jsonl");
+    const HistoricSession chatRecord = record(chat, "c1", now - 20, S("Chat"));
+    const HistoricSession codeRecord = record(code, "s1", now - 30, S("Code"));
+
+    struct Case {
+        const char* name;
+        QSet<QString> enabled;
+        bool demo;
+        QStringList expected;
+    } cases[] = {
+        {"everything on",
+         {code, chat},
+         false,
+         {"claude-chat:c1", "claude-code:s1", "claude-code:t1"}},
+        {"Claude Code off: its history and the transcripts give nothing",
+         {chat},
+         false,
+         {"claude-chat:c1"}},
+        {"nothing on", {}, false, {}},
+        {"demo board: the tiles only", {code, chat}, true, {"claude-code:d2", "claude-chat:d1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchSnapshot snap = snapshot({{chat, {chatRecord}}, {code, {codeRecord}}}, c.enabled);
+        snap.demo = c.demo;
+        Session d1 = session(chat, "d1", S("Demo one"));
+        d1.workingDirectory = QStringLiteral("/demo/one");
+        snap.board = {tile(session(code, "d2", S("Demo two")), TriageState::blocked),
+                      tile(d1, TriageState::recent)};
+        const std::vector<SearchEntry> entries =
+            SessionIndex::merge(snap, {summary}, [](const QString&) { return true; });
+        EXPECT_EQ(ids(entries), c.expected);
+        if (c.demo) {
+            for (const SearchEntry& e : entries) {
+                EXPECT_FALSE(e.folderExists);
+                EXPECT_TRUE(e.isRunning);
+                EXPECT_TRUE(e.isOnBoard);
+                EXPECT_EQ(e.lastActive, now - 30);
+            }
+            EXPECT_EQ(entries[0].mark, SearchMark::needsYou);
+            EXPECT_EQ(entries[1].folder, S("/demo/one"));
+        }
+    }
+}
+
+TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
+{
+    HistoricSession live = HistoricSession::make({
+        .session = session(code, "s1"),
+        .isRunning = true,
+        .isArchived = true,
+        .folder = QStringLiteral("/w/live"),
+        .lastActive = now - 100,
+        .claudeAppID = QStringLiteral("local_live"),
+    });
+    HistoricSession summary = HistoricSession::make({
+        .session = session(code, "s1", S("AI title")),
+        .firstPrompt = QStringLiteral("first"),
+        .lastPrompt = QStringLiteral("last"),
+        .folder = QStringLiteral("/w/transcript"),
+        .candidateFolders = {QStringLiteral("/w/transcript"), QStringLiteral("/w/other")},
+        .entrypoint = QStringLiteral("claude-vscode"),
+        .transcript = QStringLiteral("/h/t/s1.jsonl"),
+        .transcriptModified = now - 60,
+        .lastActive = now - 60,
+        .titleIsReal = true,
+        .isScheduled = true,
+        .claudeAppID = QStringLiteral("local_transcript"),
+        .startedAt = now - 5000,
+        .t3ThreadID = QStringLiteral("7e7e7e7e-0000-4000-8000-000000000001"),
+    });
+    summary.session.branch = QStringLiteral("feature");
+
+    // A transcript with no record in any history: its own entry after every history row,
+    // transcripts among themselves by key.
+    const HistoricSession lonelyB = record(code, "zz-b", now - 5);
+    const HistoricSession lonelyA = record(code, "zz-a", now - 6);
+    const HistoricSession other = record(chat, "c1", now - 1);
+
+    const std::vector<SearchEntry> entries = SessionIndex::merge(
+        snapshot({{code, {live}}, {chat, {other}}}), {lonelyB, summary, lonelyA}, noFolders);
+    ASSERT_EQ(ids(entries), (QStringList{"claude-chat:c1", "claude-code:s1", "claude-code:zz-a",
+                                         "claude-code:zz-b"}));
+    const SearchEntry& e = entries[1];
+    EXPECT_TRUE(e.isRunning);
+    EXPECT_TRUE(e.isArchived);
+    EXPECT_EQ(e.folder, S("/w/live"));
+    EXPECT_EQ(e.firstPrompt, S("first"));
+    EXPECT_EQ(e.lastPrompt, S("last"));
+    EXPECT_EQ(e.entrypoint, S("claude-vscode"));
+    EXPECT_EQ(e.source, SearchSource::vsCode);
+    EXPECT_EQ(e.transcript, S("/h/t/s1.jsonl"));
+    EXPECT_EQ(e.startedAt, now - 5000);
+    EXPECT_EQ(e.lastActive, now - 60);
+    EXPECT_TRUE(e.isScheduled);
+    EXPECT_EQ(e.claudeAppID, S("local_live"));
+    EXPECT_EQ(e.t3ThreadID, S("7e7e7e7e-0000-4000-8000-000000000001"));
+    // The branch and the real title both come from the transcript.
+    EXPECT_EQ(e.branch, S("feature"));
+    EXPECT_EQ(e.realTitle, S("AI title"));
+    EXPECT_EQ(e.title, QStringLiteral("AI title"));
+    EXPECT_FALSE(e.session.titleIsDerived);
+}
+
+TEST(SessionIndexEntries, HostedRemoteCopyGoesAndLendsItsTitle)
+{
+    Session hosting = session(code, "s1");
+    hosting.hostSessionID = QStringLiteral("r1");
+    const std::vector<SearchEntry> entries = SessionIndex::merge(
+        snapshot({{code, {HistoricSession::make({.session = hosting, .lastActive = now - 10})}},
+                  {remote, {record(remote, "r1", now - 5, S("Remote title"))}}}),
+        {}, noFolders);
+    ASSERT_EQ(ids(entries), QStringList{QStringLiteral("claude-code:s1")});
+    EXPECT_EQ(entries[0].realTitle, S("Remote title"));
+    EXPECT_EQ(entries[0].lastActive, now - 10);
+}
+
+TEST(SessionIndexEntries, TilesMarksAndHiddenKeys)
+{
+    Session onBoard = session(chat, "b1", S("Old title"));
+    Session tiled = onBoard;
+    tiled.title = QStringLiteral("Tile title");
+    tiled.workingDirectory = QStringLiteral("/w/tile");
+    tiled.lastActivityAt = now - 20; // later than the record
+    tiled.startedAt = now - 9000;
+
+    SearchSnapshot snap = snapshot(
+        {{chat,
+          {HistoricSession::make({.session = onBoard, .lastActive = now - 500}),
+           record(chat, "idle", now - 3600), record(chat, "quiet", now - 3601)}},
+         {code,
+          {record(code, "ended", now - 60),
+           HistoricSession::make(
+               {.session = session(code, "live"), .isRunning = true, .lastActive = now - 4000})}}});
+    snap.board = {tile(tiled, TriageState::done),
+                  tile(session(code, "ghost"), TriageState::blocked)};
+    snap.hidden.keys = {QStringLiteral("claude-chat:idle"), QStringLiteral("/w/tile")};
+
+    const std::vector<SearchEntry> entries = SessionIndex::merge(snap, {}, noFolders);
+    // The tile without a record gives no entry.
+    ASSERT_EQ(ids(entries), (QStringList{"claude-chat:b1", "claude-chat:idle", "claude-chat:quiet",
+                                         "claude-code:ended", "claude-code:live"}));
+    const SearchEntry& b1 = entries[0];
+    EXPECT_TRUE(b1.isOnBoard);
+    EXPECT_TRUE(b1.isRunning);
+    EXPECT_EQ(b1.mark, SearchMark::ready);
+    EXPECT_EQ(b1.session.title, S("Tile title"));
+    EXPECT_EQ(b1.lastActive, now - 20);
+    EXPECT_TRUE(b1.isHidden); // by its project
+
+    struct Expect {
+        SearchMark mark;
+        bool hidden;
+    } expected[] = {{SearchMark::idle, true},    // 3600 s ago, another source
+                    {SearchMark::quiet, false},  // 3601 s ago
+                    {SearchMark::quiet, false},  // an ended Claude Code session, a minute ago
+                    {SearchMark::quiet, false}}; // running, but over an hour ago
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(entries[i + 1].id.toStdString());
+        EXPECT_FALSE(entries[i + 1].isOnBoard);
+        EXPECT_EQ(entries[i + 1].mark, expected[i].mark);
+        EXPECT_EQ(entries[i + 1].isHidden, expected[i].hidden);
+    }
+    EXPECT_TRUE(entries[4].isRunning);
+}
+
+TEST(SessionIndexEntries, NamesBranchesAndFolders)
+{
+    std::vector<HistoricSession> records;
+    for (int i = 0; i < 40; ++i) {
+        HistoricSession r =
+            record(chat, qPrintable(QStringLiteral("n%1").arg(i, 2, 10, QChar(u'0'))), now - i,
+                   std::nullopt);
+        r.folder = QStringLiteral("/w/same");
+        records.push_back(r);
+    }
+    records[0].session.branch = QStringLiteral(" HEAD\t");
+    records[1].session.branch = QStringLiteral(" main ");
+    SearchSnapshot snap = snapshot({{chat, records}});
+    snap.nicknames.names.insert(QStringLiteral("claude-chat:n00"),
+                                CustomName{QStringLiteral("Mine"), QStringLiteral("sub")});
+    snap.nicknames.names.insert(QStringLiteral("claude-chat:n01"),
+                                CustomName{QStringLiteral("Solo"), QString()});
+
+    int tests = 0;
+    const std::vector<SearchEntry> entries = SessionIndex::merge(snap, {}, [&](const QString&) {
+        ++tests;
+        return true;
+    });
+    ASSERT_EQ(entries.size(), 40u);
+    EXPECT_EQ(tests, 1); // one folder, tested once
+    EXPECT_EQ(entries[0].ownName, S("Mine · sub"));
+    EXPECT_EQ(entries[0].title, QStringLiteral("Mine · sub"));
+    EXPECT_EQ(entries[0].branch, std::nullopt);
+    EXPECT_EQ(entries[1].title, QStringLiteral("Solo"));
+    EXPECT_EQ(entries[1].branch, S(" main "));
+    // A derived title, no name, no prompt: the folder's name shows; nothing in the title slot.
+    EXPECT_EQ(entries[2].title, QStringLiteral("same"));
+    EXPECT_FALSE(entries[2].haystack.has(SearchField::title));
+    EXPECT_TRUE(entries[2].folderExists);
+}
+
+TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
+{
+    SearchEntryCache cache;
+    std::vector<HistoricSession> records = {record(chat, "a", now - 10, S("Alpha")),
+                                            record(chat, "b", now - 20, S("Beta"))};
+    const auto run = [&] {
+        return SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders, std::nullopt,
+                                   &cache);
+    };
+    const std::vector<SearchEntry> first = run();
+    EXPECT_EQ(cache.madeCount(), 2u);
+    EXPECT_EQ(run(), first);
+    EXPECT_EQ(cache.madeCount(), 2u);
+
+    records[1].session.title = QStringLiteral("Beta two");
+    const std::vector<SearchEntry> changed = run();
+    EXPECT_EQ(cache.madeCount(), 3u);
+    EXPECT_EQ(changed[1].title, QStringLiteral("Beta two"));
+    EXPECT_EQ(changed, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders));
+
+    records.pop_back();
+    run();
+    EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
+}

@@ -1,0 +1,435 @@
+#include "core/search/SessionIndex.h"
+
+#include "core/base/PurrlotLog.h"
+#include "core/claudecode/ClaudeCodeHistory.h"
+#include "core/claudecode/T3ThreadStore.h"
+#include "core/marks/HostIDStore.h"
+#include "support/FakeMemoryPressure.h"
+#include "support/SessionBuilder.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace purrlot;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QString code = QStringLiteral("claude-code");
+const Date start{800'000'000};
+
+// A clock that moves on by a fixed step each time it is read, from any thread: a read of many
+// transcripts then sees time pass without the test sleeping.
+class SteppingClock final : public Clock {
+public:
+    explicit SteppingClock(double step = 0) : m_step(step) {}
+    Date now() const override
+    {
+        const std::lock_guard guard(m_lock);
+        const Date out = m_now;
+        m_now = m_now + m_step;
+        return out;
+    }
+    void set(Date to, double step)
+    {
+        const std::lock_guard guard(m_lock);
+        m_now = to;
+        m_step = step;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    mutable Date m_now = start;
+    double m_step;
+};
+
+// Every update the index published, in order, and a wait for the one a test expects.
+class Updates {
+public:
+    SearchIndexPublish publish()
+    {
+        return [this](const SearchIndexUpdate& update) {
+            {
+                const std::lock_guard guard(m_lock);
+                m_all.push_back(update);
+            }
+            m_changed.notify_all();
+        };
+    }
+    // Waits until `count` updates arrived (at most a few seconds); gives them all.
+    std::vector<SearchIndexUpdate> waitFor(std::size_t count)
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_all.size() >= count; });
+        return m_all;
+    }
+    // Waits for the update that ends a read.
+    std::vector<SearchIndexUpdate> waitForDone()
+    {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return !m_all.empty() && !m_all.back().isReading; });
+        return m_all;
+    }
+    std::vector<SearchIndexUpdate> all()
+    {
+        const std::lock_guard guard(m_lock);
+        return m_all;
+    }
+    void clear()
+    {
+        const std::lock_guard guard(m_lock);
+        m_all.clear();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<SearchIndexUpdate> m_all;
+};
+
+QString uuid(int i)
+{
+    return QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+}
+
+QByteArray transcript(int i)
+{
+    return QStringLiteral(
+               R"({"type":"user","timestamp":"2025-10-09T08:00:00Z","cwd":"/home/u/app","message":{"role":"user","content":"Fix issue %1"}})"
+               "\n"
+               R"({"type":"assistant","timestamp":"2025-10-09T08:01:00Z","message":{"content":"ok"}})"
+               "\n")
+        .arg(i)
+        .toUtf8();
+}
+
+class SessionIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PurrlotLog::testing::setFolder(home.path());
+        home.write(QStringLiteral("purrlot.debug"), "");
+    }
+    void TearDown() override
+    {
+        index.reset();
+        PurrlotLog::testing::setFolder(QString());
+    }
+
+    void writeTranscripts(int count, int from = 0)
+    {
+        const QString folder = home.path() + QStringLiteral("/.claude/projects/-home-u-app");
+        QDir().mkpath(folder);
+        for (int i = from; i < from + count; ++i) {
+            QFile file(folder + u'/' + uuid(i) + QStringLiteral(".jsonl"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(transcript(i));
+        }
+    }
+
+    void makeIndex()
+    {
+        auto pressure = std::make_unique<test::FakeMemoryPressure>();
+        shortage = pressure->state();
+        history = std::make_shared<ClaudeCodeHistory>(home.path());
+        SessionIndex::Collaborators c;
+        c.history = history;
+        c.clock = &clock;
+        c.folderExists = [](const QString&) { return false; };
+        c.memoryPressure = std::move(pressure);
+        index = std::make_unique<SessionIndex>(home.paths(), std::move(c));
+    }
+
+    SearchSnapshot snapshot(QSet<QString> enabled = {QStringLiteral("claude-code")},
+                            bool demo = false) const
+    {
+        SearchSnapshot s;
+        s.enabled = std::move(enabled);
+        s.demo = demo;
+        s.takenAt = start;
+        return s;
+    }
+
+    // Waits until every task queued so far has run: a refresh publishes after them.
+    void settle()
+    {
+        Updates barrier;
+        index->refresh(snapshot(), barrier.publish());
+        barrier.waitFor(1);
+    }
+
+    QStringList log() const
+    {
+        QString text = QString::fromUtf8(home.read(home.path() + QStringLiteral("/purrlot.log")));
+        QStringList lines;
+        for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts))
+            lines << line.section(QStringLiteral("  "), 1);
+        return lines;
+    }
+
+    qint64 headReads() const { return history->stats().headReads; }
+
+    test::TempHome home;
+    SteppingClock clock;
+    std::shared_ptr<ClaudeCodeHistory> history;
+    std::shared_ptr<test::FakeMemoryPressure::State> shortage;
+    std::unique_ptr<SessionIndex> index;
+};
+
+} // namespace
+
+TEST_F(SessionIndexTest, FirstOpeningReadsThenReopeningWaitsTenSeconds)
+{
+    writeTranscripts(3);
+    makeIndex();
+    Updates first;
+    index->open(snapshot(), start, first.publish());
+    std::vector<SearchIndexUpdate> updates = first.waitForDone();
+    ASSERT_GE(updates.size(), 2u);
+    EXPECT_TRUE(updates.front().isReading);
+    EXPECT_TRUE(updates.front().entries->empty()); // nothing read yet
+    EXPECT_EQ(updates.back().entries->size(), 3u);
+    for (std::size_t i = 0; i + 1 < updates.size(); ++i)
+        EXPECT_TRUE(updates[i].isReading);
+    ASSERT_FALSE(log().isEmpty());
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^search index: 3 transcripts, \\d+\\.\\d MB read, \\d+ ms$"))
+                    .match(log().back())
+                    .hasMatch())
+        << log().back().toStdString();
+    index->close();
+
+    // The read began at `start`: within ten seconds nothing is read, from ten seconds on it is.
+    struct Case {
+        double after;
+        bool reads;
+    } cases[] = {{3, false}, {9.999, false}, {10, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        const Date opening = start + c.after;
+        clock.set(opening, 0);
+        const qint64 readsBefore = headReads();
+        Updates again;
+        index->open(snapshot(), opening, again.publish());
+        updates = again.waitForDone();
+        settle();
+        updates = again.all();
+        ASSERT_FALSE(updates.empty());
+        EXPECT_EQ(updates.front().isReading, c.reads);
+        EXPECT_EQ(updates.front().entries->size(), 3u); // kept from the earlier read
+        EXPECT_EQ(updates.size(), c.reads ? 2u : 1u);
+        EXPECT_FALSE(updates.back().isReading);
+        index->close();
+        // An unchanged transcript is not read again, but it is looked at.
+        EXPECT_EQ(headReads(), readsBefore);
+    }
+}
+
+TEST_F(SessionIndexTest, ClaudeCodeOffOrDemoBoardPublishesOnceAndReadsNothing)
+{
+    writeTranscripts(2);
+    makeIndex();
+    struct Case {
+        const char* name;
+        QSet<QString> enabled;
+        bool demo;
+    } cases[] = {{"Claude Code off", {QStringLiteral("claude-chat")}, false},
+                 {"demo board", {code}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Updates updates;
+        index->open(snapshot(c.enabled, c.demo), start, updates.publish());
+        settle();
+        ASSERT_EQ(updates.all().size(), 1u);
+        EXPECT_FALSE(updates.all()[0].isReading);
+        index->close();
+    }
+    EXPECT_EQ(headReads(), 0);
+    EXPECT_TRUE(log().isEmpty());
+}
+
+TEST_F(SessionIndexTest, UpdatesDuringAReadComeAtMostEvery50Milliseconds)
+{
+    writeTranscripts(40);
+    makeIndex();
+    clock.set(start, 0.01); // each look at the clock is 10 ms later
+    Updates updates;
+    index->open(snapshot(), start, updates.publish());
+    const std::vector<SearchIndexUpdate> all = updates.waitForDone();
+    // The read looks at the clock once per transcript: an update every sixth one or so.
+    ASSERT_GT(all.size(), 3u);
+    EXPECT_LT(all.size(), 12u);
+    std::size_t previous = 0;
+    for (const SearchIndexUpdate& u : all) {
+        EXPECT_GE(u.entries->size(), previous); // newest first, growing
+        previous = u.entries->size();
+    }
+    EXPECT_EQ(previous, 40u);
+}
+
+TEST_F(SessionIndexTest, ClosingMidReadStopsAndPublishesNothingMore)
+{
+    writeTranscripts(2000);
+    makeIndex();
+    clock.set(start, 0.01);
+    std::atomic<int> readingUpdates{0};
+    std::atomic<bool> closed{false};
+    std::atomic<int> afterClose{0};
+    Updates updates;
+    const SearchIndexPublish record = updates.publish();
+    index->open(snapshot(), start, [&](const SearchIndexUpdate& u) {
+        if (closed)
+            ++afterClose;
+        record(u);
+        // The panel closes while the read is under way, as the third batch is shown.
+        if (u.isReading && ++readingUpdates == 3) {
+            closed = true;
+            index->close();
+        }
+    });
+    settle();
+    EXPECT_EQ(afterClose.load(), 0);
+    ASSERT_EQ(readingUpdates.load(), 3);
+    const QRegularExpressionMatch stopped =
+        QRegularExpression(
+            QStringLiteral("^search index: stopped after (\\d+) of 2000 transcripts$"))
+            .match(log().back());
+    ASSERT_TRUE(stopped.hasMatch()) << log().back().toStdString();
+    const int done = stopped.captured(1).toInt();
+    EXPECT_GT(done, 0);
+    EXPECT_LT(done, 100);
+
+    // What was read is kept; no complete read was done, so the next opening reads again.
+    Updates again;
+    clock.set(start + 1, 0);
+    index->open(snapshot(), start + 1, again.publish());
+    const std::vector<SearchIndexUpdate> next = again.waitForDone();
+    ASSERT_GE(next.size(), 2u);
+    EXPECT_TRUE(next.front().isReading);
+    EXPECT_EQ(next.front().entries->size(), static_cast<std::size_t>(done));
+    EXPECT_EQ(next.back().entries->size(), 2000u);
+}
+
+TEST_F(SessionIndexTest, MemoryShortageReleasesAtOnceWhileClosedAndOnClosingWhileOpen)
+{
+    writeTranscripts(3);
+    makeIndex();
+    // Nothing watches memory before the first opening.
+    EXPECT_FALSE(test::FakeMemoryPressure::shortage(*shortage));
+
+    Updates first;
+    index->open(snapshot(), start, first.publish());
+    first.waitForDone();
+    index->close();
+
+    // Closed: released at once, so an opening within ten seconds reads everything again.
+    ASSERT_TRUE(test::FakeMemoryPressure::shortage(*shortage));
+    EXPECT_EQ(log().back(), QStringLiteral("search index: released under memory pressure"));
+    const qint64 readsBefore = headReads();
+    Updates second;
+    clock.set(start + 2, 0);
+    index->open(snapshot(), start + 2, second.publish());
+    std::vector<SearchIndexUpdate> updates = second.waitForDone();
+    EXPECT_TRUE(updates.front().isReading);
+    EXPECT_TRUE(updates.front().entries->empty());
+    EXPECT_EQ(updates.back().entries->size(), 3u);
+    EXPECT_EQ(headReads(), readsBefore + 3);
+
+    // Open: only noted; the entries stay while the user searches.
+    ASSERT_TRUE(test::FakeMemoryPressure::shortage(*shortage));
+    EXPECT_EQ(
+        log().back(),
+        QStringLiteral("search index: memory ran short while open; kept until the panel closes"));
+    Updates refreshed;
+    index->refresh(snapshot(), refreshed.publish());
+    EXPECT_EQ(refreshed.waitFor(1).at(0).entries->size(), 3u);
+
+    // On closing it is released; the next opening reads everything again.
+    index->close();
+    EXPECT_EQ(
+        log().back(),
+        QStringLiteral("search index: released on closing, after memory ran short while open"));
+    Updates third;
+    clock.set(start + 4, 0);
+    index->open(snapshot(), start + 4, third.publish());
+    updates = third.waitForDone();
+    EXPECT_TRUE(updates.front().isReading);
+    EXPECT_TRUE(updates.front().entries->empty());
+    EXPECT_EQ(updates.back().entries->size(), 3u);
+    EXPECT_EQ(shortage->starts, 1); // one watch for the life of the index
+}
+
+TEST_F(SessionIndexTest, CompleteReadDropsVanishedTranscriptsAndPrunesTheStores)
+{
+    writeTranscripts(3);
+    HostIDStore& hostIDs = HostIDStore::at(HostIDStore::file(home.paths()));
+    T3ThreadStore& threads = T3ThreadStore::at(T3ThreadStore::file(home.paths()));
+    const QString thread = QStringLiteral("7e7e7e7e-0000-4000-8000-000000000001");
+    for (int i : {0, 2, 7, 8}) {
+        hostIDs.record(uuid(i), QStringLiteral("local_%1").arg(i));
+        threads.record(uuid(i), thread);
+    }
+    // Session 8 has no transcript, but the Claude Code source knows it.
+    SearchSnapshot live = snapshot();
+    live.histories.insert(code, {HistoricSession::make({.session = test::session(uuid(8))})});
+    makeIndex();
+    Updates first;
+    index->open(live, start, first.publish());
+    first.waitForDone();
+    index->close();
+
+    // Transcript 2 is deleted.
+    QFile::remove(home.path() + QStringLiteral("/.claude/projects/-home-u-app/") + uuid(2) +
+                  QStringLiteral(".jsonl"));
+    Updates second;
+    clock.set(start + 20, 0);
+    index->open(live, start + 20, second.publish());
+    const std::vector<SearchIndexUpdate> updates = second.waitForDone();
+    QStringList ids;
+    for (const SearchEntry& e : *updates.back().entries)
+        ids << e.session.id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{uuid(0), uuid(1), uuid(8)}));
+    QStringList kept = hostIDs.all().keys();
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{uuid(0), uuid(8)}));
+    kept = threads.all().keys();
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{uuid(0), uuid(8)}));
+    EXPECT_TRUE(home.exists(HostIDStore::file(home.paths())));
+}
+
+TEST_F(SessionIndexTest, RefreshDuringAReadComesAfterItsLastUpdate)
+{
+    writeTranscripts(30);
+    makeIndex();
+    clock.set(start, 0.01);
+    Updates updates;
+    std::atomic<bool> refreshed{false};
+    const SearchIndexPublish record = updates.publish();
+    index->open(snapshot(), start, [&](const SearchIndexUpdate& u) {
+        record(u);
+        if (u.isReading && !refreshed.exchange(true))
+            index->refresh(snapshot(), record);
+    });
+    updates.waitForDone();
+    settle(); // queued after the refresh, which was queued during the read
+    const std::vector<SearchIndexUpdate> final = updates.all();
+    ASSERT_GE(final.size(), 3u);
+    // The read's last update, then the refresh's, both complete and not reading.
+    EXPECT_FALSE(final[final.size() - 2].isReading);
+    EXPECT_FALSE(final.back().isReading);
+    EXPECT_EQ(final.back().entries->size(), 30u);
+}
