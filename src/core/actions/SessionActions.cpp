@@ -1,9 +1,9 @@
 #include "core/actions/SessionActions.h"
 
 #include "core/actions/ResumeCommand.h"
-#include "core/actions/SearchCopy.h"
 #include "core/base/PurrlotLog.h"
 #include "core/claudeapp/ClaudeAppCache.h"
+#include "core/search/SearchCopy.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,7 +1,6 @@
 #include "core/search/SearchRefusal.h"
 
-#include "core/actions/SearchCopy.h"
-#include "core/base/KeyNames.h"
+#include "core/search/SearchCopy.h"
 
 namespace purrlot::SearchRefusals {
 
@@ -11,10 +10,9 @@ QString message(SearchRefusal refusal)
     case SearchRefusal::folderGone:
         return SearchCopy::folderGone();
     case SearchRefusal::possiblyLive:
-        return QStringLiteral("It was busy a moment ago, so we won't start a second copy yet.");
+        return SearchCopy::possiblyLive();
     case SearchRefusal::noClaudeApp:
-        return KeyNames::forDesktop(
-            u"We couldn't open this one. The Claude app isn't on this Mac.");
+        return SearchCopy::noClaudeApp();
     case SearchRefusal::noT3Code:
         return SearchCopy::noT3Code();
     }

@@ -1,8 +1,8 @@
 #include "core/actions/SessionActions.h"
 
 #include "core/actions/ResumeCommand.h"
-#include "core/actions/SearchCopy.h"
 #include "core/base/PurrlotLog.h"
+#include "core/search/SearchCopy.h"
 #include "support/FakeServices.h"
 #include "support/FakeWorkspaceForActions.h"
 #include "support/TempHome.h"
