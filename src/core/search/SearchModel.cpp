@@ -1,0 +1,251 @@
+#include "core/search/SearchModel.h"
+
+#include "core/search/SessionIndex.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+namespace purrlot {
+
+void SearchModel::feed(Collaborators& collaborators, std::shared_ptr<SessionIndex> index)
+{
+    collaborators.openIndex = [index](SearchSnapshot snapshot, Date now,
+                                      SearchIndexPublish publish) {
+        index->open(std::move(snapshot), now, std::move(publish));
+    };
+    collaborators.refreshIndex = [index](SearchSnapshot snapshot, SearchIndexPublish publish) {
+        index->refresh(std::move(snapshot), std::move(publish));
+    };
+    collaborators.closeIndex = [index] { index->close(); };
+}
+
+SearchModel::SearchModel(Collaborators collaborators, QObject* parent)
+    : QObject(parent), m_c(std::move(collaborators))
+{
+    m_source = SearchSourceFilters::saved(*m_c.settings);
+    m_time = SearchTimeRanges::saved(*m_c.settings);
+    m_includeHidden = SearchIncludeHidden::isOn(*m_c.settings);
+    m_close = [](std::function<void()> then) {
+        if (then)
+            then();
+    };
+    m_primary = std::make_unique<SearchPrimaryAction>(effects(), *m_c.clock);
+}
+
+SearchModel::~SearchModel() = default;
+
+SearchPrimaryAction::Effects SearchModel::effects()
+{
+    // The model owns the action, so its effects may use the model as long as they run.
+    return {
+        .close = [this](std::function<void()> then) { m_close(std::move(then)); },
+        .open = [this](const Session& session) { m_c.open(session); },
+        .reopenInClaude =
+            [this](const SearchEntry& entry, const QString& localID) {
+                return m_c.reopenInClaude(entry.session, localID);
+            },
+        .resume =
+            [this](const SearchEntry& entry, SearchRoute route) {
+                if (route == SearchRoute::openInVSCode && entry.folder &&
+                    m_c.openEndedInEditor(*entry.folder, entry.session.id,
+                                          QStringLiteral("vscode"))) {
+                    m_c.log(QStringLiteral("search: reopen (vscode)"));
+                    return;
+                }
+                m_c.resume(entry, m_terminal);
+            },
+        .check =
+            [this](const SearchEntry& entry, SearchPrimaryAction::Answer answer) {
+                m_c.check(entry, std::move(answer));
+            },
+        .claudeAppIsHere = [this] { return m_claudeAppIsHere; },
+        .t3Code = [this] { return m_t3Code; },
+        .refuse =
+            [this](SearchRefusal refusal) {
+                m_c.beep();
+                setRefusal(refusal);
+            },
+        .beep = [this] { m_c.beep(); },
+        .log = [this](const QString& line) { m_c.log(line); },
+    };
+}
+
+const SearchEntry* SearchModel::selected() const
+{
+    if (!m_position.selection)
+        return nullptr;
+    for (const SearchEntry& row : m_results.rows) {
+        if (row.id == *m_position.selection)
+            return &row;
+    }
+    return nullptr;
+}
+
+void SearchModel::opened()
+{
+    m_isOpen = true;
+    ++m_opening;
+    setRefusal(std::nullopt);
+    if (m_copied) {
+        m_copied = false;
+        Q_EMIT copiedChanged();
+    }
+
+    const SessionActions::Terminal terminal = m_c.terminal();
+    const bool claudeAppIsHere = m_c.claudeAppIsHere();
+    const T3Code::Reach t3Code = m_c.t3Code();
+    if (terminal != m_terminal || claudeAppIsHere != m_claudeAppIsHere || t3Code != m_t3Code) {
+        m_terminal = terminal;
+        m_claudeAppIsHere = claudeAppIsHere;
+        m_t3Code = t3Code;
+        Q_EMIT probesChanged();
+    }
+
+    // Another window of the program may have changed a filter since the last opening.
+    setSource(SearchSourceFilters::saved(*m_c.settings));
+    setTime(SearchTimeRanges::saved(*m_c.settings));
+    setIncludeHidden(SearchIncludeHidden::isOn(*m_c.settings));
+
+    const Date now = m_c.clock->now();
+    const bool keepsText = m_closedAt && now - *m_closedAt < keepsTextFor;
+    setText(keepsText ? m_closedText : QString());
+
+    ++m_focusRequest;
+    Q_EMIT focusRequested();
+    m_selectFirstWhenDone = true;
+
+    SearchSnapshot snapshot = m_c.snapshot(now);
+    if (snapshot.enabled != m_enabled) {
+        m_enabled = snapshot.enabled;
+        Q_EMIT enabledChanged();
+    }
+
+    m_hasLoaded = false;
+    setReading(true, false);
+    QPointer<SearchModel> self = this;
+    m_readingHint = m_c.scheduler->after(readingHintAfter, [self] {
+        if (self && self->m_isReading)
+            self->setReading(true, true);
+    });
+
+    m_c.openIndex(std::move(snapshot), now, publisher());
+
+    m_snapshotTimer = m_c.scheduler->every(snapshotEvery, [self] {
+        if (self)
+            self->refreshSnapshot();
+    });
+}
+
+void SearchModel::closed()
+{
+    if (!m_isOpen)
+        return;
+    m_isOpen = false;
+    ++m_opening;
+    m_primary->cancel();
+    m_closedAt = m_c.clock->now();
+    m_closedText = m_text;
+    m_c.closeIndex();
+    m_snapshotTimer.reset();
+    m_readingHint.reset();
+    setReading(false, false);
+}
+
+SearchIndexPublish SearchModel::publisher()
+{
+    // The index publishes on its own thread; the update is applied on the model's, and only
+    // while the opening it belongs to lasts.
+    QPointer<SearchModel> self = this;
+    const int opening = m_opening;
+    return [self, opening](const SearchIndexUpdate& update) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, opening, update] {
+                if (self && self->m_opening == opening)
+                    self->apply(update);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void SearchModel::refreshSnapshot()
+{
+    if (!m_isOpen)
+        return;
+    SearchSnapshot snapshot = m_c.snapshot(m_c.clock->now());
+    if (snapshot.enabled != m_enabled) {
+        m_enabled = snapshot.enabled;
+        Q_EMIT enabledChanged();
+    }
+    m_c.refreshIndex(std::move(snapshot), publisher());
+}
+
+void SearchModel::apply(const SearchIndexUpdate& update)
+{
+    if (!m_isOpen)
+        return;
+    m_entries = update.entries;
+    m_hasLoaded = true;
+    Q_EMIT entriesChanged();
+    if (m_isReading && !update.isReading) {
+        m_readingHint.reset();
+        setReading(false, false);
+    } else {
+        setReading(update.isReading, m_showsReading);
+    }
+}
+
+void SearchModel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    Q_EMIT textChanged();
+}
+
+void SearchModel::setSource(SearchSourceFilter source)
+{
+    if (source == m_source)
+        return;
+    m_source = source;
+    SearchSourceFilters::save(source, *m_c.settings);
+    Q_EMIT filtersChanged();
+}
+
+void SearchModel::setTime(SearchTimeRange time)
+{
+    if (time == m_time)
+        return;
+    m_time = time;
+    SearchTimeRanges::save(time, *m_c.settings);
+    Q_EMIT filtersChanged();
+}
+
+void SearchModel::setIncludeHidden(bool on)
+{
+    if (on == m_includeHidden)
+        return;
+    m_includeHidden = on;
+    SearchIncludeHidden::set(on, *m_c.settings);
+    Q_EMIT filtersChanged();
+}
+
+void SearchModel::setRefusal(std::optional<SearchRefusal> refusal)
+{
+    if (refusal == m_refusal)
+        return;
+    m_refusal = refusal;
+    Q_EMIT refusalChanged();
+}
+
+void SearchModel::setReading(bool isReading, bool showsReading)
+{
+    if (isReading == m_isReading && showsReading == m_showsReading)
+        return;
+    m_isReading = isReading;
+    m_showsReading = showsReading;
+    Q_EMIT readingChanged();
+}
+
+} // namespace purrlot
