@@ -1,6 +1,8 @@
 #include "core/search/SearchModel.h"
 
+#include "core/base/BackgroundQueue.h"
 #include "core/search/SessionIndex.h"
+#include "core/system/Announcer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -21,7 +23,9 @@ void SearchModel::feed(Collaborators& collaborators, std::shared_ptr<SessionInde
 }
 
 SearchModel::SearchModel(Collaborators collaborators, QObject* parent)
-    : QObject(parent), m_c(std::move(collaborators))
+    : QObject(parent), m_c(std::move(collaborators)),
+      m_zone(m_c.zone.value_or(QTimeZone::systemTimeZone())),
+      m_locale(m_c.locale.value_or(QLocale()))
 {
     m_source = SearchSourceFilters::saved(*m_c.settings);
     m_time = SearchTimeRanges::saved(*m_c.settings);
@@ -148,7 +152,12 @@ void SearchModel::closed()
     m_closedText = m_text;
     m_c.closeIndex();
     m_snapshotTimer.reset();
+    if (m_queryTask)
+        m_queryTask->stop.request_stop();
+    m_queryTask.reset();
+    m_waiting.reset();
     m_readingHint.reset();
+    m_countAnnouncement.reset();
     setReading(false, false);
 }
 
@@ -194,6 +203,118 @@ void SearchModel::apply(const SearchIndexUpdate& update)
     } else {
         setReading(update.isReading, m_showsReading);
     }
+    run(false);
+}
+
+SearchQuery SearchModel::currentQuery() const
+{
+    return SearchQuery(m_text, m_source, m_time, m_includeHidden);
+}
+
+void SearchModel::edited()
+{
+    m_selectFirstWhenDone = true;
+    setRefusal(std::nullopt);
+    run(true);
+}
+
+void SearchModel::run(bool fromKeystroke)
+{
+    auto task = std::make_shared<SearchTask>();
+    task->number = m_order.start(fromKeystroke);
+    task->opening = m_opening;
+    task->query = currentQuery();
+    task->entries = m_entries;
+    m_queryTask = task;
+    if (SearchRunOrder::waits(fromKeystroke, m_entries->size())) {
+        // Only the newest edit's wait matters: an older one would end at the same test.
+        QPointer<SearchModel> self = this;
+        std::weak_ptr<SearchTask> waiting = task;
+        task->wait = m_c.scheduler->after(SearchRunOrder::pause, [self, waiting] {
+            std::shared_ptr<SearchTask> task = waiting.lock();
+            if (self && task && self->m_order.isNewestKeystroke(task->number))
+                self->compute(task);
+        });
+        m_waiting = task;
+        return;
+    }
+    compute(task);
+}
+
+void SearchModel::compute(const std::shared_ptr<SearchTask>& task)
+{
+    QPointer<SearchModel> self = this;
+    const Clock* clock = m_c.clock;
+    const QTimeZone zone = m_zone;
+    const std::stop_token stop = task->stop.get_token();
+    m_c.searches->after(0, [self, task, clock, zone, stop] {
+        std::optional<SearchResults> results = SearchResults::run(
+            task->query, *task->entries, clock->now(), zone, SearchResults::cap, stop);
+        if (!results)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, task, results = std::move(*results)] {
+                if (self)
+                    self->finished(*task, results);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void SearchModel::finished(const SearchTask& task, const SearchResults& results)
+{
+    if (task.stop.stop_requested() || !m_isOpen || task.opening != m_opening)
+        return;
+    if (m_order.finish(task.number, task.query == currentQuery()))
+        publish(results, task.query);
+}
+
+void SearchModel::publish(const SearchResults& results, const SearchQuery& query)
+{
+    m_results = results;
+    m_query = query;
+    Q_EMIT resultsChanged();
+
+    const std::optional<QString> before = m_position.selection;
+    SearchListPosition position = m_position;
+    QStringList rows;
+    rows.reserve(qsizetype(results.rows.size()));
+    for (const SearchEntry& row : results.rows)
+        rows << row.id;
+    const std::optional<QString> target = position.publish(rows, m_selectFirstWhenDone);
+    if (position != m_position) {
+        m_position = position;
+        Q_EMIT positionChanged();
+    }
+    if (m_position.selection != before)
+        setRefusal(std::nullopt);
+    if (target)
+        scrollTo(*target);
+    m_selectFirstWhenDone = false;
+    announceCountSoon();
+}
+
+void SearchModel::announceCountSoon()
+{
+    const qsizetype total = m_results.total;
+    if (m_announcedCount == total)
+        return;
+    QPointer<SearchModel> self = this;
+    m_countAnnouncement = m_c.scheduler->after(announceCountAfter, [self, total] {
+        if (!self)
+            return;
+        self->m_announcedCount = total;
+        self->m_c.announcer->announce(total == 1 ? QStringLiteral("1 session")
+                                                 : self->m_locale.toString(total) +
+                                                       QStringLiteral(" sessions"));
+    });
+}
+
+void SearchModel::scrollTo(const QString& id)
+{
+    m_scrollTarget = SearchScrollTarget::next(m_scrollTarget, id);
+    Q_EMIT scrollTargetChanged();
 }
 
 void SearchModel::setText(const QString& text)
@@ -202,6 +323,7 @@ void SearchModel::setText(const QString& text)
         return;
     m_text = text;
     Q_EMIT textChanged();
+    edited();
 }
 
 void SearchModel::setSource(SearchSourceFilter source)
@@ -211,6 +333,7 @@ void SearchModel::setSource(SearchSourceFilter source)
     m_source = source;
     SearchSourceFilters::save(source, *m_c.settings);
     Q_EMIT filtersChanged();
+    edited();
 }
 
 void SearchModel::setTime(SearchTimeRange time)
@@ -220,6 +343,7 @@ void SearchModel::setTime(SearchTimeRange time)
     m_time = time;
     SearchTimeRanges::save(time, *m_c.settings);
     Q_EMIT filtersChanged();
+    edited();
 }
 
 void SearchModel::setIncludeHidden(bool on)
@@ -229,6 +353,7 @@ void SearchModel::setIncludeHidden(bool on)
     m_includeHidden = on;
     SearchIncludeHidden::set(on, *m_c.settings);
     Q_EMIT filtersChanged();
+    edited();
 }
 
 void SearchModel::setRefusal(std::optional<SearchRefusal> refusal)

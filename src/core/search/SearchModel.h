@@ -26,10 +26,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace purrlot {
 
+class Announcer;
+class BackgroundQueue;
 class Settings;
 class SessionIndex;
 
@@ -47,6 +50,10 @@ public:
         Settings* settings = nullptr;
         const Clock* clock = nullptr;
         Scheduler* scheduler = nullptr;
+        // Where searches run, off the main thread.
+        BackgroundQueue* searches = nullptr;
+        // Speaks the result count.
+        Announcer* announcer = nullptr;
 
         // The board and every source's history as they are now.
         std::function<SearchSnapshot(Date now)> snapshot;
@@ -72,8 +79,10 @@ public:
         std::function<void()> beep;
         std::function<void(const QString& line)> log;
 
-        // Optional: the zone that cuts results into days; the system's by default.
+        // Optional: the zone that cuts results into days, and the locale of the spoken count;
+        // the system's by default.
         std::optional<QTimeZone> zone;
+        std::optional<QLocale> locale;
     };
 
     // The index's three operations over one SessionIndex, which the model then shares.
@@ -85,6 +94,8 @@ public:
     static constexpr double snapshotEvery = 5;
     // A read of the transcripts shorter than this many seconds never shows the reading hint.
     static constexpr double readingHintAfter = 0.25;
+    // The result count is spoken once the results have stayed the same this many seconds.
+    static constexpr double announceCountAfter = 1.0;
 
     explicit SearchModel(Collaborators collaborators, QObject* parent = nullptr);
     ~SearchModel() override;
@@ -146,6 +157,26 @@ Q_SIGNALS:
     void focusRequested();
 
 private:
+    // One search: what it answers, over which entries, and whether its answer still counts.
+    struct SearchTask {
+        int number = 0;
+        int opening = 0;
+        SearchQuery query;
+        std::shared_ptr<const std::vector<SearchEntry>> entries;
+        std::stop_source stop;
+        std::unique_ptr<ScheduledTask> wait;
+    };
+
+    SearchQuery currentQuery() const;
+    // The query or a filter changed.
+    void edited();
+    void run(bool fromKeystroke);
+    void compute(const std::shared_ptr<SearchTask>& task);
+    void finished(const SearchTask& task, const SearchResults& results);
+    void publish(const SearchResults& results, const SearchQuery& query);
+    void scrollTo(const QString& id);
+    void announceCountSoon();
+
     SearchIndexPublish publisher();
     void refreshSnapshot();
     void apply(const SearchIndexUpdate& update);
@@ -186,6 +217,13 @@ private:
     QString m_closedText;
     Close m_close;
     SearchRunOrder m_order;
+    QTimeZone m_zone;
+    QLocale m_locale;
+    // The newest search, and the newest edit's search while it waits.
+    std::shared_ptr<SearchTask> m_queryTask;
+    std::shared_ptr<SearchTask> m_waiting;
+    std::unique_ptr<ScheduledTask> m_countAnnouncement;
+    std::optional<qsizetype> m_announcedCount;
     std::unique_ptr<SearchPrimaryAction> m_primary;
 };
 

@@ -1,6 +1,8 @@
 #include "core/search/SearchModel.h"
 
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Settings.h"
+#include "core/system/Announcer.h"
 #include "support/FakeServices.h"
 #include "support/TempHome.h"
 
@@ -28,9 +30,45 @@ SearchEntry past(QString id = pastID, QString folder = QStringLiteral("/w/web-ap
     e.folder = std::move(folder);
     e.folderExists = true;
     e.lastActive = Date{lastActive};
-    e.title = QStringLiteral("fix the parser");
+    e.realTitle = QStringLiteral("fix the parser");
     return SearchEntry::make(std::move(e));
 }
+
+// Entries whose ids count up, all found by "parser".
+std::vector<SearchEntry> many(int count)
+{
+    std::vector<SearchEntry> entries;
+    entries.reserve(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        entries.push_back(
+            past(QStringLiteral("%1-1111-4222-8333-944455556666").arg(i, 8, 10, QChar(u'0')),
+                 QStringLiteral("/w/web-app"), 699'000'000 + i));
+    return entries;
+}
+
+// Searches wait here until the test runs them, in any order it likes.
+struct HeldSearches final : BackgroundQueue {
+    std::vector<std::function<void()>> held;
+    void after(double, std::function<void()> work) override { held.push_back(std::move(work)); }
+    // Runs the search started as the i-th still held, and delivers its answer.
+    void finish(std::size_t i)
+    {
+        std::function<void()> work = std::move(held.at(i));
+        held.erase(held.begin() + std::ptrdiff_t(i));
+        work();
+        QCoreApplication::sendPostedEvents();
+    }
+    void finishAll()
+    {
+        while (!held.empty())
+            finish(0);
+    }
+};
+
+struct Spoken final : Announcer {
+    QStringList said;
+    void announce(const QString& message) override { said << message; }
+};
 
 // The rest of the program as the model sees it: every call is written into `events`, the
 // index's publications are kept for the test to send, checks wait for the test's answer.
@@ -46,6 +84,9 @@ struct Rig {
     int snapshots = 0;
     SearchIndexPublish publish;
     std::vector<SearchPrimaryAction::Answer> checks;
+    HeldSearches searches;
+    Spoken spoken;
+    int published = 0;
     std::unique_ptr<SearchModel> model;
 
     SearchModel::Collaborators collaborators()
@@ -54,6 +95,8 @@ struct Rig {
             .settings = &settings,
             .clock = &time,
             .scheduler = &time,
+            .searches = &searches,
+            .announcer = &spoken,
             .snapshot =
                 [this](Date now) {
                     ++snapshots;
@@ -98,10 +141,24 @@ struct Rig {
             .beep = [this] { events << QStringLiteral("beep"); },
             .log = [this](const QString& line) { events << QStringLiteral("log ") + line; },
             .zone = QTimeZone::utc(),
+            .locale = QLocale(QLocale::English, QLocale::UnitedStates),
         };
     }
 
-    Rig() { model = std::make_unique<SearchModel>(collaborators()); }
+    Rig()
+    {
+        model = std::make_unique<SearchModel>(collaborators());
+        QObject::connect(model.get(), &SearchModel::resultsChanged, [this] { ++published; });
+    }
+
+    // An open panel over these entries, with the opening's searches done.
+    void openOver(std::vector<SearchEntry> entries)
+    {
+        model->opened();
+        update(std::move(entries), false);
+        searches.finishAll();
+        published = 0;
+    }
 
     // The index publishes from its own thread; the update reaches the model through the
     // event loop.
@@ -306,4 +363,173 @@ TEST(SearchModel, ThePrimaryActionActsThroughTheModel)
         pending();
         EXPECT_EQ(rig.events.last(), "resume " + pastID + " in Terminal");
     }
+}
+
+TEST(SearchModel, EditsOverALargeIndexSearchOnlyOnceTheTypingPauses)
+{
+    Rig rig;
+    rig.openOver(many(2500));
+    for (const char* text : {"p", "pa", "par"}) {
+        rig.model->setText(QString::fromLatin1(text));
+        rig.time.advance(0.03);
+    }
+    EXPECT_TRUE(rig.searches.held.empty());
+    rig.time.advance(0.08);
+    ASSERT_EQ(rig.searches.held.size(), 1u);
+    rig.searches.finishAll();
+    EXPECT_EQ(rig.published, 1);
+    EXPECT_EQ(rig.model->query().text, QStringLiteral("par"));
+    EXPECT_EQ(rig.model->results().total, 2500);
+    EXPECT_EQ(rig.model->results().rows.size(), std::size_t(SearchResults::cap));
+
+    // A filter is an edit too: it supersedes the waiting text.
+    rig.model->setText(QStringLiteral("pars"));
+    rig.model->setTime(SearchTimeRange::week);
+    rig.time.advance(0.08);
+    EXPECT_EQ(rig.searches.held.size(), 1u);
+}
+
+TEST(SearchModel, EditsOverASmallIndexSearchAtOnceAndPublishOnlyTheFieldsAnswer)
+{
+    Rig rig;
+    rig.openOver(many(1500));
+    for (const char* text : {"p", "pa", "par"})
+        rig.model->setText(QString::fromLatin1(text));
+    ASSERT_EQ(rig.searches.held.size(), 3u);
+    rig.searches.finishAll();
+    EXPECT_EQ(rig.published, 1);
+    EXPECT_EQ(rig.model->query().text, QStringLiteral("par"));
+}
+
+TEST(SearchModel, ALateAnswerNeverReplacesANewerOne)
+{
+    {
+        // Two index updates: the newer is shown first, so the older is dropped.
+        Rig rig;
+        rig.openOver(many(3));
+        rig.update(many(4), false);
+        rig.update(many(5), false);
+        rig.searches.finish(1);
+        rig.searches.finish(0);
+        EXPECT_EQ(rig.published, 1);
+        EXPECT_EQ(rig.model->results().total, 5);
+    }
+    {
+        // An index update during an edit's wait searches at once; the edit's search still runs
+        // after its wait and is dropped when it finishes later with its lower number.
+        Rig rig;
+        rig.openOver(many(2500));
+        rig.model->setText(QStringLiteral("parser"));
+        rig.update(many(2600), false);
+        ASSERT_EQ(rig.searches.held.size(), 1u);
+        rig.time.advance(0.08);
+        ASSERT_EQ(rig.searches.held.size(), 2u);
+        rig.searches.finish(0);
+        EXPECT_EQ(rig.model->results().total, 2600);
+        rig.searches.finish(0);
+        EXPECT_EQ(rig.published, 1);
+        EXPECT_EQ(rig.model->results().total, 2600);
+    }
+    {
+        // In the other order both count, the newer last.
+        Rig rig;
+        rig.openOver(many(2500));
+        rig.model->setText(QStringLiteral("parser"));
+        rig.update(many(2600), false);
+        rig.time.advance(0.08);
+        rig.searches.finish(1);
+        rig.searches.finish(0);
+        EXPECT_EQ(rig.published, 2);
+        EXPECT_EQ(rig.model->results().total, 2600);
+    }
+}
+
+TEST(SearchModel, AnswersArrivingAfterClosingAreDropped)
+{
+    Rig rig;
+    rig.openOver(many(3));
+    rig.model->setText(QStringLiteral("parser"));
+    rig.update(many(4), false);
+    rig.model->closed();
+    rig.searches.finishAll();
+    EXPECT_EQ(rig.published, 0);
+
+    // Nor do they count once the panel is open again.
+    rig.model->setText(QStringLiteral("nothing"));
+    rig.model->opened();
+    rig.searches.held.resize(1);
+    rig.searches.finishAll();
+    EXPECT_EQ(rig.published, 0);
+}
+
+TEST(SearchModel, TheFirstListOfANewQuerySelectsItsFirstRow)
+{
+    Rig rig;
+    rig.openOver(many(3));
+    const QString newest = rig.model->results().rows.front().id;
+    EXPECT_EQ(rig.model->position().selection, newest);
+    EXPECT_EQ(rig.model->scrollTarget(), (SearchScrollTarget{newest, 1}));
+    ASSERT_NE(rig.model->selected(), nullptr);
+    EXPECT_EQ(rig.model->selected()->id, newest);
+
+    // A query that finds nothing leaves no selection, and clears a refusal.
+    rig.model->setText(QStringLiteral("zebra"));
+    rig.searches.finishAll();
+    EXPECT_EQ(rig.model->position().selection, std::nullopt);
+    EXPECT_EQ(rig.model->selected(), nullptr);
+}
+
+TEST(SearchModel, TheCountIsSpokenOnceTheResultsSettle)
+{
+    struct Case {
+        int entries;
+        QString said;
+    };
+    for (const Case& c :
+         {Case{1, "1 session"}, Case{1234, "1,234 sessions"}, Case{0, "0 sessions"}}) {
+        SCOPED_TRACE(c.entries);
+        Rig rig;
+        rig.model->opened();
+        rig.update(many(c.entries), false);
+        rig.searches.finishAll();
+        rig.time.advance(0.99);
+        EXPECT_TRUE(rig.spoken.said.isEmpty());
+        rig.time.advance(0.01);
+        EXPECT_EQ(rig.spoken.said, QStringList{c.said});
+
+        // Republishing the same count says nothing again.
+        rig.update(many(c.entries), false);
+        rig.searches.finishAll();
+        rig.time.advance(2);
+        EXPECT_EQ(rig.spoken.said.size(), 1);
+    }
+
+    // Counts published within a second of each other: only the last is spoken.
+    Rig rig;
+    rig.model->opened();
+    rig.update(many(2), false);
+    rig.searches.finishAll();
+    rig.time.advance(0.5);
+    rig.update(many(3), false);
+    rig.searches.finishAll();
+    rig.time.advance(1);
+    EXPECT_EQ(rig.spoken.said, QStringList{"3 sessions"});
+
+    // Closing silences a pending count.
+    rig.update(many(4), false);
+    rig.searches.finishAll();
+    rig.model->closed();
+    rig.time.advance(2);
+    EXPECT_EQ(rig.spoken.said, QStringList{"3 sessions"});
+}
+
+TEST(SearchModel, AFilterIsRememberedAtOnce)
+{
+    Rig rig;
+    rig.openOver(many(3));
+    rig.model->setTime(SearchTimeRange::day);
+    rig.model->closed();
+    EXPECT_EQ(SearchTimeRanges::saved(rig.settings), SearchTimeRange::day);
+    Settings again(rig.settings.fileName());
+    EXPECT_EQ(SearchTimeRanges::saved(again), SearchTimeRange::day);
 }
