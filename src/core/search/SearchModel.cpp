@@ -1,14 +1,63 @@
 #include "core/search/SearchModel.h"
 
 #include "core/base/BackgroundQueue.h"
+#include "core/search/SearchCopy.h"
 #include "core/search/SessionIndex.h"
 #include "core/system/Announcer.h"
+#include "core/system/Clipboard.h"
+#include "core/system/FolderReveal.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
 
 namespace purrlot {
+
+namespace {
+
+// When a row was last active, relative to now in the locale's full words ("3 hours ago"),
+// counted in the largest unit that fits once.
+QString relativeWords(Date when, Date now, const QLocale& locale)
+{
+    const double elapsed = now - when;
+    const double seconds = std::isfinite(elapsed) ? std::abs(elapsed) : 0;
+    struct Unit {
+        double length;
+        URelativeDateTimeUnit unit;
+    };
+    static constexpr Unit units[] = {
+        {365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH},
+        {7 * 86400.0, UDAT_REL_UNIT_WEEK},   {86400.0, UDAT_REL_UNIT_DAY},
+        {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE},
+    };
+    double count = std::trunc(seconds);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Unit& u : units) {
+        if (seconds >= u.length) {
+            count = std::trunc(seconds / u.length);
+            unit = u.unit;
+            break;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.name().toUtf8().constData()),
+                                             nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
+    if (U_FAILURE(status))
+        return QString();
+    icu::UnicodeString text;
+    formatter.formatNumeric(elapsed < 0 ? count : -count, unit, text, status);
+    if (U_FAILURE(status))
+        return QString();
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+} // namespace
 
 void SearchModel::feed(Collaborators& collaborators, std::shared_ptr<SessionIndex> index)
 {
@@ -91,10 +140,7 @@ void SearchModel::opened()
     m_isOpen = true;
     ++m_opening;
     setRefusal(std::nullopt);
-    if (m_copied) {
-        m_copied = false;
-        Q_EMIT copiedChanged();
-    }
+    setCopied(false);
 
     const SessionActions::Terminal terminal = m_c.terminal();
     const bool claudeAppIsHere = m_c.claudeAppIsHere();
@@ -315,6 +361,126 @@ void SearchModel::scrollTo(const QString& id)
 {
     m_scrollTarget = SearchScrollTarget::next(m_scrollTarget, id);
     Q_EMIT scrollTargetChanged();
+}
+
+void SearchModel::pick(const QString& id)
+{
+    if (m_position.selection == id && m_position.isYours)
+        return;
+    if (m_position.selection != id)
+        setRefusal(std::nullopt);
+    m_position.choose(id);
+    Q_EMIT positionChanged();
+}
+
+void SearchModel::moveTo(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_results.rows.size())
+        return;
+    const SearchEntry entry = m_results.rows[std::size_t(index)];
+    pick(entry.id);
+    scrollTo(entry.id);
+    m_c.announcer->announce(SearchCopy::accessibilityLabel(
+        entry, relativeWords(entry.lastActive, m_c.clock->now(), m_locale)));
+}
+
+void SearchModel::move(int step)
+{
+    const std::vector<SearchEntry>& rows = m_results.rows;
+    if (rows.empty())
+        return;
+    int current = -1;
+    if (m_position.selection) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [this](const SearchEntry& row) {
+            return row.id == *m_position.selection;
+        });
+        if (it != rows.end())
+            current = int(it - rows.begin());
+    }
+    moveTo(std::max(std::min(current + step, int(rows.size()) - 1), 0));
+}
+
+void SearchModel::cancel()
+{
+    if (!m_text.isEmpty()) {
+        setText(QString());
+        return;
+    }
+    m_close({});
+}
+
+void SearchModel::toggleHidden()
+{
+    setIncludeHidden(!m_includeHidden);
+}
+
+std::optional<SearchRoute> SearchModel::route() const
+{
+    const SearchEntry* entry = selected();
+    if (!entry)
+        return std::nullopt;
+    return SearchRoutes::of(*entry, SearchRoutes::reopensVSCodeSessions, m_claudeAppIsHere,
+                            m_t3Code);
+}
+
+std::optional<QString> SearchModel::primaryLabel() const
+{
+    const std::optional<SearchRoute> chosen = route();
+    if (!chosen)
+        return std::nullopt;
+    return SessionActions::label(*chosen, m_terminal);
+}
+
+bool SearchModel::offersT3Code() const
+{
+    if (m_t3Code != T3Code::Reach::missing || m_source == SearchSourceFilter::t3Code)
+        return true;
+    return std::any_of(m_entries->begin(), m_entries->end(), [](const SearchEntry& entry) {
+        return entry.source == SearchSource::t3Code;
+    });
+}
+
+void SearchModel::showInFinder()
+{
+    const SearchEntry* entry = selected();
+    if (!entry || !entry->folder || !entry->folderExists) {
+        m_c.beep();
+        return;
+    }
+    const QString folder = *entry->folder;
+    FolderReveal* reveal = m_c.reveal;
+    std::function<void(const QString&)> log = m_c.log;
+    m_close([reveal, folder, log] {
+        reveal->reveal(folder);
+        log(QStringLiteral("search: show in finder"));
+    });
+}
+
+void SearchModel::copyCommand()
+{
+    const SearchEntry* entry = selected();
+    const std::optional<QString> command = entry ? SessionActions::command(*entry) : std::nullopt;
+    if (!command) {
+        m_c.beep();
+        return;
+    }
+    // A resume command names the session; clipboard managers are asked not to keep it.
+    m_c.clipboard->setText(*command, true);
+    m_c.log(QStringLiteral("search: copy command"));
+    setCopied(true);
+    QPointer<SearchModel> self = this;
+    m_copiedReset = m_c.scheduler->after(copiedFor, [self] {
+        if (self)
+            self->setCopied(false);
+    });
+}
+
+void SearchModel::setCopied(bool copied)
+{
+    if (copied == m_copied)
+        return;
+    m_copied = copied;
+    Q_EMIT copiedChanged();
 }
 
 void SearchModel::setText(const QString& text)

@@ -33,6 +33,8 @@ namespace purrlot {
 
 class Announcer;
 class BackgroundQueue;
+class Clipboard;
+class FolderReveal;
 class Settings;
 class SessionIndex;
 
@@ -52,8 +54,11 @@ public:
         Scheduler* scheduler = nullptr;
         // Where searches run, off the main thread.
         BackgroundQueue* searches = nullptr;
-        // Speaks the result count.
+        // Speaks the result count and the row reached by a key.
         Announcer* announcer = nullptr;
+        // Where the resume command is copied, and what shows a session's folder.
+        Clipboard* clipboard = nullptr;
+        FolderReveal* reveal = nullptr;
 
         // The board and every source's history as they are now.
         std::function<SearchSnapshot(Date now)> snapshot;
@@ -96,6 +101,8 @@ public:
     static constexpr double readingHintAfter = 0.25;
     // The result count is spoken once the results have stayed the same this many seconds.
     static constexpr double announceCountAfter = 1.0;
+    // How long the footer says "Copied".
+    static constexpr double copiedFor = 1.5;
 
     explicit SearchModel(Collaborators collaborators, QObject* parent = nullptr);
     ~SearchModel() override;
@@ -139,6 +146,26 @@ public:
 
     // The selected row, if it is among the results.
     const SearchEntry* selected() const;
+
+    // The pointer or a click chose this row.
+    void pick(const QString& id);
+    // Home, End and the keys that step: select the row at this index and bring it into view.
+    void moveTo(int index);
+    // The arrow keys (-1, +1) and the page keys (-8, +8); never wraps around.
+    void move(int step);
+    // Escape: clears the text, or closes the panel when there is none.
+    void cancel();
+    void toggleHidden();
+    // What the primary action will do with the selected row, as far as the probes still hold.
+    std::optional<SearchRoute> route() const;
+    // The footer's button for it.
+    std::optional<QString> primaryLabel() const;
+    // Whether the source menu offers the T3 Code filter.
+    bool offersT3Code() const;
+    // Shows the selected session's folder in the file manager, after the panel has closed.
+    void showInFinder();
+    // Copies the command that resumes the selected session in a terminal.
+    void copyCommand();
     // Return, a click on a row and the footer's button.
     SearchPrimaryAction& primary() { return *m_primary; }
 
@@ -176,6 +203,7 @@ private:
     void publish(const SearchResults& results, const SearchQuery& query);
     void scrollTo(const QString& id);
     void announceCountSoon();
+    void setCopied(bool copied);
 
     SearchIndexPublish publisher();
     void refreshSnapshot();
@@ -223,6 +251,7 @@ private:
     std::shared_ptr<SearchTask> m_queryTask;
     std::shared_ptr<SearchTask> m_waiting;
     std::unique_ptr<ScheduledTask> m_countAnnouncement;
+    std::unique_ptr<ScheduledTask> m_copiedReset;
     std::optional<qsizetype> m_announcedCount;
     std::unique_ptr<SearchPrimaryAction> m_primary;
 };

@@ -2,7 +2,10 @@
 
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Settings.h"
+#include "core/search/SearchCopy.h"
 #include "core/system/Announcer.h"
+#include "core/system/Clipboard.h"
+#include "core/system/FolderReveal.h"
 #include "support/FakeServices.h"
 #include "support/TempHome.h"
 
@@ -70,6 +73,24 @@ struct Spoken final : Announcer {
     void announce(const QString& message) override { said << message; }
 };
 
+struct FakeClipboard final : Clipboard {
+    QString text;
+    bool secret = false;
+    int copies = 0;
+    void setText(const QString& t, bool s) override
+    {
+        text = t;
+        secret = s;
+        ++copies;
+    }
+};
+
+struct FakeReveal final : FolderReveal {
+    explicit FakeReveal(QStringList& events) : events(&events) {}
+    QStringList* events;
+    void reveal(const QString& path) override { *events << QStringLiteral("reveal ") + path; }
+};
+
 // The rest of the program as the model sees it: every call is written into `events`, the
 // index's publications are kept for the test to send, checks wait for the test's answer.
 struct Rig {
@@ -86,6 +107,8 @@ struct Rig {
     std::vector<SearchPrimaryAction::Answer> checks;
     HeldSearches searches;
     Spoken spoken;
+    FakeClipboard clipboard;
+    FakeReveal reveal{events};
     int published = 0;
     std::unique_ptr<SearchModel> model;
 
@@ -97,6 +120,8 @@ struct Rig {
             .scheduler = &time,
             .searches = &searches,
             .announcer = &spoken,
+            .clipboard = &clipboard,
+            .reveal = &reveal,
             .snapshot =
                 [this](Date now) {
                     ++snapshots;
@@ -532,4 +557,222 @@ TEST(SearchModel, AFilterIsRememberedAtOnce)
     EXPECT_EQ(SearchTimeRanges::saved(rig.settings), SearchTimeRange::day);
     Settings again(rig.settings.fileName());
     EXPECT_EQ(SearchTimeRanges::saved(again), SearchTimeRange::day);
+}
+
+TEST(SearchModel, ThePointerChoosesRowsWithoutScrolling)
+{
+    Rig rig;
+    rig.openOver(many(3));
+    const std::vector<SearchEntry> rows = rig.model->results().rows;
+    int changes = 0;
+    QObject::connect(rig.model.get(), &SearchModel::positionChanged, [&] { ++changes; });
+
+    // The automatic first row becomes the user's, then hovering it again does nothing.
+    rig.model->pick(rows[0].id);
+    EXPECT_TRUE(rig.model->position().isYours);
+    rig.model->pick(rows[0].id);
+    EXPECT_EQ(changes, 1);
+
+    // Hovering another row clears a refusal shown for the first.
+    SearchEntry thread;
+    thread.source = SearchSource::t3Code;
+    thread.session.providerID = QStringLiteral("t3-code");
+    thread.session.id = QStringLiteral("thread");
+    rig.model->primary().perform(SearchEntry::make(thread), SearchRoute::noT3Code);
+    ASSERT_EQ(rig.model->refusal(), SearchRefusal::noT3Code);
+    rig.model->pick(rows[1].id);
+    EXPECT_EQ(rig.model->refusal(), std::nullopt);
+    EXPECT_EQ(rig.model->position().selection, rows[1].id);
+    EXPECT_EQ(rig.model->scrollTarget()->id, rows[0].id); // only the first list scrolled
+}
+
+TEST(SearchModel, KeysStepThroughTheRowsWithoutWrapping)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        std::optional<int> selected; // the row chosen before the key; none: no row is
+        std::function<void(SearchModel&)> key;
+        std::optional<int> after; // the selected row afterwards; none: nothing moved
+    };
+    const Case cases[] = {
+        {"Down with nothing selected", 3, {}, [](SearchModel& m) { m.move(1); }, 0},
+        {"Up with nothing selected", 3, {}, [](SearchModel& m) { m.move(-1); }, 0},
+        {"Up on the first row", 3, 0, [](SearchModel& m) { m.move(-1); }, 0},
+        {"Down on the last row", 3, 2, [](SearchModel& m) { m.move(1); }, 2},
+        {"Page Down with nothing selected", 12, {}, [](SearchModel& m) { m.move(8); }, 7},
+        {"Page Down near the end", 5, 1, [](SearchModel& m) { m.move(8); }, 4},
+        {"Page Up from the middle", 12, 5, [](SearchModel& m) { m.move(-8); }, 0},
+        {"End on 12 rows", 12, 0, [](SearchModel& m) { m.moveTo(11); }, 11},
+        {"End on no rows", 0, {}, [](SearchModel& m) { m.moveTo(-1); }, {}},
+        {"Down on no rows", 0, {}, [](SearchModel& m) { m.move(1); }, {}},
+        {"an index past the end", 3, 1, [](SearchModel& m) { m.moveTo(3); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.openOver(many(c.rows));
+        const std::vector<SearchEntry> rows = rig.model->results().rows;
+        // A selection that is not among the rows counts as none.
+        rig.model->pick(c.selected ? rows[std::size_t(*c.selected)].id : QStringLiteral("gone"));
+        rig.searches.finishAll();
+        const std::optional<SearchScrollTarget> scrolled = rig.model->scrollTarget();
+        const SearchListPosition before = rig.model->position();
+        rig.spoken.said.clear();
+        c.key(*rig.model);
+        if (c.after) {
+            const QString id = rows[std::size_t(*c.after)].id;
+            EXPECT_EQ(rig.model->position().selection, id);
+            EXPECT_TRUE(rig.model->position().isYours);
+            EXPECT_EQ(rig.model->scrollTarget(), SearchScrollTarget::next(scrolled, id));
+            EXPECT_EQ(rig.spoken.said.size(), 1);
+        } else {
+            EXPECT_EQ(rig.model->position(), before);
+            EXPECT_EQ(rig.model->scrollTarget(), scrolled);
+            EXPECT_TRUE(rig.spoken.said.isEmpty());
+        }
+    }
+}
+
+TEST(SearchModel, AKeyMoveSpeaksTheRowWithItsAge)
+{
+    Rig rig;
+    rig.openOver({past(pastID, QStringLiteral("/w/web-app"), 700'000'000 - 3 * 3600)});
+    rig.model->moveTo(0);
+    ASSERT_EQ(rig.spoken.said.size(), 1);
+    EXPECT_EQ(rig.spoken.said[0], SearchCopy::accessibilityLabel(rig.model->results().rows[0],
+                                                                 QStringLiteral("3 hours ago")));
+}
+
+TEST(SearchModel, EscapeClearsTheTextThenCloses)
+{
+    Rig rig;
+    rig.openOver(many(3));
+    int closes = 0;
+    rig.model->setClose([&](std::function<void()> then) {
+        ++closes;
+        EXPECT_FALSE(then);
+    });
+    rig.model->setText(QStringLiteral("parser"));
+    rig.model->cancel();
+    EXPECT_EQ(rig.model->text(), QString());
+    EXPECT_EQ(closes, 0);
+    rig.model->cancel();
+    EXPECT_EQ(closes, 1);
+}
+
+TEST(SearchModel, TheFootersLabelFollowsTheRouteAndTheTerminal)
+{
+    Rig rig;
+    EXPECT_EQ(rig.model->primaryLabel(), std::nullopt);
+    EXPECT_EQ(rig.model->route(), std::nullopt);
+    rig.openOver({past()});
+    EXPECT_EQ(rig.model->route(), SearchRoute::resume);
+    EXPECT_EQ(rig.model->primaryLabel(), QStringLiteral("Resume in Terminal ↩"));
+    rig.model->closed();
+    rig.terminal = SessionActions::Terminal::iTerm;
+    rig.model->opened();
+    EXPECT_EQ(rig.model->primaryLabel(), QStringLiteral("Resume in iTerm ↩"));
+}
+
+TEST(SearchModel, TheT3CodeFilterIsOfferedWhileItMeansSomething)
+{
+    Rig rig;
+    rig.model->opened();
+    EXPECT_TRUE(rig.model->offersT3Code()); // T3 Code can be reached
+    rig.model->closed();
+    rig.t3 = T3Code::Reach::missing;
+    rig.model->opened();
+    EXPECT_FALSE(rig.model->offersT3Code());
+    rig.model->setSource(SearchSourceFilter::t3Code);
+    EXPECT_TRUE(rig.model->offersT3Code()); // a filter once chosen stays offered
+    rig.model->setSource(SearchSourceFilter::all);
+    SearchEntry e;
+    e.source = SearchSource::t3Code;
+    e.session.providerID = QStringLiteral("claude-code");
+    e.session.id = pastID;
+    rig.update({SearchEntry::make(e)}, false);
+    EXPECT_TRUE(rig.model->offersT3Code());
+}
+
+TEST(SearchModel, ShowInFinderRevealsAnExistingFolderAfterClosing)
+{
+    {
+        Rig rig;
+        rig.openOver({past()});
+        rig.model->setClose([&](std::function<void()> then) {
+            rig.events << QStringLiteral("panel closes");
+            then();
+        });
+        rig.events.clear();
+        rig.model->showInFinder();
+        EXPECT_EQ(rig.events,
+                  QStringList({"panel closes", "reveal /w/web-app", "log search: show in finder"}));
+    }
+    {
+        Rig rig;
+        SearchEntry gone = past();
+        gone.folderExists = false;
+        rig.openOver({gone});
+        bool closed = false;
+        rig.model->setClose([&](std::function<void()>) { closed = true; });
+        rig.events.clear();
+        rig.model->showInFinder();
+        EXPECT_EQ(rig.events, QStringList{"beep"});
+        EXPECT_FALSE(closed);
+    }
+}
+
+TEST(SearchModel, TheCopiedCommandIsQuotedAndSecret)
+{
+    Rig rig;
+    rig.openOver({past(pastID, QStringLiteral("/w/it's here"))});
+    bool closed = false;
+    rig.model->setClose([&](std::function<void()>) { closed = true; });
+    rig.model->copyCommand();
+    EXPECT_EQ(rig.clipboard.text, "cd '/w/it'\\''s here' && claude --resume '" + pastID + "'");
+    EXPECT_TRUE(rig.clipboard.secret);
+    EXPECT_TRUE(rig.events.contains(QStringLiteral("log search: copy command")));
+    EXPECT_FALSE(closed);
+
+    // "Copied" shows until 1.5 s after the last copy.
+    EXPECT_TRUE(rig.model->copied());
+    rig.time.advance(1);
+    rig.model->copyCommand();
+    rig.time.advance(1.4);
+    EXPECT_TRUE(rig.model->copied());
+    rig.time.advance(0.1);
+    EXPECT_FALSE(rig.model->copied());
+}
+
+TEST(SearchModel, NothingToCopyBeeps)
+{
+    struct Case {
+        const char* name;
+        std::function<void(SearchEntry&)> change;
+    };
+    const Case cases[] = {
+        {"a running session", [](SearchEntry& e) { e.isRunning = true; }},
+        {"a session on the board", [](SearchEntry& e) { e.isOnBoard = true; }},
+        {"a Claude app session",
+         [](SearchEntry& e) {
+             e.source = SearchSource::chat;
+             e.session.providerID = QStringLiteral("claude-app");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        SearchEntry e = past();
+        c.change(e);
+        rig.openOver({SearchEntry::make(e)});
+        rig.events.clear();
+        rig.model->copyCommand();
+        EXPECT_EQ(rig.events, QStringList{"beep"});
+        EXPECT_EQ(rig.clipboard.copies, 0);
+        EXPECT_FALSE(rig.model->copied());
+    }
+    Rig rig; // no row at all
+    rig.model->copyCommand();
+    EXPECT_EQ(rig.events, QStringList{"beep"});
 }
