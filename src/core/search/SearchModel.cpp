@@ -201,6 +201,7 @@ void SearchModel::closed()
     if (m_queryTask)
         m_queryTask->stop.request_stop();
     m_queryTask.reset();
+    m_wait.reset();
     m_waiting.reset();
     m_readingHint.reset();
     m_countAnnouncement.reset();
@@ -276,7 +277,7 @@ void SearchModel::run(bool fromKeystroke)
         // Only the newest edit's wait matters: an older one would end at the same test.
         QPointer<SearchModel> self = this;
         std::weak_ptr<SearchTask> waiting = task;
-        task->wait = m_c.scheduler->after(SearchRunOrder::pause, [self, waiting] {
+        m_wait = m_c.scheduler->after(SearchRunOrder::pause, [self, waiting] {
             std::shared_ptr<SearchTask> task = waiting.lock();
             if (self && task && self->m_order.isNewestKeystroke(task->number))
                 self->compute(task);

@@ -191,7 +191,6 @@ private:
         SearchQuery query;
         std::shared_ptr<const std::vector<SearchEntry>> entries;
         std::stop_source stop;
-        std::unique_ptr<ScheduledTask> wait;
     };
 
     SearchQuery currentQuery() const;
@@ -247,9 +246,11 @@ private:
     SearchRunOrder m_order;
     QTimeZone m_zone;
     QLocale m_locale;
-    // The newest search, and the newest edit's search while it waits.
+    // The newest search, and the newest edit's search while it waits. The wait stays on the
+    // main thread, where its timer lives; a search may end on a worker thread.
     std::shared_ptr<SearchTask> m_queryTask;
     std::shared_ptr<SearchTask> m_waiting;
+    std::unique_ptr<ScheduledTask> m_wait;
     std::unique_ptr<ScheduledTask> m_countAnnouncement;
     std::unique_ptr<ScheduledTask> m_copiedReset;
     std::optional<qsizetype> m_announcedCount;
