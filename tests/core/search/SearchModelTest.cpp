@@ -1,15 +1,20 @@
 #include "core/search/SearchModel.h"
 
 #include "core/base/BackgroundQueue.h"
+#include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
 #include "core/search/SearchCopy.h"
+#include "core/search/SessionIndex.h"
 #include "core/system/Announcer.h"
 #include "core/system/Clipboard.h"
 #include "core/system/FolderReveal.h"
 #include "support/FakeServices.h"
 #include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -775,4 +780,40 @@ TEST(SearchModel, NothingToCopyBeeps)
     Rig rig; // no row at all
     rig.model->copyCommand();
     EXPECT_EQ(rig.events, QStringList{"beep"});
+}
+
+TEST(SearchModel, FindsTranscriptsThroughTheIndexOnItsOwnThreads)
+{
+    // The real index, the program's timers and its background queue: updates and answers
+    // come back to this thread through the event loop.
+    Rig rig;
+    PurrlotLog::testing::setFolder(rig.home.path());
+    const QString folder = rig.home.path() + QStringLiteral("/.claude/projects/-home-u-app");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 3; ++i) {
+        QFile file(folder + QStringLiteral("/0a1b2c3d-0000-4000-8000-00000000000%1.jsonl").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            QStringLiteral(
+                R"({"type":"user","timestamp":"2025-10-09T08:00:00Z","cwd":"/home/u/app","message":{"role":"user","content":"Fix issue %1"}})"
+                "\n")
+                .arg(i)
+                .toUtf8());
+    }
+    SystemClock clock;
+    QtScheduler scheduler;
+    SearchModel::Collaborators c = rig.collaborators();
+    c.clock = &clock;
+    c.scheduler = &scheduler;
+    c.searches = &BackgroundQueue::utility();
+    SearchModel::feed(c, std::make_shared<SessionIndex>(rig.home.paths()));
+    SearchModel model(std::move(c));
+
+    model.opened();
+    EXPECT_TRUE(test::pumpUntil([&] { return !model.isReading() && model.results().total == 3; }));
+    model.setText(QStringLiteral("issue 2"));
+    EXPECT_TRUE(test::pumpUntil([&] { return model.results().total == 1; }));
+    EXPECT_EQ(model.query().text, QStringLiteral("issue 2"));
+    model.closed();
+    PurrlotLog::testing::setFolder(QString());
 }
