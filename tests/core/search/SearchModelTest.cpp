@@ -107,6 +107,7 @@ struct Rig {
     bool claudeAppIsHere = true;
     T3Code::Reach t3 = T3Code::Reach::threads;
     QSet<QString> enabled{QStringLiteral("claude-code")};
+    bool editorOpens = false;
     int snapshots = 0;
     SearchIndexPublish publish;
     std::vector<SearchPrimaryAction::Answer> checks;
@@ -166,8 +167,11 @@ struct Rig {
                                   .arg(e.session.id)
                                   .arg(t == SessionActions::Terminal::iTerm ? "iTerm" : "Terminal");
                 },
-            .openEndedInEditor = [this](const QString&, const QString&,
-                                        const QString&) { return false; },
+            .openEndedInEditor =
+                [this](const QString& folder, const QString& id, const QString& scheme) {
+                    events << QStringLiteral("editor %1 %2 %3").arg(scheme, folder, id);
+                    return editorOpens;
+                },
             .beep = [this] { events << QStringLiteral("beep"); },
             .log = [this](const QString& line) { events << QStringLiteral("log ") + line; },
             .zone = QTimeZone::utc(),
@@ -377,6 +381,28 @@ TEST(SearchModel, ThePrimaryActionActsThroughTheModel)
         rig.model->closed();
         rig.model->opened();
         EXPECT_EQ(rig.model->refusal(), std::nullopt);
+    }
+    {
+        // A second Return while the check runs is dropped with a beep.
+        Rig rig;
+        rig.model->opened();
+        rig.model->primary().perform(past());
+        rig.model->primary().perform(past());
+        EXPECT_EQ(rig.checks.size(), 1u);
+        EXPECT_EQ(rig.events.last(), QStringLiteral("beep"));
+    }
+    for (const bool editorOpens : {true, false}) {
+        // An ended VS Code session goes back to the editor when it can, else to a terminal.
+        SCOPED_TRACE(editorOpens);
+        Rig rig;
+        rig.editorOpens = editorOpens;
+        rig.model->opened();
+        rig.model->primary().perform(past(), SearchRoute::openInVSCode);
+        rig.checks[0](RegistryCheck::notRunning(), std::nullopt);
+        const QString editor = "editor vscode /w/web-app " + pastID;
+        EXPECT_EQ(rig.events.mid(rig.events.indexOf(editor)),
+                  editorOpens ? QStringList({editor, "log search: reopen (vscode)"})
+                              : QStringList({editor, "resume " + pastID + " in Terminal"}));
     }
     {
         // The controller's close comes first; the action follows in its continuation.
