@@ -2,37 +2,28 @@
 
 namespace purrlot {
 
-void SearchEntryCache::begin()
+bool SearchEntryCache::Kept::matches(const Parts& parts) const
 {
-    ++m_round;
-}
-
-SearchEntry SearchEntryCache::make(SearchEntry given)
-{
-    const QString id = given.session.providerID + u':' + given.session.id;
-    const auto it = m_made.find(id);
-    if (it != m_made.end() && it->given == given) {
-        it->round = m_round;
-        return it->made;
-    }
-    ++m_madeCount;
-    SearchEntry made = SearchEntry::make(given);
-    if (it != m_made.end())
-        *it = Made{std::move(given), made, m_round};
-    else
-        m_made.insert(id, Made{std::move(given), made, m_round});
-    return made;
+    // The cheap and most changeable parts first.
+    if (mark != parts.mark || isHidden != parts.isHidden || folderExists != parts.folderExists ||
+        tile.has_value() != (parts.tile != nullptr))
+        return false;
+    if (ownName != parts.ownName || projectName != parts.projectName)
+        return false;
+    if (tile && !(*tile == *parts.tile))
+        return false;
+    return row == *parts.row;
 }
 
 void SearchEntryCache::end()
 {
-    m_made.removeIf([this](QHash<QString, Made>::iterator it) { return it->round != m_round; });
+    m_kept.removeIf([this](QHash<QString, Kept>::iterator it) { return it->round != m_round; });
 }
 
 void SearchEntryCache::clear()
 {
-    m_made.clear();
-    m_made.squeeze();
+    m_kept.clear();
+    m_kept.squeeze();
 }
 
 } // namespace purrlot

@@ -8,6 +8,7 @@
 #include "core/search/SearchIndexUpdate.h"
 #include "core/search/SearchSnapshot.h"
 #include "core/session/HistoricSession.h"
+#include "core/system/MemoryPressure.h"
 
 #include <QHash>
 #include <QString>
@@ -24,7 +25,6 @@ namespace purrlot {
 class ClaudeAppSessions;
 class ClaudeCodeHistory;
 class HostIDStore;
-class MemoryPressure;
 class SerialQueue;
 class T3ThreadStore;
 struct CustomName;

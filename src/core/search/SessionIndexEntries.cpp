@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <deque>
 
 namespace purrlot {
 
@@ -21,9 +22,17 @@ QString keyOf(const Session& session)
     return session.providerID + u':' + session.id;
 }
 
-// The rows of a merge in first-seen order, each findable by its key.
+// The rows of a merge in first-seen order, each findable by its key. A row points at the
+// record it came from and is copied only when the merge changes it, so that a publication
+// does not copy every record of every source.
 class Rows {
 public:
+    struct Row {
+        QString key;
+        const HistoricSession* record = nullptr;
+        HistoricSession* own = nullptr; // the record when the merge changed it
+    };
+
     explicit Rows(std::size_t expected)
     {
         m_rows.reserve(expected);
@@ -31,30 +40,52 @@ public:
     }
 
     // A new key is appended; a known one is replaced whole only by a strictly later record.
-    void add(const HistoricSession& record)
+    void add(const HistoricSession& record, QString key)
     {
-        const QString key = keyOf(record.session);
         const auto it = m_byKey.constFind(key);
         if (it == m_byKey.constEnd()) {
             m_byKey.insert(key, m_rows.size());
-            m_rows.push_back(record);
-        } else if (record.lastActive > m_rows[*it].lastActive) {
-            m_rows[*it] = record;
+            m_rows.push_back(Row{std::move(key), &record, nullptr});
+        } else if (record.lastActive > m_rows[*it].record->lastActive) {
+            m_rows[*it].record = &record;
+            m_rows[*it].own = nullptr;
         }
     }
+    void add(const HistoricSession& record) { add(record, keyOf(record.session)); }
 
-    HistoricSession* find(const QString& key)
+    Row* find(const QString& key)
     {
         const auto it = m_byKey.constFind(key);
         return it == m_byKey.constEnd() ? nullptr : &m_rows[*it];
     }
 
-    std::vector<HistoricSession>& all() { return m_rows; }
+    // The row's record, made the row's own to change.
+    HistoricSession& edit(Row& row)
+    {
+        if (!row.own) {
+            m_copies.push_back(*row.record);
+            row.own = &m_copies.back();
+            row.record = row.own;
+        }
+        return *row.own;
+    }
+
+    std::vector<Row>& all() { return m_rows; }
 
 private:
-    std::vector<HistoricSession> m_rows;
+    std::vector<Row> m_rows;
     QHash<QString, std::size_t> m_byKey;
+    std::deque<HistoricSession> m_copies; // stays where it is as it grows
 };
+
+// Whether removing the sessions two sources report twice may drop or change this one: the
+// Claude app's copies and the sessions they host, Cowork tasks and the sessions that carry a
+// work id. Every other session passes that step unchanged.
+bool mayBeBridged(const Session& session)
+{
+    return session.hostSessionID || session.workSessionID ||
+           session.providerID == u"claude-code-remote" || session.providerID == u"claude-cowork";
+}
 
 // An existing row completed from the transcript summary of the same session.
 void fill(HistoricSession& row, const HistoricSession& summary)
@@ -120,7 +151,7 @@ std::vector<SearchEntry> SessionIndex::mergeHeld(
     for (const QString& provider : std::as_const(providers)) {
         if (!snapshot.enabled.contains(provider))
             continue;
-        for (const HistoricSession& record : snapshot.histories.value(provider))
+        for (const HistoricSession& record : *snapshot.histories.constFind(provider))
             rows.add(record);
     }
 
@@ -131,19 +162,26 @@ std::vector<SearchEntry> SessionIndex::mergeHeld(
             sorted.emplace_back(keyOf(summary->session), summary);
         std::sort(sorted.begin(), sorted.end(),
                   [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
-        for (const auto& [key, summary] : sorted) {
-            if (HistoricSession* row = rows.find(key))
-                fill(*row, *summary);
+        for (auto& [key, summary] : sorted) {
+            if (Rows::Row* row = rows.find(key))
+                fill(rows.edit(*row), *summary);
             else
-                rows.add(*summary);
+                rows.add(*summary, std::move(key));
         }
     }
 
-    std::vector<Session> sessions;
-    sessions.reserve(rows.all().size());
-    for (const HistoricSession& row : rows.all())
-        sessions.push_back(row.session);
-    const std::vector<Session> surviving = withoutBridgedDuplicates(sessions);
+    // Only the sessions that another source may also report go through the removal of such
+    // copies; the rest keep their place and their session.
+    std::vector<Session> bridged;
+    for (const Rows::Row& row : rows.all()) {
+        if (mayBeBridged(row.record->session))
+            bridged.push_back(row.record->session);
+    }
+    QHash<QString, Session> survivors;
+    if (!bridged.empty()) {
+        for (Session& session : withoutBridgedDuplicates(bridged))
+            survivors.insert(keyOf(session), std::move(session));
+    }
 
     QHash<QString, const TrackedSession*> tiles;
     tiles.reserve(static_cast<qsizetype>(snapshot.board.size()));
@@ -155,29 +193,32 @@ std::vector<SearchEntry> SessionIndex::mergeHeld(
 
     QHash<QString, bool> folders;
     std::vector<SearchEntry> out;
-    out.reserve(surviving.size());
+    out.reserve(rows.all().size());
     if (cache)
         cache->begin();
-    for (const Session& session : surviving) {
-        const QString key = keyOf(session);
-        HistoricSession* row = rows.find(key);
-        if (!row)
-            continue;
-        if (session.title != row->session.title) {
-            row->titleIsReal = row->titleIsReal || !session.titleIsDerived;
-            row->session = session;
+    for (Rows::Row& row : rows.all()) {
+        if (mayBeBridged(row.record->session)) {
+            const auto survivor = survivors.constFind(row.key);
+            if (survivor == survivors.constEnd())
+                continue;
+            if (survivor->title != row.record->session.title) {
+                HistoricSession& edited = rows.edit(row);
+                edited.titleIsReal = edited.titleIsReal || !survivor->titleIsDerived;
+                edited.session = *survivor;
+            }
         }
+        const HistoricSession& record = *row.record;
         bool exists = false;
-        if (row->folder) {
-            const auto known = folders.constFind(*row->folder);
+        if (record.folder) {
+            const auto known = folders.constFind(*record.folder);
             if (known != folders.constEnd()) {
                 exists = *known;
             } else {
-                exists = folderExists(*row->folder);
-                folders.insert(*row->folder, exists);
+                exists = folderExists(*record.folder);
+                folders.insert(*record.folder, exists);
             }
         }
-        out.push_back(entry(*row, tiles.value(key), exists, snapshot, moment, cache));
+        out.push_back(entry(record, tiles.value(row.key), exists, snapshot, moment, cache));
     }
     if (cache)
         cache->end();
@@ -209,46 +250,50 @@ SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession
                                 SearchEntryCache* cache)
 {
     const Session& session = tile ? tile->session : row.session;
-    const std::optional<CustomName> ownName = snapshot.nicknames.ownName(session);
-    const std::optional<CustomName> projectName = snapshot.nicknames.projectName(session);
-
+    SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
+    if (!snapshot.nicknames.names.isEmpty()) {
+        parts.ownName = snapshot.nicknames.ownName(session);
+        parts.projectName = snapshot.nicknames.projectName(session);
+    }
     Date lastActive = row.lastActive;
     if (tile && tile->session.finishedAt() > lastActive)
         lastActive = tile->session.finishedAt();
-    const SearchMark mark =
-        tile ? SearchMarks::of(tile->state)
-             : SearchMarks::offBoard(lastActive, session.providerID == claudeCode && !row.isRunning,
-                                     now);
+    parts.mark = tile ? SearchMarks::of(tile->state)
+                      : SearchMarks::offBoard(
+                            lastActive, session.providerID == claudeCode && !row.isRunning, now);
     const QString id = keyOf(session);
-    const bool hidden =
+    parts.isHidden =
         snapshot.hidden.keys.contains(id) ||
         (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
 
-    SearchEntry given{
-        .lastActive = lastActive,
-        .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
-        .isHidden = hidden,
-        .session = session,
-        .ownName = ownName ? std::optional<QString>(joined(*ownName)) : std::nullopt,
-        .projectName = projectName ? std::optional<QString>(joined(*projectName)) : std::nullopt,
-        .realTitle = row.titleIsReal ? session.title : std::nullopt,
-        .folder = row.folder,
-        .branch = session.branch ? session.branch : row.session.branch,
-        .firstPrompt = row.firstPrompt,
-        .lastPrompt = row.lastPrompt,
-        .mark = mark,
-        .isOnBoard = tile != nullptr,
-        .isRunning = row.isRunning || tile != nullptr,
-        .isArchived = row.isArchived,
-        .isScheduled = row.isScheduled,
-        .claudeAppID = row.claudeAppID,
-        .startedAt = row.startedAt,
-        .folderExists = folderExists,
-        .entrypoint = row.entrypoint,
-        .transcript = row.transcript,
-        .t3ThreadID = row.t3ThreadID,
+    const auto make = [&](const SearchEntryCache::Parts& p) {
+        return SearchEntry::make({
+            .lastActive = lastActive,
+            .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
+            .isHidden = p.isHidden,
+            .session = session,
+            .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
+            .projectName =
+                p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,
+            .realTitle = row.titleIsReal ? session.title : std::nullopt,
+            .folder = row.folder,
+            .branch = session.branch ? session.branch : row.session.branch,
+            .firstPrompt = row.firstPrompt,
+            .lastPrompt = row.lastPrompt,
+            .mark = p.mark,
+            .isOnBoard = tile != nullptr,
+            .isRunning = row.isRunning || tile != nullptr,
+            .isArchived = row.isArchived,
+            .isScheduled = row.isScheduled,
+            .claudeAppID = row.claudeAppID,
+            .startedAt = row.startedAt,
+            .folderExists = p.folderExists,
+            .entrypoint = row.entrypoint,
+            .transcript = row.transcript,
+            .t3ThreadID = row.t3ThreadID,
+        });
     };
-    return cache ? cache->make(std::move(given)) : SearchEntry::make(std::move(given));
+    return cache ? cache->entry(id, parts, make) : make(parts);
 }
 
 QString SessionIndex::joined(const CustomName& name)

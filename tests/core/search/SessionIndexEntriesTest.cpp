@@ -195,17 +195,31 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
     EXPECT_FALSE(e.session.titleIsDerived);
 }
 
-TEST(SessionIndexEntries, HostedRemoteCopyGoesAndLendsItsTitle)
+TEST(SessionIndexEntries, CopiesThatTwoSourcesReportGoAndLendTheirTitles)
 {
+    const QString cowork = QStringLiteral("claude-cowork");
     Session hosting = session(code, "s1");
     hosting.hostSessionID = QStringLiteral("r1");
+    Session partner = session(chat, "p1", S("Partner title"));
+    partner.workSessionID = QStringLiteral("w1");
     const std::vector<SearchEntry> entries = SessionIndex::merge(
-        snapshot({{code, {HistoricSession::make({.session = hosting, .lastActive = now - 10})}},
-                  {remote, {record(remote, "r1", now - 5, S("Remote title"))}}}),
+        snapshot(
+            {{code,
+              {HistoricSession::make({.session = hosting, .lastActive = now - 10}),
+               record(code, "plain", now - 9)}},
+             {remote,
+              {record(remote, "r1", now - 5, S("Remote title")), record(remote, "r2", now)}},
+             {chat, {record(chat, "before", now), HistoricSession::make({.session = partner})}},
+             {cowork, {record(cowork, "w1", now - 3)}}},
+            {code, chat, remote, cowork}),
         {}, noFolders);
-    ASSERT_EQ(ids(entries), QStringList{QStringLiteral("claude-code:s1")});
-    EXPECT_EQ(entries[0].realTitle, S("Remote title"));
-    EXPECT_EQ(entries[0].lastActive, now - 10);
+    // The order of the rest is kept.
+    ASSERT_EQ(ids(entries),
+              (QStringList{"claude-chat:before", "claude-code:s1", "claude-code:plain",
+                           "claude-code-remote:r2", "claude-cowork:w1"}));
+    EXPECT_EQ(entries[1].realTitle, S("Remote title"));
+    EXPECT_EQ(entries[1].lastActive, now - 10);
+    EXPECT_EQ(entries[4].realTitle, S("Partner title"));
 }
 
 TEST(SessionIndexEntries, TilesMarksAndHiddenKeys)
