@@ -1,0 +1,288 @@
+// The session index as the search panel drives it.
+//
+// Build: an opening of the panel until the index's last update of the read, over generated
+// homes of 1,000 and 5,000 transcripts. Cold is a new index (nothing summarised: every
+// transcript is read); warm is a reopening ten seconds after the last read of the same
+// index, which looks at every file and reads none. The files sit in the page cache either way.
+//
+// Merge: one publication's worth of entries, 10,000 of them (sources' histories, transcript
+// summaries and board tiles, some of each source reporting another's key). Warm is what the
+// index does on every publication after the first: the entries' folded texts are reused; cold
+// builds every entry from scratch, as the first publication does.
+#include "BenchMain.h"
+#include "core/claudecode/ClaudeCodeHistory.h"
+#include "core/search/SessionIndex.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <stdexcept>
+
+using namespace purrlot;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(path.section(u'/', 0, -2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write a bench file");
+}
+
+// Mostly short transcripts, one in ten long, some with title lines.
+QByteArray transcriptBytes(int index)
+{
+    const QByteArray cwd = "/home/dev/project-" + QByteArray::number(index % 40);
+    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + index % 50) + ":00.000Z";
+    const QByteArray common = "\"cwd\":\"" + cwd +
+                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\"," +
+                              "\"sessionId\":\"s\",\"timestamp\":\"" + ts + "\"";
+    QByteArray out;
+    out += "{\"type\":\"user\"," + common +
+           ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
+           QByteArray::number(index) + " and fix the failing test\"}}\n";
+    const int turns = index % 10 == 0 ? 120 : 10;
+    const QByteArray body(600, 'x');
+    for (int t = 0; t < turns; ++t) {
+        out += "{\"type\":\"assistant\"," + common +
+               ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"" +
+               body + "\"}]}}\n";
+        out += "{\"type\":\"user\"," + common +
+               ",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":"
+               "\"" +
+               body + "\"}]}}\n";
+    }
+    if (index % 3 == 0)
+        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(index) +
+               "\"}\n";
+    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
+    return out;
+}
+
+struct Home {
+    QTemporaryDir dir;
+    AppPaths paths;
+};
+
+const Home& homeWith(int count)
+{
+    static std::map<int, std::unique_ptr<Home>> homes;
+    std::unique_ptr<Home>& home = homes[count];
+    if (!home) {
+        home = std::make_unique<Home>();
+        home->paths = AppPaths::underHome(home->dir.path());
+        for (int i = 0; i < count; ++i) {
+            const QString id =
+                QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+            writeFile(home->dir.path() +
+                          QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")
+                              .arg(i % 40)
+                              .arg(id),
+                      transcriptBytes(i));
+        }
+    }
+    return *home;
+}
+
+// The clock the index reads: the bench sets it before each opening.
+class SetClock final : public Clock {
+public:
+    Date now() const override
+    {
+        const std::lock_guard guard(m_lock);
+        return m_now;
+    }
+    void set(Date to)
+    {
+        const std::lock_guard guard(m_lock);
+        m_now = to;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    Date m_now{800'000'000};
+};
+
+// Opens the panel and waits for the update that ends the read; gives the entries it held.
+std::size_t openUntilDone(SessionIndex& index, const SearchSnapshot& snapshot, Date now)
+{
+    std::mutex lock;
+    std::condition_variable done;
+    std::size_t entries = 0;
+    bool finished = false;
+    index.open(snapshot, now, [&](const SearchIndexUpdate& update) {
+        if (update.isReading)
+            return;
+        const std::lock_guard guard(lock);
+        entries = update.entries->size();
+        finished = true;
+        done.notify_all();
+    });
+    std::unique_lock guard(lock);
+    done.wait(guard, [&] { return finished; });
+    guard.unlock();
+    index.close();
+    return entries;
+}
+
+SearchSnapshot claudeCodeOnly()
+{
+    SearchSnapshot snapshot;
+    snapshot.enabled = {QStringLiteral("claude-code")};
+    return snapshot;
+}
+
+SessionIndex::Collaborators collaborators(const Home& home, const Clock& clock)
+{
+    SessionIndex::Collaborators c;
+    c.history = std::make_shared<ClaudeCodeHistory>(home.paths.home);
+    c.clock = &clock;
+    return c;
+}
+
+void BM_IndexBuildCold(benchmark::State& state)
+{
+    const Home& home = homeWith(int(state.range(0)));
+    SetClock clock;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        SessionIndex index(home.paths, collaborators(home, clock));
+        entries = openUntilDone(index, claudeCodeOnly(), clock.now());
+    }
+    state.counters["entries"] = double(entries);
+}
+
+void BM_IndexBuildWarm(benchmark::State& state)
+{
+    const Home& home = homeWith(int(state.range(0)));
+    SetClock clock;
+    SessionIndex index(home.paths, collaborators(home, clock));
+    openUntilDone(index, claudeCodeOnly(), clock.now());
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        // Each reopening is due: ten seconds after the read before it began.
+        clock.set(clock.now() + SessionIndex::rescanAfter);
+        entries = openUntilDone(index, claudeCodeOnly(), clock.now());
+    }
+    state.counters["entries"] = double(entries);
+}
+
+// 10,000 entries: 2,500 chats, 1,500 Claude Code sessions the source reports (of which 1,000
+// also have a transcript), 500 remote sessions (100 of them hosted by a Claude Code session)
+// and 5,500 transcripts of their own; 40 tiles; 200 project folders.
+struct MergeInput {
+    SearchSnapshot snapshot;
+    std::vector<HistoricSession> transcripts;
+};
+
+const MergeInput& mergeInput()
+{
+    static const MergeInput input = [] {
+        MergeInput in;
+        const Date now{800'000'000};
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> age(0, 60 * 86400.0);
+        const auto make = [&](const QString& provider, const QString& id, int i) {
+            Session s;
+            s.providerID = provider;
+            s.id = id;
+            s.title = QStringLiteral("Session %1 about the parser and the build").arg(i);
+            s.titleIsDerived = i % 3 == 0;
+            s.workingDirectory = QStringLiteral("/home/dev/project-%1").arg(i % 200);
+            s.branch = QStringLiteral("feature-%1").arg(i % 50);
+            s.startedAt = now - age(random);
+            s.lastActivityAt = s.startedAt + 600;
+            HistoricSession h = HistoricSession::make({.session = s});
+            h.firstPrompt = QStringLiteral("Please look at issue %1 and fix the failing test in "
+                                           "the parser, then run the whole suite")
+                                .arg(i);
+            h.lastPrompt = QStringLiteral("and run the tests");
+            return h;
+        };
+        const auto uuid = [](int i) {
+            return QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+        };
+        std::vector<HistoricSession>& chats = in.snapshot.histories[QStringLiteral("claude-chat")];
+        for (int i = 0; i < 2500; ++i)
+            chats.push_back(
+                make(QStringLiteral("claude-chat"), QStringLiteral("chat-%1").arg(i), i));
+        std::vector<HistoricSession>& code = in.snapshot.histories[QStringLiteral("claude-code")];
+        for (int i = 0; i < 1500; ++i) {
+            HistoricSession h = make(QStringLiteral("claude-code"), uuid(i), i);
+            if (i < 100)
+                h.session.hostSessionID = QStringLiteral("remote-%1").arg(i);
+            code.push_back(h);
+        }
+        std::vector<HistoricSession>& remote =
+            in.snapshot.histories[QStringLiteral("claude-code-remote")];
+        for (int i = 0; i < 600; ++i)
+            remote.push_back(
+                make(QStringLiteral("claude-code-remote"), QStringLiteral("remote-%1").arg(i), i));
+        for (int i = 500; i < 7000; ++i)
+            in.transcripts.push_back(make(QStringLiteral("claude-code"), uuid(i), i));
+        for (int i = 0; i < 40; ++i) {
+            in.snapshot.board.push_back(TrackedSession{.session = code[std::size_t(i) * 30].session,
+                                                       .state = TriageState::recent,
+                                                       .since = now - 60});
+        }
+        in.snapshot.enabled = {QStringLiteral("claude-chat"), QStringLiteral("claude-code"),
+                               QStringLiteral("claude-code-remote")};
+        in.snapshot.nicknames.names.insert(QStringLiteral("/home/dev/project-7"),
+                                           CustomName{QStringLiteral("Seven"), QString()});
+        in.snapshot.takenAt = now;
+        return in;
+    }();
+    return input;
+}
+
+const SessionIndex::FolderTest everyFolderExists = [](const QString&) { return true; };
+
+void BM_MergeWarm(benchmark::State& state)
+{
+    const MergeInput& in = mergeInput();
+    SearchEntryCache cache;
+    std::size_t entries =
+        SessionIndex::merge(in.snapshot, in.transcripts, everyFolderExists, std::nullopt, &cache)
+            .size();
+    const std::uint64_t made = cache.madeCount();
+    for (auto _ : state) {
+        std::vector<SearchEntry> out = SessionIndex::merge(in.snapshot, in.transcripts,
+                                                           everyFolderExists, std::nullopt, &cache);
+        entries = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["entries"] = double(entries);
+    // Every entry is reused once made: a warm merge folds nothing.
+    if (cache.madeCount() != made)
+        state.SkipWithError("a warm merge made entries again");
+}
+
+void BM_MergeCold(benchmark::State& state)
+{
+    const MergeInput& in = mergeInput();
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        std::vector<SearchEntry> out =
+            SessionIndex::merge(in.snapshot, in.transcripts, everyFolderExists);
+        entries = out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["entries"] = double(entries);
+}
+
+} // namespace
+
+BENCHMARK(BM_IndexBuildCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexBuildWarm)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeCold)->Unit(benchmark::kMillisecond);
+
+PURRLOT_BENCH_MAIN();
