@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -249,17 +250,27 @@ void BM_MergeWarm(benchmark::State& state)
 {
     const MergeInput& in = mergeInput();
     SearchEntryCache cache;
-    std::size_t entries =
-        SessionIndex::merge(in.snapshot, in.transcripts, everyFolderExists, std::nullopt, &cache)
-            .size();
+    std::vector<SearchEntry> previous =
+        SessionIndex::merge(in.snapshot, in.transcripts, everyFolderExists, std::nullopt, &cache);
     const std::uint64_t made = cache.madeCount();
+    // Beside each merge, its floor: a plain copy of the list it makes into a new list, which
+    // any publication of a new list of these entries costs.
+    double floorSeconds = 0;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         std::vector<SearchEntry> out = SessionIndex::merge(in.snapshot, in.transcripts,
                                                            everyFolderExists, std::nullopt, &cache);
-        entries = out.size();
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<SearchEntry> copy = previous;
+        const auto t2 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(copy.data());
+        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        previous = std::move(out);
     }
-    state.counters["entries"] = double(entries);
+    state.counters["entries"] = double(previous.size());
+    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
     // Every entry is reused once made: a warm merge folds nothing.
     if (cache.madeCount() != made)
         state.SkipWithError("a warm merge made entries again");
@@ -282,7 +293,7 @@ void BM_MergeCold(benchmark::State& state)
 
 BENCHMARK(BM_IndexBuildCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuildWarm)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_MergeCold)->Unit(benchmark::kMillisecond);
 
 PURRLOT_BENCH_MAIN();

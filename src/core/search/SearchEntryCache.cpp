@@ -17,7 +17,9 @@ bool SearchEntryCache::Kept::matches(const Parts& parts) const
 
 void SearchEntryCache::end()
 {
-    m_kept.removeIf([this](QHash<QString, Kept>::iterator it) { return it->round != m_round; });
+    m_kept.removeIf([this](QHash<QString, std::shared_ptr<Kept>>::iterator it) {
+        return it.value()->round != m_round;
+    });
 }
 
 void SearchEntryCache::clear()

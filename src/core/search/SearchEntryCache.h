@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace purrlot {
@@ -40,21 +41,16 @@ public:
     template <typename Make> SearchEntry entry(const QString& id, const Parts& parts, Make&& make)
     {
         const auto it = m_kept.find(id);
-        if (it != m_kept.end() && it->matches(parts)) {
-            it->round = m_round;
-            return it->made;
+        if (it != m_kept.end() && (*it)->matches(parts)) {
+            (*it)->round = m_round;
+            return (*it)->made;
         }
         ++m_madeCount;
         SearchEntry made = make(parts);
-        Kept kept{*parts.row,
-                  parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
-                  parts.folderExists,
-                  parts.ownName,
-                  parts.projectName,
-                  parts.isHidden,
-                  parts.mark,
-                  made,
-                  m_round};
+        auto kept = std::make_shared<Kept>(
+            Kept{*parts.row, parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
+                 parts.folderExists, parts.ownName, parts.projectName, parts.isHidden, parts.mark,
+                 made, m_round});
         if (it != m_kept.end())
             *it = std::move(kept);
         else
@@ -85,7 +81,8 @@ private:
         bool matches(const Parts& parts) const;
     };
 
-    QHash<QString, Kept> m_kept;
+    // Held by pointer: a lookup then walks small nodes rather than whole entries.
+    QHash<QString, std::shared_ptr<Kept>> m_kept;
     std::uint64_t m_round = 0;
     std::uint64_t m_madeCount = 0;
 };

@@ -146,8 +146,8 @@ void SessionIndex::onMemoryShortage()
 SearchIndexUpdate SessionIndex::update(bool isReading)
 {
     std::vector<const HistoricSession*> transcripts;
-    transcripts.reserve(static_cast<std::size_t>(m_transcripts.size()));
-    for (const HistoricSession& summary : std::as_const(m_transcripts))
+    transcripts.reserve(m_transcripts.size());
+    for (const auto& [id, summary] : m_transcripts)
         transcripts.push_back(&summary);
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
@@ -210,9 +210,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         std::optional<HistoricSession> summary =
             m_history->session(file, hostID, appID, threadID, m_folderExists);
         if (summary)
-            m_transcripts.insert(file.sessionID, std::move(*summary));
+            m_transcripts.insert_or_assign(file.sessionID, std::move(*summary));
         else
-            m_transcripts.remove(file.sessionID);
+            m_transcripts.erase(file.sessionID);
         const Date now = m_clock->now();
         if (now - lastPublished > 0.05) {
             lastPublished = now;
@@ -220,8 +220,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         }
     }
 
-    m_transcripts.removeIf(
-        [&](QHash<QString, HistoricSession>::iterator it) { return !seen.contains(it.key()); });
+    std::erase_if(m_transcripts, [&](const auto& item) { return !seen.contains(item.first); });
     if (listing)
         m_history->forget(*listing);
     if (!work.empty()) {
@@ -251,7 +250,6 @@ void SessionIndex::release()
     }
     m_queue->post([this] {
         m_transcripts.clear();
-        m_transcripts.squeeze();
         m_lastScan.reset();
         m_history->forget();
         m_entryCache.clear();

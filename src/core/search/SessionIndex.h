@@ -3,6 +3,7 @@
 #include "core/base/AppPaths.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
+#include "core/base/TextOrder.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchEntryCache.h"
 #include "core/search/SearchIndexUpdate.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -123,7 +125,8 @@ private:
     std::int64_t m_released = -1;
 
     // Read and written on the queue only.
-    QHash<QString, HistoricSession> m_transcripts; // by session id
+    // By session id, in the order of their keys, so that a merge need not sort them.
+    std::map<QString, HistoricSession, CodePointLess> m_transcripts;
     std::optional<Date> m_lastScan;
     SearchSnapshot m_snapshot;
     SearchIndexPublish m_publishing;

@@ -160,8 +160,12 @@ std::vector<SearchEntry> SessionIndex::mergeHeld(
         sorted.reserve(transcripts.size());
         for (const HistoricSession* summary : transcripts)
             sorted.emplace_back(keyOf(summary->session), summary);
-        std::sort(sorted.begin(), sorted.end(),
-                  [](const auto& a, const auto& b) { return codePointLess(a.first, b.first); });
+        const auto byKey = [](const auto& a, const auto& b) {
+            return codePointLess(a.first, b.first);
+        };
+        // The index hands its summaries over in key order already.
+        if (!std::is_sorted(sorted.begin(), sorted.end(), byKey))
+            std::sort(sorted.begin(), sorted.end(), byKey);
         for (auto& [key, summary] : sorted) {
             if (Rows::Row* row = rows.find(key))
                 fill(rows.edit(*row), *summary);
