@@ -1,8 +1,12 @@
 #include "core/base/SerialQueue.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace purrlot {
 
-SerialQueue::SerialQueue() : m_thread([this] { loop(); }) {}
+SerialQueue::SerialQueue(Priority priority) : m_thread([this, priority] { loop(priority); }) {}
 
 SerialQueue::~SerialQueue()
 {
@@ -26,8 +30,13 @@ void SerialQueue::post(std::function<void()> work)
     m_wake.notify_one();
 }
 
-void SerialQueue::loop()
+void SerialQueue::loop(Priority priority)
 {
+    if (priority == Priority::utility) {
+        // Linux sets a nice value per thread; a failure leaves the thread as it was.
+        const auto thread = static_cast<id_t>(syscall(SYS_gettid));
+        setpriority(PRIO_PROCESS, thread, 10);
+    }
     std::unique_lock lock(m_lock);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty(); });

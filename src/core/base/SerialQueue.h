@@ -12,18 +12,19 @@ namespace purrlot {
 // order given. Destroying the queue lets the piece in hand finish, drops the rest and joins.
 class SerialQueue {
 public:
-    SerialQueue();
+    // A utility queue's thread yields the processor to the program's other threads and to
+    // other programs: it runs work nobody waits on from one moment to the next.
+    enum class Priority { normal, utility };
+
+    explicit SerialQueue(Priority priority = Priority::normal);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void post(std::function<void()> work);
 
-    // True on the queue's own thread.
-    bool isCurrent() const { return std::this_thread::get_id() == m_thread.get_id(); }
-
 private:
-    void loop();
+    void loop(Priority priority);
 
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -29,8 +29,7 @@ const Clock& systemClock()
 SessionIndex::SessionIndex(const AppPaths& paths) : SessionIndex(paths, Collaborators{}) {}
 
 SessionIndex::SessionIndex(const AppPaths& paths, Collaborators c)
-    : m_paths(paths),
-      m_history(c.history ? std::move(c.history) : std::make_shared<ClaudeCodeHistory>(paths.home)),
+    : m_history(c.history ? std::move(c.history) : std::make_shared<ClaudeCodeHistory>(paths.home)),
       m_hostIDs(c.hostIDs ? c.hostIDs : &HostIDStore::at(HostIDStore::file(paths))),
       m_t3Threads(c.t3Threads ? c.t3Threads : &T3ThreadStore::at(T3ThreadStore::file(paths))),
       m_appSessions(c.appSessions
@@ -38,7 +37,7 @@ SessionIndex::SessionIndex(const AppPaths& paths, Collaborators c)
                         : std::make_shared<ClaudeAppSessions>(ClaudeAppSessions::folder(paths))),
       m_folderExists(c.folderExists ? std::move(c.folderExists) : &ClaudeCodeHistory::isFolder),
       m_clock(c.clock ? c.clock : &systemClock()), m_memoryPressure(std::move(c.memoryPressure)),
-      m_queue(std::make_unique<SerialQueue>())
+      m_queue(std::make_unique<SerialQueue>(SerialQueue::Priority::utility))
 {
     m_snapshot.takenAt = m_clock->now();
 }

@@ -109,7 +109,6 @@ private:
     void release();
     QSet<QString> liveClaudeCodeIDs() const;
 
-    const AppPaths m_paths;
     std::shared_ptr<ClaudeCodeHistory> m_history;
     HostIDStore* m_hostIDs;
     T3ThreadStore* m_t3Threads;
