@@ -2,7 +2,8 @@
 // the day groups, over N generated entries in mixed scripts with emoji and decomposed accents.
 // Each shape reports the median and the 95th percentile of single runs, in milliseconds, and
 // the page faults a run takes once the first runs have settled (getrusage: a steady search
-// reuses its memory instead of handing it back and faulting it in again).
+// reuses its memory instead of handing it back and faulting it in again). Shared runs the same
+// over the list as the session index publishes it, each entry shared.
 #include "BenchMain.h"
 #include "core/search/SearchResults.h"
 
@@ -88,6 +89,16 @@ const std::vector<SearchEntry>& entries(int count)
     return it->second;
 }
 
+// The same entries as the index publishes them: each shared, made one after another.
+const SearchEntries& sharedEntries(int count)
+{
+    static std::map<int, SearchEntries> made;
+    auto it = made.find(count);
+    if (it == made.end())
+        it = made.emplace(count, SearchEntries(entries(count))).first;
+    return it->second;
+}
+
 const QStringList shapes = {
     QString(),                  // empty: every entry, ordered and capped
     QStringLiteral("r"),        // one letter
@@ -96,9 +107,8 @@ const QStringList shapes = {
     QStringLiteral("zqxwv"),    // nothing matches
 };
 
-void BM_Search(benchmark::State& state)
+template <typename List> void search(benchmark::State& state, const List& all)
 {
-    const std::vector<SearchEntry>& all = entries(static_cast<int>(state.range(0)));
     const QString text = shapes[static_cast<qsizetype>(state.range(1))];
     const QTimeZone zone("Europe/Berlin");
     std::vector<double> times;
@@ -135,6 +145,16 @@ void BM_Search(benchmark::State& state)
     state.SetLabel(text.isEmpty() ? std::string("empty") : text.toStdString());
 }
 
+void BM_Search(benchmark::State& state)
+{
+    search(state, entries(static_cast<int>(state.range(0))));
+}
+
+void BM_SearchShared(benchmark::State& state)
+{
+    search(state, sharedEntries(static_cast<int>(state.range(0))));
+}
+
 void shapesAndSizes(benchmark::internal::Benchmark* b)
 {
     for (int size : {2000, 10000, 100000}) {
@@ -146,4 +166,5 @@ void shapesAndSizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_Search)->Apply(shapesAndSizes)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchShared)->Apply(shapesAndSizes)->Iterations(200)->Unit(benchmark::kMillisecond);
 PURRLOT_BENCH_MAIN()

@@ -6,9 +6,10 @@
 // index, which looks at every file and reads none. The files sit in the page cache either way.
 //
 // Merge: one publication's worth of entries, 10,000 of them (sources' histories, transcript
-// summaries and board tiles, some of each source reporting another's key). Warm is what the
-// index does on every publication after the first: the entries' folded texts are reused; cold
-// builds every entry from scratch, as the first publication does.
+// summaries and board tiles, some of each source reporting another's key), as the index
+// publishes them. Warm is every publication after the first: unchanged entries are reused as
+// they are, and a merge that changed nothing hands out the list before it; one changed makes
+// one entry again; cold builds every entry from scratch, as the first publication does.
 #include "BenchMain.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/search/SessionIndex.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -250,30 +250,52 @@ void BM_MergeWarm(benchmark::State& state)
 {
     const MergeInput& in = mergeInput();
     SearchEntryCache cache;
-    std::vector<SearchEntry> previous =
-        SessionIndex::merge(in.snapshot, in.transcripts, everyFolderExists, std::nullopt, &cache);
+    std::shared_ptr<const SearchEntries> published =
+        SessionIndex::mergeShared(in.snapshot, in.transcripts, everyFolderExists, cache);
     const std::uint64_t made = cache.madeCount();
-    // Beside each merge, its floor: a plain copy of the list it makes into a new list, which
-    // any publication of a new list of these entries costs.
-    double floorSeconds = 0;
+    bool reused = true;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<SearchEntry> out = SessionIndex::merge(in.snapshot, in.transcripts,
-                                                           everyFolderExists, std::nullopt, &cache);
-        const auto t1 = std::chrono::steady_clock::now();
-        std::vector<SearchEntry> copy = previous;
-        const auto t2 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(out.data());
-        benchmark::DoNotOptimize(copy.data());
-        floorSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        previous = std::move(out);
+        std::shared_ptr<const SearchEntries> next = SessionIndex::mergeShared(
+            in.snapshot, in.transcripts, everyFolderExists, cache, published);
+        benchmark::DoNotOptimize(next.get());
+        reused = reused && next == published;
+        published = std::move(next);
     }
-    state.counters["entries"] = double(previous.size());
-    state.counters["floor_ms"] = floorSeconds * 1000 / double(state.iterations());
-    // Every entry is reused once made: a warm merge folds nothing.
+    state.counters["entries"] = double(published->size());
+    // Every entry is reused once made: a warm merge folds nothing, and hands out the list it
+    // handed out before.
     if (cache.madeCount() != made)
         state.SkipWithError("a warm merge made entries again");
+    if (!reused)
+        state.SkipWithError("a warm merge that changed nothing made a new list");
+}
+
+// As warm, with one transcript summary changed before each merge, as while a read goes on:
+// one entry is made again and a new list is published.
+void BM_MergeWarmOneChanged(benchmark::State& state)
+{
+    const MergeInput& in = mergeInput();
+    std::vector<HistoricSession> transcripts = in.transcripts;
+    SearchEntryCache cache;
+    std::shared_ptr<const SearchEntries> published =
+        SessionIndex::mergeShared(in.snapshot, transcripts, everyFolderExists, cache);
+    const std::uint64_t made = cache.madeCount();
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        HistoricSession& changed = transcripts[next++ % transcripts.size()];
+        changed.lastPrompt = changed.lastPrompt == QStringLiteral("and run the tests")
+                                 ? QStringLiteral("and run the tests again")
+                                 : QStringLiteral("and run the tests");
+        state.ResumeTiming();
+        std::shared_ptr<const SearchEntries> out = SessionIndex::mergeShared(
+            in.snapshot, transcripts, everyFolderExists, cache, published);
+        benchmark::DoNotOptimize(out.get());
+        published = std::move(out);
+    }
+    state.counters["entries"] = double(published->size());
+    if (cache.madeCount() - made != state.iterations())
+        state.SkipWithError("a merge made other entries than the one changed");
 }
 
 void BM_MergeCold(benchmark::State& state)
@@ -281,10 +303,11 @@ void BM_MergeCold(benchmark::State& state)
     const MergeInput& in = mergeInput();
     std::size_t entries = 0;
     for (auto _ : state) {
-        std::vector<SearchEntry> out =
-            SessionIndex::merge(in.snapshot, in.transcripts, everyFolderExists);
-        entries = out.size();
-        benchmark::DoNotOptimize(out.data());
+        SearchEntryCache cache;
+        std::shared_ptr<const SearchEntries> out =
+            SessionIndex::mergeShared(in.snapshot, in.transcripts, everyFolderExists, cache);
+        entries = out->size();
+        benchmark::DoNotOptimize(out.get());
     }
     state.counters["entries"] = double(entries);
 }
@@ -293,7 +316,8 @@ void BM_MergeCold(benchmark::State& state)
 
 BENCHMARK(BM_IndexBuildCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuildWarm)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MergeWarmOneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeCold)->Unit(benchmark::kMillisecond);
 
 PURRLOT_BENCH_MAIN();

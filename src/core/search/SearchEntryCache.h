@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace purrlot {
 
@@ -40,13 +41,21 @@ public:
     // rounds that follow.
     template <typename Make> SearchEntry entry(const QString& id, const Parts& parts, Make&& make)
     {
+        return *shared(id, parts, std::forward<Make>(make));
+    }
+
+    // The same, shared with the cache and with every list that holds it: an unchanged entry
+    // costs a pointer, not a copy.
+    template <typename Make>
+    std::shared_ptr<const SearchEntry> shared(const QString& id, const Parts& parts, Make&& make)
+    {
         const auto it = m_kept.find(id);
         if (it != m_kept.end() && (*it)->matches(parts)) {
             (*it)->round = m_round;
             return (*it)->made;
         }
         ++m_madeCount;
-        SearchEntry made = make(parts);
+        auto made = std::make_shared<const SearchEntry>(make(parts));
         auto kept = std::make_shared<Kept>(
             Kept{*parts.row, parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
                  parts.folderExists, parts.ownName, parts.projectName, parts.isHidden, parts.mark,
@@ -75,7 +84,7 @@ private:
         std::optional<CustomName> projectName;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
-        SearchEntry made;
+        std::shared_ptr<const SearchEntry> made;
         std::uint64_t round = 0;
 
         bool matches(const Parts& parts) const;

@@ -123,7 +123,7 @@ public:
     bool includeHidden() const { return m_includeHidden; }
     const SearchResults& results() const { return m_results; }
     const SearchQuery& query() const { return m_query; }
-    const std::vector<SearchEntry>& entries() const { return *m_entries; }
+    const SearchEntries& entries() const { return *m_entries; }
     const SearchListPosition& position() const { return m_position; }
     const std::optional<SearchScrollTarget>& scrollTarget() const { return m_scrollTarget; }
     bool isReading() const { return m_isReading; }
@@ -189,7 +189,7 @@ private:
         int number = 0;
         int opening = 0;
         SearchQuery query;
-        std::shared_ptr<const std::vector<SearchEntry>> entries;
+        std::shared_ptr<const SearchEntries> entries;
         std::stop_source stop;
     };
 
@@ -219,8 +219,7 @@ private:
     bool m_includeHidden = false;
     SearchResults m_results;
     SearchQuery m_query{QString(), SearchSourceFilter::all, SearchTimeRange::any, false};
-    std::shared_ptr<const std::vector<SearchEntry>> m_entries =
-        std::make_shared<const std::vector<SearchEntry>>();
+    std::shared_ptr<const SearchEntries> m_entries = std::make_shared<const SearchEntries>();
     SearchListPosition m_position;
     std::optional<SearchScrollTarget> m_scrollTarget;
     bool m_isReading = false;

@@ -23,10 +23,12 @@ double orderKey(Date date)
     return std::isnan(date.seconds) ? -std::numeric_limits<double>::infinity() : date.seconds;
 }
 
-// A candidate is its sort key and its place; the key keeps the sort off the entries.
+// A candidate is its sort key, its entry and its place in the input; the key keeps the sort
+// off the entries.
 struct Candidate {
     double key;
     const SearchEntry* entry;
+    std::size_t place;
 };
 
 // Later activity first, then the smaller id, then the input order: a total order, so the
@@ -37,7 +39,7 @@ bool before(const Candidate& a, const Candidate& b)
         return a.key > b.key;
     if (a.entry->id != b.entry->id)
         return codePointLess(a.entry->id, b.entry->id);
-    return a.entry < b.entry;
+    return a.place < b.place;
 }
 
 // One stretch's share: its best `cap` candidates (never more than twice that are held, so a
@@ -69,8 +71,20 @@ struct Filtered {
     }
 };
 
-// Filters and matches one stretch of the entries, keeping their order.
-void filter(const SearchQuery& query, std::span<const SearchEntry> entries, Date now,
+// The entry at a place of either kind of list.
+const SearchEntry& entryAt(std::span<const SearchEntry> entries, std::size_t i)
+{
+    return entries[i];
+}
+const SearchEntry& entryAt(std::span<const SearchEntries::Shared> entries, std::size_t i)
+{
+    return *entries[i];
+}
+
+// Filters and matches one stretch of the entries, keeping their order; `first` is the place
+// of its first entry in the whole list.
+template <typename List>
+void filter(const SearchQuery& query, List entries, std::size_t first, Date now,
             const std::stop_token& stop, Filtered& out)
 {
     out.best.reserve(2 * out.cap);
@@ -88,13 +102,14 @@ void filter(const SearchQuery& query, std::span<const SearchEntry> entries, Date
             return;
         }
         if (i + aheadEntry < entries.size())
-            __builtin_prefetch(&entries[i + aheadEntry].lastActive);
+            __builtin_prefetch(&entryAt(entries, i + aheadEntry).lastActive);
         if (readsText && i + aheadText < entries.size()) {
-            const auto* block = static_cast<const char*>(entries[i + aheadText].haystack.block());
+            const auto* block =
+                static_cast<const char*>(entryAt(entries, i + aheadText).haystack.block());
             __builtin_prefetch(block);
             __builtin_prefetch(block + 64);
         }
-        const SearchEntry& entry = entries[i];
+        const SearchEntry& entry = entryAt(entries, i);
         if (!SearchSourceFilters::admits(query.source, entry.source))
             continue;
         if (!SearchTimeRanges::admits(query.time, entry.lastActive, now))
@@ -105,14 +120,17 @@ void filter(const SearchQuery& query, std::span<const SearchEntry> entries, Date
             ++out.hiddenMatches;
             continue;
         }
-        out.add({orderKey(entry.lastActive), &entry});
+        out.add({orderKey(entry.lastActive), &entry, first + i});
     }
 }
 
 // One stretch of a long list to walk.
 struct Stretch {
     const SearchQuery* query = nullptr;
+    // One of the two, the other empty.
     std::span<const SearchEntry> entries;
+    std::span<const SearchEntries::Shared> shared;
+    std::size_t first = 0;
     Date now;
     std::stop_token stop;
     Filtered* out = nullptr;
@@ -186,7 +204,12 @@ private:
                 return;
             const Stretch stretch = *m_work[index];
             lock.unlock();
-            filter(*stretch.query, stretch.entries, stretch.now, stretch.stop, *stretch.out);
+            if (stretch.shared.empty())
+                filter(*stretch.query, stretch.entries, stretch.first, stretch.now, stretch.stop,
+                       *stretch.out);
+            else
+                filter(*stretch.query, stretch.shared, stretch.first, stretch.now, stretch.stop,
+                       *stretch.out);
             lock.lock();
             m_work[index] = nullptr;
             if (--m_pending == 0)
@@ -204,18 +227,19 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-} // namespace
-
-SearchResults SearchResults::run(const SearchQuery& query, std::span<const SearchEntry> entries,
-                                 Date now, const QTimeZone& zone, int cap)
+// Puts the list into a stretch, as the kind of list it is.
+void place(Stretch& stretch, std::span<const SearchEntry> entries)
 {
-    return *run(query, entries, now, zone, cap, std::stop_token());
+    stretch.entries = entries;
+}
+void place(Stretch& stretch, std::span<const SearchEntries::Shared> entries)
+{
+    stretch.shared = entries;
 }
 
-std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
-                                                std::span<const SearchEntry> entries, Date now,
-                                                const QTimeZone& zone, int cap,
-                                                std::stop_token stop)
+template <typename List>
+std::optional<SearchResults> runOver(const SearchQuery& query, List entries, Date now,
+                                     const QTimeZone& zone, int cap, std::stop_token stop)
 {
     // A long list is walked in a few stretches at once: the walk waits on memory, and each
     // core brings its own share of it in.
@@ -228,33 +252,38 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
     for (Filtered& share : filtered)
         share.cap = capped;
     const std::size_t step = (entries.size() + parts - 1) / parts;
+    const auto firstAt = [&](std::size_t p) { return std::min(p * step, entries.size()); };
     const auto stretchAt = [&](std::size_t p) {
-        const std::size_t begin = std::min(p * step, entries.size());
+        const std::size_t begin = firstAt(p);
         return entries.subspan(begin, std::min(step, entries.size() - begin));
     };
     std::array<Stretch, Walkers::most> stretches;
-    for (std::size_t p = 1; p < parts; ++p)
-        stretches[p - 1] = Stretch{&query, stretchAt(p), now, stop, &filtered[p]};
+    for (std::size_t p = 1; p < parts; ++p) {
+        stretches[p - 1] = Stretch{
+            .query = &query, .first = firstAt(p), .now = now, .stop = stop, .out = &filtered[p]};
+        place(stretches[p - 1], stretchAt(p));
+    }
     const bool walked =
         parts == 1 || Walkers::shared().run(std::span(stretches).first(parts - 1), [&] {
-            filter(query, stretchAt(0), now, stop, filtered[0]);
+            filter(query, stretchAt(0), 0, now, stop, filtered[0]);
         });
     if (!walked) {
         std::vector<std::jthread> helpers;
         for (std::size_t p = 1; p < parts; ++p) {
-            const std::size_t begin = std::min(p * step, entries.size());
-            const std::span<const SearchEntry> part =
-                entries.subspan(begin, std::min(step, entries.size() - begin));
+            const List part = stretchAt(p);
+            const std::size_t first = firstAt(p);
             try {
-                helpers.emplace_back([&, part, p] { filter(query, part, now, stop, filtered[p]); });
+                helpers.emplace_back(
+                    [&, part, first, p] { filter(query, part, first, now, stop, filtered[p]); });
             } catch (const std::system_error&) {
-                filter(query, part, now, stop, filtered[p]); // no thread to be had: walk it here
+                // no thread to be had: walk it here
+                filter(query, part, first, now, stop, filtered[p]);
             }
         }
-        filter(query, stretchAt(0), now, stop, filtered[0]);
+        filter(query, stretchAt(0), 0, now, stop, filtered[0]);
     }
     if (parts == 1)
-        filter(query, entries, now, stop, filtered[0]);
+        filter(query, entries, 0, now, stop, filtered[0]);
 
     SearchResults results;
     std::vector<Candidate> candidates = std::move(filtered[0].best);
@@ -293,6 +322,36 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
         results.groups.back().rows.push_back(row);
     }
     return results;
+}
+
+} // namespace
+
+SearchResults SearchResults::run(const SearchQuery& query, std::span<const SearchEntry> entries,
+                                 Date now, const QTimeZone& zone, int cap)
+{
+    return *run(query, entries, now, zone, cap, std::stop_token());
+}
+
+std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
+                                                std::span<const SearchEntry> entries, Date now,
+                                                const QTimeZone& zone, int cap,
+                                                std::stop_token stop)
+{
+    return runOver(query, entries, now, zone, cap, std::move(stop));
+}
+
+SearchResults SearchResults::run(const SearchQuery& query, const SearchEntries& entries, Date now,
+                                 const QTimeZone& zone, int cap)
+{
+    return *run(query, entries, now, zone, cap, std::stop_token());
+}
+
+std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
+                                                const SearchEntries& entries, Date now,
+                                                const QTimeZone& zone, int cap,
+                                                std::stop_token stop)
+{
+    return runOver(query, entries.shared(), now, zone, cap, std::move(stop));
 }
 
 QString SearchResults::countText(const QLocale& locale, bool hint) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/search/SearchEntries.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchGroup.h"
 #include "core/search/SearchQuery.h"
@@ -34,6 +35,13 @@ struct SearchResults {
     static std::optional<SearchResults> run(const SearchQuery& query,
                                             std::span<const SearchEntry> entries, Date now,
                                             const QTimeZone& zone, int cap, std::stop_token stop);
+
+    // The same over a list of shared entries, such as the index publishes.
+    static SearchResults run(const SearchQuery& query, const SearchEntries& entries, Date now,
+                             const QTimeZone& zone, int cap = SearchResults::cap);
+    static std::optional<SearchResults> run(const SearchQuery& query, const SearchEntries& entries,
+                                            Date now, const QTimeZone& zone, int cap,
+                                            std::stop_token stop);
 
     // The footer's count line ("200 of 1,234 sessions · 3 more are hidden"); empty when
     // nothing matched. `hint` adds the key that shows hidden sessions.

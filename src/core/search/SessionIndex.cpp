@@ -150,9 +150,9 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
         transcripts.push_back(&summary);
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
-    out.entries = std::make_shared<const std::vector<SearchEntry>>(
-        mergeHeld(m_snapshot, transcripts, m_snapshot.demo ? none : m_folderExists, std::nullopt,
-                  &m_entryCache));
+    m_published = mergeHeld(m_snapshot, transcripts, m_snapshot.demo ? none : m_folderExists,
+                            std::nullopt, m_entryCache, std::move(m_published));
+    out.entries = m_published;
     out.isReading = isReading;
     return out;
 }
@@ -252,6 +252,7 @@ void SessionIndex::release()
         m_lastScan.reset();
         m_history->forget();
         m_entryCache.clear();
+        m_published.reset();
         HeapPolicy::giveBackFreedMemory();
 
         // Whether the panel is open is decided here, in turn with the openings and closings

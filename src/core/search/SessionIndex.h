@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
 #include "core/base/TextOrder.h"
+#include "core/search/SearchEntries.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchEntryCache.h"
 #include "core/search/SearchIndexUpdate.h"
@@ -86,6 +87,13 @@ public:
                                           const FolderTest& folderExists,
                                           std::optional<Date> now = std::nullopt,
                                           SearchEntryCache* cache = nullptr);
+    // The same merge as the index publishes it: entries shared with the cache, which it
+    // requires, and `previous` itself when every entry of it is unchanged and in its place.
+    static std::shared_ptr<const SearchEntries>
+    mergeShared(const SearchSnapshot& snapshot, const std::vector<HistoricSession>& transcripts,
+                const FolderTest& folderExists, SearchEntryCache& cache,
+                std::shared_ptr<const SearchEntries> previous = nullptr,
+                std::optional<Date> now = std::nullopt);
     // The demo board's tiles as entries, in board order.
     static std::vector<SearchEntry> demoEntries(const SearchSnapshot& snapshot, Date now,
                                                 SearchEntryCache* cache = nullptr);
@@ -95,11 +103,20 @@ public:
                              SearchEntryCache* cache = nullptr);
 
 private:
-    // `merge` over summaries held elsewhere, so that a publication copies none of them.
-    static std::vector<SearchEntry> mergeHeld(const SearchSnapshot& snapshot,
-                                              std::span<const HistoricSession* const> transcripts,
-                                              const FolderTest& folderExists,
-                                              std::optional<Date> now, SearchEntryCache* cache);
+    // The merge over summaries held elsewhere, so that a publication copies none of them:
+    // hands each entry's record, tile and whether its folder exists to `emit`, in order.
+    template <typename Emit>
+    static void mergeRows(const SearchSnapshot& snapshot,
+                          std::span<const HistoricSession* const> transcripts,
+                          const FolderTest& folderExists, Emit&& emit);
+    static std::shared_ptr<const SearchEntries>
+    mergeHeld(const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
+              const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache& cache,
+              std::shared_ptr<const SearchEntries> previous);
+    // What one entry is made from, handed to `use` with its id and a maker of the entry.
+    template <typename Use>
+    static auto withParts(const HistoricSession& row, const TrackedSession* tile, bool folderExists,
+                          const SearchSnapshot& snapshot, Date now, Use&& use);
     static QString joined(const CustomName& name);
 
     void watchMemory();
@@ -131,6 +148,7 @@ private:
     SearchIndexPublish m_publishing;
     bool m_watchingMemory = false;
     SearchEntryCache m_entryCache;
+    std::shared_ptr<const SearchEntries> m_published;
 
     std::unique_ptr<MemoryPressure> m_memoryPressure;
     std::unique_ptr<SerialQueue> m_queue;

@@ -121,26 +121,62 @@ void fill(HistoricSession& row, const HistoricSession& summary)
 
 } // namespace
 
-std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
-                                             const std::vector<HistoricSession>& transcripts,
-                                             const FolderTest& folderExists,
-                                             std::optional<Date> now, SearchEntryCache* cache)
+template <typename Use>
+auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* tile,
+                             bool folderExists, const SearchSnapshot& snapshot, Date now, Use&& use)
 {
-    std::vector<const HistoricSession*> pointers;
-    pointers.reserve(transcripts.size());
-    for (const HistoricSession& summary : transcripts)
-        pointers.push_back(&summary);
-    return mergeHeld(snapshot, pointers, folderExists, now, cache);
+    const Session& session = tile ? tile->session : row.session;
+    SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
+    if (!snapshot.nicknames.names.isEmpty()) {
+        parts.ownName = snapshot.nicknames.ownName(session);
+        parts.projectName = snapshot.nicknames.projectName(session);
+    }
+    Date lastActive = row.lastActive;
+    if (tile && tile->session.finishedAt() > lastActive)
+        lastActive = tile->session.finishedAt();
+    parts.mark = tile ? SearchMarks::of(tile->state)
+                      : SearchMarks::offBoard(
+                            lastActive, session.providerID == claudeCode && !row.isRunning, now);
+    const QString id = keyOf(session);
+    parts.isHidden =
+        snapshot.hidden.keys.contains(id) ||
+        (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
+
+    const auto make = [&](const SearchEntryCache::Parts& p) {
+        return SearchEntry::make({
+            .lastActive = lastActive,
+            .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
+            .isHidden = p.isHidden,
+            .session = session,
+            .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
+            .projectName =
+                p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,
+            .realTitle = row.titleIsReal ? session.title : std::nullopt,
+            .folder = row.folder,
+            .branch = session.branch ? session.branch : row.session.branch,
+            .firstPrompt = row.firstPrompt,
+            .lastPrompt = row.lastPrompt,
+            .mark = p.mark,
+            .isOnBoard = tile != nullptr,
+            .isRunning = row.isRunning || tile != nullptr,
+            .isArchived = row.isArchived,
+            .isScheduled = row.isScheduled,
+            .claudeAppID = row.claudeAppID,
+            .startedAt = row.startedAt,
+            .folderExists = p.folderExists,
+            .entrypoint = row.entrypoint,
+            .transcript = row.transcript,
+            .t3ThreadID = row.t3ThreadID,
+        });
+    };
+    return use(id, parts, make);
 }
 
-std::vector<SearchEntry> SessionIndex::mergeHeld(
-    const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
-    const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache* cache)
+template <typename Emit>
+void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
+                             std::span<const HistoricSession* const> transcripts,
+                             const FolderTest& folderExists, Emit&& emit)
 {
-    const Date moment = now.value_or(snapshot.takenAt);
-    if (snapshot.demo)
-        return demoEntries(snapshot, moment, cache);
-
     std::size_t expected = transcripts.size();
     for (const auto& history : snapshot.histories)
         expected += history.size();
@@ -196,10 +232,6 @@ std::vector<SearchEntry> SessionIndex::mergeHeld(
     }
 
     QHash<QString, bool> folders;
-    std::vector<SearchEntry> out;
-    out.reserve(rows.all().size());
-    if (cache)
-        cache->begin();
     for (Rows::Row& row : rows.all()) {
         if (mayBeBridged(row.record->session)) {
             const auto survivor = survivors.constFind(row.key);
@@ -222,11 +254,84 @@ std::vector<SearchEntry> SessionIndex::mergeHeld(
                 folders.insert(*record.folder, exists);
             }
         }
-        out.push_back(entry(record, tiles.value(row.key), exists, snapshot, moment, cache));
+        emit(record, tiles.value(row.key), exists);
     }
+}
+
+std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
+                                             const std::vector<HistoricSession>& transcripts,
+                                             const FolderTest& folderExists,
+                                             std::optional<Date> now, SearchEntryCache* cache)
+{
+    const Date moment = now.value_or(snapshot.takenAt);
+    if (snapshot.demo)
+        return demoEntries(snapshot, moment, cache);
+    std::vector<const HistoricSession*> pointers;
+    pointers.reserve(transcripts.size());
+    for (const HistoricSession& summary : transcripts)
+        pointers.push_back(&summary);
+    std::vector<SearchEntry> out;
+    if (cache)
+        cache->begin();
+    mergeRows(snapshot, pointers, folderExists,
+              [&](const HistoricSession& record, const TrackedSession* tile, bool exists) {
+                  out.push_back(entry(record, tile, exists, snapshot, moment, cache));
+              });
     if (cache)
         cache->end();
     return out;
+}
+
+std::shared_ptr<const SearchEntries>
+SessionIndex::mergeShared(const SearchSnapshot& snapshot,
+                          const std::vector<HistoricSession>& transcripts,
+                          const FolderTest& folderExists, SearchEntryCache& cache,
+                          std::shared_ptr<const SearchEntries> previous, std::optional<Date> now)
+{
+    std::vector<const HistoricSession*> pointers;
+    pointers.reserve(transcripts.size());
+    for (const HistoricSession& summary : transcripts)
+        pointers.push_back(&summary);
+    return mergeHeld(snapshot, pointers, folderExists, now, cache, std::move(previous));
+}
+
+std::shared_ptr<const SearchEntries>
+SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
+                        std::span<const HistoricSession* const> transcripts,
+                        const FolderTest& folderExists, std::optional<Date> now,
+                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous)
+{
+    const Date moment = now.value_or(snapshot.takenAt);
+    const auto shared = [&](const HistoricSession& record, const TrackedSession* tile,
+                            bool exists) {
+        return withParts(record, tile, exists, snapshot, moment,
+                         [&](const QString& id, const SearchEntryCache::Parts& parts,
+                             const auto& make) { return cache.shared(id, parts, make); });
+    };
+    std::vector<SearchEntries::Shared> out;
+    out.reserve(previous ? previous->size() : 0);
+    cache.begin();
+    if (snapshot.demo) {
+        for (const TrackedSession& tile : snapshot.board) {
+            const HistoricSession record = HistoricSession::make({
+                .session = tile.session,
+                .isRunning = true,
+                .lastActive = tile.since,
+            });
+            out.push_back(shared(record, &tile, false));
+        }
+    } else {
+        mergeRows(snapshot, transcripts, folderExists,
+                  [&](const HistoricSession& record, const TrackedSession* tile, bool exists) {
+                      out.push_back(shared(record, tile, exists));
+                  });
+    }
+    cache.end();
+    // Nothing changed: the list already handed out is handed out again, so that a holder of
+    // it can tell by its address alone.
+    if (previous && previous->sharesAll(out))
+        return previous;
+    return std::make_shared<const SearchEntries>(std::move(out));
 }
 
 std::vector<SearchEntry> SessionIndex::demoEntries(const SearchSnapshot& snapshot, Date now,
@@ -253,51 +358,11 @@ SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession
                                 bool folderExists, const SearchSnapshot& snapshot, Date now,
                                 SearchEntryCache* cache)
 {
-    const Session& session = tile ? tile->session : row.session;
-    SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
-    if (!snapshot.nicknames.names.isEmpty()) {
-        parts.ownName = snapshot.nicknames.ownName(session);
-        parts.projectName = snapshot.nicknames.projectName(session);
-    }
-    Date lastActive = row.lastActive;
-    if (tile && tile->session.finishedAt() > lastActive)
-        lastActive = tile->session.finishedAt();
-    parts.mark = tile ? SearchMarks::of(tile->state)
-                      : SearchMarks::offBoard(
-                            lastActive, session.providerID == claudeCode && !row.isRunning, now);
-    const QString id = keyOf(session);
-    parts.isHidden =
-        snapshot.hidden.keys.contains(id) ||
-        (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
-
-    const auto make = [&](const SearchEntryCache::Parts& p) {
-        return SearchEntry::make({
-            .lastActive = lastActive,
-            .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
-            .isHidden = p.isHidden,
-            .session = session,
-            .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
-            .projectName =
-                p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,
-            .realTitle = row.titleIsReal ? session.title : std::nullopt,
-            .folder = row.folder,
-            .branch = session.branch ? session.branch : row.session.branch,
-            .firstPrompt = row.firstPrompt,
-            .lastPrompt = row.lastPrompt,
-            .mark = p.mark,
-            .isOnBoard = tile != nullptr,
-            .isRunning = row.isRunning || tile != nullptr,
-            .isArchived = row.isArchived,
-            .isScheduled = row.isScheduled,
-            .claudeAppID = row.claudeAppID,
-            .startedAt = row.startedAt,
-            .folderExists = p.folderExists,
-            .entrypoint = row.entrypoint,
-            .transcript = row.transcript,
-            .t3ThreadID = row.t3ThreadID,
-        });
-    };
-    return cache ? cache->entry(id, parts, make) : make(parts);
+    return withParts(row, tile, folderExists, snapshot, now,
+                     [&](const QString& id, const SearchEntryCache::Parts& parts,
+                         const auto& make) -> SearchEntry {
+                         return cache ? cache->entry(id, parts, make) : make(parts);
+                     });
 }
 
 QString SessionIndex::joined(const CustomName& name)

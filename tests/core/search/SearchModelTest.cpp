@@ -199,8 +199,7 @@ struct Rig {
     void update(std::vector<SearchEntry> entries, bool isReading)
     {
         SearchIndexPublish p = publish;
-        p(SearchIndexUpdate{std::make_shared<const std::vector<SearchEntry>>(std::move(entries)),
-                            isReading});
+        p(SearchIndexUpdate{std::make_shared<const SearchEntries>(std::move(entries)), isReading});
         deliver();
     }
     static void deliver() { QCoreApplication::sendPostedEvents(); }

@@ -282,3 +282,33 @@ TEST(SearchResults, ALongListGivesWhatOneOrderedWalkGives)
         EXPECT_EQ(ids(r.rows), want) << text;
     }
 }
+
+TEST(SearchResults, ASharedListGivesWhatThePlainListGives)
+{
+    // Entries alike in time and id are ordered by their place in the list, never by where
+    // they lie in memory: the shared entries are made last to first.
+    const double t = 1'800'000'000;
+    std::vector<SearchEntry> entries;
+    for (int i = 0; i < 60000; ++i) {
+        entries.push_back(entry(
+            {QStringLiteral("s%1").arg(i % 500), t - (i % 7), QStringLiteral("parser %1").arg(i),
+             SearchSources::allCases[static_cast<std::size_t>(i) % 9], i % 11 == 0}));
+    }
+    std::vector<SearchEntries::Shared> shared(entries.size());
+    for (std::size_t i = entries.size(); i-- > 0;)
+        shared[i] = std::make_shared<const SearchEntry>(entries[i]);
+    const SearchEntries list(std::move(shared));
+    const SearchEntries shortList(std::vector<SearchEntry>(entries.begin(), entries.begin() + 900));
+    const std::vector<SearchEntry> shortEntries(entries.begin(), entries.begin() + 900);
+    for (const char* text : {"", "parser", "parser 59", "zz"}) {
+        for (int cap : {200, 5}) {
+            const SearchQuery q = query(QString::fromLatin1(text));
+            const SearchResults plain =
+                SearchResults::run(q, entries, Date::fromUnix(t), berlin, cap);
+            EXPECT_EQ(SearchResults::run(q, list, Date::fromUnix(t), berlin, cap), plain) << text;
+            EXPECT_EQ(SearchResults::run(q, shortList, Date::fromUnix(t), berlin, cap),
+                      SearchResults::run(q, shortEntries, Date::fromUnix(t), berlin, cap))
+                << text;
+        }
+    }
+}

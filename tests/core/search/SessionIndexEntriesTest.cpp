@@ -331,3 +331,36 @@ TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
     run();
     EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
 }
+
+TEST(SessionIndexEntries, SharedMergeReusesEntriesAndAnUnchangedList)
+{
+    SearchEntryCache cache;
+    std::vector<HistoricSession> records = {record(chat, "a", now - 10, S("Alpha")),
+                                            record(chat, "b", now - 20, S("Beta")),
+                                            record(chat, "c", now - 30, S("Gamma"))};
+    const auto run = [&](std::shared_ptr<const SearchEntries> previous) {
+        return SessionIndex::mergeShared(snapshot({{chat, records}}), {}, noFolders, cache,
+                                         std::move(previous));
+    };
+    const std::shared_ptr<const SearchEntries> first = run(nullptr);
+    EXPECT_EQ(*first, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders));
+
+    // Nothing changed: the very list before.
+    EXPECT_EQ(run(first), first);
+
+    // One changed: a new list, the others' entries shared with the one before.
+    records[1].session.title = QStringLiteral("Beta two");
+    const std::shared_ptr<const SearchEntries> changed = run(first);
+    ASSERT_NE(changed, first);
+    EXPECT_EQ(*changed, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders));
+    EXPECT_EQ(changed->shared()[0], first->shared()[0]);
+    EXPECT_NE(changed->shared()[1], first->shared()[1]);
+    EXPECT_EQ(changed->shared()[2], first->shared()[2]);
+    EXPECT_EQ((*first)[1].title, QStringLiteral("Beta")); // a list once handed out stays
+
+    // One gone: a new, shorter list.
+    records.pop_back();
+    const std::shared_ptr<const SearchEntries> shorter = run(changed);
+    ASSERT_NE(shorter, changed);
+    EXPECT_EQ(*shorter, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders));
+}

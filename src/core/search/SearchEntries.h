@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/search/SearchEntry.h"
+
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace purrlot {
+
+// A list of search entries, each held by a shared pointer to an immutable entry. Lists made
+// one after another share the entries they have in common, so a new list of mostly unchanged
+// entries costs one pointer per entry rather than a copy of each. Reads like a vector of
+// entries; immutable once made and safe to read on any thread.
+class SearchEntries {
+public:
+    using Shared = std::shared_ptr<const SearchEntry>;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = SearchEntry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const SearchEntry*;
+        using reference = const SearchEntry&;
+
+        const_iterator() = default;
+        explicit const_iterator(const Shared* at) : m_at(at) {}
+
+        reference operator*() const { return **m_at; }
+        pointer operator->() const { return m_at->get(); }
+        reference operator[](difference_type n) const { return *m_at[n]; }
+        const_iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        const_iterator operator++(int) { return const_iterator(m_at++); }
+        const_iterator& operator--()
+        {
+            --m_at;
+            return *this;
+        }
+        const_iterator operator--(int) { return const_iterator(m_at--); }
+        const_iterator& operator+=(difference_type n)
+        {
+            m_at += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n)
+        {
+            m_at -= n;
+            return *this;
+        }
+        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
+        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
+        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const_iterator a, const_iterator b)
+        {
+            return a.m_at - b.m_at;
+        }
+        friend auto operator<=>(const_iterator, const_iterator) = default;
+
+    private:
+        const Shared* m_at = nullptr;
+    };
+    using iterator = const_iterator;
+    using value_type = SearchEntry;
+    using size_type = std::size_t;
+
+    SearchEntries() = default;
+    // Each entry copied once into an entry of its own.
+    explicit SearchEntries(const std::vector<SearchEntry>& entries);
+    // Entries shared with their other holders; none may be null.
+    explicit SearchEntries(std::vector<Shared> entries) : m_entries(std::move(entries)) {}
+
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    const SearchEntry& operator[](std::size_t i) const { return *m_entries[i]; }
+    const SearchEntry& at(std::size_t i) const { return *m_entries.at(i); }
+    const SearchEntry& front() const { return *m_entries.front(); }
+    const SearchEntry& back() const { return *m_entries.back(); }
+    const_iterator begin() const { return const_iterator(m_entries.data()); }
+    const_iterator end() const { return const_iterator(m_entries.data() + m_entries.size()); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+
+    // The entries' pointers, in order.
+    std::span<const Shared> shared() const { return m_entries; }
+
+    // The same entries, in the same order; shared entries are not compared field by field.
+    bool operator==(const SearchEntries& other) const;
+    bool operator==(const std::vector<SearchEntry>& other) const;
+    // Whether every entry is the very same one, in the same order.
+    bool sharesAll(std::span<const Shared> other) const;
+
+private:
+    std::vector<Shared> m_entries;
+};
+
+} // namespace purrlot
