@@ -283,7 +283,8 @@ void BM_MergeWarmOneChanged(benchmark::State& state)
     std::size_t next = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        HistoricSession& changed = transcripts[next++ % transcripts.size()];
+        // Past the summaries whose session another source reports with prompts of its own.
+        HistoricSession& changed = transcripts[1000 + next++ % (transcripts.size() - 1000)];
         changed.lastPrompt = changed.lastPrompt == QStringLiteral("and run the tests")
                                  ? QStringLiteral("and run the tests again")
                                  : QStringLiteral("and run the tests");

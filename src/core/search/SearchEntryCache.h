@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace purrlot {
 
@@ -35,7 +36,12 @@ public:
     };
 
     // Starts a round of building.
-    void begin() { ++m_round; }
+    void begin()
+    {
+        ++m_round;
+        m_asked.clear();
+        m_distinct = 0;
+    }
 
     // The entry made before from equal parts under this id, or `make(parts)`, kept for the
     // rounds that follow.
@@ -49,21 +55,25 @@ public:
     template <typename Make>
     std::shared_ptr<const SearchEntry> shared(const QString& id, const Parts& parts, Make&& make)
     {
-        const auto it = m_kept.find(id);
-        if (it != m_kept.end() && (*it)->matches(parts)) {
-            (*it)->round = m_round;
-            return (*it)->made;
+        const std::shared_ptr<Kept>& found = find(id);
+        const bool askedBefore = found && found->round == m_round;
+        if (!askedBefore)
+            ++m_distinct;
+        if (found && found->matches(parts)) {
+            found->round = m_round;
+            m_asked.push_back(found);
+            return found->made;
         }
+        if (found)
+            found->replaced = true;
         ++m_madeCount;
         auto made = std::make_shared<const SearchEntry>(make(parts));
-        auto kept = std::make_shared<Kept>(
-            Kept{*parts.row, parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
-                 parts.folderExists, parts.ownName, parts.projectName, parts.isHidden, parts.mark,
-                 made, m_round});
-        if (it != m_kept.end())
-            *it = std::move(kept);
-        else
-            m_kept.insert(id, std::move(kept));
+        auto kept = std::make_shared<Kept>(Kept{
+            id, m_round, false, parts.folderExists, parts.isHidden, parts.mark, made, parts.ownName,
+            parts.projectName,
+            parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt, *parts.row});
+        m_kept.insert(id, kept);
+        m_asked.push_back(std::move(kept));
         return made;
     }
 
@@ -76,22 +86,33 @@ public:
     std::uint64_t madeCount() const { return m_madeCount; }
 
 private:
+    // What a lookup and the cheap tests read comes first.
     struct Kept {
-        HistoricSession row;
-        std::optional<TrackedSession> tile;
+        QString id;
+        std::uint64_t round = 0;
+        bool replaced = false; // by an entry made again under its id
         bool folderExists = false;
-        std::optional<CustomName> ownName;
-        std::optional<CustomName> projectName;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
         std::shared_ptr<const SearchEntry> made;
-        std::uint64_t round = 0;
+        std::optional<CustomName> ownName;
+        std::optional<CustomName> projectName;
+        std::optional<TrackedSession> tile;
+        HistoricSession row;
 
         bool matches(const Parts& parts) const;
     };
 
+    // What was kept under the id, if anything: first where the round before asked at this
+    // point, as rounds mostly ask in the same order, then by id.
+    const std::shared_ptr<Kept>& find(const QString& id) const;
+
     // Held by pointer: a lookup then walks small nodes rather than whole entries.
     QHash<QString, std::shared_ptr<Kept>> m_kept;
+    // What this round and the one before asked for, in order.
+    std::vector<std::shared_ptr<Kept>> m_asked;
+    std::vector<std::shared_ptr<Kept>> m_askedBefore;
+    std::size_t m_distinct = 0; // ids asked for this round
     std::uint64_t m_round = 0;
     std::uint64_t m_madeCount = 0;
 };

@@ -104,7 +104,8 @@ public:
 
 private:
     // The merge over summaries held elsewhere, so that a publication copies none of them:
-    // hands each entry's record, tile and whether its folder exists to `emit`, in order.
+    // hands each entry's record, tile, whether its folder exists and its id to `emit`, in
+    // order.
     template <typename Emit>
     static void mergeRows(const SearchSnapshot& snapshot,
                           std::span<const HistoricSession* const> transcripts,
@@ -113,10 +114,11 @@ private:
     mergeHeld(const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
               const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache& cache,
               std::shared_ptr<const SearchEntries> previous);
-    // What one entry is made from, handed to `use` with its id and a maker of the entry.
+    // What one entry is made from, handed to `use` with its id (the key of the tile's
+    // session, or else of the row's) and a maker of the entry.
     template <typename Use>
     static auto withParts(const HistoricSession& row, const TrackedSession* tile, bool folderExists,
-                          const SearchSnapshot& snapshot, Date now, Use&& use);
+                          const SearchSnapshot& snapshot, Date now, const QString& id, Use&& use);
     static QString joined(const CustomName& name);
 
     void watchMemory();

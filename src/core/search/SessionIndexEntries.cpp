@@ -17,9 +17,13 @@ namespace {
 
 const QString claudeCode = QStringLiteral("claude-code");
 
+// Made in one allocation: a merge makes one for every record.
 QString keyOf(const Session& session)
 {
-    return session.providerID + u':' + session.id;
+    QString key;
+    key.reserve(session.providerID.size() + 1 + session.id.size());
+    key.append(session.providerID).append(u':').append(session.id);
+    return key;
 }
 
 // The rows of a merge in first-seen order, each findable by its key. A row points at the
@@ -123,12 +127,19 @@ void fill(HistoricSession& row, const HistoricSession& summary)
 
 template <typename Use>
 auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* tile,
-                             bool folderExists, const SearchSnapshot& snapshot, Date now, Use&& use)
+                             bool folderExists, const SearchSnapshot& snapshot, Date now,
+                             const QString& id, Use&& use)
 {
     const Session& session = tile ? tile->session : row.session;
     SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
     if (!snapshot.nicknames.names.isEmpty()) {
-        parts.ownName = snapshot.nicknames.ownName(session);
+        // A session paired with no other is named under its key alone, which is its id here.
+        if (session.pairedID()) {
+            parts.ownName = snapshot.nicknames.ownName(session);
+        } else if (const auto it = snapshot.nicknames.names.constFind(id);
+                   it != snapshot.nicknames.names.constEnd()) {
+            parts.ownName = *it;
+        }
         parts.projectName = snapshot.nicknames.projectName(session);
     }
     Date lastActive = row.lastActive;
@@ -137,7 +148,6 @@ auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* t
     parts.mark = tile ? SearchMarks::of(tile->state)
                       : SearchMarks::offBoard(
                             lastActive, session.providerID == claudeCode && !row.isRunning, now);
-    const QString id = keyOf(session);
     parts.isHidden =
         snapshot.hidden.keys.contains(id) ||
         (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
@@ -254,7 +264,9 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
                 folders.insert(*record.folder, exists);
             }
         }
-        emit(record, tiles.value(row.key), exists);
+        // The tile is found by the row's key, and a survivor keeps it: the row's key is the
+        // entry's id.
+        emit(record, tiles.value(row.key), exists, row.key);
     }
 }
 
@@ -274,8 +286,14 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
     if (cache)
         cache->begin();
     mergeRows(snapshot, pointers, folderExists,
-              [&](const HistoricSession& record, const TrackedSession* tile, bool exists) {
-                  out.push_back(entry(record, tile, exists, snapshot, moment, cache));
+              [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
+                  const QString& id) {
+                  out.push_back(
+                      withParts(record, tile, exists, snapshot, moment, id,
+                                [&](const QString& key, const SearchEntryCache::Parts& parts,
+                                    const auto& make) -> SearchEntry {
+                                    return cache ? cache->entry(key, parts, make) : make(parts);
+                                }));
               });
     if (cache)
         cache->end();
@@ -302,9 +320,9 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                         SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous)
 {
     const Date moment = now.value_or(snapshot.takenAt);
-    const auto shared = [&](const HistoricSession& record, const TrackedSession* tile,
-                            bool exists) {
-        return withParts(record, tile, exists, snapshot, moment,
+    const auto shared = [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
+                            const QString& id) {
+        return withParts(record, tile, exists, snapshot, moment, id,
                          [&](const QString& id, const SearchEntryCache::Parts& parts,
                              const auto& make) { return cache.shared(id, parts, make); });
     };
@@ -318,13 +336,12 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                 .isRunning = true,
                 .lastActive = tile.since,
             });
-            out.push_back(shared(record, &tile, false));
+            out.push_back(shared(record, &tile, false, keyOf(tile.session)));
         }
     } else {
         mergeRows(snapshot, transcripts, folderExists,
-                  [&](const HistoricSession& record, const TrackedSession* tile, bool exists) {
-                      out.push_back(shared(record, tile, exists));
-                  });
+                  [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
+                      const QString& id) { out.push_back(shared(record, tile, exists, id)); });
     }
     cache.end();
     // Nothing changed: the list already handed out is handed out again, so that a holder of
@@ -359,6 +376,7 @@ SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession
                                 SearchEntryCache* cache)
 {
     return withParts(row, tile, folderExists, snapshot, now,
+                     keyOf(tile ? tile->session : row.session),
                      [&](const QString& id, const SearchEntryCache::Parts& parts,
                          const auto& make) -> SearchEntry {
                          return cache ? cache->entry(id, parts, make) : make(parts);

@@ -364,3 +364,36 @@ TEST(SessionIndexEntries, SharedMergeReusesEntriesAndAnUnchangedList)
     ASSERT_NE(shorter, changed);
     EXPECT_EQ(*shorter, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders));
 }
+
+TEST(SessionIndexEntries, CacheFollowsListsThatMoveGrowAndShrink)
+{
+    // Each round's list, by id and title; the cache is looked up in the order of the round
+    // before, so moves, insertions and removals must still find (or make) the right entry.
+    struct Round {
+        std::vector<std::pair<const char*, const char*>> records;
+        std::uint64_t made; // entries made in this round
+    };
+    const Round rounds[] = {
+        {{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}}, 4},
+        {{{"d", "D"}, {"c", "C"}, {"b", "B"}, {"a", "A"}}, 0},             // reversed
+        {{{"x", "X"}, {"d", "D"}, {"c", "C"}, {"b", "B"}, {"a", "A"}}, 1}, // one in front
+        {{{"x", "X"}, {"c", "C"}, {"b", "B two"}, {"a", "A"}}, 1},         // one gone, one changed
+        {{{"x", "X"}, {"c", "C"}, {"b", "B"}, {"a", "A"}}, 1},             // changed back
+        {{}, 0},
+        {{{"a", "A"}}, 1}, // let go when no round asked for it
+    };
+    SearchEntryCache cache;
+    std::shared_ptr<const SearchEntries> previous;
+    for (std::size_t i = 0; i < std::size(rounds); ++i) {
+        std::vector<HistoricSession> records;
+        for (const auto& [id, title] : rounds[i].records)
+            records.push_back(record(chat, id, now - double(id[0]), S(QString::fromLatin1(title))));
+        const std::uint64_t before = cache.madeCount();
+        previous =
+            SessionIndex::mergeShared(snapshot({{chat, records}}), {}, noFolders, cache, previous);
+        EXPECT_EQ(*previous, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders))
+            << "round " << i;
+        EXPECT_EQ(cache.madeCount() - before, rounds[i].made) << "round " << i;
+        EXPECT_EQ(cache.size(), qsizetype(records.size())) << "round " << i;
+    }
+}
