@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -193,6 +194,27 @@ QString systemRelease(const QString& osReleasePath)
     return name + u' ' + versionId;
 }
 
+QString systemPlatform(const QString& osReleasePath)
+{
+    ForeignFile file(osReleasePath);
+    const std::optional<QByteArray> bytes =
+        file.isOpen() ? file.readAt(0, osReleaseCap) : std::nullopt;
+    QString id, versionId;
+    for (const QString& line : bytes ? QString::fromUtf8(*bytes).split(u'\n') : QStringList()) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0 || line.startsWith(u'#'))
+            continue;
+        const QStringView key = QStringView(line).left(equals).trimmed();
+        if (key == u"ID")
+            id = osReleaseValue(QStringView(line).mid(equals + 1).trimmed());
+        else if (key == u"VERSION_ID")
+            versionId = osReleaseValue(QStringView(line).mid(equals + 1).trimmed());
+    }
+    if (id.isEmpty())
+        id = QStringLiteral("linux");
+    return versionId.isEmpty() ? id : id + u' ' + versionId;
+}
+
 namespace {
 
 // Where os-release(5) says to look: /etc first, the vendor's copy when /etc has none.
@@ -203,6 +225,12 @@ QString thisSystemRelease()
 }
 
 } // namespace
+
+QString systemPlatform()
+{
+    const QString etc = QStringLiteral("/etc/os-release");
+    return systemPlatform(QFileInfo::exists(etc) ? etc : QStringLiteral("/usr/lib/os-release"));
+}
 
 QString systemName(const QString& release)
 {

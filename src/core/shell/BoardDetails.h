@@ -34,6 +34,10 @@ Facts programFacts();
 // The system's release as os-release(5) names it ("Debian GNU/Linux 12 (bookworm)"): its
 // PRETTY_NAME, else NAME and VERSION_ID; empty when the file says neither or cannot be read.
 QString systemRelease(const QString& osReleasePath);
+// The platform as os-release(5) names it for programs: ID and VERSION_ID ("debian 12"), ID
+// alone without a version, "linux" when the file names none; no host or kernel.
+QString systemPlatform(const QString& osReleasePath);
+QString systemPlatform();
 // "Linux", then the release this machine's os-release names.
 QString systemName();
 QString systemName(const QString& release);
