@@ -135,10 +135,4 @@ QString make(const Facts& facts, const AppPaths& paths, Date now)
     return preamble() + QStringLiteral("\n\n") + lines.join(u'\n') + u'\n';
 }
 
-void board(const std::vector<TrackedSession>& tiles, Writer& writer)
-{
-    (void)tiles;
-    (void)writer;
-}
-
 } // namespace purrlot::DiagnosticReport

@@ -103,11 +103,11 @@ TEST(DiagnosticReport, CutoffFollowsTheNamedWindowElseTheSetOne)
     EXPECT_EQ(cutoff(facts, now), now - 604800);
 }
 
-TEST(DiagnosticReport, TallyFollowsTheHeaderEvenWhenEmpty)
+TEST(DiagnosticReport, TallyGoesRightAfterTheBoardEvenWhenEmpty)
 {
     TempHome home;
     const QStringList lines = linesOf(make(plainFacts(), home.paths(), now));
-    const qsizetype board = lines.indexOf(plainFacts().watching);
+    const qsizetype board = lines.indexOf(QStringLiteral("== Board: 0 tiles"));
     ASSERT_GE(board, 0);
     EXPECT_EQ(lines.value(board + 1), QString());
     EXPECT_EQ(lines.value(board + 2),
@@ -237,4 +237,29 @@ TEST(DiagnosticReport, SystemPlatformFromOsRelease)
     const QString fifo = home.path() + QStringLiteral("/fifo");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(BoardDetails::systemPlatform(fifo), QStringLiteral("linux"));
+}
+
+TEST(DiagnosticReport, BoardCountsTilesBySourceAndState)
+{
+    std::vector<TrackedSession> tiles;
+    for (int i = 0; i < 10; ++i)
+        tiles.push_back(tile("claude-code", QString::number(i), TriageState::working));
+    tiles.push_back(tile("claude-code", "d1", TriageState::done));
+    tiles.push_back(tile("claude-code", "d2", TriageState::done));
+    tiles.push_back(tile("claude-chat", "b", TriageState::blocked));
+    tiles.push_back(tile("claude-chat", "c", TriageState::done));
+    tiles.push_back(tile("Ann's Source", "x", TriageState::stale));
+    tiles.push_back(tile("claude-code-remote", "r", TriageState::recent));
+    Writer writer;
+    board(tiles, writer);
+    EXPECT_EQ(writer.lines, (QStringList{"", "== Board: 16 tiles", "<text>: 1 (1 stale)",
+                                         "claude-chat: 2 (1 blocked, 1 done)",
+                                         // As text: 10 working before 2 done.
+                                         "claude-code: 12 (10 working, 2 done)",
+                                         "claude-code-remote: 1 (1 recent)"}));
+    EXPECT_TRUE(writer.tally.empty());
+
+    Writer one;
+    board({tile("claude-code", "a", TriageState::done)}, one);
+    EXPECT_EQ(one.lines.value(1), QStringLiteral("== Board: 1 tiles"));
 }
