@@ -8,6 +8,7 @@
 #include "app/cats/ProgramHerd.h"
 #include "app/menus/BoardMenu.h"
 #include "app/menus/MainMenuController.h"
+#include "app/report/DiagnosticWindow.h"
 #include "app/search/GlobalHotKey.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/AnimationClock.h"
@@ -18,6 +19,7 @@
 #include "app/tray/MenuBarItem.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/Settings.h"
+#include "core/report/DiagnosticReport.h"
 #include "core/search/SearchHotKey.h"
 #include "core/shell/BoardDetails.h"
 #include "core/shell/Updates.h"
@@ -77,6 +79,7 @@ AppDelegate::~AppDelegate()
     m_dockIcon.reset();
     m_tray.reset();
     m_settingsWindow.reset();
+    m_diagnosticWindow.reset();
     m_mainMenu.reset();
     m_boardMenu.reset();
 }
@@ -123,8 +126,18 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
                                               m_services->clock, boardHooks);
 
+    DiagnosticWindow::Context report;
+    report.facts = [this](const PurrlotModel& model) {
+        return DiagnosticReport::facts(model, *m_settings, m_services->clock.now());
+    };
+    report.build = [paths = m_paths](const DiagnosticReport::Facts& facts) {
+        return DiagnosticReport::make(facts, paths, Date::now());
+    };
+    m_diagnosticWindow = std::make_unique<DiagnosticWindow>(std::move(report));
+
     MainMenuController::Hooks menuHooks{};
     menuHooks.showSettings = [this] { showSettings(); };
+    menuHooks.showDiagnosticReport = [this] { m_diagnosticWindow->show(*m_model); };
     menuHooks.programWindows = [this] { return windows(); };
     menuHooks.boardDetails = [this] { return BoardDetails::text(*m_model, *m_settings); };
     menuHooks.updatesConfigured = m_updates->isConfigured();
@@ -278,6 +291,8 @@ QList<QWidget*> AppDelegate::windows() const
         windows.append(m_panel.get());
     if (m_settingsWindow && m_settingsWindow->window())
         windows.append(m_settingsWindow->window());
+    if (m_diagnosticWindow && m_diagnosticWindow->window())
+        windows.append(m_diagnosticWindow->window());
     return windows;
 }
 

@@ -15,6 +15,7 @@ namespace purrlot {
 class AnimationClock;
 class CatFieldWindows;
 class DialogsInFront;
+class DiagnosticWindow;
 class LoginItem;
 class SettingsWindowController;
 class Updates;
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<MenuBarItem> m_tray;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
+    std::unique_ptr<DiagnosticWindow> m_diagnosticWindow;
     std::unique_ptr<ProgramActivation> m_activation; // outlives the updates that call it
     std::unique_ptr<Updates> m_updates;
     // Outlives the panel, whose teardown stops the model and may still report changes.

@@ -133,6 +133,11 @@ std::vector<MenuData> build(const QString& appName, bool updatesConfigured, cons
         help.items.push_back(
             alternateOf(QStringLiteral("Diagnostic Report…"), Action::showDiagnosticReport));
         help.items.push_back(separatorItem());
+    } else {
+        // Without the site's pages there is no item to stand behind: the report stands alone.
+        help.items.push_back(
+            item(QStringLiteral("Diagnostic Report…"), Action::showDiagnosticReport));
+        help.items.push_back(separatorItem());
     }
     if (links.support) {
         help.items.push_back(item(QStringLiteral("Send Feedback…"), Action::sendFeedback));

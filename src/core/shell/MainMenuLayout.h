@@ -95,7 +95,7 @@ Links buildLinks();
 // Quit items; "Check for Updates…" and its separator appear only when `updatesConfigured`.
 // Help offers the site's pages ("Purrlot Website", "What's New", and the diagnostic report as
 // their alternate) only with a site, and "Send Feedback…" only with a support address; without
-// it "Copy Board Details" stands on its own.
+// them "Diagnostic Report…" and "Copy Board Details" stand on their own.
 std::vector<MenuData> build(const QString& appName, bool updatesConfigured,
                             const Links& links = {});
 

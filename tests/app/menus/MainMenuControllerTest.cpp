@@ -216,7 +216,8 @@ TEST(MainMenuController, LinksFeedbackAndBoardDetails)
 TEST(MainMenuController, ABuildWithoutAddressesOpensNoPlaceholder)
 {
     Shell shell(true, {});
-    EXPECT_EQ(shell.visibleTexts(Menu::help), QStringList{"Copy Board Details"});
+    EXPECT_EQ(shell.visibleTexts(Menu::help),
+              (QStringList{"Diagnostic Report…", "-", "Copy Board Details"}));
     EXPECT_EQ(shell.menus->action(Action::openSite), nullptr);
     EXPECT_EQ(shell.menus->action(Action::sendFeedback), nullptr);
     shell.menus->sendFeedback();

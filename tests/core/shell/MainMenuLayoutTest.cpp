@@ -121,11 +121,13 @@ TEST(MainMenuLayout, HelpLeavesOutTheItemsWhoseAddressTheBuildLacks)
     const QString site = QStringLiteral("https://purrlot.test");
     const QString support = QStringLiteral("cats@purrlot.test");
     const Case cases[] = {
-        {{}, {"Copy Board Details"}, false},
+        {{}, {"Diagnostic Report…", "-", "Copy Board Details"}, false},
         {{site, std::nullopt},
          {"Purrlot Website", "What's New", "Diagnostic Report…", "-", "Copy Board Details"},
          false},
-        {{std::nullopt, support}, {"Send Feedback…", "Copy Board Details"}, true},
+        {{std::nullopt, support},
+         {"Diagnostic Report…", "-", "Send Feedback…", "Copy Board Details"},
+         true},
     };
     for (const Case& c : cases) {
         const MenuData help = menuOf(build(QStringLiteral("Purrlot"), false, c.links), Menu::help);
