@@ -49,6 +49,27 @@ QStringList tallyLines(const Writer& writer);
 // The board: tiles counted by source and triage state.
 void board(const std::vector<TrackedSession>& tiles, Writer& writer);
 
+// The shape of a parsed cache file, without its content.
+using Objects = std::vector<const V8Value::Object*>;
+struct Counted {
+    QString text;
+    int count = 0;
+    bool operator==(const Counted&) const = default;
+};
+// Query records ("queryKey" an array beginning with a string) counted by name, most first.
+std::vector<Counted> queryNames(const Objects& objects);
+// Per query name, in order, the paths of the data its records store, in order.
+std::vector<std::pair<QString, QStringList>> querySchemas(const Objects& objects);
+// Adds the paths of `value` below `prefix`: "data.items[].id: text", four levels at most, the
+// first three elements of an array, at most 400 paths in the set.
+void collectPaths(const V8Value& value, const QString& prefix, int depth, std::set<QString>& paths);
+// Whether a query's schema is shown: it is about sessions, conversations, chats or tasks.
+bool isAboutSessions(const QString& name);
+// Objects counted by their sorted key set (the first 10 keys), most first.
+std::vector<Counted> shapeHistogram(const Objects& objects);
+// The three blocks written after a parsed file's line: queries, schemas, commonest shapes.
+void schemaBlocks(const Objects& objects, Writer& writer);
+
 } // namespace DiagnosticReport
 
 } // namespace purrlot
