@@ -127,6 +127,10 @@ QString make(const Facts& facts, const AppPaths& paths, Date now)
     board(facts.tiles, writer);
     const qsizetype tallyAt = writer.lines.size();
 
+    const QString claude = ClaudeAppCache::appFolder(paths);
+    layout(claude, writer);
+    caches(ClaudeAppCache::indexedDBRoot(paths), writer);
+
     const Outcomes outcomes(facts, cutoff(facts, now));
     (void)outcomes;
 

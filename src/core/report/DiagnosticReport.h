@@ -49,6 +49,20 @@ QStringList tallyLines(const Writer& writer);
 // The board: tiles counted by source and triage state.
 void board(const std::vector<TrackedSession>& tiles, Writer& writer);
 
+// The record markers the Claude app's readers look for, in this order.
+const std::array<QString, 4>& known();
+// "Claude app folder": the app folder's top level, then its IndexedDB folders, with entry
+// counts and ages.
+void layout(const QString& folder, Writer& writer);
+// "Cache files …": the files the Claude app's readers consider, newest 8 per IndexedDB
+// folder, each with its kind, sizes, age, markers and parse, and the shape of a parsed one.
+void caches(const QString& root, Writer& writer);
+// Which store a cache file belongs to and what its name says: "leveldb .log", "blob file".
+QString origin(const QString& file, const QString& folder);
+// What a file's first bytes say about its format: "indexeddb-v17-snappy", "leveldb-table",
+// "json", "ff10"... Reads at most 10 bytes from the start and 8 from the end of a table.
+QString format(const QString& file);
+
 // The shape of a parsed cache file, without its content.
 using Objects = std::vector<const V8Value::Object*>;
 struct Counted {

@@ -112,6 +112,12 @@ TEST(DiagnosticReport, TallyGoesRightAfterTheBoardEvenWhenEmpty)
     EXPECT_EQ(lines.value(board + 1), QString());
     EXPECT_EQ(lines.value(board + 2),
               QStringLiteral("== Where the records went (details by each record below)"));
+    // Then the app's folder and its cache files, here absent.
+    EXPECT_EQ(lines.mid(board + 3, 6),
+              (QStringList{"", "== Claude app folder", "not found", "",
+                           "== Cache files (the newest 8 in each folder, which is all Purrlot "
+                           "reads)",
+                           "none found"}));
 }
 
 TEST(DiagnosticReport, TallySortsSourcesAsTextAndVerdictsByCount)
