@@ -133,6 +133,7 @@ QString make(const Facts& facts, const AppPaths& paths, Date now)
 
     const Outcomes outcomes(facts, cutoff(facts, now));
     (void)outcomes;
+    log(ClaudeAppCache::indexedDBRoot(paths), writer);
 
     QStringList lines =
         writer.lines.mid(0, tallyAt) + tallyLines(writer) + writer.lines.mid(tallyAt);

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -62,6 +63,24 @@ QString origin(const QString& file, const QString& folder);
 // What a file's first bytes say about its format: "indexeddb-v17-snappy", "leveldb-table",
 // "json", "ff10"... Reads at most 10 bytes from the start and 8 from the end of a table.
 QString format(const QString& file);
+
+// What the IndexedDB log files hold, decoded value by value.
+struct LogChats {
+    struct Chat {
+        QString id;
+        Date newest;        // the latest transcript moment of the conversation in the log
+        bool seenElsewhere; // the conversation reader lists it too
+        bool operator==(const Chat&) const = default;
+    };
+    int values = 0;
+    int transcripts = 0;            // values read as a transcript document
+    std::map<QString, int> markers; // known marker → values holding it
+    std::vector<Chat> chats;        // one per conversation
+};
+LogChats logChats(const QString& root);
+// "IndexedDB log (not read by Purrlot yet): <n> values", the marker counts, and one line
+// per conversation with a transcript there, newest first.
+void log(const QString& root, Writer& writer);
 
 // The shape of a parsed cache file, without its content.
 using Objects = std::vector<const V8Value::Object*>;
