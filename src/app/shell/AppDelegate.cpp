@@ -24,6 +24,7 @@
 #include "core/shell/BoardDetails.h"
 #include "core/shell/Updates.h"
 #include "core/system/OwnWindow.h"
+#include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/SocketProgramInstance.h"
 #include "platform/xdg/XdgLoginItem.h"
 
@@ -130,8 +131,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     report.facts = [this](const PurrlotModel& model) {
         return DiagnosticReport::facts(model, *m_settings, m_services->clock.now());
     };
-    report.build = [paths = m_paths](const DiagnosticReport::Facts& facts) {
-        return DiagnosticReport::make(facts, paths, Date::now());
+    report.build = [paths = m_paths,
+                    processes = m_services->processes.get()](const DiagnosticReport::Facts& facts) {
+        return DiagnosticReport::make(facts, paths, Date::now(), *processes);
     };
     m_diagnosticWindow = std::make_unique<DiagnosticWindow>(std::move(report));
 

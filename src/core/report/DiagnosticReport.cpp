@@ -106,7 +106,7 @@ Facts facts(const PurrlotModel& model, const Settings& settings, Date now)
     return facts(model, settings, now, version, BoardDetails::systemPlatform());
 }
 
-QString make(const Facts& facts, const AppPaths& paths, Date now)
+QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessTable& processes)
 {
     Writer writer;
     writer.now = now;
@@ -132,7 +132,7 @@ QString make(const Facts& facts, const AppPaths& paths, Date now)
     caches(ClaudeAppCache::indexedDBRoot(paths), writer);
 
     const Outcomes outcomes(facts, cutoff(facts, now));
-    (void)outcomes;
+    claudeCode(paths.home, outcomes, processes, writer);
     log(ClaudeAppCache::indexedDBRoot(paths), writer);
 
     QStringList lines =

@@ -18,6 +18,7 @@
 
 namespace purrlot {
 
+class ProcessTable;
 class Settings;
 
 // An anonymised plain-text account of how the Claude tools' files lie on disk and what every
@@ -38,8 +39,9 @@ Facts facts(const PurrlotModel& model, const Settings& settings, Date now,
 // "watching: file stream  reads 14 (3 from changes)  events 27  rescans 0  over 12 min"
 QString watchingLine(const PurrlotModel::WatchStats& stats, Date now);
 
-// The whole report. Reads files below `paths`; runs off the main thread; never fails.
-QString make(const Facts& facts, const AppPaths& paths, Date now);
+// The whole report. Reads files below `paths` and asks `processes` when registry records'
+// processes started; runs off the main thread; never fails.
+QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessTable& processes);
 
 // The oldest moment the board's window reaches: the window the facts name, else the one set.
 Date cutoff(const Facts& facts, Date now);
@@ -63,6 +65,11 @@ QString origin(const QString& file, const QString& folder);
 // What a file's first bytes say about its format: "indexeddb-v17-snappy", "leveldb-table",
 // "json", "ff10"... Reads at most 10 bytes from the start and 8 from the end of a table.
 QString format(const QString& file);
+
+// "Claude Code registry: <n> files": one line per record of ~/.claude/sessions, with its
+// verdict tallied under "claude-code".
+void claudeCode(const QString& home, const Outcomes& outcomes, const ProcessTable& processes,
+                Writer& writer);
 
 // What the IndexedDB log files hold, decoded value by value.
 struct LogChats {

@@ -4,6 +4,7 @@
 #include "core/report/DiagnosticReport.h"
 #include "core/shell/BoardDetails.h"
 #include "support/ClaudeAppFiles.h"
+#include "support/FakeProcessTable.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -22,6 +23,8 @@ using test::v8Array;
 using test::v8Object;
 
 namespace {
+
+const test::FakeProcessTable noProcesses;
 
 const QString fixtures = QStringLiteral(PURRLOT_FIXTURES "/claudeapp");
 
@@ -119,6 +122,23 @@ TEST(DiagnosticReportCanary, NothingPlantedShowsInTheReport)
              {"messages", v8Array({v8Object({{"sender", v8("human")}, {"text", v8(message)}})})}})),
         1'741'000'000 - 90);
 
+    // A registry record of the command-line tool, and its transcript with the user's titles.
+    home.write(QStringLiteral(".claude/sessions/4242.json"),
+               QJsonDocument(QJsonObject{{"sessionId", codeID},
+                                         {"cwd", path},
+                                         {"name", title},
+                                         {"entrypoint", person},
+                                         {"status", email},
+                                         {"kind", "interactive"},
+                                         {"nameSource", message},
+                                         {email, person},
+                                         {"pid", 4242},
+                                         {"startedAt", 1.7e12}})
+                   .toJson());
+    home.write(QStringLiteral(".claude/projects/-home-ann-smith-Projects-Secret-Plan/") + codeID +
+                   QStringLiteral(".jsonl"),
+               ("{\"type\":\"ai-title\",\"aiTitle\":\"" + title + "\"}\n").toUtf8());
+
     const QString osRelease =
         home.write(QStringLiteral("os-release"),
                    ("PRETTY_NAME=\"" + person +
@@ -142,9 +162,11 @@ TEST(DiagnosticReportCanary, NothingPlantedShowsInTheReport)
                       planted(QStringLiteral("claude-cowork"), workID)};
     facts.hidden = {planted(QStringLiteral("claude-cowork"), workID)};
 
-    const QString report = make(facts, home.paths(), now);
+    const QString report = make(facts, home.paths(), now, noProcesses);
     ASSERT_TRUE(report.contains(QStringLiteral("== Cache files")));
     ASSERT_TRUE(report.contains(QStringLiteral("The system debian 12\n")));
+    ASSERT_TRUE(report.contains(QStringLiteral("== Claude Code registry: 1 files\n")));
+    ASSERT_TRUE(report.contains(QStringLiteral("  ai-title:yes  ")));
 
     QStringList canaries{path,
                          person,

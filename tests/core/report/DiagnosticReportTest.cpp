@@ -2,6 +2,7 @@
 #include "core/report/DiagnosticReport.h"
 
 #include "core/shell/BoardDetails.h"
+#include "support/FakeProcessTable.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
 #include "support/TempHome.h"
@@ -21,6 +22,8 @@ void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
+
+const test::FakeProcessTable noProcesses;
 
 const Date now{800'000'000};
 
@@ -54,7 +57,7 @@ QStringList linesOf(const QString& report)
 TEST(DiagnosticReport, PreambleHeaderAndEnding)
 {
     TempHome home;
-    const QString report = make(plainFacts(), home.paths(), now);
+    const QString report = make(plainFacts(), home.paths(), now, noProcesses);
     ASSERT_TRUE(report.startsWith(preamble() + QStringLiteral("\n\nPurrlot diagnostic report\n")));
     EXPECT_TRUE(report.endsWith(u'\n'));
     EXPECT_FALSE(report.endsWith(QStringLiteral("\n\n")));
@@ -77,7 +80,7 @@ TEST(DiagnosticReport, HeaderScrubsWhatItShows)
     facts.window = QStringLiteral("threeDays");
     facts.system = QStringLiteral("Debian GNU/Linux 12 (bookworm) on ann-laptop");
     facts.enabledSources = {};
-    const QStringList lines = linesOf(make(facts, home.paths(), now));
+    const QStringList lines = linesOf(make(facts, home.paths(), now, noProcesses));
     EXPECT_TRUE(lines.contains(QStringLiteral("window <text>")));
     EXPECT_TRUE(lines.contains(QStringLiteral("The system <version>")));
     EXPECT_TRUE(lines.contains(QStringLiteral("sources on: ")));
@@ -106,7 +109,7 @@ TEST(DiagnosticReport, CutoffFollowsTheNamedWindowElseTheSetOne)
 TEST(DiagnosticReport, TallyGoesRightAfterTheBoardEvenWhenEmpty)
 {
     TempHome home;
-    const QStringList lines = linesOf(make(plainFacts(), home.paths(), now));
+    const QStringList lines = linesOf(make(plainFacts(), home.paths(), now, noProcesses));
     const qsizetype board = lines.indexOf(QStringLiteral("== Board: 0 tiles"));
     ASSERT_GE(board, 0);
     EXPECT_EQ(lines.value(board + 1), QString());
