@@ -132,7 +132,7 @@ QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessT
     caches(ClaudeAppCache::indexedDBRoot(paths), writer);
 
     const Outcomes outcomes(facts, cutoff(facts, now));
-    claudeCode(paths.home, outcomes, processes, writer);
+    readers(paths, outcomes, processes, writer);
     log(ClaudeAppCache::indexedDBRoot(paths), writer);
 
     QStringList lines =

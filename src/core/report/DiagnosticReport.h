@@ -66,6 +66,11 @@ QString origin(const QString& file, const QString& folder);
 // "json", "ff10"... Reads at most 10 bytes from the start and 8 from the end of a table.
 QString format(const QString& file);
 
+// The three readers of the Claude app's databases (conversations, Cowork, the Code sessions
+// the app hosts): each a heading with the number of records read and the newest 60 records,
+// one line each ending in its verdict; then the Claude Code registry.
+void readers(const AppPaths& paths, const Outcomes& outcomes, const ProcessTable& processes,
+             Writer& writer);
 // "Claude Code registry: <n> files": one line per record of ~/.claude/sessions, with its
 // verdict tallied under "claude-code".
 void claudeCode(const QString& home, const Outcomes& outcomes, const ProcessTable& processes,
