@@ -99,9 +99,10 @@ void DiagnosticWindow::finished(int generation, const QString& text)
 
 void DiagnosticWindow::makeWindow()
 {
+    // Above the always-on-top board, like the settings window: otherwise it opens behind it.
     auto* window =
         new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                 Qt::WindowMaximizeButtonHint);
+                                 Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
     window->setWindowTitle(QStringLiteral("Diagnostic Report"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setMinimumSize(520, 420);

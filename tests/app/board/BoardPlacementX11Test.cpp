@@ -4,6 +4,7 @@
 #include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 // Where the board stands on a laptop's screen and what a click leaves behind, as a user meets it.
 namespace purrlot {
@@ -139,40 +140,52 @@ TEST_F(BoardPlacementOnX, InstantClicksAndARightClickLeaveTheBoardStillAndAnswer
     EXPECT_EQ(board().topLeft(), now.topLeft() + QPoint(60, 30));
 }
 
-// About comes up over the always-on-top board and has the keyboard: Escape closes it.
-TEST_F(BoardPlacementOnX, AboutComesUpAboveTheBoardWithTheKeyboard)
+// Our windows come up over the always-on-top board and have the keyboard: Escape closes them.
+// Each is reached by keys through the main menus at the end of the board's menu.
+TEST_F(BoardPlacementOnX, WindowsComeUpAboveTheBoardWithTheKeyboard)
 {
+    struct Case {
+        const char* title;
+        std::vector<const char*> keys;
+    };
+    const std::vector<Case> cases = {
+        // The application menu is the first of the main menus, About its first item.
+        {"About Purrlot", {"Up", "Up", "Up", "Up", "Up", "Right", "Return"}},
+        // Help is the last, Diagnostic Report its first item.
+        {"Diagnostic Report", {"Up", "Right", "Return"}},
+    };
     startProgram();
     QThread::msleep(500);
     const QRect shown = board();
-    xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
-             QString::number(shown.y() + 40)});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
-    // The application menu is the first of the main menus at the end of the board's menu.
-    for (const char* key : {"Up", "Up", "Up", "Up", "Up", "Right", "Return"}) {
-        xdotool({QStringLiteral("key"), QLatin1String(key)});
-        QThread::msleep(120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromUtf8(c.title);
+        xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
+                 QString::number(shown.y() + 40)});
+        QThread::msleep(150);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(400);
+        for (const char* key : c.keys) {
+            xdotool({QStringLiteral("key"), QLatin1String(key)});
+            QThread::msleep(120);
+        }
+        QString window;
+        ASSERT_TRUE(waitUntil([&] { return !(window = test::windowNamed(title)).isEmpty(); }))
+            << "no window";
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000))
+            << "the keyboard is in " << test::activeWindow().toStdString();
+        // Stacked above the board: later in the stacking list, bottom first.
+        const QString stacking =
+            run(QStringLiteral("xprop"),
+                {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+        auto at = [&stacking](const QString& id) {
+            return stacking.indexOf(QStringLiteral("0x%1").arg(id.toULongLong(), 0, 16));
+        };
+        EXPECT_GT(at(window), at(m_window)) << stacking.toStdString();
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(waitUntil([&] { return test::windowNamed(title).isEmpty(); }, 3000))
+            << "Escape did not close it";
     }
-    QString about;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(about = test::windowNamed(QStringLiteral("About Purrlot"))).isEmpty();
-    })) << "no About window";
-    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == about; }, 3000))
-        << "the keyboard is in " << test::activeWindow().toStdString();
-    // Stacked above the board: later in the stacking list, bottom first.
-    const QString stacking =
-        run(QStringLiteral("xprop"),
-            {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    auto at = [&stacking](const QString& window) {
-        return stacking.indexOf(QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16));
-    };
-    EXPECT_GT(at(about), at(m_window)) << stacking.toStdString();
-    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(waitUntil(
-        [] { return test::windowNamed(QStringLiteral("About Purrlot")).isEmpty(); }, 3000))
-        << "Escape did not close it";
 }
 
 } // namespace
