@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QLineEdit>
+
+namespace purrlot {
+
+class SearchKeyViews;
+class SearchModel;
+
+// The large query field at the top of the search panel. Typing becomes the model's text;
+// the arrows, page keys, Return, Escape and Tab become list moves and actions. (Named apart
+// from the core's `SearchField`, the enumeration of the fields a search looks in.)
+class SearchQueryField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    SearchQueryField(SearchModel& model, SearchKeyViews& keyViews, QWidget* parent = nullptr);
+    ~SearchQueryField() override;
+
+    // Brings the field in line with the model: the text when it differs (caret and selection
+    // are left alone while they agree), whether it takes input, and the focus request counter,
+    // whose every increase takes the focus once.
+    void update(const QString& text, bool isEnabled, int focusRequest);
+};
+
+} // namespace purrlot
