@@ -161,8 +161,7 @@ void SearchModel::opened()
     const bool keepsText = m_closedAt && now - *m_closedAt < keepsTextFor;
     setText(keepsText ? m_closedText : QString());
 
-    ++m_focusRequest;
-    Q_EMIT focusRequested();
+    requestFocus();
     m_selectFirstWhenDone = true;
 
     SearchSnapshot snapshot = m_c.snapshot(now);
@@ -538,6 +537,12 @@ void SearchModel::setReading(bool isReading, bool showsReading)
     m_isReading = isReading;
     m_showsReading = showsReading;
     Q_EMIT readingChanged();
+}
+
+void SearchModel::requestFocus()
+{
+    ++m_focusRequest;
+    Q_EMIT focusRequested();
 }
 
 } // namespace purrlot

@@ -20,6 +20,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QPoint>
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
@@ -136,6 +137,11 @@ public:
     const std::optional<SearchRefusal>& refusal() const { return m_refusal; }
     bool copied() const { return m_copied; }
     int focusRequest() const { return m_focusRequest; }
+    // Asks the query field to take the focus once more (the clear button, Ctrl+F).
+    void requestFocus();
+    // The pointer's last reported place on the screen, none before the first report: the
+    // list moves the selection only when the pointer really moved.
+    std::optional<QPoint> lastPointer;
     bool isOpen() const { return m_isOpen; }
 
     // The query field and the filter buttons; a filter is remembered at once.
