@@ -1,0 +1,234 @@
+#include "app/search/SearchSymbol.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <array>
+#include <utility>
+
+namespace purrlot::SearchSymbol {
+
+namespace {
+
+// Every drawing is made in a box one point of font size high, centred on the origin, and
+// scaled to the font's size when painted: a symbol grows with its font like a glyph.
+constexpr double line = 0.085;
+
+QPainterPath rounded(double x, double y, double w, double h, double r)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x, y, w, h), r, r);
+    return path;
+}
+
+QPainterPath circle(QPointF centre, double radius)
+{
+    QPainterPath path;
+    path.addEllipse(centre, radius, radius);
+    return path;
+}
+
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path;
+    bool first = true;
+    for (const QPointF& point : points) {
+        if (first)
+            path.moveTo(point);
+        else
+            path.lineTo(point);
+        first = false;
+    }
+    return path;
+}
+
+void stroke(QPainter& p, const QPainterPath& path, double width = line)
+{
+    QPen pen(p.brush().color(), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.strokePath(path, pen);
+}
+
+// A filled disc with `glyph` cut out of it.
+void disc(QPainter& p, const QPainterPath& glyph)
+{
+    p.fillPath(circle({0, 0}, 0.47).subtracted(glyph), p.brush());
+}
+
+QPainterPath stroked(const QPainterPath& path, double width)
+{
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    return stroker.createStroke(path);
+}
+
+void terminal(QPainter& p)
+{
+    stroke(p, rounded(-0.55, -0.42, 1.1, 0.84, 0.14));
+    stroke(p, polyline({{-0.33, -0.17}, {-0.15, 0}, {-0.33, 0.17}}));
+    stroke(p, polyline({{-0.04, 0.18}, {0.22, 0.18}}));
+}
+
+void code(QPainter& p)
+{
+    stroke(p, polyline({{-0.36, -0.28}, {-0.6, 0}, {-0.36, 0.28}}));
+    stroke(p, polyline({{0.36, -0.28}, {0.6, 0}, {0.36, 0.28}}));
+    stroke(p, polyline({{0.11, -0.38}, {-0.11, 0.38}}));
+}
+
+void sidebar(QPainter& p)
+{
+    stroke(p, rounded(-0.57, -0.42, 1.14, 0.84, 0.14));
+    stroke(p, polyline({{-0.17, -0.42}, {-0.17, 0.42}}));
+    stroke(p, polyline({{-0.44, -0.22}, {-0.31, -0.22}}), line * 0.9);
+    stroke(p, polyline({{-0.44, -0.06}, {-0.31, -0.06}}), line * 0.9);
+}
+
+void window(QPainter& p)
+{
+    stroke(p, rounded(-0.55, -0.42, 1.1, 0.84, 0.14));
+    stroke(p, polyline({{-0.55, -0.2}, {0.55, -0.2}}));
+}
+
+void cloud(QPainter& p)
+{
+    QPainterPath shape = circle({-0.27, 0.1}, 0.24)
+                             .united(circle({0.06, -0.07}, 0.32))
+                             .united(circle({0.34, 0.13}, 0.21));
+    QPainterPath base;
+    base.addRect(QRectF(-0.27, 0.1, 0.61, 0.24));
+    stroke(p, shape.united(base).simplified());
+}
+
+void briefcase(QPainter& p)
+{
+    stroke(p, rounded(-0.55, -0.24, 1.1, 0.64, 0.1));
+    stroke(p, rounded(-0.19, -0.42, 0.38, 0.3, 0.06).subtracted(rounded(-0.3, -0.24, 0.6, 0.3, 0)));
+    stroke(p, polyline({{-0.55, 0.04}, {0.55, 0.04}}));
+}
+
+void palette(QPainter& p)
+{
+    QPainterPath blob;
+    blob.addEllipse(QRectF(-0.52, -0.42, 1.04, 0.84));
+    stroke(p, blob);
+    for (const QPointF dot : {QPointF(-0.24, -0.08), QPointF(-0.02, -0.24), QPointF(0.24, -0.12)})
+        p.fillPath(circle(dot, 0.075), p.brush());
+    stroke(p, circle({0.1, 0.2}, 0.1), line * 0.9);
+}
+
+void bubble(QPainter& p)
+{
+    QPainterPath shape = rounded(-0.52, -0.4, 1.04, 0.66, 0.3);
+    QPainterPath tail;
+    tail.moveTo(-0.32, 0.18);
+    tail.lineTo(-0.44, 0.42);
+    tail.lineTo(-0.08, 0.24);
+    tail.closeSubpath();
+    stroke(p, shape.united(tail).simplified());
+}
+
+void eyeSlash(QPainter& p)
+{
+    QPainterPath eye;
+    eye.moveTo(-0.56, 0);
+    eye.quadTo(0, -0.62, 0.56, 0);
+    eye.quadTo(0, 0.62, -0.56, 0);
+    const QPainterPath slash = polyline({{-0.42, -0.42}, {0.42, 0.42}});
+    // The slash stands clear of what it crosses, as the symbol draws it.
+    const QPainterPath gap = stroked(slash, line * 3.2);
+    p.fillPath(stroked(eye, line).subtracted(gap), p.brush());
+    p.fillPath(circle({0, 0}, 0.17).subtracted(gap), p.brush());
+    stroke(p, slash);
+}
+
+void exclamation(QPainter& p)
+{
+    disc(p, rounded(-0.055, -0.3, 0.11, 0.36, 0.055).united(circle({0, 0.2}, 0.065)));
+}
+
+void checkmark(QPainter& p)
+{
+    disc(p, stroked(polyline({{-0.2, 0.01}, {-0.05, 0.16}, {0.21, -0.17}}), 0.11));
+}
+
+void ellipsis(QPainter& p)
+{
+    disc(p,
+         circle({-0.22, 0}, 0.065).united(circle({0, 0}, 0.065)).united(circle({0.22, 0}, 0.065)));
+}
+
+void ring(QPainter& p)
+{
+    stroke(p, circle({0, 0}, 0.47 - 0.045), 0.09);
+}
+
+void insetFilled(QPainter& p)
+{
+    ring(p);
+    p.fillPath(circle({0, 0}, 0.27), p.brush());
+}
+
+struct Drawing {
+    const char* name;
+    double width; // in points of font size
+    void (*draw)(QPainter&);
+};
+
+constexpr std::array drawings = {
+    Drawing{"terminal", 1.2, terminal},
+    Drawing{"chevron.left.forwardslash.chevron.right", 1.3, code},
+    Drawing{"sidebar.left", 1.24, sidebar},
+    Drawing{"macwindow", 1.2, window},
+    Drawing{"cloud", 1.24, cloud},
+    Drawing{"briefcase", 1.2, briefcase},
+    Drawing{"paintpalette", 1.12, palette},
+    Drawing{"bubble.left", 1.12, bubble},
+    Drawing{"eye.slash", 1.24, eyeSlash},
+    Drawing{"exclamationmark.circle.fill", 1.0, exclamation},
+    Drawing{"checkmark.circle.fill", 1.0, checkmark},
+    Drawing{"ellipsis.circle.fill", 1.0, ellipsis},
+    Drawing{"circle.inset.filled", 1.0, insetFilled},
+    Drawing{"circle", 1.0, ring},
+};
+
+const Drawing* find(const QString& name)
+{
+    for (const Drawing& drawing : drawings) {
+        if (name == QLatin1String(drawing.name))
+            return &drawing;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool known(const QString& name)
+{
+    return find(name) != nullptr;
+}
+
+void paint(QPainter& painter, const QString& name, const QPointF& centre, double size,
+           const QColor& colour)
+{
+    const Drawing* drawing = find(name);
+    if (!drawing || size <= 0)
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(centre);
+    painter.scale(size, size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    drawing->draw(painter);
+    painter.restore();
+}
+
+double width(const QString& name, double size)
+{
+    const Drawing* drawing = find(name);
+    return drawing ? drawing->width * size : 0;
+}
+
+} // namespace purrlot::SearchSymbol
