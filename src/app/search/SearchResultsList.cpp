@@ -207,7 +207,9 @@ SearchResultsList::SearchResultsList(Closures closures, const Clock& clock, QWid
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The panel's material shows through between the rows.
     viewport()->setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The query field keeps the keyboard: the list is driven from there, and a click on a row
+    // must not take the focus from it.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(int(SearchRow::height / 2));
 }
