@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QTransform>
 #include <array>
 #include <utility>
 
@@ -11,20 +12,23 @@ namespace purrlot::SearchSymbol {
 namespace {
 
 // Every drawing is made in a box one point of font size high, centred on the origin, and
-// scaled to the font's size when painted: a symbol grows with its font like a glyph.
+// scaled to the font's size when painted: a symbol grows with its font like a glyph. Paths are
+// built `grain` times larger, since cutting one path out of another flattens its curves to a
+// tolerance of about one unit.
+constexpr double grain = 100;
 constexpr double line = 0.085;
 
 QPainterPath rounded(double x, double y, double w, double h, double r)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(x, y, w, h), r, r);
+    path.addRoundedRect(QRectF(x * grain, y * grain, w * grain, h * grain), r * grain, r * grain);
     return path;
 }
 
 QPainterPath circle(QPointF centre, double radius)
 {
     QPainterPath path;
-    path.addEllipse(centre, radius, radius);
+    path.addEllipse(centre * grain, radius * grain, radius * grain);
     return path;
 }
 
@@ -34,9 +38,9 @@ QPainterPath polyline(std::initializer_list<QPointF> points)
     bool first = true;
     for (const QPointF& point : points) {
         if (first)
-            path.moveTo(point);
+            path.moveTo(point * grain);
         else
-            path.lineTo(point);
+            path.lineTo(point * grain);
         first = false;
     }
     return path;
@@ -44,7 +48,7 @@ QPainterPath polyline(std::initializer_list<QPointF> points)
 
 void stroke(QPainter& p, const QPainterPath& path, double width = line)
 {
-    QPen pen(p.brush().color(), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(p.brush().color(), width * grain, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     p.strokePath(path, pen);
 }
 
@@ -57,7 +61,7 @@ void disc(QPainter& p, const QPainterPath& glyph)
 QPainterPath stroked(const QPainterPath& path, double width)
 {
     QPainterPathStroker stroker;
-    stroker.setWidth(width);
+    stroker.setWidth(width * grain);
     stroker.setCapStyle(Qt::RoundCap);
     stroker.setJoinStyle(Qt::RoundJoin);
     return stroker.createStroke(path);
@@ -98,6 +102,7 @@ void cloud(QPainter& p)
                              .united(circle({0.34, 0.13}, 0.21));
     QPainterPath base;
     base.addRect(QRectF(-0.27, 0.1, 0.61, 0.24));
+    base = QTransform::fromScale(grain, grain).map(base);
     stroke(p, shape.united(base).simplified());
 }
 
@@ -112,6 +117,7 @@ void palette(QPainter& p)
 {
     QPainterPath blob;
     blob.addEllipse(QRectF(-0.52, -0.42, 1.04, 0.84));
+    blob = QTransform::fromScale(grain, grain).map(blob);
     stroke(p, blob);
     for (const QPointF dot : {QPointF(-0.24, -0.08), QPointF(-0.02, -0.24), QPointF(0.24, -0.12)})
         p.fillPath(circle(dot, 0.075), p.brush());
@@ -126,6 +132,7 @@ void bubble(QPainter& p)
     tail.lineTo(-0.44, 0.42);
     tail.lineTo(-0.08, 0.24);
     tail.closeSubpath();
+    tail = QTransform::fromScale(grain, grain).map(tail);
     stroke(p, shape.united(tail).simplified());
 }
 
@@ -135,9 +142,10 @@ void eyeSlash(QPainter& p)
     eye.moveTo(-0.56, 0);
     eye.quadTo(0, -0.62, 0.56, 0);
     eye.quadTo(0, 0.62, -0.56, 0);
+    eye = QTransform::fromScale(grain, grain).map(eye);
     const QPainterPath slash = polyline({{-0.42, -0.42}, {0.42, 0.42}});
     // The slash stands clear of what it crosses, as the symbol draws it.
-    const QPainterPath gap = stroked(slash, line * 3.2);
+    const QPainterPath gap = stroked(slash, line * 2.6);
     p.fillPath(stroked(eye, line).subtracted(gap), p.brush());
     p.fillPath(circle({0, 0}, 0.17).subtracted(gap), p.brush());
     stroke(p, slash);
@@ -218,7 +226,7 @@ void paint(QPainter& painter, const QString& name, const QPointF& centre, double
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(centre);
-    painter.scale(size, size);
+    painter.scale(size / grain, size / grain);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     drawing->draw(painter);
