@@ -1,6 +1,8 @@
 #include "app/search/SearchRow.h"
 
+#include "app/board/TilePaint.h"
 #include "app/search/SearchSymbol.h"
+#include "core/board/StatePalette.h"
 #include "core/search/SearchCopy.h"
 #include "core/search/SearchSource.h"
 
@@ -155,9 +157,10 @@ SearchRow::Palette SearchRow::Palette::of(const QPalette& palette)
     result.tertiaryLabel = withAlpha(label, dark ? 0.25 : 0.26);
     result.selectedText = palette.color(QPalette::HighlightedText);
     result.selectedBackground = palette.color(QPalette::Highlight);
-    result.red = dark ? QColor(0xFF, 0x45, 0x3A) : QColor(0xFF, 0x3B, 0x30);
-    result.green = dark ? QColor(0x30, 0xD1, 0x58) : QColor(0x34, 0xC7, 0x59);
-    result.blue = dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    // The signal colours are the board's, so that a session's mark looks the same in both.
+    result.red = TilePaint::colour(purrlot::palette(TriageState::blocked).accent);
+    result.green = TilePaint::colour(purrlot::palette(TriageState::done).accent);
+    result.blue = TilePaint::colour(purrlot::palette(TriageState::working).accent);
     return result;
 }
 

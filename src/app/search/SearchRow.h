@@ -47,9 +47,9 @@ struct SearchRow {
         QColor green;
         QColor blue;
 
-        // From the desktop's palette: the window text at the Mac's label opacities, the
-        // selection's highlight colours, and the Mac's signal colours for a light or a dark
-        // window.
+        // From the desktop's palette: the window text at the Mac's label opacities for a light
+        // or a dark window and the selection's highlight colours; red, green and blue are the
+        // board's colours for sessions that need you, are ready and are working.
         static Palette of(const QPalette& palette);
         bool operator==(const Palette&) const = default;
     };
