@@ -537,3 +537,41 @@ TEST(SearchResultsList, AgesMoveOnEveryThirtySecondsWhileTheListShows)
     h.time.advance(1);
     EXPECT_EQ(h.list.now(), start + 200);
 }
+
+TEST(SearchResultsList, TheQueryTermsStandOutInTheTitleByWeightAndInTheDetailByColour)
+{
+    const auto ink = [](const QImage& image, const QRectF& area) {
+        double total = 0;
+        const QRect box = area.toAlignedRect().intersected(image.rect());
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                total += 255 - qGray(image.pixel(x, y));
+        }
+        return total;
+    };
+    const QString id = QStringLiteral("claude-code:a");
+    const Spec spec{"a",
+                    "Parser work",
+                    5,
+                    SearchMark::quiet,
+                    false,
+                    false,
+                    S(QStringLiteral("/home/me/parser"))};
+    struct Drawing {
+        double titleInk;
+        int detailDarkest;
+    };
+    const auto draw = [&](const QString& text) {
+        Harness h;
+        h.list.show(results({spec}, query(text)), query(text), std::nullopt, std::nullopt, 1);
+        const QImage image = h.render();
+        const SearchRow::Layout parts = h.list.rowLayout(id);
+        return Drawing{ink(image, h.inView(id, parts.title)),
+                       darkest(image, h.inView(id, parts.detail))};
+    };
+    const Drawing plain = draw(QString());
+    const Drawing matched = draw(QStringLiteral("pars"));
+    EXPECT_GT(matched.titleInk, plain.titleInk * 1.05);
+    EXPECT_GE(plain.detailDarkest, 110);
+    EXPECT_LE(matched.detailDarkest, 40);
+}
