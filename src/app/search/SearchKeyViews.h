@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class QLineEdit;
 
@@ -24,6 +25,14 @@ public:
     void focusField();
     // Moves focus from `from` to the view `by` places further on in the order, wrapping.
     void step(QWidget* from, int by);
+
+    // The views Tab walks through, the field first; views that have gone are left out. Tab
+    // always moves between controls here, as it does everywhere on this desktop.
+    std::vector<QWidget*> order() const;
+
+    // Gives a text field focus with its whole text selected, when it sits in a window and
+    // takes input; leaves it alone otherwise.
+    static void focus(QLineEdit* field);
 
 private:
     QPointer<QLineEdit> m_field;

@@ -174,6 +174,8 @@ public:
     void copyCommand();
     // Return, a click on a row and the footer's button.
     SearchPrimaryAction& primary() { return *m_primary; }
+    // The alert sound, for a key or a menu choice that cannot act.
+    void beep() const { m_c.beep(); }
 
 Q_SIGNALS:
     void textChanged();
