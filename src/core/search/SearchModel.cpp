@@ -1,6 +1,7 @@
 #include "core/search/SearchModel.h"
 
 #include "core/base/BackgroundQueue.h"
+#include "core/base/RelativeTime.h"
 #include "core/search/SearchCopy.h"
 #include "core/search/SessionIndex.h"
 #include "core/system/Announcer.h"
@@ -11,53 +12,8 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
 
 namespace purrlot {
-
-namespace {
-
-// When a row was last active, relative to now in the locale's full words ("3 hours ago"),
-// counted in the largest unit that fits once.
-QString relativeWords(Date when, Date now, const QLocale& locale)
-{
-    const double elapsed = now - when;
-    const double seconds = std::isfinite(elapsed) ? std::abs(elapsed) : 0;
-    struct Unit {
-        double length;
-        URelativeDateTimeUnit unit;
-    };
-    static constexpr Unit units[] = {
-        {365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH},
-        {7 * 86400.0, UDAT_REL_UNIT_WEEK},   {86400.0, UDAT_REL_UNIT_DAY},
-        {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE},
-    };
-    double count = std::trunc(seconds);
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    for (const Unit& u : units) {
-        if (seconds >= u.length) {
-            count = std::trunc(seconds / u.length);
-            unit = u.unit;
-            break;
-        }
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.name().toUtf8().constData()),
-                                             nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
-                                             status);
-    if (U_FAILURE(status))
-        return QString();
-    icu::UnicodeString text;
-    formatter.formatNumeric(elapsed < 0 ? count : -count, unit, text, status);
-    if (U_FAILURE(status))
-        return QString();
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
-}
-
-} // namespace
 
 void SearchModel::feed(Collaborators& collaborators, std::shared_ptr<SessionIndex> index)
 {
@@ -381,7 +337,7 @@ void SearchModel::moveTo(int index)
     pick(entry.id);
     scrollTo(entry.id);
     m_c.announcer->announce(SearchCopy::accessibilityLabel(
-        entry, relativeWords(entry.lastActive, m_c.clock->now(), m_locale)));
+        entry, RelativeTime::words(entry.lastActive, m_c.clock->now(), m_locale)));
 }
 
 void SearchModel::move(int step)
@@ -398,6 +354,18 @@ void SearchModel::move(int step)
             current = int(it - rows.begin());
     }
     moveTo(std::max(std::min(current + step, int(rows.size()) - 1), 0));
+}
+
+void SearchModel::performPrimary()
+{
+    const SearchEntry* entry = selected();
+    if (!entry) {
+        m_c.beep();
+        return;
+    }
+    // The action may close the panel and change the model on the way; it works on its own copy.
+    const SearchEntry chosen = *entry;
+    m_primary->perform(chosen);
 }
 
 void SearchModel::cancel()

@@ -176,6 +176,8 @@ public:
     SearchPrimaryAction& primary() { return *m_primary; }
     // The alert sound, for a key or a menu choice that cannot act.
     void beep() const { m_c.beep(); }
+    // The primary action on the selected row, or a beep when no row is selected.
+    void performPrimary();
 
 Q_SIGNALS:
     void textChanged();
