@@ -1,0 +1,317 @@
+// The search panel's content drawn offscreen over a real model: the query row's clear button,
+// the result area's placeholders, the footer's hints and what the list's pointer and clicks do.
+#include "app/search/SearchView.h"
+
+#include "app/search/SearchKeyViews.h"
+#include "core/base/BackgroundQueue.h"
+#include "core/base/KeyNames.h"
+#include "core/base/Settings.h"
+#include "core/search/SearchCopy.h"
+#include "core/search/SearchModel.h"
+#include "core/system/Announcer.h"
+#include "core/system/Clipboard.h"
+#include "core/system/FolderReveal.h"
+#include "support/FakeServices.h"
+#include "support/TempHome.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <gtest/gtest.h>
+
+using namespace purrlot;
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Searches run at once, on the calling thread; their answers come through the event loop.
+struct AtOnce final : BackgroundQueue {
+    void after(double, std::function<void()> work) override { work(); }
+};
+
+struct Silent final : Announcer {
+    void announce(const QString&) override {}
+};
+
+struct Pasteboard final : Clipboard {
+    QString text;
+    void setText(const QString& t, bool) override { text = t; }
+};
+
+struct NoReveal final : FolderReveal {
+    void reveal(const QString&) override {}
+};
+
+// An ended Claude Code session, last active `hoursAgo` before the fake clock's start.
+SearchEntry past(int n, double hoursAgo, bool hidden = false)
+{
+    SearchEntry e;
+    e.session.providerID = QStringLiteral("claude-code");
+    e.session.id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
+    e.folder = QStringLiteral("/w/web-app");
+    e.folderExists = true;
+    e.lastActive = Date{700'000'000 - hoursAgo * 3600};
+    e.realTitle = QStringLiteral("fix the parser %1").arg(n);
+    e.isHidden = hidden;
+    return SearchEntry::make(std::move(e));
+}
+
+struct Rig {
+    test::TempHome home;
+    Settings settings{home.path() + QStringLiteral("/settings.json")};
+    test::FakeTime time;
+    AtOnce searches;
+    Silent announcer;
+    Pasteboard clipboard;
+    NoReveal reveal;
+    QStringList events;
+    SearchIndexPublish publish;
+    std::unique_ptr<SearchModel> model;
+    SearchKeyViews keyViews;
+    std::unique_ptr<SearchView> view;
+
+    Rig()
+    {
+        model = std::make_unique<SearchModel>(SearchModel::Collaborators{
+            .settings = &settings,
+            .clock = &time,
+            .scheduler = &time,
+            .searches = &searches,
+            .announcer = &announcer,
+            .clipboard = &clipboard,
+            .reveal = &reveal,
+            .snapshot = [](Date now) { return SearchSnapshot{.takenAt = now}; },
+            .openIndex = [this](SearchSnapshot, Date,
+                                SearchIndexPublish p) { publish = std::move(p); },
+            .refreshIndex = [this](SearchSnapshot,
+                                   SearchIndexPublish p) { publish = std::move(p); },
+            .closeIndex = [] {},
+            .terminal = [] { return SessionActions::Terminal::terminal; },
+            .claudeAppIsHere = [] { return true; },
+            .t3Code = [] { return T3Code::Reach::threads; },
+            .open = [this](const Session& s) { events << QStringLiteral("open ") + s.id; },
+            .reopenInClaude = [](const Session&, const QString&) { return true; },
+            .check =
+                [this](const SearchEntry& e, SearchPrimaryAction::Answer) {
+                    events << QStringLiteral("check ") + e.session.id;
+                },
+            .resume = [](const SearchEntry&, SessionActions::Terminal) {},
+            .openEndedInEditor = [](const QString&, const QString&,
+                                    const QString&) { return false; },
+            .beep = [this] { events << QStringLiteral("beep"); },
+            .log = [](const QString&) {},
+            .zone = QTimeZone::utc(),
+            .locale = QLocale(QLocale::English, QLocale::UnitedStates),
+        });
+        view = std::make_unique<SearchView>(*model, keyViews, time);
+        view->show();
+        settle();
+    }
+    ~Rig() { view.reset(); }
+
+    void open(std::vector<SearchEntry> entries, bool isReading = false)
+    {
+        model->opened();
+        update(std::move(entries), isReading);
+    }
+    void update(std::vector<SearchEntry> entries, bool isReading = false)
+    {
+        publish(SearchIndexUpdate{std::make_shared<const SearchEntries>(std::move(entries)),
+                                  isReading});
+        settle();
+    }
+    // The index's update, the search's answer and the view's drawing each take a turn.
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+    void type(const QString& text)
+    {
+        model->setText(text);
+        settle();
+    }
+
+    QAbstractButton* button(const QString& name) const
+    {
+        for (QAbstractButton* b : view->findChildren<QAbstractButton*>())
+            if (b->text() == name || b->accessibleName() == name)
+                return b;
+        return nullptr;
+    }
+    bool shows(const QString& name) const
+    {
+        const QAbstractButton* b = button(name);
+        return b && b->isVisibleTo(view.get());
+    }
+    QLabel* label(const QString& text) const
+    {
+        for (QLabel* l : view->findChildren<QLabel*>())
+            if (l->text() == text && l->isVisibleTo(view.get()))
+                return l;
+        return nullptr;
+    }
+    QWidget* content() const { return view->findChild<QStackedWidget*>()->currentWidget(); }
+};
+
+} // namespace
+
+TEST(SearchView, ClearButtonExistsOnlyWithTextAndEmptiesTheField)
+{
+    Rig rig;
+    rig.open({past(1, 1)});
+    EXPECT_EQ(rig.view->size(), QSize(640, 470));
+    const QString clear = QStringLiteral("Clear");
+    EXPECT_FALSE(rig.shows(clear));
+
+    rig.type(QStringLiteral("pars"));
+    ASSERT_TRUE(rig.shows(clear));
+    EXPECT_EQ(rig.keyViews.field()->text(), QStringLiteral("pars"));
+
+    const int focusRequest = rig.model->focusRequest();
+    rig.button(clear)->click();
+    rig.settle();
+    EXPECT_EQ(rig.model->text(), QString());
+    EXPECT_EQ(rig.keyViews.field()->text(), QString());
+    EXPECT_EQ(rig.model->focusRequest(), focusRequest + 1); // the field takes the focus again
+    EXPECT_FALSE(rig.shows(clear));
+}
+
+TEST(SearchView, ProgressShowsWhileTheReadingHintDoes)
+{
+    Rig rig;
+    const auto progress = [&rig] {
+        for (QWidget* w : rig.view->findChildren<QWidget*>())
+            if (w->accessibleName() == SearchCopy::reading())
+                return w->isVisibleTo(rig.view.get());
+        return false;
+    };
+    rig.open({}, true);
+    EXPECT_FALSE(progress());
+    rig.time.advance(SearchModel::readingHintAfter);
+    rig.settle();
+    EXPECT_TRUE(progress());
+    EXPECT_TRUE(rig.label(SearchCopy::reading()));
+    rig.update({past(1, 1)});
+    EXPECT_FALSE(progress());
+}
+
+TEST(SearchView, ResultAreaShowsTheListOrThePlaceholderThatApplies)
+{
+    Rig rig;
+    rig.open({past(1, 1), past(2, 2)});
+    EXPECT_TRUE(qobject_cast<SearchResultsList*>(rig.content()));
+
+    rig.type(QStringLiteral("zebra"));
+    EXPECT_TRUE(rig.label(QStringLiteral("No Results for “zebra”")));
+    EXPECT_FALSE(rig.shows(SearchCopy::searchEverything()));
+
+    // A narrowed search offers to widen it; the button resets both filters.
+    rig.model->setSource(SearchSourceFilter::claudeApp);
+    rig.model->setTime(SearchTimeRange::week);
+    rig.settle();
+    ASSERT_TRUE(rig.shows(SearchCopy::searchEverything()));
+    rig.button(SearchCopy::searchEverything())->click();
+    rig.settle();
+    EXPECT_EQ(rig.model->source(), SearchSourceFilter::all);
+    EXPECT_EQ(rig.model->time(), SearchTimeRange::any);
+    EXPECT_FALSE(rig.shows(SearchCopy::searchEverything()));
+
+    // Only hidden sessions: nothing to search until hidden ones are included.
+    rig.update({past(3, 1, true)});
+    EXPECT_TRUE(rig.label(SearchCopy::nothingYetTitle()));
+    rig.model->toggleHidden();
+    rig.settle();
+    EXPECT_TRUE(rig.label(QStringLiteral("No Results for “zebra”")));
+}
+
+TEST(SearchView, FooterOffersTheSelectedRowsActions)
+{
+    Rig rig;
+    rig.open({past(1, 1), past(2, 2)});
+    const QString resume = QStringLiteral("Resume in Terminal ↩");
+    const QString finder = KeyNames::forDesktop(u"Show in Finder ⌘R");
+    const QString copy = KeyNames::forDesktop(u"Copy Command ⇧⌘C");
+    EXPECT_TRUE(rig.label(QStringLiteral("2 sessions")));
+    EXPECT_TRUE(rig.shows(resume));
+    EXPECT_TRUE(rig.shows(finder));
+    ASSERT_TRUE(rig.shows(copy));
+
+    rig.button(copy)->click();
+    rig.settle();
+    EXPECT_TRUE(rig.clipboard.text.contains(past(1, 1).session.id));
+    EXPECT_TRUE(rig.shows(SearchCopy::copied()));
+    rig.time.advance(SearchModel::copiedFor);
+    rig.settle();
+    EXPECT_TRUE(rig.shows(copy));
+
+    rig.button(resume)->click(); // the primary action checks first whether it still runs
+    EXPECT_EQ(rig.events, QStringList{QStringLiteral("check ") + past(1, 1).session.id});
+
+    // Nothing matches: no row, no hints.
+    rig.type(QStringLiteral("zebra"));
+    EXPECT_FALSE(rig.shows(resume));
+    EXPECT_FALSE(rig.shows(copy));
+    rig.model->performPrimary();
+    EXPECT_EQ(rig.events.last(), QStringLiteral("beep"));
+}
+
+TEST(SearchView, CountFallsBackToTheFormWithoutTheHintWhenNarrow)
+{
+    Rig rig;
+    rig.open({past(1, 1), past(2, 2, true)});
+    rig.type(QStringLiteral("parser"));
+    const QString full = rig.model->results().countText(QLocale(), true);
+    const QString brief = rig.model->results().countText(QLocale(), false);
+    ASSERT_NE(full, brief);
+    QLabel* count = rig.label(full);
+    if (!count) // the panel's own width may already be too narrow for the hint
+        count = rig.label(brief);
+    ASSERT_TRUE(count);
+    count->resize(2000, count->height());
+    EXPECT_EQ(count->text(), full);
+
+    const QFontMetricsF metrics(count->font());
+    count->resize(int(std::ceil(metrics.horizontalAdvance(brief))) + 2, count->height());
+    EXPECT_EQ(count->text(), brief);
+    count->resize(int(metrics.horizontalAdvance(brief) / 2), count->height());
+    EXPECT_TRUE(count->text().endsWith(u'…'));
+    EXPECT_EQ(count->accessibleName(), brief);
+}
+
+TEST(SearchView, ListPointerMovesTheSelectionOnlyWhenThePointerMoved)
+{
+    Rig rig;
+    rig.open({past(1, 1), past(2, 2), past(3, 3.01)});
+    const std::vector<SearchEntry> rows = rig.model->results().rows;
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rig.model->position().selection, rows[0].id);
+
+    QPoint pointer(300, 200);
+    const SearchResultsList::Closures list =
+        SearchView::listClosures(*rig.model, rig.time, [&pointer] { return pointer; });
+
+    list.pointerMoved(rows[2].id); // the first report only records the place
+    EXPECT_EQ(rig.model->position().selection, rows[0].id);
+    EXPECT_EQ(rig.model->lastPointer, pointer);
+    list.pointerMoved(rows[1].id); // the list moved under a resting pointer
+    EXPECT_EQ(rig.model->position().selection, rows[0].id);
+    pointer += QPoint(0, 3);
+    list.pointerMoved(rows[2].id);
+    EXPECT_EQ(rig.model->position().selection, rows[2].id);
+    EXPECT_TRUE(rig.model->position().isYours);
+
+    list.click(rows[1].id);
+    EXPECT_EQ(rig.model->position().selection, rows[1].id);
+    EXPECT_EQ(rig.events, QStringList{QStringLiteral("check ") + rows[1].session.id});
+
+    EXPECT_EQ(list.accessibilityLabel(rows[2]),
+              SearchCopy::accessibilityLabel(rows[2], QStringLiteral("3 hours ago")));
+}
