@@ -10,6 +10,8 @@
 #include "app/menus/MainMenuController.h"
 #include "app/report/DiagnosticWindow.h"
 #include "app/search/GlobalHotKey.h"
+#include "app/search/SearchPanel.h"
+#include "app/search/SearchPanelController.h"
 #include "app/settings/SettingsWindowController.h"
 #include "app/shell/AnimationClock.h"
 #include "app/shell/DialogsInFront.h"
@@ -26,6 +28,7 @@
 #include "core/system/OwnWindow.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/SocketProgramInstance.h"
+#include "platform/x11/QtAnnouncer.h"
 #include "platform/xdg/XdgLoginItem.h"
 
 #include <QApplication>
@@ -73,6 +76,9 @@ AppDelegate::~AppDelegate()
     // board then goes and stops the model; the shared pointers go with their owners.
     m_herd.reset();
     m_catFields.reset();
+    // The search panel, its model and its index go before the board model they read.
+    m_search.reset();
+    m_announcer.reset();
     if (m_dialogsInFront)
         qApp->removeEventFilter(m_dialogsInFront.get());
     m_dialogsInFront.reset();
@@ -123,6 +129,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     // Find Session and the diagnostic report come with their own windows.
     BoardMenu::Hooks boardHooks;
+    boardHooks.findSession = [this] { search().show(); };
     boardHooks.showSettings = [this] { showSettings(); };
     m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
                                               m_services->clock, boardHooks);
@@ -138,6 +145,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_diagnosticWindow = std::make_unique<DiagnosticWindow>(std::move(report));
 
     MainMenuController::Hooks menuHooks{};
+    menuHooks.findSession = [this] { search().show(); };
     menuHooks.showSettings = [this] { showSettings(); };
     menuHooks.showDiagnosticReport = [this] { m_diagnosticWindow->show(*m_model); };
     menuHooks.programWindows = [this] { return windows(); };
@@ -154,6 +162,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_boardMenu->setShellMenus(m_mainMenu->menus());
 
     MenuBarItem::Hooks trayHooks;
+    trayHooks.findSession = [this] { search().show(); };
     trayHooks.showBoard = [this] { m_controller->showBoard(); };
     if (menuHooks.links.support)
         trayHooks.sendFeedback = [this] { m_mainMenu->sendFeedback(); };
@@ -179,6 +188,7 @@ bool AppDelegate::applicationDidFinishLaunching()
                                              m_services->ownWindow->hasCompositor());
     auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
                                     m_services->power.get());
+    m_boardView = board;
     board->setBoardMenu(m_boardMenu->menu());
     m_herd->attach(*board);
     m_panel->setContent(board);
@@ -284,6 +294,27 @@ void AppDelegate::startTrayWait(Presence presence)
         }
     });
     m_trayWait.start();
+}
+
+SearchPanelController& AppDelegate::search()
+{
+    if (m_search)
+        return *m_search;
+    // Announcements come from the panel, once it is made.
+    m_announcer = std::make_unique<QtAnnouncer>([this]() -> QObject* {
+        return m_search && m_search->panel() ? m_search->panel()->speaker() : nullptr;
+    });
+    SearchPanelController::Context context;
+    context.model = searchCollaborators(m_paths, *m_settings, *m_services, *m_model, *m_announcer);
+    context.clock = &m_services->clock;
+    context.scheduler = &m_services->scheduler;
+    context.keyboard = m_services->keyboard.get();
+    // The board's own reading, so that panel and tiles always agree.
+    context.reduceMotion = [this] { return m_boardView && m_boardView->reducesMotion(); };
+    context.translucent = [this] { return m_services->ownWindow->hasCompositor(); };
+    context.beep = [] { QApplication::beep(); };
+    m_search = std::make_unique<SearchPanelController>(std::move(context));
+    return *m_search;
 }
 
 QList<QWidget*> AppDelegate::windows() const

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -27,8 +28,11 @@ class PurrlotModel;
 class PurrlotPanel;
 class ProgramActivation;
 class ProgramHerd;
+class PurrlotWindow;
 class PurrlotWindowController;
 class ProgramInstance;
+class QtAnnouncer;
+class SearchPanelController;
 class Settings;
 class SettingsWatch;
 struct ProgramServices;
@@ -65,6 +69,8 @@ private:
     void makeHerd();
     void showSettings();
     void startTrayWait(Presence presence);
+    // The search panel's controller, made with its model and index on first use.
+    SearchPanelController& search();
 
     AppPaths m_paths;
     std::unique_ptr<ProgramInstance> m_instance;
@@ -80,6 +86,9 @@ private:
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<SettingsWindowController> m_settingsWindow;
     std::unique_ptr<DiagnosticWindow> m_diagnosticWindow;
+    std::unique_ptr<QtAnnouncer> m_announcer;
+    std::unique_ptr<SearchPanelController> m_search;
+    QPointer<PurrlotWindow> m_boardView;
     std::unique_ptr<ProgramActivation> m_activation; // outlives the updates that call it
     std::unique_ptr<Updates> m_updates;
     // Outlives the panel, whose teardown stops the model and may still report changes.

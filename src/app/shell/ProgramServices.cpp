@@ -1,27 +1,41 @@
 #include "app/shell/ProgramServices.h"
 
 #include "app/search/GlobalHotKey.h"
+#include "core/actions/ResumeCommand.h"
+#include "core/actions/SessionActions.h"
 #include "core/actions/WindowFocus.h"
+#include "core/base/BackgroundQueue.h"
+#include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
+#include "core/claudecode/ClaudeCodeProvider.h"
 #include "core/claudecode/T3Code.h"
+#include "core/search/SessionIndex.h"
+#include "platform/linux/DBusFolderReveal.h"
 #include "platform/linux/DBusPowerState.h"
 #include "platform/linux/InotifyFileStream.h"
+#include "platform/linux/LinuxMemoryPressure.h"
 #include "platform/linux/LogindWakeMonitor.h"
 #include "platform/linux/NoSystemActivity.h"
 #include "platform/linux/ProcEnvironment.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/QtPathWatch.h"
 #include "platform/linux/TimerfdWallAlarm.h"
+#include "platform/x11/QtClipboard.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
+#include "platform/x11/X11KeyboardFocus.h"
 #include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11PointerWatch.h"
 #include "platform/x11/X11WindowCover.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/xdg/LinuxWorkspace.h"
+#include "platform/xdg/TerminalEmulator.h"
 
 #include <QApplication>
+#include <QStandardPaths>
+#include <chrono>
+#include <thread>
 
 namespace purrlot {
 
@@ -44,6 +58,9 @@ ProgramServices::ProgramServices(Settings& settings)
     cover = std::make_unique<X11WindowCover>();
     alarm = std::make_unique<TimerfdWallAlarm>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
+    keyboard = std::make_unique<X11KeyboardFocus>();
+    clipboard = std::make_unique<QtClipboard>();
+    folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
 }
 
 ProgramServices::~ProgramServices() = default;
@@ -82,6 +99,76 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     };
     return std::make_unique<PurrlotModel>(PurrlotModel::allProviders(paths, sources),
                                           std::move(model));
+}
+
+SearchModel::Collaborators searchCollaborators(const AppPaths& paths, Settings& settings,
+                                               ProgramServices& services, PurrlotModel& model,
+                                               Announcer& announcer)
+{
+    // The still-running check reads the registry afresh, off the main thread, as a Claude Code
+    // source of its own would.
+    const ProcessTable* processes = services.processes.get();
+    SessionActions::RegistryLookup registry = [paths, processes](const QString& sessionID) {
+        ClaudeCodeProvider::Functions functions;
+        functions.liveness = [processes](std::int32_t pid, Date startedAt) {
+            return processes->isSameProcess(pid, startedAt,
+                                            ClaudeCodeProvider::sameProcessTolerance);
+        };
+        functions.processExists = [processes](std::int32_t pid) {
+            return processes->startTime(pid).has_value();
+        };
+        functions.pause = [](double seconds) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, seconds)));
+        };
+        ClaudeCodeProvider source(paths, std::move(functions));
+        return source.registryCheck(sessionID, 0.1);
+    };
+    auto terminal = std::make_shared<TerminalEmulator>();
+    auto actions = std::make_shared<SessionActions>(
+        *services.workspace, *terminal, services.clock,
+        ResumeCommand::directory(
+            qEnvironmentVariable("XDG_RUNTIME_DIR"),
+            QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)),
+        std::move(registry));
+
+    SessionIndex::Collaborators indexParts;
+    indexParts.memoryPressure = std::make_unique<LinuxMemoryPressure>();
+    auto index = std::make_shared<SessionIndex>(paths, std::move(indexParts));
+
+    SearchModel::Collaborators c;
+    c.settings = &settings;
+    c.clock = &services.clock;
+    c.scheduler = &services.scheduler;
+    c.searches = &BackgroundQueue::utility();
+    c.announcer = &announcer;
+    c.clipboard = services.clipboard.get();
+    c.reveal = services.folderReveal.get();
+    PurrlotModel* board = &model;
+    c.snapshot = [board](Date now) { return board->searchSnapshot(now); };
+    SearchModel::feed(c, std::move(index));
+    // The terminal is kept alive by the actions that run scripts in it.
+    c.terminal = [actions, terminal] { return actions->terminal(); };
+    c.claudeAppIsHere = [actions] { return actions->claudeAppIsHere(); };
+    Workspace* workspace = services.workspace.get();
+    c.t3Code = [workspace, home = paths.home] { return T3Code::reach(*workspace, home); };
+    c.open = [board](const Session& session) { board->open(session); };
+    c.reopenInClaude = [board](const Session& session, const QString& localID) {
+        return board->reopenInClaude(session, localID);
+    };
+    c.check = [actions](const SearchEntry& entry, SearchPrimaryAction::Answer answer) {
+        actions->check(entry, std::move(answer));
+    };
+    c.resume = [actions](const SearchEntry& entry, SessionActions::Terminal terminal) {
+        actions->resume(entry, terminal);
+    };
+    WindowFocus* focus = services.focus.get();
+    c.openEndedInEditor = [focus](const QString& folder, const QString& sessionID,
+                                  const QString& scheme) {
+        return focus->openEndedInEditor(folder, sessionID, scheme);
+    };
+    c.beep = [] { QApplication::beep(); };
+    c.log = [](const QString& line) { PurrlotLog::note(line); };
+    return c;
 }
 
 } // namespace purrlot

@@ -3,13 +3,18 @@
 #include "core/base/AppPaths.h"
 #include "core/base/Clock.h"
 #include "core/model/PurrlotModel.h"
+#include "core/search/SearchModel.h"
 
 #include <memory>
 
 namespace purrlot {
 
+class Announcer;
+class Clipboard;
 class DesktopWindows;
+class FolderReveal;
 class GlobalHotKey;
+class KeyboardFocus;
 class LinuxWorkspace;
 class OwnWindow;
 class PointerWatch;
@@ -43,6 +48,10 @@ struct ProgramServices {
     std::unique_ptr<OwnWindow> ownWindow;
     std::unique_ptr<WindowCover> cover;
     std::unique_ptr<GlobalHotKey> hotKey;
+    // For the search panel: the keyboard's window, the clipboard and the file manager.
+    std::unique_ptr<KeyboardFocus> keyboard;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<FolderReveal> folderReveal;
     std::unique_ptr<PointerWatch> pointer;
     std::unique_ptr<DesktopWindows> desktopWindows;
     std::unique_ptr<WallAlarm> alarm;
@@ -52,5 +61,13 @@ struct ProgramServices {
 // order; files are watched through inotify, or through Qt's watcher when inotify cannot start.
 std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& settings,
                                                ProgramServices& services);
+
+// What the search model asks of the program: the board's snapshot, a session index over the
+// home (made here, with the model, and let go under memory pressure), the session actions over
+// the desktop's terminal and the Claude Code registry, and the services above. `announcer`
+// speaks for the panel; every reference must outlive the model.
+SearchModel::Collaborators searchCollaborators(const AppPaths& paths, Settings& settings,
+                                               ProgramServices& services, PurrlotModel& model,
+                                               Announcer& announcer);
 
 } // namespace purrlot

@@ -301,10 +301,10 @@ TEST_F(BoardOnX, TheBoardMenuSetsBounceAndTileSizeAndUnhidesAfterAsking)
     const QRect before = geometry();
     const QPoint background = before.topLeft() + QPoint(4, 40);
 
-    // Always on Top, Single Row, Hidden (Find Session and Unpin All are disabled here).
+    // Find Session, Always on Top, Single Row, Hidden (Unpin All is disabled here).
     rightClick(background);
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Right"), QStringLiteral("Return")});
+          QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")});
     ASSERT_TRUE(waitUntil([] {
         return run(QStringLiteral("xdotool"),
                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -321,17 +321,17 @@ TEST_F(BoardOnX, TheBoardMenuSetsBounceAndTileSizeAndUnhidesAfterAsking)
         return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "[]";
     }));
 
-    // Nothing hidden now: Bounce is the third enabled item, Tile Size the fourth.
+    // Nothing hidden now: Bounce is the fourth enabled item, Tile Size the fifth.
     rightClick(background);
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Right"), QStringLiteral("Return")}); // Off
+          QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Return")}); // Off
     EXPECT_TRUE(waitUntil([this] {
         return settings().value(QStringLiteral("bounceCount")) == QJsonValue(0);
     })) << QJsonDocument(settings()).toJson().toStdString();
     rightClick(background);
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
-          QStringLiteral("Down"), QStringLiteral("Right"), QStringLiteral("Down"),
-          QStringLiteral("Down"), QStringLiteral("Return")}); // Tiny
+          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Right"),
+          QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}); // Tiny
     EXPECT_TRUE(waitUntil([this] {
         return settings().value(QStringLiteral("scale")).toDouble() == 0.3;
     })) << QJsonDocument(settings()).toJson().toStdString();

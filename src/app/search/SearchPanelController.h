@@ -1,0 +1,106 @@
+#pragma once
+
+#include "app/search/SearchKeyViews.h"
+#include "core/search/SearchModel.h"
+#include "core/system/KeyboardFocus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QKeyEvent;
+class QVariantAnimation;
+
+namespace purrlot {
+
+class Clock;
+class Scheduler;
+class ScheduledTask;
+class SearchPanel;
+
+// Owns the search panel and its model: shows it under the pointer with a short fade, hides
+// it with another, turns Ctrl keys typed in it into panel commands, and hides it when it stops
+// being the active window. The model (and its session index) is made with the controller, the
+// panel at the first showing; neither is ever thrown away. When the panel closes by Escape or
+// the search key, the window that had the keyboard before it gets it back. Main thread only.
+class SearchPanelController : public QObject {
+    Q_OBJECT
+
+public:
+    struct Context {
+        SearchModel::Collaborators model;
+        // The search view's clock, and the fades' timers.
+        const Clock* clock = nullptr;
+        Scheduler* scheduler = nullptr;
+        // None: Qt's own activation, and no going back to the window before.
+        KeyboardFocus* keyboard = nullptr;
+        // Whether motion is to be reduced, as the board reads it.
+        std::function<bool()> reduceMotion;
+        // Whether a compositing manager runs (asked once, when the panel is made).
+        std::function<bool()> translucent;
+        std::function<void()> beep;
+        // The panel's frame for the next showing; default: under the pointer on its screen.
+        std::function<std::optional<QRectF>()> place;
+    };
+
+    enum class State { notMade, hidden, visible, closing };
+
+    static constexpr double fadeIn = 0.12;
+    static constexpr double fadeOut = 0.1;
+    static constexpr double appearScale = 0.98;
+
+    explicit SearchPanelController(Context context, QObject* parent = nullptr);
+    ~SearchPanelController() override;
+
+    // Opens the panel, or gives the keyboard back to its field when it is open already.
+    void show();
+    // Hides the panel: fading out, or at once when a follow-up is given, which then runs.
+    void close(std::function<void()> then = {});
+    // The search key: closes a panel on show, brings back one fading out, opens it otherwise.
+    void toggle();
+
+    State state() const;
+    SearchModel& model() { return *m_model; }
+    SearchKeyViews& keyViews() { return m_keyViews; }
+    SearchPanel* panel() const { return m_panel; }
+    // Whether the opening's growth is under way.
+    bool isAppearing() const;
+
+    // The panel's place under the pointer: on the screen that holds it, else the primary one.
+    static std::optional<QRectF> placeUnderPointer();
+
+Q_SIGNALS:
+    // The panel's first paint after a showing: it is on screen.
+    void painted();
+
+private:
+    void makePanel();
+    void place();
+    void activate();
+    void resigned();
+    void finishClose();
+    bool keyEquivalent(QKeyEvent* event, bool act);
+    void cancel();
+
+    Context m_c;
+    std::unique_ptr<SearchModel> m_model;
+    SearchKeyViews m_keyViews;
+    QPointer<SearchPanel> m_panel;
+    bool m_closing = false;
+    int m_closeGeneration = 0;
+    std::unique_ptr<ScheduledTask> m_fadeOutDone;
+    QVariantAnimation* m_fade = nullptr;
+    QVariantAnimation* m_appear = nullptr;
+    // The window that had the keyboard when the panel opened, and whether the close under way
+    // gives it back.
+    std::optional<KeyboardFocus::Window> m_previous;
+    bool m_givesFocusBack = false;
+    // Waits for the panel's own menu to close before deciding whether it lost the keyboard.
+    QTimer m_popupWait;
+};
+
+} // namespace purrlot

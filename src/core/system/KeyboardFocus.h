@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QWindow;
+
+namespace purrlot {
+
+// Which window has the keyboard, and handing it to a window of ours or back to another
+// program's. Each hand-over carries the time of the user's latest key press or click that the
+// program saw (the one that asked for it), so that the window manager's focus-stealing
+// prevention takes it for the user's own doing. Main thread only.
+class KeyboardFocus {
+public:
+    using Window = std::uint64_t;
+
+    virtual ~KeyboardFocus() = default;
+
+    // The window that has the keyboard now, as the window manager says; none when it says
+    // nothing.
+    virtual std::optional<Window> active() const = 0;
+    // The desktop's name for one of our windows; none before it has a native window.
+    virtual std::optional<Window> idOf(QWindow* window) const = 0;
+    // Asks for the keyboard for our own window. False when the window manager could not be
+    // asked.
+    virtual bool activate(QWindow* window) = 0;
+    // Gives the keyboard back to another window, as a task switcher would.
+    virtual bool activate(Window window) = 0;
+};
+
+} // namespace purrlot

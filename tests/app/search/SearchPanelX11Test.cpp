@@ -1,0 +1,77 @@
+#include "support/ProgramOnX.h"
+
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+// The search panel in the program on a laptop-sized X screen with openbox, opened from the
+// board's menu, as a user meets it.
+namespace purrlot {
+namespace {
+
+using test::run;
+using test::waitUntil;
+using test::xdotool;
+
+const QString title = QStringLiteral("Find Session");
+
+class SearchPanelOnX : public test::ProgramOnX {
+protected:
+    static QString panel() { return test::windowNamed(title); }
+    static bool shown() { return !panel().isEmpty(); }
+
+    static void key(const QString& keys)
+    {
+        run(QStringLiteral("sh"),
+            {QStringLiteral("-c"), QStringLiteral("xdotool key %1").arg(keys)});
+    }
+
+    // The panel on screen with the keyboard: at the place it opens on this screen, centred
+    // with its top a fifth of the way down.
+    void expectShownWithKeyboard()
+    {
+        QString window;
+        ASSERT_TRUE(waitUntil([&] { return !(window = panel()).isEmpty(); })) << "no panel";
+        EXPECT_EQ(test::windowGeometry(window), QRect(320, 160, 640, 470));
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000))
+            << "the keyboard is in " << test::activeWindow().toStdString();
+    }
+};
+
+TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeClearsThenCloses)
+{
+    startProgram();
+    QThread::msleep(500);
+    const QRect shownBoard = board();
+    xdotool({QStringLiteral("mousemove"), QString::number(shownBoard.x() + 4),
+             QString::number(shownBoard.y() + 40)});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+    // Find Session is the menu's first item.
+    key(QStringLiteral("Down"));
+    QThread::msleep(120);
+    key(QStringLiteral("Return"));
+    // The pointer stays on the one screen there is.
+    expectShownWithKeyboard();
+
+    // Stacked above the always-on-top board.
+    const QString stacking =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    auto at = [&stacking](const QString& id) {
+        return stacking.indexOf(QStringLiteral("0x%1").arg(id.toULongLong(), 0, 16));
+    };
+    EXPECT_GT(at(panel()), at(m_window)) << stacking.toStdString();
+
+    // Typed text is cleared by the first Escape, and the panel stays.
+    key(QStringLiteral("p a r"));
+    key(QStringLiteral("Escape"));
+    QThread::msleep(400);
+    EXPECT_TRUE(shown()) << "the first Escape closed the panel";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second Escape left it open";
+}
+
+} // namespace
+} // namespace purrlot
