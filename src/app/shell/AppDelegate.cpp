@@ -177,6 +177,10 @@ bool AppDelegate::applicationDidFinishLaunching()
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
     m_herd->attach(*m_tray);
 
+    // The press reaches us inside the X event filter; the panel opens after it has returned.
+    connect(
+        m_services->hotKey.get(), &GlobalHotKey::pressed, this, [this] { search().toggle(); },
+        Qt::QueuedConnection);
     if (SearchHotKey::isEnabled(*m_settings))
         m_services->hotKey->registerKey();
     else

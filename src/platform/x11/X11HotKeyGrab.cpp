@@ -55,19 +55,16 @@ X11HotKeyGrab::~X11HotKeyGrab()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-int X11HotKeyGrab::grab(std::function<void()> pressed)
+int X11HotKeyGrab::grabVariants(std::uint8_t keycode)
 {
     xcb_connection_t* c = X11Window::connection();
-    if (!c)
-        return -1;
-    m_keycode = keycodeFor(c, keysymF);
-    const xcb_window_t root = X11Window::rootWindow(c);
-    if (!m_keycode || root == XCB_NONE)
+    const xcb_window_t root = c ? X11Window::rootWindow(c) : xcb_window_t(XCB_NONE);
+    if (!c || !keycode || root == XCB_NONE)
         return -1;
     int failure = 0;
     for (std::uint16_t variant : lockVariants) {
         xcb_generic_error_t* error =
-            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, baseMask | variant, m_keycode,
+            xcb_request_check(c, xcb_grab_key_checked(c, 1, root, baseMask | variant, keycode,
                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         if (error) {
             failure = error->error_code;
@@ -75,12 +72,40 @@ int X11HotKeyGrab::grab(std::function<void()> pressed)
             break;
         }
     }
-    if (failure) {
-        // Give back the variants we did get, so nothing half-registered stays behind.
-        for (std::uint16_t variant : lockVariants)
-            xcb_ungrab_key(c, m_keycode, root, baseMask | variant);
-        xcb_flush(c);
+    // Give back the variants we did get, so nothing half-registered stays behind.
+    if (failure)
+        releaseVariants(keycode);
+    return failure;
+}
+
+void X11HotKeyGrab::releaseVariants(std::uint8_t keycode)
+{
+    xcb_connection_t* c = X11Window::connection();
+    const xcb_window_t root = c ? X11Window::rootWindow(c) : xcb_window_t(XCB_NONE);
+    if (!c || !keycode || root == XCB_NONE)
+        return;
+    for (std::uint16_t variant : lockVariants)
+        xcb_ungrab_key(c, keycode, root, baseMask | variant);
+    xcb_flush(c);
+}
+
+int X11HotKeyGrab::grab(std::function<void()> pressed)
+{
+    xcb_connection_t* c = X11Window::connection();
+    if (!c)
+        return -1;
+    m_keycode = keycodeFor(c, keysymF);
+    if (!m_keycode)
+        return -1;
+    if (const int failure = grabVariants(m_keycode))
         return failure;
+    if (!m_xkbEvent) {
+        const char name[] = "XKEYBOARD";
+        xcb_query_extension_reply_t* xkb =
+            xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+        if (xkb && xkb->present)
+            m_xkbEvent = xkb->first_event;
+        std::free(xkb);
     }
     m_pressed = std::move(pressed);
     m_grabbed = true;
@@ -97,12 +122,21 @@ void X11HotKeyGrab::release()
         return;
     m_grabbed = false;
     m_pressed = nullptr;
-    if (xcb_connection_t* c = X11Window::connection()) {
-        const xcb_window_t root = X11Window::rootWindow(c);
-        for (std::uint16_t variant : lockVariants)
-            xcb_ungrab_key(c, m_keycode, root, baseMask | variant);
-        xcb_flush(c);
-    }
+    releaseVariants(m_keycode);
+}
+
+void X11HotKeyGrab::remap()
+{
+    xcb_connection_t* c = X11Window::connection();
+    const std::uint8_t keycode = c ? keycodeFor(c, keysymF) : 0;
+    if (!keycode || keycode == m_keycode)
+        return;
+    releaseVariants(m_keycode);
+    m_keycode = keycode;
+    // Another program may hold the key at its new place; then the key stays silent until the
+    // next registration, as after any refusal.
+    if (grabVariants(m_keycode) != 0)
+        m_keycode = 0;
 }
 
 bool X11HotKeyGrab::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -110,14 +144,29 @@ bool X11HotKeyGrab::nativeEventFilter(const QByteArray& eventType, void* message
     if (!m_grabbed || eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY) {
+        if (static_cast<const xcb_mapping_notify_event_t*>(message)->request ==
+            XCB_MAPPING_KEYBOARD)
+            remap();
+        return false;
+    }
+    // XKB's events carry their kind in their second byte: 0 a new keyboard, 1 a new map.
+    if (m_xkbEvent && type == m_xkbEvent) {
+        const std::uint8_t kind = reinterpret_cast<const std::uint8_t*>(message)[1];
+        if (kind == 0 || kind == 1)
+            remap();
+        return false;
+    }
+    if (type != XCB_KEY_PRESS)
         return false;
     const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-    if (press->detail != m_keycode || (press->state & baseMask) != baseMask)
+    if (!m_keycode || press->detail != m_keycode || (press->state & baseMask) != baseMask)
         return false;
     if (m_pressed)
         m_pressed();
-    return true;
+    // Qt goes on to note the press's time, and finds no window of its own for it.
+    return false;
 }
 
 } // namespace purrlot

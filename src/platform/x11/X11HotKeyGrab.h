@@ -8,7 +8,10 @@
 namespace purrlot {
 
 // Ctrl+Alt+Super+F taken on the X root window, with the Num Lock and Caps Lock variants so
-// that the key works whatever their state. Presses reach us through a native event filter.
+// that the key works whatever their state. Presses reach us through a native event filter,
+// which lets them on to Qt so that the press's time becomes the program's latest user time
+// (the window it opens may then take the keyboard). When the keyboard's layout changes and F
+// moves to another key, the grab moves with it.
 class X11HotKeyGrab : public HotKeyGrab, private QAbstractNativeEventFilter {
 public:
     X11HotKeyGrab();
@@ -24,11 +27,19 @@ public:
 
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Takes or gives back every lock variant of the key on this key code; the X error of the
+    // first refused variant, after giving back the others.
+    static int grabVariants(std::uint8_t keycode);
+    static void releaseVariants(std::uint8_t keycode);
+    // The keyboard's mapping changed: follow F to its new key.
+    void remap();
 
     std::function<void()> m_pressed;
     std::uint8_t m_keycode = 0;
     bool m_grabbed = false;
     bool m_filtering = false;
+    // The first event code of the XKB extension, whose layout changes Qt asks for; 0 without.
+    std::uint8_t m_xkbEvent = 0;
 };
 
 } // namespace purrlot

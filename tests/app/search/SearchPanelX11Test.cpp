@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 // The search panel in the program on a laptop-sized X screen with openbox, opened from the
-// board's menu, as a user meets it.
+// board's menu and by the search key from another program, as a user meets it.
 namespace purrlot {
 namespace {
 
@@ -17,6 +17,13 @@ const QString title = QStringLiteral("Find Session");
 
 class SearchPanelOnX : public test::ProgramOnX {
 protected:
+    void TearDown() override
+    {
+        // A layout changed by a test goes back to the one every other test expects.
+        run(QStringLiteral("setxkbmap"), {QStringLiteral("us")});
+        test::ProgramOnX::TearDown();
+    }
+
     static QString panel() { return test::windowNamed(title); }
     static bool shown() { return !panel().isEmpty(); }
 
@@ -24,6 +31,15 @@ protected:
     {
         run(QStringLiteral("sh"),
             {QStringLiteral("-c"), QStringLiteral("xdotool key %1").arg(keys)});
+    }
+
+    // The program with its search key switched on, and another program with the keyboard.
+    QString startWithKeyAndOtherProgram()
+    {
+        writeSettings({{QStringLiteral("search.hotKey"), true}});
+        startProgram();
+        QThread::msleep(300);
+        return startOtherProgram();
     }
 
     // The panel on screen with the keyboard: at the place it opens on this screen, centred
@@ -71,6 +87,53 @@ TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeCl
     EXPECT_TRUE(shown()) << "the first Escape closed the panel";
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second Escape left it open";
+}
+
+TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
+{
+    const QString other = startWithKeyAndOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+
+    struct Case {
+        const char* name;
+        QString keys;
+        const char* layout; // set before the presses
+    };
+    const std::vector<Case> cases = {
+        {"the key", QStringLiteral("ctrl+alt+super+f"), nullptr},
+        {"with Num Lock on", QStringLiteral("Num_Lock ctrl+alt+super+f Num_Lock"), nullptr},
+        // Dvorak moves F to another key: the grab follows it.
+        {"after the layout changed", QStringLiteral("ctrl+alt+super+f"), "dvorak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.layout) {
+            run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"),
+                                              QStringLiteral("-variant"), QLatin1String(c.layout)});
+            QThread::msleep(500);
+        }
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+        QThread::msleep(150);
+        key(c.keys);
+        expectShownWithKeyboard();
+        // A second press closes it and the other program has the keyboard again.
+        QThread::msleep(300);
+        key(c.keys);
+        EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second press left it open";
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+            << "the keyboard is in " << test::activeWindow().toStdString();
+    }
+}
+
+TEST_F(SearchPanelOnX, GoingToAnotherWindowHidesThePanel)
+{
+    const QString other = startWithKeyAndOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+    key(QStringLiteral("ctrl+alt+super+f"));
+    expectShownWithKeyboard();
+    QThread::msleep(300);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+    EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the panel stayed";
 }
 
 } // namespace
