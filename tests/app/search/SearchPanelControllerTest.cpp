@@ -379,3 +379,38 @@ TEST(SearchPanelController, ItsOwnMenuTakingTheKeyboardLeavesThePanelOpen)
 
 } // namespace
 } // namespace purrlot
+
+namespace purrlot {
+namespace {
+
+// The sheet's corners are round with radius 16: see-through with a compositor, cut away
+// without one.
+TEST(SearchPanel, TheSheetHasRoundCornersWithOrWithoutACompositor)
+{
+    for (bool translucent : {true, false}) {
+        SCOPED_TRACE(translucent);
+        SearchPanel panel(new QWidget, translucent);
+        EXPECT_EQ(panel.size(), QSize(640, 470));
+        const QImage image = panel.grab().toImage();
+        if (!qEnvironmentVariableIsEmpty("PURRLOT_SHOT"))
+            image.save(qEnvironmentVariable("PURRLOT_SHOT") + QString::number(translucent) +
+                       QStringLiteral(".png"));
+        // Inside the sheet, along the edges and well within the corners' curve.
+        for (QPoint inside : {QPoint(320, 2), QPoint(2, 235), QPoint(12, 12), QPoint(627, 457)}) {
+            EXPECT_GT(qAlpha(image.pixel(inside)), 200) << inside.x() << "," << inside.y();
+            if (!translucent) {
+                EXPECT_TRUE(panel.mask().contains(inside)) << inside.x() << "," << inside.y();
+            }
+        }
+        // The corners' outside.
+        for (QPoint corner : {QPoint(1, 1), QPoint(638, 1), QPoint(1, 468), QPoint(638, 468)}) {
+            if (translucent)
+                EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+            else
+                EXPECT_FALSE(panel.mask().contains(corner)) << corner.x() << "," << corner.y();
+        }
+    }
+}
+
+} // namespace
+} // namespace purrlot
