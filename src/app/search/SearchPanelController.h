@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/search/SearchKeyViews.h"
+#include "app/search/SearchPanel.h"
 #include "core/search/SearchModel.h"
 #include "core/system/KeyboardFocus.h"
 
@@ -20,7 +21,6 @@ namespace purrlot {
 class Clock;
 class Scheduler;
 class ScheduledTask;
-class SearchPanel;
 
 // Owns the search panel and its model: shows it under the pointer with a short fade, hides
 // it with another, turns Ctrl keys typed in it into panel commands, and hides it when it stops
