@@ -151,6 +151,49 @@ TEST_F(TrayOnX, ShowBoardBringsBackAMinimisedBoard)
     EXPECT_TRUE(waitUntil([&] { return !iconic() && boardShown(); })) << "the board stayed down";
 }
 
+// The tray's Find Session opens the search panel on the pointer's screen (the tray's), centred
+// with its top a fifth of the way down, and with the keyboard.
+TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
+{
+    startTrayer();
+    start("menuBar");
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    QThread::msleep(500);
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
+    QThread::msleep(150);
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+    // The "No sessions" row, Show Board, then Find Session.
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+    QString panel;
+    ASSERT_TRUE(waitUntil([&panel] {
+        panel = run(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^Find Session$")})
+                    .section(u'\n', 0, 0);
+        return !panel.isEmpty();
+    })) << "no search panel";
+    const QStringList screen =
+        run(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")}).split(u' ');
+    ASSERT_EQ(screen.size(), 2);
+    const int width = screen[0].toInt();
+    const int height = screen[1].toInt();
+    const QString geometry = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"),
+                                                             QStringLiteral("--shell"), panel});
+    EXPECT_TRUE(geometry.contains(QStringLiteral("X=%1\n").arg(width / 2 - 320)))
+        << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains(QStringLiteral("Y=%1\n").arg(qRound(height * 0.2))))
+        << geometry.toStdString();
+    EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=640\nHEIGHT=470")))
+        << geometry.toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&panel] {
+            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == panel;
+        },
+        3000));
+}
+
 // Without a tray the program would be unreachable: after a few tries the board shows.
 TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
 {
