@@ -15,6 +15,9 @@ namespace {
 // EWMH's sources of an activation request.
 constexpr std::uint32_t fromApplication = 1;
 constexpr std::uint32_t fromPager = 2;
+// XInput 2's event kinds from key press to button release.
+constexpr std::uint16_t xiKeyPress = 2;
+constexpr std::uint16_t xiButtonRelease = 5;
 
 xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
 {
@@ -37,10 +40,18 @@ bool isLater(std::uint32_t time, std::uint32_t than)
 
 X11KeyboardFocus::X11KeyboardFocus()
 {
-    if (X11Window::connection() && QCoreApplication::instance()) {
-        QCoreApplication::instance()->installNativeEventFilter(this);
-        m_filtering = true;
-    }
+    xcb_connection_t* c = X11Window::connection();
+    if (!c || !QCoreApplication::instance())
+        return;
+    // Qt takes the pointer's buttons from XInput 2 where the server has it.
+    const char name[] = "XInputExtension";
+    xcb_query_extension_reply_t* input =
+        xcb_query_extension_reply(c, xcb_query_extension(c, sizeof name - 1, name), nullptr);
+    if (input && input->present)
+        m_inputOpcode = input->major_opcode;
+    std::free(input);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    m_filtering = true;
 }
 
 X11KeyboardFocus::~X11KeyboardFocus()
@@ -131,20 +142,33 @@ bool X11KeyboardFocus::nativeEventFilter(const QByteArray& eventType, void* mess
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    std::optional<std::uint32_t> time;
     switch (event->response_type & 0x7f) {
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:
     case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE: {
+    case XCB_BUTTON_RELEASE:
         // The four share their layout up to the time.
-        const std::uint32_t time = static_cast<const xcb_key_press_event_t*>(message)->time;
-        if (isLater(time, m_lastInput))
-            m_lastInput = time;
+        time = static_cast<const xcb_key_press_event_t*>(message)->time;
+        break;
+    case XCB_GE_GENERIC: {
+        // XInput 2's key and button events: their kind at byte 8, their time at byte 12.
+        const auto* bytes = static_cast<const std::uint8_t*>(message);
+        std::uint16_t kind = 0;
+        std::memcpy(&kind, bytes + 8, sizeof kind);
+        if (m_inputOpcode && bytes[1] == m_inputOpcode && kind >= xiKeyPress &&
+            kind <= xiButtonRelease) {
+            std::uint32_t stamp = 0;
+            std::memcpy(&stamp, bytes + 12, sizeof stamp);
+            time = stamp;
+        }
         break;
     }
     default:
         break;
     }
+    if (time && isLater(*time, m_lastInput))
+        m_lastInput = *time;
     return false;
 }
 

@@ -34,6 +34,7 @@ private:
     bool ask(Window window, std::uint32_t source);
 
     std::uint32_t m_lastInput = 0;
+    std::uint8_t m_inputOpcode = 0; // XInput's, when the server has it
     bool m_filtering = false;
 };
 

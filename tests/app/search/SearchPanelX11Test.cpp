@@ -42,6 +42,19 @@ protected:
         return startOtherProgram();
     }
 
+    // Find Session is the board menu's first item, clicked as a user would.
+    static void openFromBoardMenu(const QRect& board)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(board.x() + 4),
+                 QString::number(board.y() + 40)});
+        QThread::msleep(150);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(400);
+        xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("30"), QStringLiteral("12")});
+        QThread::msleep(150);
+        xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    }
+
     // The panel on screen with the keyboard: at the place it opens on this screen, centred
     // with its top a fifth of the way down.
     void expectShownWithKeyboard()
@@ -59,15 +72,7 @@ TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeCl
     startProgram();
     QThread::msleep(500);
     const QRect shownBoard = board();
-    xdotool({QStringLiteral("mousemove"), QString::number(shownBoard.x() + 4),
-             QString::number(shownBoard.y() + 40)});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
-    // Find Session is the menu's first item.
-    key(QStringLiteral("Down"));
-    QThread::msleep(120);
-    key(QStringLiteral("Return"));
+    openFromBoardMenu(shownBoard);
     // The pointer stays on the one screen there is.
     expectShownWithKeyboard();
 
@@ -87,6 +92,16 @@ TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeCl
     EXPECT_TRUE(shown()) << "the first Escape closed the panel";
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second Escape left it open";
+
+    // Later, after typing in another program, the click on Find Session is still the user's
+    // latest act, and the panel gets the keyboard again.
+    const QString other = startOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+    QThread::msleep(300);
+    key(QStringLiteral("l s"));
+    QThread::msleep(300);
+    openFromBoardMenu(shownBoard);
+    expectShownWithKeyboard();
 }
 
 TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
