@@ -132,13 +132,7 @@ bool SearchQueryField::command(const QKeyEvent& key)
         m_model.move(page);
         break;
     case Command::primary:
-        if (const SearchEntry* selected = m_model.selected()) {
-            // The action may replace the results; it gets its own copy of the row.
-            const SearchEntry entry = *selected;
-            m_model.primary().perform(entry);
-        } else {
-            m_model.beep();
-        }
+        m_model.performPrimary();
         break;
     case Command::cancel:
         m_model.cancel();
