@@ -1,7 +1,11 @@
 #include "support/ProgramOnX.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 // The search panel in the program on a laptop-sized X screen with openbox, opened from the
@@ -55,6 +59,41 @@ protected:
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
     }
 
+    // The program's windows on screen, its menus among them.
+    int programWindows() const
+    {
+        return int(run(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--pid"), QString::number(m_program.processId())})
+                       .split(u'\n', Qt::SkipEmptyParts)
+                       .size());
+    }
+
+    // How far down the result area something is drawn, in the panel's points: the bottom of
+    // its last row. A line counts as drawn where any pixel differs from the area's left edge.
+    static int resultsBottom(const QString& window)
+    {
+        // The screenshot stays beside the test for whoever wants to look at it.
+        const QString shot = QDir::current().absoluteFilePath(QStringLiteral("search-on-x.png"));
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        const QImage image(shot);
+        const QRect at = test::windowGeometry(window);
+        if (image.isNull() || at.isEmpty())
+            return -1;
+        // Below the query row and the filter bar, above the footer.
+        int bottom = 0;
+        for (int y = 90; y < 430; ++y) {
+            const QRgb edge = image.pixel(at.x() + 2, at.y() + y);
+            for (int x = 4; x < at.width() - 20; ++x) {
+                if (image.pixel(at.x() + x, at.y() + y) != edge) {
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return bottom;
+    }
+
     // The panel on screen with the keyboard: at the place it opens on this screen, centred
     // with its top a fifth of the way down.
     void expectShownWithKeyboard()
@@ -102,6 +141,59 @@ TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeCl
     QThread::msleep(300);
     openFromBoardMenu(shownBoard);
     expectShownWithKeyboard();
+}
+
+TEST_F(SearchPanelOnX, TypingFiltersTheListAndAFilterMenuLeavesThePanelOpen)
+{
+    addSessions(6);
+    startProgram();
+    QThread::msleep(500);
+    openFromBoardMenu(board());
+    expectShownWithKeyboard();
+    const QString window = panel();
+
+    // Six rows under their day's header.
+    int all = 0;
+    ASSERT_TRUE(waitUntil([&] { return (all = resultsBottom(window)) > 300; }, 5000))
+        << "the list ends at " << all;
+
+    // One session's number, a word that no other session's title, folder or id begins with.
+    int only = 0;
+    for (int n : {1, 2, 3, 5, 6}) {
+        const QString digit = QString::number(n);
+        const QStringList words =
+            m_home.path().split(QRegularExpression(QStringLiteral("[^A-Za-z0-9]")));
+        if (std::none_of(words.begin(), words.end(),
+                         [&](const QString& word) { return word.startsWith(digit); })) {
+            only = n;
+            break;
+        }
+    }
+    ASSERT_NE(only, 0);
+    key(QStringLiteral("t a s k space %1").arg(only));
+    int one = 0;
+    EXPECT_TRUE(waitUntil([&] { return (one = resultsBottom(window)) < all - 150; }, 3000))
+        << "the list still ends at " << one << " of " << all;
+
+    // The source filter's menu opens under its button, with a quick click, and the panel stays.
+    const int before = programWindows();
+    const QRect at = test::windowGeometry(window);
+    xdotool(
+        {QStringLiteral("mousemove"), QString::number(at.x() + 50), QString::number(at.y() + 69)});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(waitUntil([&] { return programWindows() > before; }, 3000)) << "no menu";
+    QThread::msleep(500);
+    EXPECT_TRUE(shown()) << "the menu hid the panel";
+
+    // Escape closes the menu alone; the panel keeps the keyboard and the typed text.
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitUntil([&] { return programWindows() == before; }, 3000)) << "menu stayed";
+    QThread::msleep(300);
+    EXPECT_TRUE(shown()) << "closing the menu hid the panel";
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000))
+        << "the keyboard is in " << test::activeWindow().toStdString();
+    EXPECT_LT(resultsBottom(window), all - 150) << "the query was lost";
 }
 
 TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
