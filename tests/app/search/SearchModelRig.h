@@ -23,8 +23,9 @@ struct SearchModelRig {
     struct Quiet final : Announcer {
         void announce(const QString&) override {}
     };
-    struct NoClipboard final : Clipboard {
-        void setText(const QString&, bool) override {}
+    struct Pasteboard final : Clipboard {
+        QString text;
+        void setText(const QString& t, bool) override { text = t; }
     };
     struct NoReveal final : FolderReveal {
         void reveal(const QString&) override {}
@@ -35,7 +36,7 @@ struct SearchModelRig {
     FakeTime time;
     FakeQueue searches{time};
     Quiet announcer;
-    NoClipboard clipboard;
+    Pasteboard clipboard;
     NoReveal reveal;
     QSet<QString> enabled{QStringLiteral("claude-code")};
     T3Code::Reach t3 = T3Code::Reach::threads;

@@ -2,17 +2,10 @@
 // the result area's placeholders, the footer's hints and what the list's pointer and clicks do.
 #include "app/search/SearchView.h"
 
+#include "SearchModelRig.h"
 #include "app/search/SearchKeyViews.h"
-#include "core/base/BackgroundQueue.h"
 #include "core/base/KeyNames.h"
-#include "core/base/Settings.h"
 #include "core/search/SearchCopy.h"
-#include "core/search/SearchModel.h"
-#include "core/system/Announcer.h"
-#include "core/system/Clipboard.h"
-#include "core/system/FolderReveal.h"
-#include "support/FakeServices.h"
-#include "support/TempHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,24 +24,6 @@ void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-// Searches run at once, on the calling thread; their answers come through the event loop.
-struct AtOnce final : BackgroundQueue {
-    void after(double, std::function<void()> work) override { work(); }
-};
-
-struct Silent final : Announcer {
-    void announce(const QString&) override {}
-};
-
-struct Pasteboard final : Clipboard {
-    QString text;
-    void setText(const QString& t, bool) override { text = t; }
-};
-
-struct NoReveal final : FolderReveal {
-    void reveal(const QString&) override {}
-};
-
 // An ended Claude Code session, last active `hoursAgo` before the fake clock's start.
 SearchEntry past(int n, double hoursAgo, bool hidden = false)
 {
@@ -63,58 +38,26 @@ SearchEntry past(int n, double hoursAgo, bool hidden = false)
     return SearchEntry::make(std::move(e));
 }
 
-struct Rig {
-    test::TempHome home;
-    Settings settings{home.path() + QStringLiteral("/settings.json")};
-    test::FakeTime time;
-    AtOnce searches;
-    Silent announcer;
-    Pasteboard clipboard;
-    NoReveal reveal;
-    QStringList events;
-    SearchIndexPublish publish;
-    std::unique_ptr<SearchModel> model;
+// The model's rig with the view over it.
+struct Rig : test::SearchModelRig {
     SearchKeyViews keyViews;
     std::unique_ptr<SearchView> view;
 
     Rig()
     {
-        model = std::make_unique<SearchModel>(SearchModel::Collaborators{
-            .settings = &settings,
-            .clock = &time,
-            .scheduler = &time,
-            .searches = &searches,
-            .announcer = &announcer,
-            .clipboard = &clipboard,
-            .reveal = &reveal,
-            .snapshot = [](Date now) { return SearchSnapshot{.takenAt = now}; },
-            .openIndex = [this](SearchSnapshot, Date,
-                                SearchIndexPublish p) { publish = std::move(p); },
-            .refreshIndex = [this](SearchSnapshot,
-                                   SearchIndexPublish p) { publish = std::move(p); },
-            .closeIndex = [] {},
-            .terminal = [] { return SessionActions::Terminal::terminal; },
-            .claudeAppIsHere = [] { return true; },
-            .t3Code = [] { return T3Code::Reach::threads; },
-            .open = [this](const Session& s) { events << QStringLiteral("open ") + s.id; },
-            .reopenInClaude = [](const Session&, const QString&) { return true; },
-            .check =
-                [this](const SearchEntry& e, SearchPrimaryAction::Answer) {
-                    events << QStringLiteral("check ") + e.session.id;
-                },
-            .resume = [](const SearchEntry&, SessionActions::Terminal) {},
-            .openEndedInEditor = [](const QString&, const QString&,
-                                    const QString&) { return false; },
-            .beep = [this] { events << QStringLiteral("beep"); },
-            .log = [](const QString&) {},
-            .zone = QTimeZone::utc(),
-            .locale = QLocale(QLocale::English, QLocale::UnitedStates),
-        });
         view = std::make_unique<SearchView>(*model, keyViews, time);
         view->show();
         settle();
     }
     ~Rig() { view.reset(); }
+
+    // The model's work, then the view's drawing, which takes turns of its own.
+    void settle()
+    {
+        SearchModelRig::settle();
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
 
     void open(std::vector<SearchEntry> entries, bool isReading = false)
     {
@@ -126,12 +69,6 @@ struct Rig {
         publish(SearchIndexUpdate{std::make_shared<const SearchEntries>(std::move(entries)),
                                   isReading});
         settle();
-    }
-    // The index's update, the search's answer and the view's drawing each take a turn.
-    static void settle()
-    {
-        for (int i = 0; i < 4; ++i)
-            QCoreApplication::sendPostedEvents();
     }
     void type(const QString& text)
     {
