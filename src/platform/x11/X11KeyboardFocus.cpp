@@ -19,17 +19,6 @@ constexpr std::uint32_t fromPager = 2;
 constexpr std::uint16_t xiKeyPress = 2;
 constexpr std::uint16_t xiButtonRelease = 5;
 
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
-{
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
-    if (!reply)
-        return XCB_ATOM_NONE;
-    const xcb_atom_t atom = reply->atom;
-    std::free(reply);
-    return atom;
-}
-
 // Server times wrap around after 49 days; a later one is less than half the range ahead.
 bool isLater(std::uint32_t time, std::uint32_t than)
 {
@@ -65,7 +54,7 @@ std::optional<KeyboardFocus::Window> X11KeyboardFocus::active() const
     xcb_connection_t* c = X11Window::connection();
     if (!c)
         return std::nullopt;
-    const xcb_atom_t property = atomNamed(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t property = X11Window::atomNamed(c, "_NET_ACTIVE_WINDOW");
     const xcb_window_t root = X11Window::rootWindow(c);
     if (property == XCB_ATOM_NONE || root == XCB_NONE)
         return std::nullopt;
@@ -98,7 +87,7 @@ bool X11KeyboardFocus::activate(QWindow* window)
     if (!id || !c)
         return false;
     if (m_lastInput != 0) {
-        const xcb_atom_t userTime = atomNamed(c, "_NET_WM_USER_TIME");
+        const xcb_atom_t userTime = X11Window::atomNamed(c, "_NET_WM_USER_TIME");
         if (userTime != XCB_ATOM_NONE)
             xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(*id), userTime,
                                 XCB_ATOM_CARDINAL, 32, 1, &m_lastInput);
@@ -117,7 +106,7 @@ bool X11KeyboardFocus::ask(Window window, std::uint32_t source)
     if (!c)
         return false;
     const xcb_window_t root = X11Window::rootWindow(c);
-    const xcb_atom_t type = atomNamed(c, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t type = X11Window::atomNamed(c, "_NET_ACTIVE_WINDOW");
     if (root == XCB_NONE || type == XCB_ATOM_NONE)
         return false;
     const std::optional<Window> current = active();

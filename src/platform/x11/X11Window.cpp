@@ -28,9 +28,7 @@ std::uint32_t rootWindow(xcb_connection_t* c)
     return it.rem ? it.data->root : XCB_NONE;
 }
 
-namespace {
-
-xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
+std::uint32_t atomNamed(xcb_connection_t* c, const char* name)
 {
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
@@ -40,6 +38,8 @@ xcb_atom_t atomNamed(xcb_connection_t* c, const char* name)
     std::free(reply);
     return atom;
 }
+
+namespace {
 
 std::vector<xcb_atom_t> states(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property)
 {

@@ -18,6 +18,8 @@ namespace X11Window {
 xcb_connection_t* connection();
 // The root window of the connection's first screen; XCB_NONE (0) when it has none.
 std::uint32_t rootWindow(xcb_connection_t* c);
+// The server's atom for the name; XCB_ATOM_NONE (0) when it does not answer.
+std::uint32_t atomNamed(xcb_connection_t* c, const char* name);
 
 // A compositing manager owns the _NET_WM_CM_S<screen> selection; without one, translucent
 // pixels come out black.
