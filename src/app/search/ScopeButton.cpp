@@ -1,6 +1,7 @@
 #include "app/search/ScopeButton.h"
 
 #include "app/search/SearchKeyViews.h"
+#include "app/search/SearchSymbol.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
 #include <cmath>
 
@@ -17,12 +17,12 @@ namespace purrlot {
 namespace {
 
 // Sizes in points of the panel, which are pixels here.
-constexpr double fontSize = 11;     // the small system font
-constexpr double symbolSize = 12;   // the box of an 11-point symbol
-constexpr double symbolGap = 3;     // between the symbol and the choice
-constexpr double chevronWidth = 7;  // an 8-point semibold chevron
-constexpr double chevronHeight = 4; //
-constexpr double padding = 16;      // both sides together
+constexpr double fontSize = 11;    // the small system font
+constexpr double symbolSize = 12;  // the box of an 11-point symbol
+constexpr double symbolGap = 3;    // between the symbol and the choice
+constexpr double chevronSize = 8;  // an 8-point semibold chevron
+constexpr double chevronWidth = 7; //
+constexpr double padding = 16;     // both sides together
 constexpr int capsuleHeight = 20;
 
 QFont valueFont(const QFont& base)
@@ -30,44 +30,6 @@ QFont valueFont(const QFont& base)
     QFont font = base;
     font.setPixelSize(int(fontSize));
     return font;
-}
-
-// The two symbols, drawn as outlines in a square of `symbolSize` at `origin`.
-void paintSymbol(QPainter& painter, ScopeButton::Symbol symbol, QPointF origin, const QColor& ink)
-{
-    painter.save();
-    painter.translate(origin);
-    painter.setPen(QPen(ink, 1.1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const double s = symbolSize;
-    if (symbol == ScopeButton::Symbol::clock) {
-        const QPointF centre(s / 2, s / 2);
-        painter.drawEllipse(centre, s / 2 - 0.6, s / 2 - 0.6);
-        painter.drawPolyline(
-            QPolygonF({centre + QPointF(0, -3.4), centre, centre + QPointF(2.4, 1.4)}));
-    } else {
-        // Three stacked layers seen from above, the top one whole.
-        QPainterPath top;
-        top.moveTo(s / 2, 0.8);
-        top.lineTo(s - 0.8, 3.4);
-        top.lineTo(s / 2, 6);
-        top.lineTo(0.8, 3.4);
-        top.closeSubpath();
-        painter.drawPath(top);
-        for (double dy : {2.7, 5.4})
-            painter.drawPolyline(QPolygonF(
-                {QPointF(0.8, 3.4 + dy), QPointF(s / 2, 6 + dy), QPointF(s - 0.8, 3.4 + dy)}));
-    }
-    painter.restore();
-}
-
-void paintChevron(QPainter& painter, QPointF origin, const QColor& ink)
-{
-    painter.save();
-    painter.setPen(QPen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPolyline(QPolygonF({origin, origin + QPointF(chevronWidth / 2, chevronHeight),
-                                    origin + QPointF(chevronWidth, 0)}));
-    painter.restore();
 }
 
 // Read out as a pop-up button whose value is the current choice.
@@ -399,14 +361,18 @@ void ScopeButton::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     const double midY = bounds.height() / 2;
     double x = std::round((bounds.width() - standardWidth()) / 2);
-    paintSymbol(painter, m_symbol, QPointF(x, midY - symbolSize / 2), tint);
+    SearchSymbol::paint(painter,
+                        m_symbol == Symbol::clock ? QStringLiteral("clock")
+                                                  : QStringLiteral("square.stack.3d.up"),
+                        QPointF(x + symbolSize / 2, midY), symbolSize, tint);
     x += symbolSize + symbolGap;
     painter.setFont(font);
     painter.setPen(text);
     const double baseline = midY + (metrics.ascent() - metrics.descent()) / 2;
     painter.drawText(QPointF(x, baseline), m_value);
     x += metrics.horizontalAdvance(m_value + u' ');
-    paintChevron(painter, QPointF(x, midY - chevronHeight / 2 + 0.5), tint);
+    SearchSymbol::paint(painter, QStringLiteral("chevron.down"),
+                        QPointF(x + chevronWidth / 2, midY + 0.5), chevronSize, tint);
 }
 
 } // namespace purrlot

@@ -5,6 +5,7 @@
 #include <QPainterPathStroker>
 #include <QTransform>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace purrlot::SearchSymbol {
@@ -178,6 +179,47 @@ void insetFilled(QPainter& p)
     p.fillPath(circle({0, 0}, 0.27), p.brush());
 }
 
+// The filter buttons' symbols: a clock, and three layers stacked seen from above.
+void clock(QPainter& p)
+{
+    const double width = 0.092;
+    stroke(p, circle({0, 0}, 0.45), width);
+    stroke(p, polyline({{0, -0.28}, {0, 0}, {0.2, 0.12}}), width);
+}
+
+void stack(QPainter& p)
+{
+    const double width = 0.092;
+    QPainterPath top = polyline({{0, -0.433}, {0.433, -0.217}, {0, 0}, {-0.433, -0.217}});
+    top.closeSubpath();
+    stroke(p, top, width);
+    for (double dy : {0.225, 0.45})
+        stroke(p, polyline({{-0.433, -0.217 + dy}, {0, dy}, {0.433, -0.217 + dy}}), width);
+}
+
+void chevronDown(QPainter& p)
+{
+    stroke(p, polyline({{-0.4375, -0.25}, {0, 0.25}, {0.4375, -0.25}}), 0.1875);
+}
+
+// A ring with its handle to the lower right.
+void magnifier(QPainter& p)
+{
+    const QPointF centre(-0.08, -0.08);
+    const double edge = 0.3 / std::sqrt(2.0);
+    stroke(p, circle(centre, 0.3), 0.1);
+    stroke(p, polyline({centre + QPointF(edge, edge), {0.38, 0.38}}), 0.1);
+}
+
+// A filled circle with a cross cut out of it.
+void clear(QPainter& p)
+{
+    const double arm = 0.149;
+    QPainterPath cross = polyline({{-arm, -arm}, {arm, arm}});
+    cross.addPath(polyline({{arm, -arm}, {-arm, arm}}));
+    p.fillPath(circle({0, 0}, 0.4375).subtracted(stroked(cross, 0.105)), p.brush());
+}
+
 struct Drawing {
     const char* name;
     double width; // in points of font size
@@ -199,6 +241,11 @@ constexpr std::array drawings = {
     Drawing{"ellipsis.circle.fill", 1.0, ellipsis},
     Drawing{"circle.inset.filled", 1.0, insetFilled},
     Drawing{"circle", 1.0, ring},
+    Drawing{"clock", 1.0, clock},
+    Drawing{"square.stack.3d.up", 1.0, stack},
+    Drawing{"chevron.down", 0.875, chevronDown},
+    Drawing{"magnifyingglass", 1.0, magnifier},
+    Drawing{"xmark.circle.fill", 1.0, clear},
 };
 
 const Drawing* find(const QString& name)

@@ -8,9 +8,9 @@ class QPainter;
 
 namespace purrlot {
 
-// Small drawings of the symbols a search row shows, named like the symbols they stand for
-// ("terminal", "cloud", "eye.slash", "checkmark.circle.fill"...). This desktop has no symbol
-// font to take them from.
+// Small drawings of the symbols the search panel shows, named like the symbols they stand for
+// ("terminal", "cloud", "eye.slash", "checkmark.circle.fill", "clock", "magnifyingglass"...).
+// This desktop has no symbol font to take them from.
 namespace SearchSymbol {
 
 // Whether `name` has a drawing here.

@@ -3,6 +3,7 @@
 #include "app/board/TilePaint.h"
 #include "app/search/FilterButton.h"
 #include "app/search/SearchQueryField.h"
+#include "app/search/SearchSymbol.h"
 #include "core/base/Clock.h"
 #include "core/base/RelativeTime.h"
 #include "core/search/SearchCopy.h"
@@ -15,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPainterPathStroker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -57,25 +56,11 @@ void tint(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
 }
 
-// The magnifying glass: a ring with a handle to the lower right, filling a square of `size`
-// points (the size of a symbol drawn at that font size).
+// The magnifying glass in a square `box`, the size of the symbol at that font size.
 void paintMagnifier(QPainter& painter, const QRectF& box, const QColor& colour)
 {
-    const double size = std::min(box.width(), box.height());
-    const QPointF origin = box.center() - QPointF(size / 2, size / 2);
-    const double stroke = std::max(1.5, size * 0.1);
-    const QPointF centre = origin + QPointF(size * 0.42, size * 0.42);
-    const double radius = size * 0.3;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(colour, stroke);
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(centre, radius, radius);
-    const double edge = radius / std::sqrt(2.0);
-    painter.drawLine(centre + QPointF(edge, edge), origin + QPointF(size * 0.88, size * 0.88));
-    painter.restore();
+    SearchSymbol::paint(painter, QStringLiteral("magnifyingglass"), box.center(),
+                        std::min(box.width(), box.height()), colour);
 }
 
 // The magnifying glass as a picture of its own; decorative, so it takes no pointer events.
@@ -129,24 +114,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle = QRectF(rect()).adjusted(1, 1, -1, -1);
-        QPainterPath disc;
-        disc.addEllipse(circle);
-        const QPointF c = circle.center();
-        const double arm = circle.width() * 0.17;
-        QPainterPath cross;
-        cross.moveTo(c + QPointF(-arm, -arm));
-        cross.lineTo(c + QPointF(arm, arm));
-        cross.moveTo(c + QPointF(arm, -arm));
-        cross.lineTo(c + QPointF(-arm, arm));
-        QPainterPathStroker stroker;
-        stroker.setWidth(circle.width() * 0.12);
-        stroker.setCapStyle(Qt::RoundCap);
         QColor colour = tertiary(this);
         if (isDown())
             colour.setAlphaF(std::min(1.0f, colour.alphaF() * 1.8f));
-        painter.fillPath(disc.subtracted(stroker.createStroke(cross)), colour);
+        SearchSymbol::paint(painter, QStringLiteral("xmark.circle.fill"), QRectF(rect()).center(),
+                            width(), colour);
     }
 };
 
