@@ -9,6 +9,7 @@
 // read of each file's last MiB, the warm rescan against a stat of each file. The disk shape
 // first drops each file from the page cache (posix_fadvise), so both sides read the disk.
 #include "BenchMain.h"
+#include "TranscriptFixtures.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/claudecode/ClaudeCodeRecord.h"
 
@@ -32,49 +33,10 @@
 #include <vector>
 
 using namespace purrlot;
+using purrlot::bench::transcriptBytes;
+using purrlot::bench::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write a bench file");
-}
-
-QByteArray transcriptBytes(int index)
-{
-    const QByteArray cwd = "/home/dev/project-" + QByteArray::number(index % 40);
-    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + index % 50) + ":00.000Z";
-    const QByteArray common = "\"cwd\":\"" + cwd +
-                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\"," +
-                              "\"sessionId\":\"s\",\"timestamp\":\"" + ts + "\"";
-    QByteArray out;
-    out += "{\"type\":\"user\"," + common +
-           ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
-           QByteArray::number(index) + " and fix the failing test\"}}\n";
-    // Most transcripts are short; one in ten runs long.
-    const int turns = index % 10 == 0 ? 120 : 10;
-    const QByteArray body(600, 'x');
-    for (int t = 0; t < turns; ++t) {
-        out += "{\"type\":\"assistant\"," + common +
-               ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"" +
-               body + "\"}]}}\n";
-        out += "{\"type\":\"user\"," + common +
-               ",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":"
-               "\"" +
-               body + "\"}]}}\n";
-    }
-    if (index % 3 == 0)
-        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(index) +
-               "\"}\n";
-    if (index % 7 == 0)
-        out += "{\"type\":\"custom-title\",\"customTitle\":\"Issue " + QByteArray::number(index) +
-               "\"}\n";
-    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
-    return out;
-}
 
 // One generated home per transcript count, made once and kept for the whole run.
 struct Home {
@@ -91,7 +53,7 @@ const Home& homeWith(int count)
         for (int i = 0; i < count; ++i) {
             const QString id =
                 QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
-            const QByteArray bytes = transcriptBytes(i);
+            const QByteArray bytes = transcriptBytes(i, 7);
             home->bytes += std::uint64_t(bytes.size());
             writeFile(home->dir.path() +
                           QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")

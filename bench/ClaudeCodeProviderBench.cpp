@@ -5,6 +5,7 @@
 // size, so that a hundred 50 MB transcripts do not take 5 GB of disk. "Cold" is the state of
 // our caches; the files sit in the page cache either way. bytes/read counts what the
 // transcript readers read per read(). The mode argument: 0 cold, 1 unchanged, 2 appended.
+#include "TranscriptFixtures.h"
 #include "core/base/AppPaths.h"
 #include "core/claudecode/ClaudeCodeProvider.h"
 #include "core/claudecode/ClaudeCodeTranscript.h"
@@ -25,18 +26,11 @@
 #include <unistd.h>
 
 using namespace purrlot;
+using purrlot::bench::writeFile;
 
 namespace {
 
 const Date benchNow = Date::fromUnix(1'760'000'000);
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write a bench file");
-}
 
 QByteArray conversationLine(const char* type, int n)
 {

@@ -11,6 +11,7 @@
 // they are, and a merge that changed nothing hands out the list before it; one changed makes
 // one entry again; cold builds every entry from scratch, as the first publication does.
 #include "BenchMain.h"
+#include "TranscriptFixtures.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/search/SessionIndex.h"
 
@@ -27,46 +28,10 @@
 #include <stdexcept>
 
 using namespace purrlot;
+using purrlot::bench::transcriptBytes;
+using purrlot::bench::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section(u'/', 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write a bench file");
-}
-
-// Mostly short transcripts, one in ten long, some with title lines.
-QByteArray transcriptBytes(int index)
-{
-    const QByteArray cwd = "/home/dev/project-" + QByteArray::number(index % 40);
-    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + index % 50) + ":00.000Z";
-    const QByteArray common = "\"cwd\":\"" + cwd +
-                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\"," +
-                              "\"sessionId\":\"s\",\"timestamp\":\"" + ts + "\"";
-    QByteArray out;
-    out += "{\"type\":\"user\"," + common +
-           ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
-           QByteArray::number(index) + " and fix the failing test\"}}\n";
-    const int turns = index % 10 == 0 ? 120 : 10;
-    const QByteArray body(600, 'x');
-    for (int t = 0; t < turns; ++t) {
-        out += "{\"type\":\"assistant\"," + common +
-               ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"" +
-               body + "\"}]}}\n";
-        out += "{\"type\":\"user\"," + common +
-               ",\"message\":{\"role\":\"user\",\"content\":[{\"type\":\"tool_result\",\"content\":"
-               "\"" +
-               body + "\"}]}}\n";
-    }
-    if (index % 3 == 0)
-        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(index) +
-               "\"}\n";
-    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
-    return out;
-}
 
 struct Home {
     QTemporaryDir dir;
