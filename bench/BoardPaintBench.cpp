@@ -2,6 +2,7 @@
 // scale, one frame of the animation clock with 50 working tiles (their breathing stripes and
 // pulsing dots), painted as the window system would after the frame, and a whole second of
 // frames at the clock's own pace with 20 and 200 tiles of which a quarter work.
+#include "GuiBenchMain.h"
 #include "app/board/TileStage.h"
 #include "app/board/TileView.h"
 #include "app/shell/AnimationClock.h"
@@ -153,13 +154,4 @@ BENCHMARK(BM_AnimationSecond)->Arg(20)->Arg(80)->Arg(200)->Unit(benchmark::kMicr
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PURRLOT_GUI_BENCH_MAIN(QApplication)

@@ -2,6 +2,7 @@
 // cleared and the rigs painted there as their walks show them at the frame's time, the way a
 // window paints while a walk plays. A frame every 1/30 s should stay under 4 ms. The argument
 // is the screen's backing scale: 1 (1920 × 1080 pixels) or 2 (3840 × 2160).
+#include "GuiBenchMain.h"
 #include "app/cats/CatLayerRig.h"
 #include "app/cats/CatPictures.h"
 #include "app/cats/CatRigPainter.h"
@@ -96,13 +97,4 @@ BENCHMARK(BM_ComposedFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PURRLOT_GUI_BENCH_MAIN(QGuiApplication)

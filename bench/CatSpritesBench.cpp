@@ -2,6 +2,7 @@
 // medium cat on a 1x and a 2x screen, and a large one on a 2x screen (2.7). A cat draws each
 // look once and then reads it from the sprite cache; the walk of a new cat draws a handful in a
 // frame, so one sprite should stay well under 3 ms. The cache look-up is measured beside it.
+#include "GuiBenchMain.h"
 #include "app/cats/CatDrawing.h"
 #include "app/cats/CatShadow.h"
 #include "app/cats/CatSpriteCache.h"
@@ -110,13 +111,4 @@ BENCHMARK(BM_CachedSprite)->Unit(benchmark::kNanosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PURRLOT_GUI_BENCH_MAIN(QGuiApplication)

@@ -4,6 +4,7 @@
 // other of two searches in the same list, as typing does; Tick is the 30-second redraw. Each
 // reports the median and the 95th percentile of single runs in milliseconds, against the goal
 // printed in its label.
+#include "GuiBenchMain.h"
 #include "app/search/SearchResultsList.h"
 #include "core/base/Clock.h"
 
@@ -170,13 +171,4 @@ BENCHMARK(BM_Tick)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PURRLOT_GUI_BENCH_MAIN(QApplication)

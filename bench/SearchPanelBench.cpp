@@ -2,6 +2,7 @@
 // paint event that puts the panel on screen. Once for the very first press (the controller, its
 // model and the panel are made then) and once for every later press (the panel is reused).
 // Runs offscreen unless QT_QPA_PLATFORM says otherwise (xcb under Xvfb for the real window).
+#include "GuiBenchMain.h"
 #include "app/search/SearchPanelController.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Settings.h"
@@ -116,13 +117,4 @@ BENCHMARK(BM_PressToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+PURRLOT_GUI_BENCH_MAIN(QApplication)
