@@ -115,13 +115,13 @@ wideTailTypeHits(const char* bytes, qsizetype size, Check& check)
 }
 #endif
 
-// Calls `found` with each place of `bytes` where one of those names' ends or such an escape
+// Calls `found` with each place of `text` where one of those names' ends or such an escape
 // begins, in ascending order, until it answers true; whether it did. None of them holds a line
 // feed, so a look over many lines at once finds what a look over each would.
-template <typename Found> bool tailTypePlaces(QByteArrayView bytes_, Found found)
+template <typename Found> bool tailTypePlaces(QByteArrayView text, Found found)
 {
-    const char* bytes = bytes_.data();
-    const qsizetype size = bytes_.size();
+    const char* bytes = text.data();
+    const qsizetype size = text.size();
     const auto check = [bytes, size, &found](qsizetype at) {
         bool place = false;
         if (bytes[at] == '\\') {
