@@ -8,6 +8,8 @@ packages=(
   g++ cmake make ninja-build pkg-config
   # runtime libraries
   qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev libgl-dev
+  # the X extensions the pointer watch and the cat windows speak: XInput 2 and SHAPE
+  libxcb-xinput-dev libxcb-shape0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # D-Bus tests: a private bus that plays logind and power-profiles-daemon
@@ -18,6 +20,8 @@ packages=(
   xterm xdg-utils xdotool
   # reading the clipboard the program filled
   xclip
+  # reading the pointer's cursor image in tests (XFixes)
+  libxfixes-dev
   # test-only references for the Claude app readers
   libsnappy-dev libleveldb-dev
   # the kill -9 check of our store files: an outside JSON parser

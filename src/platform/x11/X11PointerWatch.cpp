@@ -5,62 +5,12 @@
 #include <QCursor>
 #include <QSocketNotifier>
 #include <cstdlib>
-#include <sys/uio.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
+#include <xcb/xinput.h>
 
 namespace purrlot {
 
 namespace {
-
-xcb_extension_t inputExtension = {"XInputExtension", 0};
-
-// The XInput2 requests and events used here, as the protocol lays them out.
-constexpr std::uint8_t queryVersion = 47;
-constexpr std::uint8_t selectEvents = 46;
-constexpr std::uint16_t allMasterDevices = 1;
-constexpr std::uint16_t rawKeyPress = 13;
-constexpr std::uint16_t rawKeyRelease = 14;
-constexpr std::uint16_t rawButtonPress = 15;
-constexpr std::uint16_t rawButtonRelease = 16;
-constexpr std::uint16_t rawMotion = 17;
-
-struct QueryVersionRequest {
-    std::uint8_t major = 0; // both opcodes and the length are filled in by xcb
-    std::uint8_t minor = 0;
-    std::uint16_t length = 0;
-    std::uint16_t majorVersion = 2;
-    std::uint16_t minorVersion = 2;
-};
-static_assert(sizeof(QueryVersionRequest) == 8);
-
-struct SelectEventsRequest {
-    std::uint8_t major = 0;
-    std::uint8_t minor = 0;
-    std::uint16_t length = 0;
-    std::uint32_t window = 0;
-    std::uint16_t masks = 1;
-    std::uint16_t pad = 0;
-    // One mask: the device, its length in 4-byte units and its bits.
-    std::uint16_t device = allMasterDevices;
-    std::uint16_t maskLength = 1;
-    std::uint32_t bits = (1u << rawKeyPress) | (1u << rawKeyRelease) | (1u << rawButtonPress) |
-                         (1u << rawButtonRelease) | (1u << rawMotion);
-};
-static_assert(sizeof(SelectEventsRequest) == 20);
-
-template <typename Request>
-unsigned send(xcb_connection_t* c, Request& request, std::uint8_t opcode, bool isVoid)
-{
-    // xcb's own two slots first, then the request and its (empty) padding.
-    iovec parts[4];
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    parts[3].iov_base = nullptr;
-    parts[3].iov_len = 0;
-    xcb_protocol_request_t protocol = {2, &inputExtension, opcode, std::uint8_t(isVoid)};
-    return xcb_send_request(c, isVoid ? 0 : XCB_REQUEST_CHECKED, parts + 2, &protocol);
-}
 
 // The bits of the core protocol's key and button mask.
 constexpr unsigned controlMask = XCB_MOD_MASK_CONTROL;
@@ -131,15 +81,14 @@ bool X11PointerWatch::connect()
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
-    const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &inputExtension);
+    const xcb_query_extension_reply_t* input = xcb_get_extension_data(c, &xcb_input_id);
     if (!screens.rem || !input || !input->present) {
         xcb_disconnect(c);
         return false;
     }
     // The server wants to hear which version of XInput2 a client speaks before it selects.
-    QueryVersionRequest version;
     xcb_generic_error_t* error = nullptr;
-    std::free(xcb_wait_for_reply(c, send(c, version, queryVersion, false), &error));
+    std::free(xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), &error));
     if (error) {
         std::free(error);
         xcb_disconnect(c);
@@ -148,9 +97,15 @@ bool X11PointerWatch::connect()
     m_connection = c;
     m_root = screens.data->root;
     m_opcode = input->major_opcode;
-    SelectEventsRequest request;
-    request.window = m_root;
-    send(c, request, selectEvents, true);
+    // The raw events of every master device: they come whichever window has the pointer.
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask = {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+              XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
+                  XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                  XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE | XCB_INPUT_XI_EVENT_MASK_RAW_MOTION};
+    xcb_input_xi_select_events(c, m_root, 1, &mask.head);
     xcb_flush(c);
     m_keys = queryMask(c, m_root) & modifierMask; // before any event can be queued
     m_notifier =
@@ -180,9 +135,9 @@ void X11PointerWatch::read()
             const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
             if (generic->extension == m_opcode) {
                 const std::uint16_t type = generic->event_type;
-                keys = keys || type == rawKeyPress || type == rawKeyRelease;
-                news =
-                    news || type == rawMotion || type == rawButtonPress || type == rawButtonRelease;
+                keys = keys || type == XCB_INPUT_RAW_KEY_PRESS || type == XCB_INPUT_RAW_KEY_RELEASE;
+                news = news || type == XCB_INPUT_RAW_MOTION || type == XCB_INPUT_RAW_BUTTON_PRESS ||
+                       type == XCB_INPUT_RAW_BUTTON_RELEASE;
             }
         }
         std::free(event);

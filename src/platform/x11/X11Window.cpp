@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 namespace purrlot::X11Window {
 
@@ -207,33 +206,12 @@ bool minimiseOthers()
     return true;
 }
 
-namespace {
-
-// The SHAPE extension, asked for by name: its one request is sent as the protocol lays it out.
-xcb_extension_t shapeExtension = {"SHAPE", 0};
-
-struct ShapeRectanglesRequest {
-    std::uint8_t major = 0; // both opcodes and the length are filled in by xcb
-    std::uint8_t minor = 0;
-    std::uint16_t length = 0;
-    std::uint8_t operation = 0; // ShapeSet
-    std::uint8_t kind = 2;      // ShapeInput
-    std::uint8_t ordering = 0;  // Unsorted
-    std::uint8_t pad = 0;
-    std::uint32_t window = 0;
-    std::int16_t x = 0;
-    std::int16_t y = 0;
-};
-static_assert(sizeof(ShapeRectanglesRequest) == 16);
-
-} // namespace
-
 bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
 {
     xcb_connection_t* c = connection();
     if (!c || !window)
         return false;
-    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &shapeExtension);
+    const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
     if (!shape || !shape->present)
         return false;
     const qreal ratio = window->devicePixelRatio();
@@ -250,18 +228,9 @@ bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
                           std::uint16_t(std::min(r.width(), 65535)),
                           std::uint16_t(std::min(r.height(), 65535))});
     }
-    ShapeRectanglesRequest request;
-    request.window = std::uint32_t(window->winId());
-    // xcb's own two slots first, then the request, its padding and the rectangles.
-    iovec parts[5];
-    parts[2].iov_base = &request;
-    parts[2].iov_len = sizeof request;
-    parts[3].iov_base = nullptr;
-    parts[3].iov_len = 0;
-    parts[4].iov_base = pixels.data();
-    parts[4].iov_len = pixels.size() * sizeof(xcb_rectangle_t);
-    xcb_protocol_request_t protocol = {3, &shapeExtension, 1 /* ShapeRectangles */, 1};
-    xcb_send_request(c, 0, parts + 2, &protocol);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         xcb_window_t(window->winId()), 0, 0, std::uint32_t(pixels.size()),
+                         pixels.data());
     xcb_flush(c);
     return true;
 }
