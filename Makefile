@@ -1,6 +1,7 @@
 # Purrlot: every developer and CI command. Each target installs what is missing first.
 #   make run            build and start the program
-#   make test           check the layers, build and run every test (X tests under Xvfb)
+#   make test           build, check the layers and that install-deps.sh installs every package
+#                       the build used, and run every test (X tests under Xvfb)
 #   make test SANITIZE=1  the same with AddressSanitizer and UBSan, in build-asan/
 #   make fuzz           build the fuzz targets (clang, build-fuzz/) and run each for FUZZ_SECONDS
 #   make bench          build and run the benchmarks (release build, build-bench/)
@@ -31,9 +32,11 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD_DIR)
 
-# The layering grep and the fuzzers run first so that ctest's summary closes the output.
+# The layering grep, the package check and the fuzzers run first so that ctest's summary
+# closes the output. The package check reads what the build folder used, so it follows a build.
 test: build
 	@bash scripts/check-layers.sh
+	@bash scripts/check-packages.sh $(BUILD_DIR)
 	@$(MAKE) --no-print-directory fuzz
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
 
@@ -41,12 +44,14 @@ fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	       -DPURRLOT_BUILD_TESTS=OFF -DPURRLOT_FUZZ=ON > /dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+	@bash scripts/check-packages.sh build-fuzz
 	@bash scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
 
 bench: deps
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPURRLOT_BUILD_TESTS=OFF \
 	       -DPURRLOT_BUILD_BENCH=ON > /dev/null
 	@cmake --build build-bench -j $(JOBS)
+	@bash scripts/check-packages.sh build-bench
 	@bash scripts/run-bench.sh build-bench
 
 clean:
