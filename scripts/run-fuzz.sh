@@ -15,7 +15,11 @@ for program in "$build"/tests/fuzz/fuzz_*; do
   seeds=()
   case "$name" in
     fuzz_LevelDBLog | fuzz_ClaudeAppUnpack | fuzz_ClaudeAppRecords)
-      seeds=("tests/fixtures/claudeapp/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb") ;;
+      # Logs and a table that hold several values, in several orders.
+      seeds=("tests/fixtures/claudeapp/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb"
+             "tests/fixtures/claudeapp/multivalue") ;;
+    fuzz_ClaudeAppSessions)
+      seeds=("tests/fixtures/claudeapp/claude-code-sessions") ;;
     fuzz_Cowork)
       seeds=("tests/fixtures/claudeapp/cowork/Local Storage/leveldb") ;;
     fuzz_transcript_lines)

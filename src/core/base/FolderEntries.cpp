@@ -148,6 +148,33 @@ bool FolderEntries::forEach(const QString& path,
     return true;
 }
 
+std::optional<FolderEntries::FolderStamp> FolderEntries::folderStamp(const QString& path,
+                                                                     bool followLink)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    const int status = followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st);
+    if (status != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    FolderStamp stamp;
+    stamp.device = std::uint64_t(st.st_dev);
+    stamp.inode = std::uint64_t(st.st_ino);
+    stamp.modifiedNanos = nanosOf(st.st_mtim);
+    stamp.changedNanos = nanosOf(st.st_ctim);
+    stamp.settled = nanosOf(now) - stamp.modifiedNanos > settledNanos &&
+                    nanosOf(now) - stamp.changedNanos > settledNanos;
+    return stamp;
+}
+
+bool FolderEntries::isSettled(std::int64_t modifiedMillis)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return nanosOf(now) - modifiedMillis * 1'000'000 > settledNanos;
+}
+
 std::optional<std::vector<FolderEntries::Entry>>
 FolderEntries::list(const QString& path, const std::function<bool(QByteArrayView name)>& wanted)
 {

@@ -57,6 +57,26 @@ public:
         std::vector<QByteArray> names; // the wanted ones
     };
 
+    // A folder's own stamp, which adding, removing or renaming an entry changes; `settled`
+    // when it is old enough that no later change can leave it as it is. Nothing when `path`
+    // is no folder (a link is followed only when `followLink`).
+    struct FolderStamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t modifiedNanos = 0;
+        std::int64_t changedNanos = 0;
+        bool settled = false;
+        bool operator==(const FolderStamp& other) const
+        {
+            return device == other.device && inode == other.inode &&
+                   modifiedNanos == other.modifiedNanos && changedNanos == other.changedNanos;
+        }
+    };
+    static std::optional<FolderStamp> folderStamp(const QString& path, bool followLink);
+    // Whether a file's modification time (milliseconds since 1970) is old enough that a write
+    // still under way would have moved it on.
+    static bool isSettled(std::int64_t modifiedMillis);
+
     // `forEach`, but a folder whose stamp matches `memory` is not read again: each remembered
     // name is looked at afresh instead. `memory` is brought up to date.
     static bool forEach(const QString& path, const std::function<bool(QByteArrayView name)>& wanted,

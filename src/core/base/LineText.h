@@ -33,4 +33,18 @@ inline QStringView trimmedOfSpacesAndTabs(QStringView text)
     return text;
 }
 
+// The tab and every Unicode space separator (U+0020, U+00A0, U+2003, U+202F, U+3000, ...) come
+// off both ends; line breaks stay.
+inline QStringView trimmedOfSpaceSeparators(QStringView text)
+{
+    const auto isBlank = [](QChar c) {
+        return c == u'\t' || c.category() == QChar::Separator_Space;
+    };
+    while (!text.isEmpty() && isBlank(text.front()))
+        text = text.mid(1);
+    while (!text.isEmpty() && isBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
 } // namespace purrlot

@@ -1,16 +1,19 @@
 #include "core/claudeapp/ClaudeAppCache.h"
 
 #include "core/base/ForeignFile.h"
+#include "core/base/PurrlotLog.h"
 #include "core/base/StoreFile.h"
 #include "core/claudeapp/LevelDBLog.h"
 #include "core/claudeapp/Snappy.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace purrlot {
 
@@ -55,9 +58,58 @@ std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint6
     }
 }
 
+// The values of one data block's entries, each unpacked as a stored value; deletions have
+// none. Keys are shared with the entry before them, so each is rebuilt to read its type.
+bool blockValues(QByteArrayView block, std::vector<QByteArray>& into, qint64& total)
+{
+    if (block.size() < 4) {
+        return true;
+    }
+    quint32 restarts = 0;
+    for (int i = 0; i < 4; ++i) {
+        restarts |= quint32(static_cast<unsigned char>(block[block.size() - 4 + i])) << (8 * i);
+    }
+    if (quint64(restarts) > quint64(block.size() - 4) / 4) {
+        return true;
+    }
+    const qsizetype end = block.size() - 4 - qsizetype(restarts) * 4;
+    QByteArray key;
+    qsizetype pos = 0;
+    while (pos < end) {
+        quint64 shared, unshared, valueLength;
+        if (!LevelDBLog::varint(block, &pos, end, &shared) ||
+            !LevelDBLog::varint(block, &pos, end, &unshared) ||
+            !LevelDBLog::varint(block, &pos, end, &valueLength) || shared > quint64(key.size()) ||
+            unshared > quint64(end - pos) || valueLength > quint64(end - pos) - unshared) {
+            break;
+        }
+        key.truncate(qsizetype(shared));
+        key.append(block.sliced(pos, qsizetype(unshared)));
+        pos += qsizetype(unshared);
+        const QByteArrayView value = block.sliced(pos, qsizetype(valueLength));
+        pos += qsizetype(valueLength);
+        // An internal key ends with eight bytes of sequence and type; type 1 holds a value.
+        if (key.size() < 8 || key[key.size() - 8] != 1) {
+            continue;
+        }
+        QByteArray unpacked = ClaudeAppCache::unpackValue(value);
+        total += unpacked.size();
+        if (total > ClaudeAppCache::maxFileSize) {
+            return false;
+        }
+        into.push_back(std::move(unpacked));
+    }
+    return true;
+}
+
+struct TableContents {
+    QByteArray blocks;               // the data blocks as stored, one after another
+    std::vector<QByteArray> values;  // the entries' values, unpacked
+};
+
 // A table's data blocks, found through its index block; nothing when the footer or the index
 // cannot be read.
-std::optional<QByteArray> tableContents(QByteArrayView file)
+std::optional<TableContents> tableContents(QByteArrayView file)
 {
     if (file.size() < tableFooterSize) {
         return std::nullopt;
@@ -92,7 +144,9 @@ std::optional<QByteArray> tableContents(QByteArrayView file)
         return std::nullopt;
     }
     const qsizetype entriesEnd = index->size() - 4 - qsizetype(restarts) * 4;
-    QByteArray out;
+    TableContents out;
+    qint64 valueBytes = 0;
+    bool valuesFit = true;
     qsizetype pos = 0;
     while (pos < entriesEnd) {
         quint64 shared, unshared, valueLength;
@@ -113,10 +167,13 @@ std::optional<QByteArray> tableContents(QByteArrayView file)
             continue;
         }
         if (const auto block = tableBlock(file, blockOffset, blockSize)) {
-            if (qint64(out.size()) + block->size() > ClaudeAppCache::maxFileSize) {
+            if (qint64(out.blocks.size()) + block->size() > ClaudeAppCache::maxFileSize) {
                 break;
             }
-            out.append(*block);
+            out.blocks.append(*block);
+            if (valuesFit) {
+                valuesFit = blockValues(*block, out.values, valueBytes);
+            }
         }
     }
     return out;
@@ -159,30 +216,161 @@ std::array<QString, 2> ClaudeAppCache::searchDirectories(const QString& root)
 
 QStringList ClaudeAppCache::candidates(const QString& folder)
 {
+    return walker().candidates(folder);
+}
+
+ClaudeAppCache::Walker& ClaudeAppCache::walker()
+{
+    static Walker shared;
+    return shared;
+}
+
+ClaudeAppCache::Walker::Counts ClaudeAppCache::Walker::counts()
+{
+    std::lock_guard lock(m_lock);
+    return m_counts;
+}
+
+void ClaudeAppCache::Walker::noteOnce(const QString& folder, const QString& what)
+{
+    if (m_noted.contains(folder + u'\n' + what)) {
+        return;
+    }
+    m_noted.insert(folder + u'\n' + what);
+    PurrlotLog::note(QStringLiteral("Claude app files: ") + folder + QStringLiteral(": ") + what);
+}
+
+QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
+{
+    std::lock_guard lock(m_lock);
+    // The folders passed in stand at <app>/IndexedDB/<origin folder>. A link may lead to
+    // them from elsewhere inside the app's folder, never out of it.
+    const QString app = QDir::cleanPath(folder + QStringLiteral("/../.."));
+    const QString realApp = QFileInfo(app).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    if (realFolder.isEmpty() || realApp.isEmpty()) {
+        return {};
+    }
+    if (!realFolder.startsWith(realApp + u'/')) {
+        noteOnce(folder, QStringLiteral("a link out of the app's folder, not read"));
+        return {};
+    }
+
     struct Found {
-        QString path;
-        QDateTime modified;
+        std::int64_t modifiedMillis;
+        std::uint32_t order;
+        qsizetype folder;
+        QByteArray name;
     };
     std::vector<Found> found;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile() || info.isSymLink()) {
-            continue;
+    QStringList folders;
+    QHash<QString, Folder> walked;
+    std::size_t budget = m_maxEntries;
+    std::uint64_t others = 0, deeper = 0;
+    bool cut = false;
+
+    const auto take = [&](const QString& path, const std::vector<File>& files) {
+        const qsizetype at = folders.size();
+        folders.append(path);
+        for (const File& file : files) {
+            found.push_back({file.modifiedMillis, std::uint32_t(found.size()), at, file.name});
         }
-        const QDateTime modified = info.lastModified();
-        if (!modified.isValid()) {
-            continue;
+    };
+    const std::function<void(const QString&, int)> walk = [&](const QString& path, int depth) {
+        std::optional<FolderEntries::FolderStamp> stamp;
+        if (depth > 0) {
+            stamp = FolderEntries::folderStamp(path, false);
+            if (!stamp) {
+                return; // gone since its folder was read, or no longer a folder
+            }
+            const auto old = m_folders.constFind(path);
+            if (old != m_folders.constEnd() && old->remembered && old->stamp == *stamp) {
+                const Folder& kept = walked.insert(path, *old).value();
+                take(path, kept.files);
+                for (const QByteArray& name : kept.folders) {
+                    walk(path + u'/' + QFile::decodeName(name), depth + 1);
+                }
+                return;
+            }
         }
-        found.push_back({info.filePath(), modified});
+        Folder fresh;
+        bool settled = stamp && stamp->settled;
+        bool whole = true;
+        const bool listed = FolderEntries::forEach(
+            path,
+            [&](QByteArrayView) {
+                if (budget == 0) {
+                    whole = false;
+                    return false;
+                }
+                --budget;
+                return true;
+            },
+            [&](const FolderEntries::Item& item) {
+                ++m_counts.looked;
+                switch (item.kind) {
+                case FolderEntries::Kind::file:
+                    fresh.files.push_back({item.name.toByteArray(), item.modifiedMillis});
+                    settled = settled && FolderEntries::isSettled(item.modifiedMillis);
+                    break;
+                case FolderEntries::Kind::folder:
+                    if (depth < maxFolderDepth) {
+                        fresh.folders.push_back(item.name.toByteArray());
+                    } else {
+                        ++deeper;
+                    }
+                    break;
+                case FolderEntries::Kind::other: // links, FIFOs, sockets, devices
+                    ++others;
+                    break;
+                }
+            });
+        if (!listed) {
+            return;
+        }
+        ++m_counts.listed;
+        cut = cut || !whole;
+        take(path, fresh.files);
+        if (depth > 0) {
+            fresh.stamp = *stamp;
+            // A folder changed a moment ago, or a file still being written, may change again
+            // without the stamp showing it: such a folder is listed again next time.
+            fresh.remembered = settled && whole;
+            walked.insert(path, fresh);
+        }
+        for (const QByteArray& name : fresh.folders) {
+            walk(path + u'/' + QFile::decodeName(name), depth + 1);
+        }
+    };
+    walk(folder, 0);
+
+    // Only the folders of this walk are remembered for this folder.
+    const QString prefix = folder + u'/';
+    for (auto it = m_folders.begin(); it != m_folders.end();) {
+        it = it.key().startsWith(prefix) ? m_folders.erase(it) : std::next(it);
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Found& a, const Found& b) { return a.modified > b.modified; });
+    m_folders.insert(walked);
+    if (others > 0) {
+        noteOnce(folder, QStringLiteral("links and other entries that are no files or folders "
+                                        "passed over"));
+    }
+    if (deeper > 0) {
+        noteOnce(folder, QStringLiteral("folders deeper than the app writes passed over"));
+    }
+    if (cut) {
+        noteOnce(folder, QStringLiteral("stopped after ") + QString::number(m_maxEntries) +
+                             QStringLiteral(" entries"));
+    }
+
+    const auto newer = [](const Found& a, const Found& b) {
+        return a.modifiedMillis != b.modifiedMillis ? a.modifiedMillis > b.modifiedMillis
+                                                    : a.order < b.order;
+    };
+    const std::size_t count = std::min(found.size(), std::size_t(maxCandidates));
+    std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(count), found.end(), newer);
     QStringList result;
-    for (std::size_t i = 0; i < found.size() && i < std::size_t(maxCandidates); ++i) {
-        result.append(found[i].path);
+    for (std::size_t i = 0; i < count; ++i) {
+        result.append(folders[found[i].folder] + u'/' + QFile::decodeName(found[i].name));
     }
     return result;
 }
@@ -278,19 +466,44 @@ ClaudeAppCache::Unpacked ClaudeAppCache::unpack(const QString& file, const QByte
         return {{}, {}, Format::blobReference};
     }
     if (file.endsWith(QStringLiteral(".log"))) {
+        std::vector<QByteArray> values = logValues(QByteArrayView(bytes));
         QByteArray out;
-        for (const QByteArray& value : logValues(QByteArrayView(bytes))) {
+        for (const QByteArray& value : values) {
             out.append(value);
         }
-        return {out, {}, Format::log};
+        return {out, {}, Format::log, std::move(values)};
     }
     if (auto table = tableContents(bytes)) {
-        return {*table, {}, Format::table};
+        return {std::move(table->blocks), {}, Format::table, std::move(table->values)};
     }
     if (auto block = probe(bytes)) {
         return {*block, {}, Format::snappy};
     }
     return {bytes, {}, Format::raw};
+}
+
+std::vector<QByteArrayView> ClaudeAppCache::Unpacked::each() const
+{
+    if (values.empty()) {
+        return {QByteArrayView(data)};
+    }
+    return {values.begin(), values.end()};
+}
+
+bool ClaudeAppCache::Unpacked::contains(QByteArrayView marker) const
+{
+    return data.contains(marker) ||
+           std::any_of(values.begin(), values.end(),
+                       [&](const QByteArray& value) { return value.contains(marker); });
+}
+
+qint64 ClaudeAppCache::Unpacked::heldBytes() const
+{
+    qint64 total = data.size();
+    for (const QByteArray& value : values) {
+        total += value.size();
+    }
+    return total;
 }
 
 std::optional<QByteArray> ClaudeAppCache::readFile(const QString& file)
@@ -323,8 +536,8 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
         const auto found = m_entries.find(file);
         if (found != m_entries.end() && found->size == size && found->modifiedMillis == millis) {
             found->lastUse = ++m_clock;
-            Unpacked cached{found->data, stamp, found->format};
-            if (!marker.isEmpty() && cached.data.contains(marker)) {
+            Unpacked cached{found->data, stamp, found->format, found->values};
+            if (!marker.isEmpty() && cached.contains(marker)) {
                 m_useful.insert(file);
             }
             return cached;
@@ -337,18 +550,20 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
     ++m_reads;
     Unpacked unpacked = unpack(file, *bytes);
     unpacked.stamp = stamp;
-    const bool found = !marker.isEmpty() && unpacked.data.contains(marker);
+    const bool found = !marker.isEmpty() && unpacked.contains(marker);
+    const qint64 held = unpacked.heldBytes();
     std::lock_guard lock(m_lock);
     if (found) {
         m_useful.insert(file);
     }
     if (const auto old = m_entries.constFind(file); old != m_entries.constEnd()) {
-        m_held -= old->data.size();
+        m_held -= old->held;
         m_entries.erase(old);
     }
-    if (makeRoom(file, unpacked.data.size(), m_useful.contains(file))) {
-        m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format, ++m_clock});
-        m_held += unpacked.data.size();
+    if (makeRoom(file, held, m_useful.contains(file))) {
+        m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format,
+                                     unpacked.values, held, ++m_clock});
+        m_held += held;
     }
     return unpacked;
 }
@@ -375,7 +590,7 @@ bool ClaudeAppCache::Decompressed::makeRoom(const QString& file, qint64 bytes, b
         if (victim == m_entries.end()) {
             return false;
         }
-        m_held -= victim->data.size();
+        m_held -= victim->held;
         m_entries.erase(victim);
     }
     return true;
@@ -388,7 +603,7 @@ void ClaudeAppCache::Decompressed::retain(const QStringList& files)
         if (files.contains(it.key())) {
             ++it;
         } else {
-            m_held -= it->data.size();
+            m_held -= it->held;
             it = m_entries.erase(it);
         }
     }
@@ -451,7 +666,7 @@ ClaudeAppCache::allUnpackedStamped(const QString& marker, const QString& root, D
             break;
         }
         auto unpacked = cache.stamped(file, needle);
-        if (unpacked && unpacked->data.contains(needle)) {
+        if (unpacked && unpacked->contains(needle)) {
             results.push_back(std::move(*unpacked));
         }
     }
@@ -494,6 +709,87 @@ std::optional<QString> ClaudeAppCache::appVersion(const QString& infoPlist)
         xml.skipCurrentElement();
     }
     return std::nullopt;
+}
+
+std::optional<QString> ClaudeAppCache::versionInLog(QByteArrayView log)
+{
+    static constexpr QByteArrayView key("appVersion");
+    for (qsizetype from = log.size(); from > 0;) {
+        const qsizetype at = log.lastIndexOf(key, from - 1);
+        if (at < 0) {
+            return std::nullopt;
+        }
+        from = at;
+        // appVersion: '0.12.16' as the app logs an object, or "appVersion":"0.12.16" in JSON.
+        qsizetype pos = at + key.size();
+        if (pos < log.size() && log[pos] == '"') {
+            ++pos;
+        }
+        while (pos < log.size() && log[pos] == ' ') {
+            ++pos;
+        }
+        if (pos >= log.size() || log[pos] != ':') {
+            continue;
+        }
+        ++pos;
+        while (pos < log.size() && log[pos] == ' ') {
+            ++pos;
+        }
+        if (pos >= log.size() || (log[pos] != '\'' && log[pos] != '"')) {
+            continue;
+        }
+        const char quote = log[pos++];
+        const qsizetype end = log.indexOf(quote, pos);
+        constexpr qsizetype longest = 64;
+        if (end <= pos || end - pos > longest) {
+            continue;
+        }
+        const QByteArrayView text = log.sliced(pos, end - pos);
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                   c == '.' || c == '-' || c == '+' || c == '_';
+        });
+        if (plain) {
+            return QString::fromLatin1(text);
+        }
+    }
+    return std::nullopt;
+}
+
+ClaudeAppCache::Install ClaudeAppCache::install(const AppPaths& paths)
+{
+    Install found;
+    const QString folder = appFolder(paths);
+    found.present = QFileInfo(folder).isDir() &&
+                    !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                          QDir::NoDotAndDotDot);
+    if (!found.present) {
+        return found;
+    }
+    // The log grows while the app runs: its end holds the latest start, and a few MiB of it
+    // are plenty (the app rotates the log at about one).
+    constexpr std::uint64_t tail = 4 * 1024 * 1024;
+    for (const char* name : {"/logs/main.log", "/logs/main.old.log"}) {
+        ForeignFile file(folder + QLatin1StringView(name));
+        if (!file.isOpen()) {
+            continue;
+        }
+        const std::uint64_t from = file.size() > tail ? file.size() - tail : 0;
+        if (const auto bytes = file.readAt(from, tail)) {
+            if ((found.version = versionInLog(*bytes))) {
+                return found;
+            }
+        }
+    }
+    return found;
+}
+
+QString ClaudeAppCache::describe(const Install& install)
+{
+    if (install.version) {
+        return *install.version;
+    }
+    return install.present ? QStringLiteral("version unknown") : QStringLiteral("not found");
 }
 
 std::vector<QByteArray> ClaudeAppCache::logValues(const QString& file)

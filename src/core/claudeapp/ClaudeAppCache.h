@@ -2,6 +2,7 @@
 
 #include "core/base/AppPaths.h"
 #include "core/base/EnumStrings.h"
+#include "core/base/FolderEntries.h"
 #include "core/claudeapp/ParseMemo.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -40,7 +42,17 @@ public:
         QByteArray data;
         QString stamp; // path|size|seconds since 1970: the file version readers memoise by
         Format format = Format::raw;
+        // The stored values one by one, each unpacked, where the file keeps several (a log's
+        // puts, a table's entries); empty when the whole file is one value, `data`.
+        std::vector<QByteArray> values;
         bool operator==(const Unpacked&) const = default;
+
+        // Each value of the file: `values`, or `data` alone.
+        std::vector<QByteArrayView> each() const;
+        // Whether the marker's bytes stand in `data` or in one of the values.
+        bool contains(QByteArrayView marker) const;
+        // The bytes held for this file.
+        qint64 heldBytes() const;
     };
 
     template <typename T> using ParseMemo = purrlot::ParseMemo<T>;
@@ -79,6 +91,8 @@ public:
             qint64 modifiedMillis = 0;
             QByteArray data;
             Format format = Format::raw;
+            std::vector<QByteArray> values;
+            qint64 held = 0; // the bytes of `data` and `values`
             quint64 lastUse = 0;
         };
         // Makes room for `bytes` more by dropping entries, other files' before useful ones,
@@ -95,6 +109,52 @@ public:
         std::atomic<int> m_reads{0};
     };
 
+    // The deepest the app writes below one of its IndexedDB folders: a blob folder's files
+    // stand at <db>/<2 hex>/<n>, two folders down; deeper folders are not entered.
+    static constexpr int maxFolderDepth = 2;
+    // The entries one walk of a folder looks at, at most, however many it holds.
+    static constexpr std::size_t maxWalkEntries = 250'000;
+
+    // Walks of the app's IndexedDB folders for their newest files. Links are never followed
+    // out of the app's folder (the one that holds IndexedDB), nothing deeper than the app
+    // writes is read, and a walk looks at a bounded number of entries; what is passed over is
+    // noted in the debug log once. The app writes each file below a folder's top once, so a
+    // subfolder whose stamp has not changed since the last walk is not listed again.
+    class Walker {
+    public:
+        explicit Walker(std::size_t maxEntries = maxWalkEntries) : m_maxEntries(maxEntries) {}
+
+        // The newest files of `folder`, at most `maxCandidates`, newest first; files of equal
+        // date in the order the walk met them.
+        QStringList candidates(const QString& folder);
+
+        struct Counts {
+            std::uint64_t listed = 0; // folders whose entries were read
+            std::uint64_t looked = 0; // entries looked at in them
+        };
+        Counts counts();
+
+    private:
+        struct File {
+            QByteArray name;
+            std::int64_t modifiedMillis = 0;
+        };
+        struct Folder {
+            FolderEntries::FolderStamp stamp;
+            bool remembered = false; // the files and folders below stand while the stamp does
+            std::vector<File> files;
+            std::vector<QByteArray> folders;
+        };
+        void noteOnce(const QString& folder, const QString& what);
+
+        std::mutex m_lock; // held for a whole walk: walks of one folder never overlap
+        std::size_t m_maxEntries;
+        QHash<QString, Folder> m_folders; // subfolders, by path
+        QSet<QString> m_noted;
+        Counts m_counts;
+    };
+    static Walker& walker();
+
     // Table footers end with this number.
     static constexpr quint64 tableMagic = 0xdb4775248b80fb57ull;
 
@@ -110,7 +170,8 @@ public:
     static QString localStorageRoot(const AppPaths& paths);
     // The blob folder, then the LevelDB folder, of the web origin below `root`.
     static std::array<QString, 2> searchDirectories(const QString& root);
-    // The 8 newest regular files below `folder` (subfolders included), newest first.
+    // The 8 newest regular files below `folder` (subfolders the app writes included), newest
+    // first, through the shared walker.
     static QStringList candidates(const QString& folder);
 
     // A Snappy block at the first of offsets 0 to 8 that yields any bytes, else the input.
@@ -131,6 +192,20 @@ public:
     // The app's version from its Info.plist (macOS only; there is none on Linux).
     static std::optional<QString> appVersion();
     static std::optional<QString> appVersion(const QString& infoPlist);
+
+    // What this system shows of the Claude app: whether its data folder holds anything, and
+    // its version as the app's own log last wrote it at start ("Starting app { appVersion:
+    // '0.12.16', ... }" in logs/main.log, else the rotated logs/main.old.log).
+    struct Install {
+        bool present = false;
+        std::optional<QString> version;
+        bool operator==(const Install&) const = default;
+    };
+    static Install install(const AppPaths& paths);
+    // The version the last start of the app wrote into the log text, if any.
+    static std::optional<QString> versionInLog(QByteArrayView log);
+    // How reports name the app: its version, "version unknown" or "not found".
+    static QString describe(const Install& install);
 
     // The unpacked values of every put in a LevelDB log, read from its file or given whole.
     static std::vector<QByteArray> logValues(const QString& file);

@@ -1,6 +1,7 @@
 #include "core/claudeapp/ClaudeAppSessions.h"
 
 #include "core/actions/ResumeCommand.h"
+#include "core/base/ForeignFile.h"
 #include "core/claudeapp/ClaudeAppCache.h"
 
 #include <QDir>
@@ -62,23 +63,27 @@ std::optional<QString> ClaudeAppSessions::cliSessionID(QByteArrayView data)
     return value;
 }
 
-std::optional<QString> ClaudeAppSessions::readCLISessionID(const QString& file)
+std::optional<QString> ClaudeAppSessions::recordID(const QString& file, bool* opened)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // Opened without blocking, and only as a regular file: a FIFO put in a record's place
+    // between the listing and this open is refused, not waited on.
+    ForeignFile f(file);
+    if (opened) {
+        *opened = f.isOpen();
+    }
+    if (!f.isOpen()) {
         return std::nullopt;
     }
-    ++m_reads;
-    const QByteArray head = f.read(firstRead);
-    if (f.error() != QFileDevice::NoError) {
+    const std::optional<QByteArray> head = f.readAt(0, firstRead);
+    if (!head) {
         return std::nullopt;
     }
-    if (auto id = cliSessionID(head)) {
+    if (auto id = cliSessionID(*head)) {
         return id;
     }
-    if (head.size() == firstRead && head.contains("\"sessionId\"")) {
-        f.seek(0);
-        return cliSessionID(f.read(fullRead));
+    if (head->size() == firstRead && head->contains("\"sessionId\"")) {
+        const std::optional<QByteArray> more = f.readAt(0, fullRead);
+        return more ? cliSessionID(*more) : std::nullopt;
     }
     return std::nullopt;
 }
@@ -129,7 +134,11 @@ std::optional<QHash<QString, QString>> ClaudeAppSessions::ids()
             }
         }
         if (!remembered) {
-            remembered = readCLISessionID(path);
+            bool opened = false;
+            remembered = recordID(path, &opened);
+            if (opened) {
+                ++m_reads;
+            }
             std::lock_guard lock(m_lock);
             m_known.insert(path, Known{size, millis, *remembered});
         }

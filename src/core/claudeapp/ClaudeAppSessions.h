@@ -29,6 +29,11 @@ public:
     // The "cliSessionId" value in a record's bytes, when it is a lower-case UUID.
     static std::optional<QString> cliSessionID(QByteArrayView data);
 
+    // The id one record file names: its first 256 bytes, and its first 4 KiB only when the
+    // id is not there but the record's "sessionId" is. Nothing when it cannot be opened as a
+    // regular file (without waiting on a FIFO) or names none; `opened` says whether it was.
+    static std::optional<QString> recordID(const QString& file, bool* opened = nullptr);
+
     // How many records were opened so far.
     int recordsRead() const { return m_reads.load(); }
 
@@ -38,8 +43,6 @@ private:
         qint64 modifiedMillis = 0;
         std::optional<QString> cliSessionID;
     };
-
-    std::optional<QString> readCLISessionID(const QString& file);
 
     QString m_root;
     std::mutex m_lock;

@@ -67,7 +67,13 @@ std::vector<RemoteSession> read(const QString& root)
     for (const ClaudeAppCache::Unpacked& file : files) {
         const std::vector<RemoteSession> found = parsed().value(file.stamp, [&] {
             ++parseCount;
-            return parse(file.data);
+            // Each stored value by itself, so that no record runs on into the next value.
+            std::vector<RemoteSession> sessions;
+            for (const QByteArrayView value : file.each()) {
+                const std::vector<RemoteSession> more = parse(value);
+                sessions.insert(sessions.end(), more.begin(), more.end());
+            }
+            return sessions;
         });
         all.insert(all.end(), found.begin(), found.end());
     }

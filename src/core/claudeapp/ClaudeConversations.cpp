@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
@@ -26,7 +27,8 @@ constexpr double settleSlack = 1;
 
 std::atomic<int> listParseCount{0};
 
-using Found = std::optional<std::pair<QString, Transcript>>;
+// A transcript file's transcripts: one per value that holds one.
+using Found = std::vector<std::pair<QString, Transcript>>;
 
 ParseMemo<Found>& parsedTranscripts()
 {
@@ -159,6 +161,55 @@ struct OpenRecord {
 
 constexpr qsizetype uuidLength = 36;
 
+// The values of a file that decode, and the ones that do not, which only their strings can
+// tell about.
+struct Decoded {
+    std::vector<V8Value> values;
+    std::vector<QByteArrayView> undecoded;
+
+    Objects objects() const
+    {
+        Objects all;
+        for (const V8Value& value : values) {
+            const Objects more = value.allObjects();
+            all.insert(all.end(), more.begin(), more.end());
+        }
+        return all;
+    }
+};
+
+Decoded decode(const std::vector<QByteArrayView>& values)
+{
+    Decoded out;
+    out.values.reserve(values.size());
+    for (const QByteArrayView bytes : values) {
+        const std::optional<qsizetype> start = V8Reader::payloadStart(bytes);
+        if (!start) {
+            out.undecoded.push_back(bytes);
+            continue;
+        }
+        V8Reader reader(bytes.toByteArray(), *start);
+        auto value = reader.readValue(0);
+        if (!value.ok()) {
+            out.undecoded.push_back(bytes);
+            continue;
+        }
+        out.values.push_back(std::move(value).value());
+    }
+    return out;
+}
+
+// The lenient parse of each value in turn, so that no record borrows from the value before.
+std::vector<Conversation> parseEach(const std::vector<QByteArrayView>& values)
+{
+    std::vector<Conversation> all;
+    for (const QByteArrayView bytes : values) {
+        std::vector<Conversation> found = parse(bytes);
+        std::move(found.begin(), found.end(), std::back_inserter(all));
+    }
+    return all;
+}
+
 } // namespace
 
 SessionStatus Conversation::status(Date now) const
@@ -244,7 +295,7 @@ QString shortOpening(QStringView text)
             start = i + 1;
         }
     }
-    line = trimmedOfSpacesAndTabs(line);
+    line = trimmedOfSpaceSeparators(line);
 
     // Count user-perceived characters, so that an emoji or an accented letter written with a
     // combining mark is never cut in half.
@@ -285,18 +336,17 @@ std::vector<Conversation> read(const QString& root)
 
     Transcripts table;
     for (const ClaudeAppCache::Unpacked& file : transcriptFiles) {
-        const Found found = parsedTranscripts().value(file.stamp, [&]() -> Found {
-            const std::optional<qsizetype> start = V8Reader::payloadStart(file.data);
-            if (!start)
-                return std::nullopt;
-            V8Reader reader(file.data, *start);
-            auto value = reader.readValue(0);
-            if (!value.ok())
-                return std::nullopt;
-            return transcript(value.value().allObjects());
+        const Found found = parsedTranscripts().value(file.stamp, [&] {
+            // A log or a table holds many values: each is a transcript or none.
+            Found transcripts;
+            for (const V8Value& value : decode(file.each()).values) {
+                if (auto one = transcript(value.allObjects()))
+                    transcripts.push_back(std::move(*one));
+            }
+            return transcripts;
         });
-        if (found)
-            mergeNewer(table, found->first, found->second);
+        for (const auto& [id, one] : found)
+            mergeNewer(table, id, one);
     }
 
     const std::vector<ClaudeAppCache::Unpacked> listFiles =
@@ -314,11 +364,12 @@ std::vector<Conversation> read(const QString& root)
         found.push_back(parsedLists().value(file.stamp + suffix, [&] {
             ++listParseCount;
             return std::make_shared<const std::vector<Conversation>>(
-                conversations(file.data, table));
+                conversations(file.each(), table));
         }));
         count += found.back()->size();
     }
-    // One file's conversations are one per id already.
+    // One file's conversations are one per id already, and a warm read hands them out as they
+    // are.
     if (found.size() == 1)
         return *found.front();
     std::vector<Conversation> all;
@@ -443,14 +494,14 @@ Objects listEntries(const Objects& objects)
 
 std::vector<Conversation> conversations(const QByteArray& data, const Transcripts& transcripts)
 {
-    const std::optional<qsizetype> start = V8Reader::payloadStart(data);
-    if (!start)
-        return parse(data);
-    V8Reader reader(data, *start);
-    auto value = reader.readValue(0);
-    if (!value.ok())
-        return parse(data);
-    const Objects objects = value.value().allObjects();
+    return conversations(std::vector<QByteArrayView>{QByteArrayView(data)}, transcripts);
+}
+
+std::vector<Conversation> conversations(const std::vector<QByteArrayView>& values,
+                                        const Transcripts& transcripts)
+{
+    const Decoded decoded = decode(values);
+    const Objects objects = decoded.objects();
 
     Transcripts table = transcriptActivity(objects);
     for (auto it = transcripts.constBegin(); it != transcripts.constEnd(); ++it)
@@ -513,8 +564,10 @@ std::vector<Conversation> conversations(const QByteArray& data, const Transcript
         found.push_back(std::move(c));
     }
 
-    if (found.empty())
-        return parse(data);
+    // Values that do not decode still give the records their strings hold; when no value
+    // gives anything, every value is read that way.
+    std::vector<Conversation> lenient = parseEach(found.empty() ? values : decoded.undecoded);
+    std::move(lenient.begin(), lenient.end(), std::back_inserter(found));
     return newestPerID(found);
 }
 
@@ -572,8 +625,13 @@ std::vector<Conversation> parse(QByteArrayView data)
             open.created = dateOf(value());
             begun = true;
         } else if (token.is(data, "uuid")) {
+            // A record is known by its uuid: what came before the first one (a stray date ahead
+            // of the list, the rest of a record cut by a second date) belongs to no record, and
+            // must not fill this one's gaps or cut it short.
             if (open.uuid)
                 close();
+            else
+                open = OpenRecord();
             open.uuid = value();
             begun = true;
         } else if (token.is(data, "current_leaf_message_uuid")) {

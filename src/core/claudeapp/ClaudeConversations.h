@@ -76,8 +76,9 @@ std::vector<Conversation> newestPerID(const std::vector<Conversation>& conversat
 // An ISO 8601 time of the app ("2025-03-01T12:34:56.789Z", the fraction optional).
 OptionalDate parseTimestamp(QStringView text);
 
-// The first non-empty line of a prompt, trimmed of spaces and tabs, cut to 59 characters
-// and "…" when it is longer than 60: a short title for a session named by nothing else.
+// The first non-empty line of a prompt, trimmed of tabs and every Unicode space, cut to 59
+// characters and "…" when it is longer than 60: a short title for a session named by nothing
+// else.
 QString shortOpening(QStringView text);
 
 // Every conversation of the app's IndexedDB folder, one per id.
@@ -87,8 +88,11 @@ std::vector<Conversation> read(const QString& root);
 std::optional<std::pair<QString, Transcript>> transcript(const Objects& objects);
 // The transcripts a list file caches, by conversation id.
 Transcripts transcriptActivity(const Objects& objects);
-// A list file's conversations, its own cached transcripts merged with `transcripts`.
+// A list file's conversations, one per id, its own cached transcripts merged with
+// `transcripts`: from the one value `data`, or from every value of a file that holds several.
 std::vector<Conversation> conversations(const QByteArray& data, const Transcripts& transcripts);
+std::vector<Conversation> conversations(const std::vector<QByteArrayView>& values,
+                                        const Transcripts& transcripts);
 // The conversation of a stored conversation record.
 std::optional<Conversation> conversation(const V8Value::Object& object,
                                          const Transcripts& transcripts);

@@ -113,9 +113,10 @@ QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessT
 
     writer.lines << QStringLiteral("Purrlot diagnostic report") << QString()
                  << QStringLiteral("Purrlot ") + facts.purrlotVersion;
-    const std::optional<QString> app = ClaudeAppCache::appVersion();
-    writer.lines << QStringLiteral("Claude app ") +
-                        (app ? Scrub::version(*app) : QStringLiteral("not found"));
+    ClaudeAppCache::Install app = ClaudeAppCache::install(paths);
+    if (app.version)
+        app.version = Scrub::version(*app.version);
+    writer.lines << QStringLiteral("Claude app ") + ClaudeAppCache::describe(app);
     writer.lines << KeyNames::forDesktop(u"macOS ") + Scrub::version(facts.system);
     writer.lines << QStringLiteral("window ") + Scrub::word(facts.window);
     QStringList sources;

@@ -247,7 +247,9 @@ Facts programFacts()
     Facts facts;
     facts.version = programVersion();
     facts.build = programBuild();
-    facts.claudeAppVersion = ClaudeAppCache::appVersion();
+    const ClaudeAppCache::Install app = ClaudeAppCache::install(AppPaths::system());
+    facts.claudeAppVersion = app.version;
+    facts.claudeAppPresent = app.present;
     facts.systemVersion = thisSystemRelease();
     facts.now = Date::now();
     facts.formatTime = localTime;
@@ -260,7 +262,7 @@ QString text(const PurrlotModel& model, const Settings& settings, const Facts& f
     lines << QStringLiteral("Purrlot ") + orUnknown(facts.version) + QStringLiteral(" (build ") +
                  orUnknown(facts.build) + u')';
     lines << QStringLiteral("Claude app ") +
-                 facts.claudeAppVersion.value_or(QStringLiteral("not found"));
+                 ClaudeAppCache::describe({facts.claudeAppPresent, facts.claudeAppVersion});
     lines << systemName(facts.systemVersion);
     lines << QStringLiteral("window ") + SourceWindows::caseName(SourceWindows::current(settings));
     lines << watchingLine(model, facts.now);

@@ -22,6 +22,8 @@ struct Facts {
     std::optional<QString> version; // "?" when missing
     std::optional<QString> build;   // "?" when missing
     std::optional<QString> claudeAppVersion;
+    // The app's data folder holds something, whether or not its version is known.
+    bool claudeAppPresent = false;
     QString systemVersion; // the release of Linux this runs on; empty when unknown
     Date now;
     // A moment as the user reads it: their locale, abbreviated date and short time.

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <snappy.h>
+#include <sys/stat.h>
 
 using namespace purrlot;
 using Format = ClaudeAppCache::Format;
@@ -323,4 +324,47 @@ TEST(ClaudeAppCache, AppVersion)
     const QString huge = home.write("huge.plist", head + "<string>0.9.3</string></dict></plist>" +
                                                       QByteArray(1024 * 1024, ' '));
     EXPECT_EQ(ClaudeAppCache::appVersion(huge), std::nullopt);
+}
+
+TEST(ClaudeAppCache, VersionOnThisSystemComesFromTheAppsOwnLog)
+{
+    const std::pair<const char*, std::optional<QString>> logs[] = {
+        {"2025-07-16 14:57:41 [info] Starting app {\n  appVersion: '0.12.16',\n  isPackaged: "
+         "true,\n  platform: 'linux'\n}\n",
+         QStringLiteral("0.12.16")},
+        {"[info] Starting app { appVersion: '0.11.6' }\n[info] later\n"
+         "[info] Starting app { appVersion: '0.12.1' }\n",
+         QStringLiteral("0.12.1")},
+        {"{\"appVersion\":\"1.3109.0\",\"platform\":\"linux\"}", QStringLiteral("1.3109.0")},
+        {"[info] appVersion: '0.12.2'\n[debug] appVersion: '<script>'\n", QStringLiteral("0.12.2")},
+        {"[info] Starting app { appVersion: 12 }", std::nullopt},
+        {"[info] Starting app { appVersion: '0.12", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [log, version] : logs)
+        EXPECT_EQ(ClaudeAppCache::versionInLog(QByteArrayView(log)), version) << log;
+
+    const test::TempHome home;
+    const QString folder = ClaudeAppCache::appFolder(home.paths());
+    const auto install = [&] { return ClaudeAppCache::install(home.paths()); };
+    EXPECT_EQ(install(), (ClaudeAppCache::Install{}));
+    EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("not found"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("not found")) << "empty";
+
+    // The app's data without a log of its start: there, version unknown.
+    home.write(".config/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb/000003.log", "x");
+    EXPECT_EQ(install(), (ClaudeAppCache::Install{true, std::nullopt}));
+    EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("version unknown"));
+    // A FIFO where the log belongs is passed over, not waited on.
+    ASSERT_TRUE(QDir().mkpath(folder + "/logs"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/logs/main.log").constData(), 0600), 0);
+    EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("version unknown"));
+    QFile::remove(folder + "/logs/main.log");
+
+    home.write(".config/Claude/logs/main.old.log", "[info] Starting app { appVersion: '0.12.1' }");
+    EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("0.12.1"));
+    home.write(".config/Claude/logs/main.log",
+               QByteArray(5 * 1024 * 1024, '.') + "[info] Starting app { appVersion: '0.12.16' }");
+    EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("0.12.16"));
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace purrlot;
 
@@ -109,4 +110,21 @@ TEST(ClaudeAppSessions, ReadsOnlyChangedRecords)
     EXPECT_EQ(sessions.ids()->size(), 2);
     EXPECT_EQ(sessions.recordsRead(), 5);
     Q_UNUSED(third);
+}
+
+TEST(ClaudeAppSessions, ARecordIsOpenedWithoutWaitingOnAFifo)
+{
+    test::TempHome home;
+    const QString file = home.write("a/b/local_x.json", record(uuid));
+    bool opened = false;
+    EXPECT_EQ(ClaudeAppSessions::recordID(file, &opened), QString::fromLatin1(uuid));
+    EXPECT_TRUE(opened);
+
+    // A FIFO where the record was (put there after the folder was listed): refused at once,
+    // where a plain open would wait for a writer that never comes.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    EXPECT_EQ(ClaudeAppSessions::recordID(file, &opened), std::nullopt);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(ClaudeAppSessions::recordID(home.path() + "/a/b/local_missing.json"), std::nullopt);
 }

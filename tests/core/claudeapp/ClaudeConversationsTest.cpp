@@ -1,5 +1,6 @@
 #include "core/claudeapp/ClaudeConversations.h"
 
+#include "core/claudeapp/ClaudeCodeSessions.h"
 #include "core/claudeapp/V8Strings.h"
 #include "support/Bytes.h"
 #include "support/ClaudeAppFiles.h"
@@ -7,8 +8,11 @@
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace purrlot;
 using ClaudeConversations::Conversation;
@@ -181,6 +185,9 @@ TEST(ClaudeConversations, ShortOpening)
         {QStringLiteral("one\u2028two"), QStringLiteral("one")},
         {QStringLiteral("one\u0085two"), QStringLiteral("one")},
         {QStringLiteral("one\u000Btwo"), QStringLiteral("one")},
+        // Every space separator comes off, not only the ASCII space.
+        {QStringLiteral("\u3000\u00A0Plan the trip\u202F\u2003\t"), QStringLiteral("Plan the trip")},
+        {QStringLiteral("\u00A0\u3000\nsecond"), QString()},
         {QStringLiteral("   \nsecond"), QString()}, // the first line is not empty, only blank
         {QString(), QString()},
         {sixty, sixty},
@@ -440,6 +447,31 @@ TEST(ClaudeConversations, LenientParse)
          {QStringLiteral("Kept")}},
         {"no tokens", test::bytes({0x01, 0x02, 0x03}), {}, {}},
     };
+    // A stray date ahead of the list, then records written uuid first: each record keeps its
+    // own times and flag.
+    for (const char* stray : {"created_at", "updated_at"}) {
+        const auto record = [&](const QByteArray& id, const char* name, const char* updated,
+                                char archived) {
+            return str("uuid") + str(id) + leaf() + str("name") + str(name) + str("created_at") +
+                   str(time) + str("updated_at") + str(updated) + str("is_archived") +
+                   QByteArray(1, archived);
+        };
+        const std::vector<Conversation> out = ClaudeConversations::parse(
+            str(stray) + str("2025-03-01T11:00:00Z") +
+            record(u36a, "One", "2025-03-01T12:00:01Z", 'T') +
+            record(u36b, "Two", "2025-03-01T12:00:02Z", 'F'));
+        ASSERT_EQ(out.size(), 2u) << stray;
+        EXPECT_EQ(out[0], (Conversation{.id = uuidA,
+                                        .name = QStringLiteral("One"),
+                                        .updatedAt = noon + 1,
+                                        .isArchived = true}))
+            << stray;
+        EXPECT_EQ(out[1], (Conversation{.id = uuidB,
+                                        .name = QStringLiteral("Two"),
+                                        .updatedAt = noon + 2,
+                                        .isArchived = false}))
+            << stray;
+    }
     for (const Row& row : rows) {
         const std::vector<Conversation> out = ClaudeConversations::parse(row.data);
         std::vector<QString> ids;
@@ -531,4 +563,112 @@ TEST(ClaudeConversations, ReadMergesTranscriptFilesAndRemembersFiles)
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].activityAt, noon + 40);
     EXPECT_EQ(ClaudeConversations::listParses(), before + 2);
+}
+
+TEST(ClaudeConversations, EveryValueOfAFileIsReadInAnyOrder)
+{
+    const auto record = [](const QString& id, const char* name, Date updated) {
+        return v8Object({{"uuid", v8(id)},
+                         {"current_leaf_message_uuid", v8("leaf")},
+                         {"name", v8(name)},
+                         {"updated_at", at(updated)},
+                         {"last_settled_at", at(updated)}});
+    };
+    const QByteArray listOld = test::v8Document(v8Object(
+        {{"store", v8("conversations_v2")},
+         {"conversations", v8Array({record(uuidA, "First", noon), record(uuidB, "Old", noon)})}}));
+    const QByteArray listNew = test::v8Document(v8Object(
+        {{"store", v8("conversations_v2")},
+         {"conversations", v8Array({record(uuidB, "New", noon + 60)})}}));
+    const QByteArray starred = test::v8Document(v8Object(
+        {{"queryHash", v8("[\"chat_conversation_list\",{\"starred\":true}]")},
+         {"state", v8Object({{"data", v8Array({v8Object({{"uuid", v8(uuidC)},
+                                                         {"name", v8("Starred")},
+                                                         {"created_at", at(noon)}})})}})}}));
+    const QByteArray sessions = test::v8Document(
+        v8Object({{"store", v8("cowork-remote-sessions")},
+                  {"sessions", v8Array({v8Object({{"type", v8("session")},
+                                                  {"id", v8("session_01X")},
+                                                  {"title", v8("Hosted")}})})}}));
+    const QByteArray cut = listOld.left(listOld.size() - 8); // no longer decodes
+    const std::vector<std::vector<QByteArray>> orders = {
+        {listOld, starred, listNew, sessions},
+        {sessions, starred, listNew, listOld},
+        {listNew, sessions, listOld, starred},
+        {sessions, cut, starred, listNew},
+    };
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const std::vector<QByteArrayView> values(orders[i].begin(), orders[i].end());
+        const std::vector<Conversation> all = ClaudeConversations::conversations(values, {});
+        std::map<QString, std::optional<QString>> names;
+        for (const Conversation& c : all)
+            names[c.id] = c.name;
+        EXPECT_EQ(all.size(), names.size()) << "order " << i << ": one conversation per id";
+        const std::map<QString, std::optional<QString>> expected = {
+            {uuidA, QStringLiteral("First")},
+            {uuidB, QStringLiteral("New")},
+            {uuidC, QStringLiteral("Starred")}};
+        EXPECT_EQ(names, expected) << "order " << i;
+    }
+
+    // A lone list file that holds a record twice gives it once, the newer.
+    const V8Value twice = v8Object({{"store", v8("conversations_v2")},
+                                    {"a", record(uuidA, "Older", noon)},
+                                    {"b", record(uuidA, "Newer", noon + 5)},
+                                    {"tail", v8("x")}});
+    QByteArray cutTwice = test::v8Document(twice);
+    cutTwice.chop(4); // read from its strings alone, where both records show
+    for (const QByteArray& data : {test::v8Document(twice), cutTwice}) {
+        const std::vector<Conversation> once = ClaudeConversations::conversations(data, {});
+        ASSERT_EQ(once.size(), 1u);
+        EXPECT_EQ(once[0].name, QStringLiteral("Newer"));
+    }
+    test::TempHome home;
+    test::writeClaudeBlob(home, QStringLiteral("twice"), cutTwice);
+    const std::vector<Conversation> read = ClaudeConversations::read(test::claudeAppRoot(home));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].name, QStringLiteral("Newer"));
+}
+
+TEST(ClaudeConversations, LogsAndTablesOfSeveralValuesReadTheSameInEveryOrder)
+{
+    const QString fixtures = QStringLiteral(PURRLOT_FIXTURES "/claudeapp/multivalue");
+    const QStringList folders = QDir(fixtures).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 4);
+    for (const QString& folder : folders) {
+        test::TempHome home;
+        QDirIterator it(fixtures + u'/' + folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            home.write(QStringLiteral(".config/Claude/") +
+                           QDir(fixtures + u'/' + folder).relativeFilePath(file),
+                       in.readAll());
+        }
+        const QString root = test::claudeAppRoot(home);
+        std::map<QString, std::optional<QString>> names;
+        std::size_t count = 0;
+        for (const Conversation& c : ClaudeConversations::read(root)) {
+            names[c.id] = c.name;
+            ++count;
+            if (c.id.endsWith(u"000000000001")) // its transcript moved it on
+                EXPECT_EQ(c.activityAt, *ClaudeConversations::parseTimestamp(
+                                            u"2025-03-01T11:59:10Z"))
+                    << folder.toStdString();
+        }
+        const auto id = [](int n) {
+            return QStringLiteral("c0ffee00-0000-4000-8000-00000000000") + QString::number(n);
+        };
+        const std::map<QString, std::optional<QString>> expected = {
+            {id(1), QStringLiteral("First chat")},  {id(2), QStringLiteral("New name")},
+            {id(3), QStringLiteral("Archived chat")}, {id(4), QStringLiteral("Starred one")},
+            {id(5), QStringLiteral("Starred two")}};
+        EXPECT_EQ(names, expected) << folder.toStdString();
+        EXPECT_EQ(count, expected.size()) << folder.toStdString();
+
+        const auto sessions = ClaudeCodeSessions::read(root);
+        ASSERT_EQ(sessions.size(), 1u) << folder.toStdString();
+        EXPECT_EQ(sessions[0].title, QStringLiteral("Hosted session")) << folder.toStdString();
+    }
 }

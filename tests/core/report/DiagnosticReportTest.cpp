@@ -73,6 +73,22 @@ TEST(DiagnosticReport, PreambleHeaderAndEnding)
                            "sources on: claude-code, claude-chat", plainFacts().watching}));
 }
 
+TEST(DiagnosticReport, TheClaudeAppIsNeverMissingWhenItsFolderHoldsData)
+{
+    TempHome home;
+    const auto appLine = [&] {
+        const QStringList lines = linesOf(make(plainFacts(), home.paths(), now, noProcesses));
+        const qsizetype at = lines.indexOf(QStringLiteral("Purrlot 1.4 (212)"));
+        return lines.value(at + 1);
+    };
+    EXPECT_EQ(appLine(), QStringLiteral("Claude app not found"));
+    home.write(".config/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb/CURRENT",
+               "MANIFEST-000001\n");
+    EXPECT_EQ(appLine(), QStringLiteral("Claude app version unknown"));
+    home.write(".config/Claude/logs/main.log", "[info] Starting app { appVersion: '0.12.16' }\n");
+    EXPECT_EQ(appLine(), QStringLiteral("Claude app 0.12.16"));
+}
+
 TEST(DiagnosticReport, HeaderScrubsWhatItShows)
 {
     TempHome home;

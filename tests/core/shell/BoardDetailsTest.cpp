@@ -71,6 +71,9 @@ TEST(BoardDetails, UnknownVersionsAndNoClaudeApp)
     ASSERT_GE(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("Purrlot ? (build ?)"));
     EXPECT_EQ(lines[1], QStringLiteral("Claude app not found"));
+    f.claudeAppPresent = true; // its data folder holds data, its version is nowhere written
+    EXPECT_EQ(BoardDetails::text(*model, h.settings, f).split(u'\n').value(1),
+              QStringLiteral("Claude app version unknown"));
     EXPECT_EQ(lines[3], QStringLiteral("window day")) << "an unset window reads as a day";
 }
 
