@@ -1,5 +1,6 @@
 #include "core/claudeapp/ClaudeAppCache.h"
 
+#include "core/claudeapp/ClaudeConversations.h"
 #include "core/claudeapp/V8Reader.h"
 #include "support/TempHome.h"
 
@@ -8,7 +9,11 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <snappy.h>
+#include <chrono>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace purrlot;
 using Format = ClaudeAppCache::Format;
@@ -367,4 +372,126 @@ TEST(ClaudeAppCache, VersionOnThisSystemComesFromTheAppsOwnLog)
     home.write(".config/Claude/logs/main.log",
                QByteArray(5 * 1024 * 1024, '.') + "[info] Starting app { appVersion: '0.12.16' }");
     EXPECT_EQ(ClaudeAppCache::describe(install()), QStringLiteral("0.12.16"));
+}
+
+namespace {
+
+// A tree of `count` files spread over folders three deep, as large trees are.
+void plantTree(const QString& root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = root + QStringLiteral("/%1/%2").arg(i % 7).arg(i % 13);
+        QDir().mkpath(folder);
+        const int fd = ::open(QFile::encodeName(folder + u'/' + QString::number(i)).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+}
+
+void link(const QString& target, const QString& at)
+{
+    QDir().mkpath(QFileInfo(at).path());
+    ASSERT_TRUE(QFile::link(target, at)) << at.toStdString();
+}
+
+} // namespace
+
+TEST(ClaudeAppCache, LinksOutOfTheAppsFolderAndDeepFoldersAreNotWalked)
+{
+    const test::TempHome home;
+    const QString root = copyFixtures(home);
+    const auto [blobs, leveldb] = ClaudeAppCache::searchDirectories(root);
+    const QString big = home.path() + "/big";
+    plantTree(big, 3000);
+    plantTree(big + "/https_claude.ai_0.indexeddb.blob", 50);
+
+    ClaudeAppCache::Walker plain;
+    const QStringList newestBlobs = plain.candidates(blobs);
+    const QStringList newestLevel = plain.candidates(leveldb);
+    ASSERT_FALSE(newestBlobs.isEmpty());
+    const std::vector<ClaudeConversations::Conversation> before = ClaudeConversations::read(root);
+    ASSERT_FALSE(before.empty());
+
+    // A link to the large tree at each folder the app writes, and one folder deeper than the
+    // app writes.
+    link(big, blobs + "/7");
+    link(big, blobs + "/1/ff");
+    link(big, blobs + "/1/00/77");
+    link(big, leveldb + "/000009.ldb");
+    link(big, leveldb + "/lost");
+    plantTree(blobs + "/1/00/deeper", 20);
+    ClaudeAppCache::Walker walker;
+    EXPECT_EQ(walker.candidates(blobs), newestBlobs);
+    EXPECT_EQ(walker.candidates(leveldb), newestLevel);
+    EXPECT_LT(walker.counts().looked, 40u) << "only the app's own entries were looked at";
+    EXPECT_EQ(ClaudeConversations::read(root), before);
+
+    // The app's folders themselves linked out of the app's folder: nothing is read there.
+    const QString claude = ClaudeAppCache::appFolder(home.paths());
+    ASSERT_TRUE(QDir(claude).rename("IndexedDB", "kept"));
+    link(big, root);
+    EXPECT_TRUE(walker.candidates(ClaudeAppCache::searchDirectories(root)[0]).isEmpty());
+    QFile::remove(root);
+    QDir().mkpath(root);
+    link(big, blobs);
+    link(big + "/https_claude.ai_0.indexeddb.blob", leveldb);
+    const std::uint64_t looked = walker.counts().looked;
+    EXPECT_TRUE(walker.candidates(blobs).isEmpty());
+    EXPECT_TRUE(walker.candidates(leveldb).isEmpty());
+    EXPECT_EQ(walker.counts().looked, looked);
+
+    // A link that stays inside the app's folder is followed.
+    QFile::remove(blobs);
+    link(claude + "/kept/https_claude.ai_0.indexeddb.blob", blobs);
+    EXPECT_EQ(walker.candidates(blobs).size(), newestBlobs.size());
+
+    // However many entries a folder holds, one walk looks at a bounded number of them.
+    ClaudeAppCache::Walker bounded(100);
+    for (int i = 0; i < 500; ++i)
+        home.write(QStringLiteral(".config/Claude/kept/https_claude.ai_0.indexeddb.blob/2/00/%1")
+                       .arg(i),
+                   "x");
+    EXPECT_EQ(bounded.candidates(blobs).size(), std::size_t(ClaudeAppCache::maxCandidates));
+    EXPECT_LE(bounded.counts().looked, 100u);
+}
+
+TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
+{
+    const test::TempHome home;
+    const QString blobs =
+        ClaudeAppCache::searchDirectories(ClaudeAppCache::indexedDBRoot(home.paths()))[0];
+    constexpr int files = 100'000;
+    for (int i = 0; i < files; ++i) {
+        const QString folder = blobs + QStringLiteral("/1/%1").arg(i % 256, 2, 16, QChar(u'0'));
+        if (i < 256)
+            ASSERT_TRUE(QDir().mkpath(folder));
+        const int fd = ::open(QFile::encodeName(folder + u'/' + QString::number(i, 16)).constData(),
+                              O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    // Files and folders changed a moment ago may still change unseen; these settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    ClaudeAppCache::Walker walker;
+    const QStringList first = walker.candidates(blobs);
+    ASSERT_EQ(first.size(), ClaudeAppCache::maxCandidates);
+    const ClaudeAppCache::Walker::Counts walked = walker.counts();
+    EXPECT_GE(walked.looked, std::uint64_t(files));
+
+    EXPECT_EQ(walker.candidates(blobs), first);
+    EXPECT_EQ(walker.counts().listed - walked.listed, 1u) << "only the blob folder's top";
+    EXPECT_EQ(walker.counts().looked - walked.looked, 1u) << "its one database folder";
+
+    // A new blob: only its folder is listed again, and it comes first.
+    const QString added = home.write(
+        QDir(home.path()).relativeFilePath(blobs) + QStringLiteral("/1/07/fffff"), "new");
+    setModified(added, QDateTime::currentSecsSinceEpoch() + 60);
+    const ClaudeAppCache::Walker::Counts before = walker.counts();
+    const QStringList after = walker.candidates(blobs);
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after[0], added);
+    EXPECT_EQ(walker.counts().listed - before.listed, 2u);
+    EXPECT_LT(walker.counts().looked - before.looked, 1000u);
 }
