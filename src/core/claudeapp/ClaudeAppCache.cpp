@@ -103,8 +103,8 @@ bool blockValues(QByteArrayView block, std::vector<QByteArray>& into, qint64& to
 }
 
 struct TableContents {
-    QByteArray blocks;               // the data blocks as stored, one after another
-    std::vector<QByteArray> values;  // the entries' values, unpacked
+    QByteArray blocks;              // the data blocks as stored, one after another
+    std::vector<QByteArray> values; // the entries' values, unpacked
 };
 
 // A table's data blocks, found through its index block; nothing when the footer or the index
@@ -561,8 +561,8 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
         m_entries.erase(old);
     }
     if (makeRoom(file, held, m_useful.contains(file))) {
-        m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format,
-                                     unpacked.values, held, ++m_clock});
+        m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format, unpacked.values,
+                                     held, ++m_clock});
         m_held += held;
     }
     return unpacked;
@@ -760,9 +760,9 @@ ClaudeAppCache::Install ClaudeAppCache::install(const AppPaths& paths)
 {
     Install found;
     const QString folder = appFolder(paths);
-    found.present = QFileInfo(folder).isDir() &&
-                    !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                          QDir::NoDotAndDotDot);
+    found.present =
+        QFileInfo(folder).isDir() && !QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
     if (!found.present) {
         return found;
     }

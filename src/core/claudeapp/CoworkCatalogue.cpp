@@ -8,15 +8,37 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 
 namespace purrlot {
 
 namespace {
 
-bool holdsMarker(const QByteArray& data)
+bool holdsMarker(const ClaudeAppCache::Unpacked& file)
 {
     return std::any_of(CoworkCatalogue::markers.begin(), CoworkCatalogue::markers.end(),
-                       [&](QByteArrayView marker) { return data.contains(marker); });
+                       [&](QByteArrayView marker) { return file.contains(marker); });
+}
+
+// One entry per task: the latest activity wins, and on a tie the later record.
+std::vector<CoworkCatalogue::Entry> newestPerTask(std::vector<CoworkCatalogue::Entry> found)
+{
+    std::vector<CoworkCatalogue::Entry> kept;
+    QHash<QString, std::size_t> at;
+    for (CoworkCatalogue::Entry& entry : found) {
+        const auto seen = at.constFind(entry.id);
+        if (seen == at.constEnd()) {
+            at.insert(entry.id, kept.size());
+            kept.push_back(std::move(entry));
+            continue;
+        }
+        CoworkCatalogue::Entry& old = kept[*seen];
+        if (old.lastActivity.value_or(Date::distantPast()) >
+            entry.lastActivity.value_or(Date::distantPast()))
+            continue;
+        old = std::move(entry);
+    }
+    return kept;
 }
 
 // V8 writes true as 'T' and false as 'F' straight after the key.
@@ -71,6 +93,15 @@ std::optional<QByteArray> CoworkCatalogue::contents(const QString& root)
 std::optional<QByteArray> CoworkCatalogue::contents(const QString& root, Remembered& lastGood,
                                                     ClaudeAppCache::Decompressed& files)
 {
+    if (std::optional<ClaudeAppCache::Unpacked> unpacked = unpackedContents(root, lastGood, files))
+        return unpacked->data;
+    return std::nullopt;
+}
+
+std::optional<ClaudeAppCache::Unpacked>
+CoworkCatalogue::unpackedContents(const QString& root, Remembered& lastGood,
+                                  ClaudeAppCache::Decompressed& files)
+{
     QStringList list;
     for (const QString& folder : searchDirectories(root))
         list += candidates(folder);
@@ -79,10 +110,10 @@ std::optional<QByteArray> CoworkCatalogue::contents(const QString& root, Remembe
                               [&](const QString& file) { return file == *remembered; });
     }
     for (const QString& file : list) {
-        const std::optional<ClaudeAppCache::Unpacked> unpacked = files.stamped(file);
-        if (unpacked && holdsMarker(unpacked->data)) {
+        std::optional<ClaudeAppCache::Unpacked> unpacked = files.stamped(file);
+        if (unpacked && holdsMarker(*unpacked)) {
             lastGood.set(file);
-            return unpacked->data;
+            return unpacked;
         }
     }
     return std::nullopt;
@@ -130,24 +161,18 @@ std::vector<CoworkCatalogue::Entry> CoworkCatalogue::parse(QByteArrayView data)
     }
     if (id)
         finish();
+    return newestPerTask(std::move(found));
+}
 
-    // One entry per task: the latest activity wins, and on a tie the later record.
-    std::vector<Entry> kept;
-    QHash<QString, std::size_t> at;
-    for (Entry& entry : found) {
-        const auto seen = at.constFind(entry.id);
-        if (seen == at.constEnd()) {
-            at.insert(entry.id, kept.size());
-            kept.push_back(std::move(entry));
-            continue;
-        }
-        Entry& old = kept[*seen];
-        if (old.lastActivity.value_or(Date::distantPast()) >
-            entry.lastActivity.value_or(Date::distantPast()))
-            continue;
-        old = std::move(entry);
+std::vector<CoworkCatalogue::Entry>
+CoworkCatalogue::parse(const std::vector<QByteArrayView>& values)
+{
+    std::vector<Entry> all;
+    for (const QByteArrayView value : values) {
+        std::vector<Entry> found = parse(value);
+        std::move(found.begin(), found.end(), std::back_inserter(all));
     }
-    return kept;
+    return newestPerTask(std::move(all));
 }
 
 SessionStatus CoworkCatalogue::status(const std::optional<QString>& liveStatus, bool running)
@@ -260,10 +285,10 @@ std::vector<CoworkCatalogue::Entry> CoworkCatalogue::Cache::parseNow(const QStri
         std::lock_guard guard(m_lock);
         ++m_parses;
     }
-    const std::optional<QByteArray> bytes = CoworkCatalogue::contents(
+    const std::optional<ClaudeAppCache::Unpacked> file = CoworkCatalogue::unpackedContents(
         root, m_options.lastGood ? *m_options.lastGood : lastGood(),
         m_options.files ? *m_options.files : ClaudeAppCache::decompressed());
-    return bytes ? parse(*bytes) : std::vector<Entry>{};
+    return file ? parse(file->each()) : std::vector<Entry>{};
 }
 
 } // namespace purrlot

@@ -94,7 +94,14 @@ public:
     static std::optional<QByteArray> contents(const QString& root);
     static std::optional<QByteArray> contents(const QString& root, Remembered& lastGood,
                                               ClaudeAppCache::Decompressed& files);
+    // The same, with the file itself: its values one by one where it keeps several.
+    static std::optional<ClaudeAppCache::Unpacked>
+    unpackedContents(const QString& root, Remembered& lastGood,
+                     ClaudeAppCache::Decompressed& files);
     static std::vector<Entry> parse(QByteArrayView data);
+    // Each value by itself, so that no record takes a field from the value before or after;
+    // one entry per task over all of them.
+    static std::vector<Entry> parse(const std::vector<QByteArrayView>& values);
     static SessionStatus status(const std::optional<QString>& liveStatus, bool running);
 
     // Every reader's entry point: the entries through the shared cache.

@@ -7,10 +7,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <gtest/gtest.h>
-#include <snappy.h>
 #include <chrono>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <snappy.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -449,9 +449,9 @@ TEST(ClaudeAppCache, LinksOutOfTheAppsFolderAndDeepFoldersAreNotWalked)
     // However many entries a folder holds, one walk looks at a bounded number of them.
     ClaudeAppCache::Walker bounded(100);
     for (int i = 0; i < 500; ++i)
-        home.write(QStringLiteral(".config/Claude/kept/https_claude.ai_0.indexeddb.blob/2/00/%1")
-                       .arg(i),
-                   "x");
+        home.write(
+            QStringLiteral(".config/Claude/kept/https_claude.ai_0.indexeddb.blob/2/00/%1").arg(i),
+            "x");
     EXPECT_EQ(bounded.candidates(blobs).size(), std::size_t(ClaudeAppCache::maxCandidates));
     EXPECT_LE(bounded.counts().looked, 100u);
 }

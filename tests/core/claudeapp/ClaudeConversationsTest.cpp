@@ -186,7 +186,8 @@ TEST(ClaudeConversations, ShortOpening)
         {QStringLiteral("one\u0085two"), QStringLiteral("one")},
         {QStringLiteral("one\u000Btwo"), QStringLiteral("one")},
         // Every space separator comes off, not only the ASCII space.
-        {QStringLiteral("\u3000\u00A0Plan the trip\u202F\u2003\t"), QStringLiteral("Plan the trip")},
+        {QStringLiteral("\u3000\u00A0Plan the trip\u202F\u2003\t"),
+         QStringLiteral("Plan the trip")},
         {QStringLiteral("\u00A0\u3000\nsecond"), QString()},
         {QStringLiteral("   \nsecond"), QString()}, // the first line is not empty, only blank
         {QString(), QString()},
@@ -456,10 +457,10 @@ TEST(ClaudeConversations, LenientParse)
                    str(time) + str("updated_at") + str(updated) + str("is_archived") +
                    QByteArray(1, archived);
         };
-        const std::vector<Conversation> out = ClaudeConversations::parse(
-            str(stray) + str("2025-03-01T11:00:00Z") +
-            record(u36a, "One", "2025-03-01T12:00:01Z", 'T') +
-            record(u36b, "Two", "2025-03-01T12:00:02Z", 'F'));
+        const std::vector<Conversation> out =
+            ClaudeConversations::parse(str(stray) + str("2025-03-01T11:00:00Z") +
+                                       record(u36a, "One", "2025-03-01T12:00:01Z", 'T') +
+                                       record(u36b, "Two", "2025-03-01T12:00:02Z", 'F'));
         ASSERT_EQ(out.size(), 2u) << stray;
         EXPECT_EQ(out[0], (Conversation{.id = uuidA,
                                         .name = QStringLiteral("One"),
@@ -577,19 +578,19 @@ TEST(ClaudeConversations, EveryValueOfAFileIsReadInAnyOrder)
     const QByteArray listOld = test::v8Document(v8Object(
         {{"store", v8("conversations_v2")},
          {"conversations", v8Array({record(uuidA, "First", noon), record(uuidB, "Old", noon)})}}));
-    const QByteArray listNew = test::v8Document(v8Object(
-        {{"store", v8("conversations_v2")},
-         {"conversations", v8Array({record(uuidB, "New", noon + 60)})}}));
+    const QByteArray listNew =
+        test::v8Document(v8Object({{"store", v8("conversations_v2")},
+                                   {"conversations", v8Array({record(uuidB, "New", noon + 60)})}}));
     const QByteArray starred = test::v8Document(v8Object(
         {{"queryHash", v8("[\"chat_conversation_list\",{\"starred\":true}]")},
          {"state", v8Object({{"data", v8Array({v8Object({{"uuid", v8(uuidC)},
                                                          {"name", v8("Starred")},
                                                          {"created_at", at(noon)}})})}})}}));
-    const QByteArray sessions = test::v8Document(
-        v8Object({{"store", v8("cowork-remote-sessions")},
-                  {"sessions", v8Array({v8Object({{"type", v8("session")},
-                                                  {"id", v8("session_01X")},
-                                                  {"title", v8("Hosted")}})})}}));
+    const QByteArray sessions = test::v8Document(v8Object(
+        {{"store", v8("cowork-remote-sessions")},
+         {"sessions",
+          v8Array({v8Object(
+              {{"type", v8("session")}, {"id", v8("session_01X")}, {"title", v8("Hosted")}})})}}));
     const QByteArray cut = listOld.left(listOld.size() - 8); // no longer decodes
     const std::vector<std::vector<QByteArray>> orders = {
         {listOld, starred, listNew, sessions},
@@ -653,16 +654,18 @@ TEST(ClaudeConversations, LogsAndTablesOfSeveralValuesReadTheSameInEveryOrder)
             names[c.id] = c.name;
             ++count;
             if (c.id.endsWith(u"000000000001")) // its transcript moved it on
-                EXPECT_EQ(c.activityAt, *ClaudeConversations::parseTimestamp(
-                                            u"2025-03-01T11:59:10Z"))
+                EXPECT_EQ(c.activityAt,
+                          *ClaudeConversations::parseTimestamp(u"2025-03-01T11:59:10Z"))
                     << folder.toStdString();
         }
         const auto id = [](int n) {
             return QStringLiteral("c0ffee00-0000-4000-8000-00000000000") + QString::number(n);
         };
         const std::map<QString, std::optional<QString>> expected = {
-            {id(1), QStringLiteral("First chat")},  {id(2), QStringLiteral("New name")},
-            {id(3), QStringLiteral("Archived chat")}, {id(4), QStringLiteral("Starred one")},
+            {id(1), QStringLiteral("First chat")},
+            {id(2), QStringLiteral("New name")},
+            {id(3), QStringLiteral("Archived chat")},
+            {id(4), QStringLiteral("Starred one")},
             {id(5), QStringLiteral("Starred two")}};
         EXPECT_EQ(names, expected) << folder.toStdString();
         EXPECT_EQ(count, expected.size()) << folder.toStdString();

@@ -134,6 +134,23 @@ TEST(CoworkCatalogue, ParsesRecordsOfKeysAndValues)
         EXPECT_EQ(CoworkCatalogue::parse(c.data), c.expected) << c.name;
 }
 
+TEST(CoworkCatalogue, EachValueOfALogIsReadByItself)
+{
+    // The first value's last record ends with a running flag of no record, and the second
+    // value holds a title ahead of its records: neither reaches a record of the other value.
+    const QByteArray first = str("cowork-local-sessions") + str("sessionId") + str("cse_A") +
+                             str("title") + str("A") + str("isRunning") + "T";
+    const QByteArray second = str("cowork-remote-sessions") + str("title") + str("Remote") +
+                              str("sessionId") + str("cse_B") + str("title") + str("B") +
+                              str("sessionId") + str("cse_A") + str("title") + str("A again") +
+                              str("lastActivityAt") + dateValue(ten);
+    const std::vector<Entry> entries = CoworkCatalogue::parse({first, second});
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0],
+              (Entry{text("cse_A"), text("A again"), {}, false, Date::fromUnix(ten), false, {}}));
+    EXPECT_EQ(entries[1], (Entry{text("cse_B"), text("B"), {}, false, {}, false, {}}));
+}
+
 TEST(CoworkCatalogue, KeepsTheLatestRecordOfATask)
 {
     const auto record = [](const QByteArray& title, std::optional<double> at) {
