@@ -1,5 +1,6 @@
 #include "core/claudeapp/ClaudeAppCache.h"
 
+#include "core/base/PurrlotLog.h"
 #include "core/claudeapp/ClaudeConversations.h"
 #include "core/claudeapp/V8Reader.h"
 #include "support/TempHome.h"
@@ -428,6 +429,8 @@ TEST(ClaudeAppCache, LinksOutOfTheAppsFolderAndDeepFoldersAreNotWalked)
     EXPECT_EQ(ClaudeConversations::read(root), before);
 
     // The app's folders themselves linked out of the app's folder: nothing is read there.
+    PurrlotLog::testing::setFolder(home.path());
+    home.write("purrlot.debug", "");
     const QString claude = ClaudeAppCache::appFolder(home.paths());
     ASSERT_TRUE(QDir(claude).rename("IndexedDB", "kept"));
     link(big, root);
@@ -437,9 +440,14 @@ TEST(ClaudeAppCache, LinksOutOfTheAppsFolderAndDeepFoldersAreNotWalked)
     link(big, blobs);
     link(big + "/https_claude.ai_0.indexeddb.blob", leveldb);
     const std::uint64_t looked = walker.counts().looked;
-    EXPECT_TRUE(walker.candidates(blobs).isEmpty());
-    EXPECT_TRUE(walker.candidates(leveldb).isEmpty());
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(walker.candidates(blobs).isEmpty());
+        EXPECT_TRUE(walker.candidates(leveldb).isEmpty());
+    }
+    PurrlotLog::testing::setFolder(QString());
     EXPECT_EQ(walker.counts().looked, looked);
+    // Noted in the debug log once for each folder, however often it is read.
+    EXPECT_EQ(home.read(home.path() + "/purrlot.log").count("a link out of the app's folder"), 2);
 
     // A link that stays inside the app's folder is followed.
     QFile::remove(blobs);
