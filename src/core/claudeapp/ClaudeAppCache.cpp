@@ -285,9 +285,9 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
             }
             const auto old = m_folders.constFind(path);
             if (old != m_folders.constEnd() && old->remembered && old->stamp == *stamp) {
-                const Folder& kept = walked.insert(path, *old).value();
-                take(path, kept.files);
-                for (const QByteArray& name : kept.folders) {
+                walked.insert(path, *old);
+                take(path, old->files);
+                for (const QByteArray& name : old->folders) {
                     walk(path + u'/' + QFile::decodeName(name), depth + 1);
                 }
                 return;

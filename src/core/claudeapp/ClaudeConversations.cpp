@@ -339,7 +339,8 @@ std::vector<Conversation> read(const QString& root)
         const Found found = parsedTranscripts().value(file.stamp, [&] {
             // A log or a table holds many values: each is a transcript or none.
             Found transcripts;
-            for (const V8Value& value : decode(file.each()).values) {
+            const Decoded decoded = decode(file.each());
+            for (const V8Value& value : decoded.values) {
                 if (auto one = transcript(value.allObjects()))
                     transcripts.push_back(std::move(*one));
             }
