@@ -2,7 +2,7 @@
 
 #include "app/board/ImageInk.h"
 #include "app/cats/NameTag.h"
-#include "core/base/StoreFile.h"
+#include "core/base/UserFile.h"
 #include "core/board/StatePalette.h"
 #include "core/cats/CatCoatEntry.h"
 
@@ -84,6 +84,28 @@ std::optional<QList<CatCoatEntry>> coatList(const QProcessEnvironment& environme
     if (!environment.contains(QString::fromLatin1(coatsVariable)))
         return std::nullopt;
     return CatCoatEntry::list(environment.value(QString::fromLatin1(coatsVariable)));
+}
+
+// One exported picture, written where the developer asked; false, with a line on `err` saying
+// why, when it was not.
+bool writePicture(const QString& path, const QByteArray& bytes, QTextStream& err)
+{
+    const std::optional<QString> reason = bytes.isEmpty()
+                                              ? QStringLiteral("no PNG data was made for ") + path
+                                              : UserFile::write(path, bytes);
+    if (!reason)
+        return true;
+    err << "not written: " << *reason << "\n";
+    err.flush();
+    return false;
+}
+
+// A picture that could not even be drawn ends the export.
+int notDrawn(const QString& what, QTextStream& err)
+{
+    err << "not written: could not draw " << what << "\n";
+    err.flush();
+    return 1;
 }
 
 [[noreturn]] void end(int status, QTextStream* out = nullptr, QTextStream* err = nullptr)
@@ -253,23 +275,16 @@ std::optional<QImage> trimmed(const QImage& image, int margin)
     return cropped;
 }
 
-std::optional<int> writeSheet(const QProcessEnvironment& environment)
+std::optional<int> writeSheet(const QProcessEnvironment& environment, QTextStream& err)
 {
     if (!environment.contains(QString::fromLatin1(sheetVariable)))
         return std::nullopt;
     const QString path = environment.value(QString::fromLatin1(sheetVariable));
     const QImage image = sheet();
     if (image.isNull())
-        return 1;
-    const QByteArray bytes = png(image);
-    if (bytes.isEmpty())
-        return 1;
+        return notDrawn(path, err);
     // A sheet that was not written is no success, whatever the encoder did.
-    if (!StoreFile::writeAtomically(path, bytes)) {
-        QTextStream(stderr) << "could not write " << path << "\n";
-        return 1;
-    }
-    return 0;
+    return writePicture(path, png(image), err) ? 0 : 1;
 }
 
 std::optional<int> writeSprites(const QProcessEnvironment& environment, QTextStream& out,
@@ -290,11 +305,10 @@ std::optional<int> writeSprites(const QProcessEnvironment& environment, QTextStr
         }
         const CatCoat coat = coatOf(entry.seed);
         const QImage image = strip(coat, entry.state);
-        if (image.isNull())
-            return 1;
         const QString path = inFolder(folder, entry.name + QStringLiteral(".png"));
-        const QByteArray bytes = png(image);
-        if (bytes.isEmpty() || !StoreFile::writeAtomically(path, bytes)) {
+        if (image.isNull())
+            return notDrawn(path, err);
+        if (!writePicture(path, png(image), err)) {
             status = 1;
             continue;
         }
@@ -330,7 +344,7 @@ std::optional<int> writePortraits(const QProcessEnvironment& environment, QTextS
                 trimmed(portrait(coat, entry.state, caption, pose.cell), portraitMargin);
             const QByteArray bytes = picture ? png(*picture) : QByteArray();
             const QString file = entry.name + u'-' + pose.label.toString() + QStringLiteral(".png");
-            if (bytes.isEmpty() || !StoreFile::writeAtomically(inFolder(folder, file), bytes)) {
+            if (!writePicture(inFolder(folder, file), bytes, err)) {
                 status = 1;
                 continue;
             }
@@ -344,8 +358,9 @@ std::optional<int> writePortraits(const QProcessEnvironment& environment, QTextS
 
 void writeIfAsked()
 {
-    if (const std::optional<int> status = writeSheet(QProcessEnvironment::systemEnvironment()))
-        end(*status);
+    QTextStream err(stderr);
+    if (const std::optional<int> status = writeSheet(QProcessEnvironment::systemEnvironment(), err))
+        end(*status, nullptr, &err);
 }
 
 void writeSpritesIfAsked()

@@ -66,8 +66,8 @@ QImage portrait(const CatCoat& coat, TriageState state, const QString& caption, 
 std::optional<QImage> trimmed(const QImage& image, int margin);
 
 // The work of each export without ending the process: nothing when its variables do not ask
-// for it, else the exit status.
-std::optional<int> writeSheet(const QProcessEnvironment& environment);
+// for it, else the exit status. Every file that is not written gets a line on `err` saying why.
+std::optional<int> writeSheet(const QProcessEnvironment& environment, QTextStream& err);
 std::optional<int> writeSprites(const QProcessEnvironment& environment, QTextStream& out,
                                 QTextStream& err);
 std::optional<int> writePortraits(const QProcessEnvironment& environment, QTextStream& out,

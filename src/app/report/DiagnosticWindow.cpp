@@ -1,6 +1,6 @@
 #include "app/report/DiagnosticWindow.h"
 
-#include "core/base/StoreFile.h"
+#include "core/base/UserFile.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -209,11 +209,10 @@ void DiagnosticWindow::save()
         m_context.chooseFile ? m_context.chooseFile(m_window) : askForFile(m_window);
     if (!file || !m_window)
         return;
-    QString reason;
-    if (!StoreFile::writeAtomically(*file, text.toUtf8(), StoreFile::Mode::Private, &reason)) {
+    if (const std::optional<QString> reason = UserFile::write(*file, text.toUtf8())) {
         // The window stays, so the user can copy the report or save it elsewhere.
         QApplication::beep();
-        m_problem->setText(QStringLiteral("The report could not be saved: ") + reason);
+        m_problem->setText(QStringLiteral("The report could not be saved: ") + *reason);
         m_problem->show();
         return;
     }

@@ -21,6 +21,7 @@
 #include "app/tray/MenuBarItem.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/Settings.h"
+#include "core/base/StoreFile.h"
 #include "core/report/DiagnosticReport.h"
 #include "core/search/SearchHotKey.h"
 #include "core/shell/BoardDetails.h"
@@ -32,6 +33,7 @@
 #include "platform/xdg/XdgLoginItem.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 
 namespace purrlot {
@@ -106,6 +108,11 @@ bool AppDelegate::applicationDidFinishLaunching()
     });
     if (claim == ProgramInstance::Claim::elsewhere)
         return false;
+    // Temporary files of our own writes that a kill cut short, before anything writes anew.
+    StoreFile::removeLeftovers(m_paths.appSupport);
+    StoreFile::removeLeftovers(QFileInfo(m_paths.settingsFile()).path());
+    const QFileInfo loginEntry(XdgLoginItem(m_paths.configHome, QString()).entryPath());
+    StoreFile::removeLeftovers(loginEntry.path(), loginEntry.fileName());
 
     m_presence = Presences::current(*m_settings);
 

@@ -210,6 +210,7 @@ Result<QString, QString> write(const QString& folder, const QString& sessionID,
 
 void tidy(const QString& directory, Date now)
 {
+    StoreFile::removeLeftovers(directory);
     const QFileInfoList entries = QDir(directory).entryInfoList(
         QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {

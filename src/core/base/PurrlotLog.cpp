@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ namespace {
 struct Paths {
     QByteArray marker = markerPath;
     QByteArray log = path;
+    QByteArray previous = previousPath;
+    qint64 maxSize = PurrlotLog::maxSize;
 };
 
 QReadWriteLock pathsLock;
@@ -85,6 +88,57 @@ QString escaped(const QString& message)
     return out;
 }
 
+// One open that creates the file when needed; O_NOFOLLOW refuses a planted link, and the
+// checks on the open file refuse someone else's file or a hard link to another file.
+int openLog(const QByteArray& log, struct stat& st)
+{
+    const int fd = ::open(log.constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                          0600);
+    if (fd < 0)
+        return -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        st.st_nlink == 1)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+// Threads that find the log full at once move it aside only once.
+std::mutex rotating;
+
+// The log, moved aside first when `adding` more bytes would take it past the cap.
+int openRoomyLog(const Paths& paths, qsizetype adding)
+{
+    struct stat st {};
+    const int fd = openLog(paths.log, st);
+    // A line longer than the cap goes into a fresh log rather than moving an empty one aside.
+    const auto roomy = [&] { return st.st_size == 0 || st.st_size + adding <= paths.maxSize; };
+    if (fd < 0 || roomy())
+        return fd;
+    const std::lock_guard guard(rotating);
+    // Only while the name still is the file we hold: another thread may have moved it already.
+    struct stat named {};
+    if (::lstat(paths.log.constData(), &named) != 0 || named.st_dev != st.st_dev ||
+        named.st_ino != st.st_ino) {
+        ::close(fd);
+        return openLog(paths.log, st);
+    }
+    if (::fstat(fd, &st) != 0 || roomy())
+        return fd;
+    // The rename replaces whatever is at the old log's name, a link included, never its target;
+    // where it is not allowed (someone else's file in /tmp) the log starts afresh in place.
+    if (::rename(paths.log.constData(), paths.previous.constData()) != 0) {
+        if (::ftruncate(fd, 0) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    ::close(fd);
+    return openLog(paths.log, st);
+}
+
 } // namespace
 
 void note(const QString& message)
@@ -96,18 +150,10 @@ void note(const QString& message)
     const QByteArray line =
         (timeOfDay() + QStringLiteral("  ") + escaped(message) + u'\n').toUtf8();
 
-    // One open that creates the file when needed; O_NOFOLLOW refuses a planted link, and the
-    // checks on the open file refuse someone else's file or a hard link to another file.
-    const int fd = ::open(paths.log.constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                          0600);
+    const int fd = openRoomyLog(paths, line.size());
     if (fd < 0)
         return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
-        st.st_nlink == 1) {
-        [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), line.size());
-    }
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), line.size());
     ::close(fd);
 }
 
@@ -116,12 +162,21 @@ namespace testing {
 void setFolder(const QString& folder)
 {
     QWriteLocker locker(&pathsLock);
+    const qint64 cap = currentPaths().maxSize;
     if (folder.isEmpty()) {
         currentPaths() = Paths{};
-        return;
+    } else {
+        const QByteArray base = QFile::encodeName(folder);
+        currentPaths() =
+            Paths{base + "/purrlot.debug", base + "/purrlot.log", base + "/purrlot.log.1"};
     }
-    const QByteArray base = QFile::encodeName(folder);
-    currentPaths() = Paths{base + "/purrlot.debug", base + "/purrlot.log"};
+    currentPaths().maxSize = cap;
+}
+
+void setMaxSize(qint64 bytes)
+{
+    QWriteLocker locker(&pathsLock);
+    currentPaths().maxSize = bytes > 0 ? bytes : maxSize;
 }
 
 } // namespace testing

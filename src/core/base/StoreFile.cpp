@@ -6,14 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -100,13 +106,13 @@ QString lastError()
     return QString::fromLocal8Bit(strerror(errno));
 }
 
-// The file's folder, opened without following a link, once it is known to be a real folder of
-// ours that nobody else may write in (made 0700 when missing). -1 and the reason otherwise.
-int openOwnFolder(const QString& folder, QString& reason)
+// The folder, opened without following a link, once it is known to be a real folder of ours
+// (made 0700 when missing and `create`). -1 and the reason otherwise.
+int openOwnFolderUnchecked(const QString& folder, QString& reason, struct stat& st,
+                           bool create = true)
 {
     const QByteArray native = QFile::encodeName(folder);
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 && errno == ENOENT) {
+    if (create && ::lstat(native.constData(), &st) != 0 && errno == ENOENT) {
         // The folders above ours are the user's; only ours is made private.
         if (!QDir().mkpath(QFileInfo(folder).path()) ||
             (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)) {
@@ -125,10 +131,22 @@ int openOwnFolder(const QString& folder, QString& reason)
         reason = QStringLiteral("%1 is not a folder").arg(folder);
     else if (st.st_uid != ::geteuid())
         reason = QStringLiteral("%1 belongs to someone else").arg(folder);
-    else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        reason = QStringLiteral("%1 may be written by others").arg(folder);
     else
         return fd;
+    ::close(fd);
+    return -1;
+}
+
+// The file's folder, opened as above, once it is also known that nobody else may write in it.
+int openOwnFolder(const QString& folder, QString& reason)
+{
+    struct stat st {};
+    const int fd = openOwnFolderUnchecked(folder, reason, st);
+    if (fd < 0)
+        return -1;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return fd;
+    reason = QStringLiteral("%1 may be written by others").arg(folder);
     ::close(fd);
     return -1;
 }
@@ -169,8 +187,10 @@ bool writeAll(int fd, const QByteArray& bytes)
 int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary =
-            '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        // Always the full length, so that removeLeftovers knows the name for ours.
+        temporary = '.' + name + '.' +
+                    QByteArray::number(QRandomGenerator::global()->generate64(), 36)
+                        .rightJustified(temporarySuffixLength, '0');
         const int fd = ::openat(folder, temporary.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
@@ -179,34 +199,29 @@ int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
     return -1;
 }
 
-bool refuse(const QString& why, QString* reason)
-{
-    PurrlotLog::note(QStringLiteral("store file: not written: ") + why);
-    if (reason)
-        *reason = why;
-    return false;
-}
-
-} // namespace
-
-bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QString* reason)
+// The write itself, silent: false and the reason when anything fails.
+bool write(const QString& path, const QByteArray& bytes, Mode mode, QString& reason)
 {
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
-    if (name.isEmpty())
-        return refuse(QStringLiteral("%1 names no file").arg(path), reason);
-    QString folderReason;
-    const Descriptor folder(openOwnFolder(info.absolutePath(), folderReason));
+    if (name.isEmpty()) {
+        reason = QStringLiteral("%1 names no file").arg(path);
+        return false;
+    }
+    const Descriptor folder(openOwnFolder(info.absolutePath(), reason));
     if (folder.get() < 0)
-        return refuse(folderReason, reason);
-    if (const std::optional<QString> refused = refusedName(folder.get(), name, path))
-        return refuse(*refused, reason);
+        return false;
+    if (const std::optional<QString> refused = refusedName(folder.get(), name, path)) {
+        reason = *refused;
+        return false;
+    }
 
     QByteArray temporary;
     Descriptor file(createTemporary(folder.get(), name, temporary));
-    if (file.get() < 0)
-        return refuse(QStringLiteral("cannot create a file beside %1: %2").arg(path, lastError()),
-                      reason);
+    if (file.get() < 0) {
+        reason = QStringLiteral("cannot create a file beside %1: %2").arg(path, lastError());
+        return false;
+    }
     // Only a file whose every byte reached the disk replaces the old one: a full disk shows at
     // write, at fsync or at close, and the old file must then stay whole.
     const mode_t permissions = mode == Mode::PrivateProgram ? 0700 : 0600;
@@ -215,12 +230,173 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QS
         ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
         const QString error = lastError();
         ::unlinkat(folder.get(), temporary.constData(), 0);
-        return refuse(QStringLiteral("cannot write %1: %2").arg(path, error), reason);
+        reason = QStringLiteral("cannot write %1: %2").arg(path, error);
+        return false;
     }
     // The rename itself is on disk once the folder is; a failure here loses no data already held.
     ::fsync(folder.get());
     return true;
 }
+
+// Seconds on a clock that never goes back, for the pauses between refused writes.
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// How the writes of one store file went lately.
+struct Refusals {
+    int count = 0;
+    double nextTry = 0;
+    QString logged;
+};
+
+struct Pacing {
+    std::mutex lock;
+    QHash<QString, Refusals> byPath;
+    std::function<double()> clock = monotonicSeconds;
+};
+
+Pacing& pacing()
+{
+    static Pacing shared;
+    return shared;
+}
+
+} // namespace
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QString* reason)
+{
+    QString why;
+    if (write(path, bytes, mode, why))
+        return true;
+    PurrlotLog::note(QStringLiteral("store file: not written: ") + why);
+    if (reason)
+        *reason = why;
+    return false;
+}
+
+bool writeWhenDue(const QString& path, const QByteArray& bytes)
+{
+    Pacing& shared = pacing();
+    double now = 0;
+    {
+        const std::lock_guard guard(shared.lock);
+        now = shared.clock();
+        const auto known = shared.byPath.constFind(path);
+        if (known != shared.byPath.constEnd() && now < known->nextTry)
+            return false;
+    }
+    // Written outside the lock: one store's fsync does not hold up another's.
+    QString why;
+    const bool written = write(path, bytes, Mode::Private, why);
+    const std::lock_guard guard(shared.lock);
+    if (written) {
+        if (shared.byPath.remove(path) > 0)
+            PurrlotLog::note(QStringLiteral("store file: written again: ") + path);
+        return true;
+    }
+    Refusals& refusals = shared.byPath[path];
+    const double pause =
+        std::min(firstPause * std::pow(2.0, std::min(refusals.count, 30)), longestPause);
+    ++refusals.count;
+    refusals.nextTry = now + pause;
+    // The same refusal again tells nothing new; a different one does.
+    if (why != refusals.logged) {
+        refusals.logged = why;
+        PurrlotLog::note(QStringLiteral("store file: not written, tried again later: ") + why);
+    }
+    return false;
+}
+
+std::optional<QString> makePrivateFolder(const QString& folder)
+{
+    QString reason;
+    struct stat st {};
+    const Descriptor opened(openOwnFolderUnchecked(folder, reason, st));
+    if (opened.get() < 0)
+        return reason;
+    // Through the opening, never by name: a link put at the name meanwhile keeps its target.
+    if ((st.st_mode & 077) != 0 && ::fchmod(opened.get(), 0700) != 0)
+        return QStringLiteral("cannot close %1 to others: %2").arg(folder, lastError());
+    return std::nullopt;
+}
+
+std::optional<QString> removeOwnFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty())
+        return QStringLiteral("%1 names no file").arg(path);
+    QString reason;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(info.absolutePath()).constData(), &st) != 0 && errno == ENOENT)
+        return std::nullopt;
+    const Descriptor folder(openOwnFolderUnchecked(info.absolutePath(), reason, st, false));
+    if (folder.get() < 0)
+        return reason;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return QStringLiteral("%1 may be written by others").arg(info.absolutePath());
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        return QStringLiteral("cannot inspect %1: %2").arg(path, lastError());
+    }
+    if (S_ISLNK(st.st_mode))
+        return QStringLiteral("%1 is a link").arg(path);
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("%1 is not a plain file").arg(path);
+    if (st.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to someone else").arg(path);
+    if (::unlinkat(folder.get(), name.constData(), 0) != 0 && errno != ENOENT)
+        return QStringLiteral("cannot remove %1: %2").arg(path, lastError());
+    return std::nullopt;
+}
+
+void removeLeftovers(const QString& folder, const QString& onlyFor)
+{
+    // A folder that is a link, someone else's or open to others' writes is left alone, and a
+    // missing one is not made.
+    QString reason;
+    struct stat st {};
+    const Descriptor opened(openOwnFolderUnchecked(folder, reason, st, false));
+    if (opened.get() < 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return;
+    // The names createTemporary gives: a dot, the file's name, a dot and the random suffix.
+    static const QRegularExpression temporaryName(
+        QStringLiteral("^\\.(.+)\\.[0-9a-z]{12,%1}$").arg(temporarySuffixLength));
+    const QStringList names =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const double now = double(::time(nullptr));
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = temporaryName.match(name);
+        if (!match.hasMatch() || (!onlyFor.isEmpty() && match.captured(1) != onlyFor))
+            continue;
+        const QByteArray native = QFile::encodeName(name);
+        struct stat st {};
+        if (::fstatat(opened.get(), native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        // A younger one may be a write under way in another process of ours.
+        if (now - double(st.st_mtime) < leftoverAge)
+            continue;
+        if (::unlinkat(opened.get(), native.constData(), 0) == 0)
+            PurrlotLog::note(QStringLiteral("store file: removed the leftover ") + name);
+    }
+}
+
+namespace testing {
+
+void setPacingClock(std::function<double()> clock)
+{
+    Pacing& shared = pacing();
+    const std::lock_guard guard(shared.lock);
+    shared.clock = clock ? std::move(clock) : std::function<double()>(monotonicSeconds);
+    shared.byPath.clear();
+}
+
+} // namespace testing
 
 std::optional<QString> ensurePrivateFolder(const QString& path)
 {

@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Reading and writing the program's own small JSON files.
@@ -45,6 +46,37 @@ enum class Mode { Private, PrivateProgram };
 bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = Mode::Private,
                      QString* reason = nullptr);
 
+// The first pause after a refused writeWhenDue, doubled at each refusal up to the longest.
+inline constexpr double firstPause = 1;
+inline constexpr double longestPause = 300;
+
+// writeAtomically for a store saved again on every refresh: once a write of this path is
+// refused, it is tried again only after a pause that doubles with each refusal, and the
+// reason goes to the debug log once (again only when it changes), until a write goes through.
+// False when refused or not yet tried again.
+bool writeWhenDue(const QString& path, const QByteArray& bytes);
+
+// Our own folder, made private: created (0700, the folders above it as the user's) when
+// missing, opened without following a link and, when it is ours but open to others, closed
+// to them through that opening, so a link at its name never has its target changed. Nothing
+// when it is a private folder of ours now; otherwise the reason.
+std::optional<QString> makePrivateFolder(const QString& folder);
+
+// Removes a file of ours: a plain file of this user's in a folder of ours that is not a link
+// and that nobody else may write in. Nothing when it is removed or was not there; otherwise
+// why it was left as it is (a link, say, is the user's and is never removed or followed).
+std::optional<QString> removeOwnFile(const QString& path);
+
+// Temporary files of writes that were cut short (the program killed between creating and
+// renaming) are removed from `folder` once they are this many seconds old.
+inline constexpr double leftoverAge = 60;
+// How many base-36 digits end a temporary file's name.
+inline constexpr int temporarySuffixLength = 13;
+// Removes our leftover temporary files from `folder`, only when it is a folder of ours that
+// nobody else may write in; with `onlyFor`, only those beside the file of that name (in a
+// folder that other programs' files share).
+void removeLeftovers(const QString& folder, const QString& onlyFor = {});
+
 // Makes the folder (0700) when it is missing, then checks that it is a real folder of ours
 // that nobody else may enter. Nothing when it is; otherwise the reason, for the user.
 std::optional<QString> ensurePrivateFolder(const QString& path);
@@ -69,5 +101,10 @@ inline QJsonValue toJson(Date date)
 {
     return QJsonValue(date.seconds);
 }
+
+namespace testing {
+// The clock writeWhenDue measures its pauses with (nothing: the real one), and a fresh start.
+void setPacingClock(std::function<double()> clock);
+} // namespace testing
 
 } // namespace purrlot::StoreFile

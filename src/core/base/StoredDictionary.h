@@ -106,7 +106,8 @@ public:
         QJsonObject object;
         for (auto it = m_values->cbegin(); it != m_values->cend(); ++it)
             object.insert(it.key(), Codec::toJson(it.value()));
-        if (!StoreFile::writeAtomically(m_file, StoreFile::encode(QJsonDocument(object))))
+        // A refused write is tried again after a pause, not on every refresh.
+        if (!StoreFile::writeWhenDue(m_file, StoreFile::encode(QJsonDocument(object))))
             return false;
         m_dirty = false;
         return true;

@@ -75,8 +75,9 @@ bool HostIDStore::saveIfChanged()
     QJsonObject object;
     for (auto it = m_ids->cbegin(); it != m_ids->cend(); ++it)
         object.insert(it.key(), it.value());
-    // Stays dirty when the write fails, so that the change is not lost until the next edit.
-    if (!StoreFile::writeAtomically(m_file, StoreFile::encode(QJsonDocument(object))))
+    // Stays dirty when the write fails, so that the change is not lost until the next edit;
+    // a refused write is tried again after a pause, not on every refresh.
+    if (!StoreFile::writeWhenDue(m_file, StoreFile::encode(QJsonDocument(object))))
         return false;
     m_dirty = false;
     return true;

@@ -1,5 +1,7 @@
 #include "platform/linux/SocketProgramInstance.h"
 
+#include "core/base/StoreFile.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -120,10 +122,11 @@ ProgramInstance::Claim SocketProgramInstance::claim(std::function<void()> starte
     if (m_lock >= 0)
         return Claim::ours;
     m_startedAgain = std::move(startedAgain);
+    // Our store folder, made and closed to others as our store files have it: through an
+    // opening that refuses a link, so a link planted at its name never has its target changed.
     if (!isPrivateFolder(m_folder)) {
-        // Our store folder, made as our store files make it.
-        QDir().mkpath(m_folder);
-        ::chmod(QFile::encodeName(m_folder).constData(), 0700);
+        if (const std::optional<QString> refused = StoreFile::makePrivateFolder(m_folder))
+            qCWarning(lcInstance) << "no private folder for the program's lock:" << *refused;
     }
     if (!isPrivateFolder(m_folder)) {
         qCWarning(lcInstance) << "no private folder for the program's lock:" << m_folder;

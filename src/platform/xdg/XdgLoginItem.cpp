@@ -2,8 +2,6 @@
 
 #include "core/base/StoreFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace purrlot {
@@ -97,12 +95,13 @@ std::optional<QString> XdgLoginItem::set(bool on)
 {
     const QString path = entryPath();
     if (!on) {
-        const QFileInfo info(path);
-        if (!info.exists() && !info.isSymLink())
-            return std::nullopt;
-        QFile file(path);
-        if (!file.remove())
-            return failure(file.errorString());
+        // Only an entry we may have written goes: a plain file of this user's, in an autostart
+        // folder that is not a link. Anything else at the name is the user's own doing and
+        // stays; it only counts as a failure while it still starts the program.
+        if (const std::optional<QString> notOurs = StoreFile::removeOwnFile(path)) {
+            if (isEnabled())
+                return failure(*notOurs);
+        }
         return std::nullopt;
     }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextStream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace purrlot;
 
@@ -122,9 +123,12 @@ TEST(CatSheet, TheContactSheetIsTenColumnsOfEightCoats)
 {
     test::TempHome home;
     const QString path = home.path() + QStringLiteral("/sheet.png");
-    EXPECT_FALSE(CatSheet::writeSheet(environmentOf({})));
-    EXPECT_EQ(CatSheet::writeSheet(environmentOf({{QStringLiteral("PURRLOT_CAT_SHEET"), path}})),
+    Output output;
+    EXPECT_FALSE(CatSheet::writeSheet(environmentOf({}), output.errStream));
+    EXPECT_EQ(CatSheet::writeSheet(environmentOf({{QStringLiteral("PURRLOT_CAT_SHEET"), path}}),
+                                   output.errStream),
               0);
+    EXPECT_TRUE(output.err.isEmpty());
     const QImage sheet(path);
     ASSERT_EQ(sheet.size(), QSize(3240, 2160));
     // A checkerboard of greys with a cat in every cell.
@@ -170,9 +174,82 @@ TEST(CatSheet, ASheetThatCannotBeWrittenFails)
 {
     test::TempHome home;
     const QString file = home.write(QStringLiteral("plain-file"), "x");
-    EXPECT_EQ(CatSheet::writeSheet(environmentOf(
-                  {{QStringLiteral("PURRLOT_CAT_SHEET"), file + QStringLiteral("/sheet.png")}})),
+    Output output;
+    EXPECT_EQ(CatSheet::writeSheet(environmentOf({{QStringLiteral("PURRLOT_CAT_SHEET"),
+                                                   file + QStringLiteral("/sheet.png")}}),
+                                   output.errStream),
               1);
+    EXPECT_TRUE(output.err.startsWith(QStringLiteral("not written: ")));
+    EXPECT_TRUE(output.err.contains(QStringLiteral("Not a directory"))) << output.err.toStdString();
+}
+
+TEST(CatSheet, ExportsGoWhereTheDeveloperPointsWithTheUsersMode)
+{
+    // /tmp as it is (sticky, everyone may write) and a shared folder made under umask 002.
+    test::TempHome home;
+    const mode_t before = ::umask(002);
+    const QString tmp = home.path() + QStringLiteral("/tmp");
+    const QString shared = home.path() + QStringLiteral("/shared");
+    QDir().mkpath(tmp);
+    QDir().mkpath(shared);
+    ::chmod(QFile::encodeName(tmp).constData(), 01777);
+    ::chmod(QFile::encodeName(shared).constData(), 02775);
+    Output output;
+    const std::optional<int> sheet = CatSheet::writeSheet(
+        environmentOf({{QStringLiteral("PURRLOT_CAT_SHEET"), tmp + QStringLiteral("/sheet.png")}}),
+        output.errStream);
+    const std::optional<int> strips = CatSheet::writeSprites(
+        environmentOf({{QStringLiteral("PURRLOT_CAT_SPRITES"), shared},
+                       {QStringLiteral("PURRLOT_CAT_COATS"), QStringLiteral("x:1:done")}}),
+        output.outStream, output.errStream);
+    const std::optional<int> portraits = CatSheet::writePortraits(
+        environmentOf({{QStringLiteral("PURRLOT_CAT_PORTRAITS"), tmp},
+                       {QStringLiteral("PURRLOT_CAT_COATS"), QStringLiteral("tom:1:done")}}),
+        output.outStream, output.errStream);
+    ::umask(before);
+    EXPECT_EQ(sheet, 0);
+    EXPECT_EQ(strips, 0);
+    EXPECT_EQ(portraits, 0);
+    EXPECT_TRUE(output.err.isEmpty()) << output.err.toStdString();
+    for (const QString& file : {tmp + QStringLiteral("/sheet.png"), shared + QStringLiteral("/x.png"),
+                                tmp + QStringLiteral("/tom-sitting.png")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << file.toStdString();
+    }
+}
+
+TEST(CatSheet, EveryFileAnExportCannotWriteIsNamedWithTheReason)
+{
+    test::TempHome home;
+    const QString folder = home.path() + QStringLiteral("/out");
+    QDir().mkpath(folder + QStringLiteral("/b.png"));             // a folder in the way
+    QDir().mkpath(folder + QStringLiteral("/tom-lying.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("/c.png")).constData(), 0600),
+              0); // a FIFO: refused at once, never waited on
+    Output strips;
+    EXPECT_EQ(CatSheet::writeSprites(
+                  environmentOf({{QStringLiteral("PURRLOT_CAT_SPRITES"), folder},
+                                 {QStringLiteral("PURRLOT_CAT_COATS"),
+                                  QStringLiteral("a:1:done,b:2:done,c:3:done")}}),
+                  strips.outStream, strips.errStream),
+              1);
+    EXPECT_EQ(strips.err, QStringLiteral("not written: ") + folder +
+                              QStringLiteral("/b.png is a folder, not a file\n") +
+                              QStringLiteral("not written: ") + folder +
+                              QStringLiteral("/c.png is a FIFO (named pipe), not a file\n"));
+    EXPECT_TRUE(strips.out.startsWith(QStringLiteral("wrote ") + folder + QStringLiteral("/a.png")));
+    EXPECT_EQ(strips.out.count(u'\n'), 1);
+
+    Output portraits;
+    EXPECT_EQ(CatSheet::writePortraits(
+                  environmentOf({{QStringLiteral("PURRLOT_CAT_PORTRAITS"), folder},
+                                 {QStringLiteral("PURRLOT_CAT_COATS"), QStringLiteral("tom:1:done")}}),
+                  portraits.outStream, portraits.errStream),
+              1);
+    EXPECT_EQ(portraits.err, QStringLiteral("not written: ") + folder +
+                                 QStringLiteral("/tom-lying.png is a folder, not a file\n"));
+    EXPECT_EQ(portraits.out.count(u'\n'), 6) << "the other poses are written";
 }
 
 TEST(CatSheet, SpriteStripsForEachValidEntry)

@@ -3,11 +3,16 @@
 #include "app/report/DiagnosticWindow.h"
 
 #include "support/ModelHarness.h"
+#include "support/ScopedEnv.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -33,7 +38,8 @@ struct Harness {
     int asked = 0;
     std::unique_ptr<DiagnosticWindow> window;
 
-    Harness()
+    // With `programDialog` the program's own save dialog asks, as it does for the user.
+    explicit Harness(bool programDialog = false)
     {
         DiagnosticWindow::Context context;
         context.facts = [this](const PurrlotModel&) {
@@ -47,10 +53,12 @@ struct Harness {
             released.wait();
             return QStringLiteral("report %1 of %2\n").arg(number).arg(facts.purrlotVersion);
         };
-        context.chooseFile = [this](QWidget*) {
-            ++asked;
-            return chosenFile;
-        };
+        if (!programDialog) {
+            context.chooseFile = [this](QWidget*) {
+                ++asked;
+                return chosenFile;
+            };
+        }
         window = std::make_unique<DiagnosticWindow>(std::move(context));
     }
     ~Harness()
@@ -173,4 +181,46 @@ TEST(DiagnosticWindow, SaveWritesTheFileOrSaysWhyNot)
     bool ok = false;
     EXPECT_EQ(home.read(file, &ok), QByteArray("report 1 of 1.0 (1)\n"));
     EXPECT_TRUE(ok);
+}
+
+TEST(DiagnosticWindow, SaveIntoALinkedDocumentsFolderWritesTheFileAndCloses)
+{
+    // Documents on another disk, linked from the home: the dialog's own default place.
+    test::TempHome home;
+    const test::ScopedEnv homeVariable("HOME", QFile::encodeName(home.path()));
+    const test::ScopedEnv config("XDG_CONFIG_HOME",
+                                 QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const QString disk = home.path() + QStringLiteral("/disk/Documents");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    ASSERT_TRUE(QFile::link(disk, home.path() + QStringLiteral("/Documents")));
+
+    Harness h(true);
+    h.finish();
+    h.window->show(*h.purrlot);
+    ASSERT_TRUE(pumpUntil([&] { return h.shown(); }));
+
+    // The user takes what the dialog offers: its folder and the report's name.
+    QString offered;
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog && dialog->isVisible()) {
+                confirm.stop();
+                offered = dialog->directory().absolutePath();
+                // The dialog's own accept, as its Save button runs it.
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        }
+    });
+    confirm.start(20);
+    h.window->saveButton()->click();
+
+    EXPECT_EQ(offered, home.path() + QStringLiteral("/Documents"));
+    EXPECT_EQ(h.window->window(), nullptr) << h.window->problemLine()->text().toStdString();
+    bool ok = false;
+    EXPECT_EQ(home.read(disk + u'/' + DiagnosticWindow::defaultFileName, &ok),
+              QByteArray("report 1 of 1.0 (1)\n"));
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(QFileInfo(home.path() + QStringLiteral("/Documents")).isSymLink());
 }

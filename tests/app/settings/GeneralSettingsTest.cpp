@@ -9,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -132,6 +135,25 @@ TEST(GeneralSettings, ARefusedLoginChangeTurnsTheSwitchBackAndSaysWhy)
     EXPECT_TRUE(page.loginSwitch()->isChecked());
     EXPECT_EQ(page.problem(), std::nullopt);
     EXPECT_FALSE(g.problemShown());
+}
+
+TEST(GeneralSettings, ARefusedLoginEntryKeepsTheUsersLink)
+{
+    // The user's own link at the entry, to a file not there yet: writing through it is refused,
+    // and putting the switch right afterwards must not remove it.
+    General g;
+    const QString target = g.home.path() + QStringLiteral("/dotfiles/purrlot.desktop");
+    QDir().mkpath(g.home.path() + QStringLiteral("/.config/autostart"));
+    QDir().mkpath(g.home.path() + QStringLiteral("/dotfiles"));
+    ASSERT_TRUE(QFile::link(target, g.login.entryPath()));
+    GeneralSettings& page = g.open();
+    page.loginSwitch()->setChecked(true);
+    EXPECT_FALSE(page.loginSwitch()->isChecked()) << "back to what is so";
+    EXPECT_EQ(QFileInfo(g.login.entryPath()).symLinkTarget(), target);
+    EXPECT_FALSE(QFileInfo::exists(target));
+    ASSERT_TRUE(page.problem());
+    EXPECT_TRUE(page.problem()->contains(QStringLiteral("is a link")));
+    EXPECT_TRUE(g.problemShown());
 }
 
 TEST(GeneralSettings, ALoginItemThatKeepsDisagreeingIsCorrectedOnceNotForever)

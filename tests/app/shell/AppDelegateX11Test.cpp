@@ -1,7 +1,10 @@
 #include "support/ProgramOnX.h"
 #include "support/XCursorImage.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QLineF>
 #include <QRegularExpression>
@@ -157,6 +160,41 @@ TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
     startProgram();
     QThread::msleep(500);
     EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// Temporary files that killed writes left in our folders are gone once the program has started;
+// a young one, which may belong to a write under way, and other programs' files stay.
+TEST_F(AppDelegateOnX, LeftoversOfKilledWritesAreRemovedAtStart)
+{
+    const auto planted = [this](const QString& relative, qint64 secondsOld) {
+        const QString path = m_home.write(relative, "half written");
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsOld),
+                         QFileDevice::FileModificationTime);
+        return path;
+    };
+    const QString share = QStringLiteral(".local/share/Purrlot/");
+    const QStringList gone = {
+        planted(share + QStringLiteral(".sessions.json.0a1b2c3d4e5f6"), 600),
+        planted(share + QStringLiteral(".host-ids.json.1z2y3x4w5v6u"), 600),
+        planted(QStringLiteral(".config/Purrlot/.settings.json.0a1b2c3d4e5f6"), 600),
+        planted(QStringLiteral(".config/autostart/.purrlot.desktop.0a1b2c3d4e5f6"), 600),
+    };
+    const QStringList kept = {
+        planted(share + QStringLiteral(".names.json.0a1b2c3d4e5f6"), 5),
+        planted(QStringLiteral(".config/autostart/.other.desktop.0a1b2c3d4e5f6"), 600),
+    };
+    for (const QString& folder : {QStringLiteral("/.local/share/Purrlot"),
+                                  QStringLiteral("/.config/Purrlot"),
+                                  QStringLiteral("/.config/autostart")})
+        QFile::setPermissions(m_home.path() + folder,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    startProgram();
+    for (const QString& path : gone)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 // A session whose process is killed, its registry file left behind, leaves the board at once.

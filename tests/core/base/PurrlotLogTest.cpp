@@ -3,6 +3,7 @@
 #include "support/TempHome.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -172,4 +173,41 @@ TEST_F(PurrlotLogTest, AMarkerThatIsALinkDoesNotCount)
               0);
     PurrlotLog::note(QStringLiteral("x"));
     EXPECT_FALSE(home.exists(log()));
+}
+
+TEST_F(PurrlotLogTest, AFullLogIsMovedAsideOnceAndBegunAfresh)
+{
+    switchOn();
+    // Someone else's file behind a link where the previous log goes: the move replaces the
+    // link, never what it points at.
+    const QString victim = home.write(QStringLiteral("elsewhere/theirs"), "theirs");
+    ASSERT_TRUE(QFile::link(victim, home.path() + QStringLiteral("/purrlot.log.1")));
+    constexpr qint64 cap = 2000;
+    PurrlotLog::testing::setMaxSize(cap);
+    for (int i = 0; i < 100; ++i)
+        PurrlotLog::note(QStringLiteral("store file: line %1").arg(i, 3, 10, QChar(u'0')));
+    PurrlotLog::testing::setMaxSize(0);
+
+    const QString previous = home.path() + QStringLiteral("/purrlot.log.1");
+    EXPECT_FALSE(QFileInfo(previous).isSymLink());
+    EXPECT_EQ(home.read(victim), "theirs");
+    EXPECT_LE(QFileInfo(log()).size(), cap);
+    EXPECT_LE(QFileInfo(previous).size(), cap);
+    EXPECT_GT(QFileInfo(previous).size(), cap / 2) << "one file's worth kept";
+
+    // The newest line is last, and the kept file ends where the new one begins.
+    const QStringList now = lines();
+    ASSERT_FALSE(now.isEmpty());
+    EXPECT_TRUE(now.constLast().endsWith(QStringLiteral("line 099")));
+    QString before = QString::fromUtf8(home.read(previous));
+    before.chop(1);
+    const QString lastKept = before.split(u'\n').constLast();
+    const int next = lastKept.right(3).toInt() + 1;
+    EXPECT_TRUE(now.constFirst().endsWith(QStringLiteral("line %1").arg(next, 3, 10, QChar(u'0'))))
+        << lastKept.toStdString() << " then " << now.constFirst().toStdString();
+    for (const QString& path : {log(), previous}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }

@@ -8,7 +8,10 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -316,4 +319,117 @@ TEST_F(StoreFileWriteTest, NeverReplacesADeviceThroughALink)
     ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
     EXPECT_EQ(logLines(), 1);
+}
+
+TEST_F(StoreFileWriteTest, ARefusedStoreIsTriedAgainAfterGrowingPausesAndLoggedOnce)
+{
+    double now = 1000;
+    StoreFile::testing::setPacingClock([&now] { return now; });
+    const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
+    const QString file = home.paths().storeFile(QStringLiteral("host-ids.json"));
+    const QString outside = home.write(QStringLiteral("elsewhere/theirs.json"), "theirs");
+    QDir().mkpath(home.paths().appSupport);
+    ::chmod(QFile::encodeName(home.paths().appSupport).constData(), 0700);
+    const auto plant = [&] { return QFile::link(outside, file); };
+    // Saved on every refresh, once a second, from `from` for at most `seconds`: the second
+    // (counted from the start) at which a save first went through.
+    const auto firstWritten = [&](double from, int seconds) -> std::optional<double> {
+        for (int i = 0; i < seconds; ++i) {
+            now = from + i;
+            if (StoreFile::writeWhenDue(file, "{}"))
+                return now - 1000;
+        }
+        return std::nullopt;
+    };
+
+    // Refused at 0, then tried at 1, 3 and 7 (pauses of 1, 2 and 4 seconds): the link that is
+    // gone at 10 is found gone only at the try due at 15.
+    ASSERT_TRUE(plant());
+    const qsizetype before = logLines();
+    EXPECT_EQ(firstWritten(1000, 10), std::nullopt);
+    EXPECT_EQ(logLines(), before + 1) << "the same refusal is logged once";
+    ASSERT_TRUE(QFile::remove(file));
+    EXPECT_EQ(firstWritten(1010, 10), std::optional<double>(15));
+    EXPECT_EQ(home.read(outside), "theirs");
+    EXPECT_EQ(logLines(), before + 2) << "and that it was written again";
+
+    // Once written, the next refusal is tried and logged at once. The pauses stop growing at
+    // five minutes: after an hour of refusals a fix is found within five minutes.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(plant());
+    EXPECT_EQ(firstWritten(1016, 3600), std::nullopt);
+    EXPECT_EQ(logLines(), before + 3);
+    ASSERT_TRUE(QFile::remove(file));
+    const std::optional<double> written =
+        firstWritten(1016 + 3600, int(StoreFile::longestPause) + 1);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(home.read(file), "{}");
+    EXPECT_EQ(logLines(), before + 4);
+}
+
+TEST_F(StoreFileWriteTest, LeftoversOfCutShortWritesAreRemovedOnceAMinuteOld)
+{
+    const QString folder = home.paths().appSupport;
+    ASSERT_TRUE(StoreFile::writeAtomically(home.paths().storeFile(QStringLiteral("pins.json")),
+                                           "{}"));
+    const auto age = [](const QString& path, double seconds) {
+        const struct timespec then = {::time(nullptr) - time_t(seconds), 0};
+        const struct timespec times[2] = {then, then};
+        return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times,
+                           AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    const QString theirs = home.write(QStringLiteral("elsewhere/theirs"), "theirs");
+    struct Case {
+        QString name;
+        double seconds; // how old
+        bool removed;
+    };
+    const Case cases[] = {
+        {QStringLiteral(".pins.json.0a1b2c3d4e5f6"), 120, true},
+        {QStringLiteral(".names.json.1z2y3x4w5v6u"), 61, true}, // 12 digits, from before padding
+        {QStringLiteral(".pins.json.0a1b2c3d4e5f7"), 10, false}, // a write under way, maybe
+        {QStringLiteral(".pins.json.swp"), 120, false},          // someone's editor
+        {QStringLiteral("pins.json.0a1b2c3d4e5f6"), 120, false}, // not our temporary name
+        {QStringLiteral("pins.json"), 120, false},
+    };
+    for (const Case& c : cases) {
+        if (c.name != QStringLiteral("pins.json"))
+            home.write(QStringLiteral(".local/share/Purrlot/") + c.name, "half");
+        ASSERT_TRUE(age(folder + u'/' + c.name, c.seconds)) << c.name.toStdString();
+    }
+    // A link of that name is not followed: what it points at stays.
+    const QString link = folder + QStringLiteral("/.hidden.json.0a1b2c3d4e5f6");
+    ASSERT_TRUE(QFile::link(theirs, link));
+    ASSERT_TRUE(age(link, 120));
+    ASSERT_TRUE(age(theirs, 120));
+
+    StoreFile::removeLeftovers(folder);
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder + u'/' + c.name), !c.removed) << c.name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(home.read(theirs), "theirs");
+    EXPECT_EQ(home.read(home.paths().storeFile(QStringLiteral("pins.json"))), "{}");
+
+    // In a folder other programs share, only the named file's leftovers go.
+    const QString autostart = home.path() + QStringLiteral("/.config/autostart");
+    const QString ours = home.write(QStringLiteral(".config/autostart/.purrlot.desktop.") +
+                                        QStringLiteral("0a1b2c3d4e5f6"),
+                                    "half");
+    const QString other = home.write(QStringLiteral(".config/autostart/.other.desktop.") +
+                                         QStringLiteral("0a1b2c3d4e5f6"),
+                                     "half");
+    ::chmod(QFile::encodeName(autostart).constData(), 0700);
+    ASSERT_TRUE(age(ours, 120) && age(other, 120));
+    StoreFile::removeLeftovers(autostart, QStringLiteral("purrlot.desktop"));
+    EXPECT_FALSE(QFileInfo::exists(ours));
+    EXPECT_TRUE(QFileInfo::exists(other));
+
+    // A folder that is a link is left alone.
+    const QString linkedFolder = home.path() + QStringLiteral("/linked");
+    const QString inside = home.write(QStringLiteral("real/.pins.json.0a1b2c3d4e5f6"), "half");
+    ::chmod(QFile::encodeName(home.path() + QStringLiteral("/real")).constData(), 0700);
+    ASSERT_TRUE(QFile::link(home.path() + QStringLiteral("/real"), linkedFolder));
+    ASSERT_TRUE(age(inside, 120));
+    StoreFile::removeLeftovers(linkedFolder);
+    EXPECT_TRUE(QFileInfo::exists(inside));
 }

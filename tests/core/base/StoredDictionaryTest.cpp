@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -104,11 +105,17 @@ TEST(StoredDictionary, AFailedWriteIsReportedAndKeptForTheNextSave)
     // A file where the folder should be: the folder cannot be created.
     home.write(QStringLiteral("blocked"), "x");
     const QString file = home.path() + QStringLiteral("/blocked/d.json");
+    double now = 0;
+    StoreFile::testing::setPacingClock([&now] { return now; });
+    const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
     StoredDictionary<QString> store(file);
     store.set(QStringLiteral("v"), QStringLiteral("k"));
     EXPECT_FALSE(store.saveIfChanged());
     EXPECT_TRUE(store.isDirty());
     QFile::remove(home.path() + QStringLiteral("/blocked"));
+    EXPECT_FALSE(store.saveIfChanged()) << "not before the pause is over";
+    EXPECT_TRUE(store.isDirty());
+    now += StoreFile::firstPause;
     EXPECT_TRUE(store.saveIfChanged());
     EXPECT_EQ(home.read(file), QByteArray(R"({"k":"v"})"));
 }

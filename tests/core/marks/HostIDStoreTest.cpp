@@ -1,10 +1,12 @@
 #include "core/marks/HostIDStore.h"
 
+#include "core/base/StoreFile.h"
 #include "support/TempHome.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -158,12 +160,17 @@ TEST(HostIDStore, AFailedWriteIsTriedAgainAtTheNextSave)
 {
     test::TempHome home;
     const QString blocker = home.write(QStringLiteral(".local/share/Purrlot"), "in the way");
+    double now = 0;
+    StoreFile::testing::setPacingClock([&now] { return now; });
+    const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
     HostIDStore& store = HostIDStore::at(HostIDStore::file(home.paths()));
     store.record(QStringLiteral("s1"), QStringLiteral("local_1"));
     EXPECT_FALSE(store.saveIfChanged());
     EXPECT_FALSE(store.saveIfChanged()); // still pending
 
     ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_FALSE(store.saveIfChanged()) << "not before the pause is over";
+    now += StoreFile::firstPause;
     ASSERT_TRUE(store.saveIfChanged());
     EXPECT_EQ(onDisk(home), map({{"s1", "local_1"}}));
 }

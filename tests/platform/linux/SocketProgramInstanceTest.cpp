@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -91,4 +92,33 @@ TEST(SocketProgramInstance, OurFolderIsClosedToOthersAndALinkIsNotFollowed)
     ASSERT_TRUE(QFile::link(h.folder(), link));
     SocketProgramInstance linked(link, h.otherHome.paths());
     EXPECT_EQ(linked.claim([] {}), Claim::unavailable);
+}
+
+TEST(SocketProgramInstance, AStoreFolderThatIsALinkKeepsItsTargetsMode)
+{
+    // Without a private runtime folder the claim goes into our store folder; a link planted
+    // there must not have the mode of what it points at changed.
+    test::TempHome home;
+    const QString target = home.path() + QStringLiteral("/shared");
+    QDir().mkpath(target);
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
+                                                  QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther |
+                                                  QFile::ExeOther));
+    const QFile::Permissions before = QFile::permissions(target);
+    QDir().mkpath(QFileInfo(home.paths().appSupport).path());
+    ASSERT_TRUE(QFile::link(target, home.paths().appSupport));
+
+    SocketProgramInstance instance(home.paths().appSupport, home.paths());
+    EXPECT_EQ(instance.claim([] {}), Claim::unavailable);
+    EXPECT_EQ(QFile::permissions(target), before);
+    EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                     QDir::NoDotAndDotDot));
+
+    // A missing store folder is made private, its parents as the user's.
+    test::TempHome fresh;
+    SocketProgramInstance made(fresh.paths().appSupport, fresh.paths());
+    EXPECT_EQ(made.claim([] {}), Claim::ours);
+    EXPECT_EQ(QFile::permissions(fresh.paths().appSupport) & QFile::Permissions(0x7077),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

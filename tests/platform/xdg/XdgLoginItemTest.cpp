@@ -147,3 +147,48 @@ TEST(XdgLoginItem, NothingIsWrittenThroughALinkPlantedAtTheEntryOrItsFolder)
 
 } // namespace
 } // namespace purrlot
+
+namespace purrlot {
+namespace {
+
+TEST(XdgLoginItem, OffRemovesOnlyAnEntryWeWroteNeverThroughALink)
+{
+    const QByteArray theirs = "[Desktop Entry]\nType=Application\nExec=/opt/mine/purrlot\n";
+    {
+        // A link to an entry the user keeps elsewhere starts the program: it stays, and the
+        // user learns why the switch did not go off.
+        Login l;
+        const QString target = l.home.write(QStringLiteral("dotfiles/purrlot.desktop"), theirs);
+        QDir().mkpath(l.home.path() + QStringLiteral("/.config/autostart"));
+        ASSERT_TRUE(QFile::link(target, l.item.entryPath()));
+        ASSERT_TRUE(l.item.isEnabled());
+        const std::optional<QString> message = l.item.set(false);
+        ASSERT_TRUE(message);
+        EXPECT_TRUE(message->startsWith(QStringLiteral("The system didn't let us change that: ")));
+        EXPECT_TRUE(message->contains(QStringLiteral("is a link")));
+        EXPECT_EQ(QFileInfo(l.item.entryPath()).symLinkTarget(), target);
+        EXPECT_EQ(l.home.read(target), theirs);
+    }
+    {
+        // A link that leads nowhere starts nothing: off is already so, and the link stays.
+        Login l;
+        const QString target = l.home.path() + QStringLiteral("/dotfiles/purrlot.desktop");
+        QDir().mkpath(l.home.path() + QStringLiteral("/.config/autostart"));
+        ASSERT_TRUE(QFile::link(target, l.item.entryPath()));
+        EXPECT_EQ(l.item.set(false), std::nullopt);
+        EXPECT_EQ(QFileInfo(l.item.entryPath()).symLinkTarget(), target);
+    }
+    {
+        // Nothing is removed through an autostart folder that is a link.
+        Login l;
+        const QString entry = l.home.write(QStringLiteral("elsewhere/purrlot.desktop"), theirs);
+        QDir().mkpath(l.home.path() + QStringLiteral("/.config"));
+        ASSERT_TRUE(QFile::link(l.home.path() + QStringLiteral("/elsewhere"),
+                                l.home.path() + QStringLiteral("/.config/autostart")));
+        EXPECT_TRUE(l.item.set(false));
+        EXPECT_EQ(l.home.read(entry), theirs);
+    }
+}
+
+} // namespace
+} // namespace purrlot
