@@ -575,3 +575,27 @@ TEST(SearchResultsList, TheQueryTermsStandOutInTheTitleByWeightAndInTheDetailByC
     EXPECT_GE(plain.detailDarkest, 110);
     EXPECT_LE(matched.detailDarkest, 40);
 }
+
+TEST(SearchResultsList, ARebuiltListGoesBackToTheChosenRowNotToItsTop)
+{
+    Harness h;
+    h.list.show();
+    std::vector<Spec> specs = many(20);
+    const QString chosen = QStringLiteral("claude-code:s15");
+    std::optional<SearchScrollTarget> target = SearchScrollTarget::next(std::nullopt, chosen);
+    h.list.show(results(specs), query(), S(chosen), std::nullopt, 1);
+    h.list.show(results(specs), query(), S(chosen), target, 1);
+    ASSERT_TRUE(h.list.viewport()->rect().contains(h.list.rowRect(chosen)));
+
+    // Eight rows above the chosen one go: the list is made anew and asked back to that row.
+    specs.erase(specs.begin() + 2, specs.begin() + 10);
+    target = SearchScrollTarget::next(target, chosen);
+    h.list.show(results(specs), query(), S(chosen), target, 2);
+    EXPECT_TRUE(h.list.viewport()->rect().contains(h.list.rowRect(chosen)))
+        << "the row is at " << h.list.rowRect(chosen).y();
+    EXPECT_GT(h.list.verticalScrollBar()->value(), 0);
+
+    // A rebuild with no new request still starts at the top.
+    h.list.show(results(specs), query(), S(chosen), target, 3);
+    EXPECT_EQ(h.list.verticalScrollBar()->value(), 0);
+}
