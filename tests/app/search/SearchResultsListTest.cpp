@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -598,4 +600,45 @@ TEST(SearchResultsList, ARebuiltListGoesBackToTheChosenRowNotToItsTop)
     // A rebuild with no new request still starts at the top.
     h.list.show(results(specs), query(), S(chosen), target, 3);
     EXPECT_EQ(h.list.verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// A font of this machine whose own figures differ in width, when it has one.
+std::optional<QString> proportionalFigures()
+{
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        if (QFontDatabase::isFixedPitch(family))
+            continue;
+        QFont font(family);
+        font.setPixelSize(11);
+        const QFontMetricsF metrics(font);
+        if (std::abs(metrics.horizontalAdvance(u'1') - metrics.horizontalAdvance(u'4')) > 0.5)
+            return family;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(SearchResultsList, AgesWriteTheirDigitsInCellsOfOneWidth)
+{
+    const std::optional<QString> family = proportionalFigures();
+    if (!family)
+        GTEST_SKIP() << "every font here has figures of one width already";
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(*family));
+    {
+        Harness h;
+        h.list.show();
+        h.list.show(results({{"a", "Row", 11}, {"b", "Row", 44}}), query(), std::nullopt,
+                    std::nullopt, 1);
+        const QRectF ones = h.list.rowLayout(QStringLiteral("claude-code:a")).age;
+        const QRectF fours = h.list.rowLayout(QStringLiteral("claude-code:b")).age;
+        SCOPED_TRACE(family->toStdString());
+        ASSERT_GT(ones.width(), 0);
+        EXPECT_NEAR(ones.width(), fours.width(), 0.01);
+        EXPECT_NEAR(ones.left(), fours.left(), 0.01);
+    }
+    QApplication::setFont(before);
 }
