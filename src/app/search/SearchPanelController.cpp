@@ -7,6 +7,7 @@
 #include "core/base/PurrlotLog.h"
 #include "core/search/SearchKeyCommand.h"
 #include "core/search/SearchPanelPlace.h"
+#include "core/system/KeyboardLayout.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,12 +22,19 @@ namespace purrlot {
 namespace {
 
 // The key's text as the key map compares it: the character of the key itself, whatever Ctrl
-// or Shift made of the event's text; empty for keys without one.
-QString keyText(const QKeyEvent& event)
+// or Shift made of the event's text; empty for keys without one. With Shift held that is the
+// character the key writes without it, on every layout (the period key is "." whether Shift
+// makes ">" or ":" of it).
+QString keyText(const QKeyEvent& event, const KeyboardLayout* layout)
 {
     const int key = event.key();
     if (key <= 0 || key >= Qt::Key_Escape) // Qt's keys without characters start at Escape
         return {};
+    if (layout && event.modifiers().testFlag(Qt::ShiftModifier)) {
+        const QString plain = layout->unshifted(event.nativeScanCode(), event.nativeVirtualKey());
+        if (!plain.isEmpty())
+            return plain.toLower();
+    }
     const char32_t character = char32_t(key);
     return QString::fromUcs4(&character, 1).toLower();
 }
@@ -265,7 +273,7 @@ bool SearchPanelController::keyEquivalent(QKeyEvent* event, bool act)
     // Ctrl is the Mac's command key here, and Super its control key.
     const SearchKeyCommand command = SearchKeyCommand::of(
         held & Qt::ControlModifier, held & Qt::MetaModifier, held & Qt::AltModifier,
-        held & Qt::ShiftModifier, keyText(*event), isSpecialKey(*event));
+        held & Qt::ShiftModifier, keyText(*event, m_c.layout), isSpecialKey(*event));
     if (command.kind == SearchKeyCommand::Kind::passThrough)
         return false;
     if (!act)

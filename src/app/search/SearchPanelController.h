@@ -19,6 +19,7 @@ class QVariantAnimation;
 namespace purrlot {
 
 class Clock;
+class KeyboardLayout;
 class Scheduler;
 class ScheduledTask;
 
@@ -40,6 +41,8 @@ public:
         KeyboardFocus* keyboard = nullptr;
         // Whether motion is to be reduced, as the board reads it.
         std::function<bool()> reduceMotion;
+        // What the keys write without Shift; none: Qt's key of the event alone.
+        const KeyboardLayout* layout = nullptr;
         // Whether a compositing manager runs (asked once, when the panel is made).
         std::function<bool()> translucent;
         std::function<void()> beep;

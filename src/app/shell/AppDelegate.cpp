@@ -315,6 +315,7 @@ SearchPanelController& AppDelegate::search()
     context.keyboard = m_services->keyboard.get();
     // The board's own reading, so that panel and tiles always agree.
     context.reduceMotion = [this] { return m_boardView && m_boardView->reducesMotion(); };
+    context.layout = m_services->layout.get();
     context.translucent = [this] { return m_services->ownWindow->hasCompositor(); };
     context.beep = [] { QApplication::beep(); };
     m_search = std::make_unique<SearchPanelController>(std::move(context));

@@ -25,6 +25,7 @@
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
 #include "platform/x11/X11KeyboardFocus.h"
+#include "platform/x11/X11KeyboardLayout.h"
 #include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11PointerWatch.h"
 #include "platform/x11/X11WindowCover.h"
@@ -59,6 +60,7 @@ ProgramServices::ProgramServices(Settings& settings)
     alarm = std::make_unique<TimerfdWallAlarm>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
     keyboard = std::make_unique<X11KeyboardFocus>();
+    layout = std::make_unique<X11KeyboardLayout>();
     clipboard = std::make_unique<QtClipboard>();
     folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
 }

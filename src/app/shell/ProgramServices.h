@@ -15,6 +15,7 @@ class DesktopWindows;
 class FolderReveal;
 class GlobalHotKey;
 class KeyboardFocus;
+class KeyboardLayout;
 class LinuxWorkspace;
 class OwnWindow;
 class PointerWatch;
@@ -50,6 +51,7 @@ struct ProgramServices {
     std::unique_ptr<GlobalHotKey> hotKey;
     // For the search panel: the keyboard's window, the clipboard and the file manager.
     std::unique_ptr<KeyboardFocus> keyboard;
+    std::unique_ptr<KeyboardLayout> layout;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FolderReveal> folderReveal;
     std::unique_ptr<PointerWatch> pointer;
