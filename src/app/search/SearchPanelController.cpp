@@ -1,6 +1,7 @@
 #include "app/search/SearchPanelController.h"
 
 #include "app/search/FilterButton.h"
+#include "app/search/ScopeButton.h"
 #include "app/search/SearchPanel.h"
 #include "app/search/SearchView.h"
 #include "core/base/Clock.h"
@@ -116,7 +117,7 @@ void SearchPanelController::show()
     place();
     PurrlotLog::note(QStringLiteral("search: panel opened"));
     m_model->opened();
-    const bool still = m_c.reduceMotion && m_c.reduceMotion();
+    const bool still = m_c.display && m_c.display->shouldReduceMotion();
 
     m_fade->stop();
     m_appear->stop();
@@ -216,6 +217,17 @@ void SearchPanelController::makePanel()
         Q_EMIT painted();
     };
     m_model->setClose([this](std::function<void()> then) { close(std::move(then)); });
+    if (m_c.display)
+        m_displayWatch = m_c.display->subscribe([this] { showContrast(); });
+    showContrast();
+}
+
+void SearchPanelController::showContrast()
+{
+    const bool on = m_c.display && m_c.display->shouldIncreaseContrast();
+    for (SearchKeyViews::Slot slot : {SearchKeyViews::source, SearchKeyViews::time})
+        if (auto* button = qobject_cast<ScopeButton*>(m_keyViews.filter(slot)))
+            button->setIncreaseContrast(on);
 }
 
 std::optional<QRectF> SearchPanelController::placeUnderPointer()

@@ -193,6 +193,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
                                     m_services->power.get());
     m_boardView = board;
+    board->setAccessibilityDisplay(m_services->accessibility.get());
     board->setBoardMenu(m_boardMenu->menu());
     m_herd->attach(*board);
     m_panel->setContent(board);
@@ -313,9 +314,8 @@ SearchPanelController& AppDelegate::search()
     context.clock = &m_services->clock;
     context.scheduler = &m_services->scheduler;
     context.keyboard = m_services->keyboard.get();
-    // The board's own reading, so that panel and tiles always agree.
-    context.reduceMotion = [this] { return m_boardView && m_boardView->reducesMotion(); };
     context.layout = m_services->layout.get();
+    context.display = m_services->accessibility.get();
     context.translucent = [this] { return m_services->ownWindow->hasCompositor(); };
     context.beep = [] { QApplication::beep(); };
     m_search = std::make_unique<SearchPanelController>(std::move(context));

@@ -21,6 +21,7 @@
 #include "platform/linux/QtPathWatch.h"
 #include "platform/linux/TimerfdWallAlarm.h"
 #include "platform/x11/QtClipboard.h"
+#include "platform/x11/X11AccessibilityDisplay.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
@@ -61,6 +62,7 @@ ProgramServices::ProgramServices(Settings& settings)
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
     keyboard = std::make_unique<X11KeyboardFocus>();
     layout = std::make_unique<X11KeyboardLayout>();
+    accessibility = std::make_unique<X11AccessibilityDisplay>();
     clipboard = std::make_unique<QtClipboard>();
     folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
 }

@@ -9,6 +9,7 @@
 
 namespace purrlot {
 
+class AccessibilityDisplay;
 class Announcer;
 class Clipboard;
 class DesktopWindows;
@@ -52,6 +53,8 @@ struct ProgramServices {
     // For the search panel: the keyboard's window, the clipboard and the file manager.
     std::unique_ptr<KeyboardFocus> keyboard;
     std::unique_ptr<KeyboardLayout> layout;
+    // Less motion and more contrast, for the board, the cats and the panel alike.
+    std::unique_ptr<AccessibilityDisplay> accessibility;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FolderReveal> folderReveal;
     std::unique_ptr<PointerWatch> pointer;
