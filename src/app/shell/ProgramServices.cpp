@@ -64,7 +64,6 @@ ProgramServices::ProgramServices(Settings& settings)
     layout = std::make_unique<X11KeyboardLayout>();
     accessibility = std::make_unique<X11AccessibilityDisplay>();
     clipboard = std::make_unique<QtClipboard>();
-    folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
 }
 
 ProgramServices::~ProgramServices() = default;
@@ -146,6 +145,9 @@ SearchModel::Collaborators searchCollaborators(const AppPaths& paths, Settings& 
     c.searches = &BackgroundQueue::utility();
     c.announcer = &announcer;
     c.clipboard = services.clipboard.get();
+    // Made with the search, not at launch: it opens a connection to the session bus.
+    if (!services.folderReveal)
+        services.folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
     c.reveal = services.folderReveal.get();
     PurrlotModel* board = &model;
     c.snapshot = [board](Date now) { return board->searchSnapshot(now); };

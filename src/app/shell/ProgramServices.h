@@ -50,7 +50,8 @@ struct ProgramServices {
     std::unique_ptr<OwnWindow> ownWindow;
     std::unique_ptr<WindowCover> cover;
     std::unique_ptr<GlobalHotKey> hotKey;
-    // For the search panel: the keyboard's window, the clipboard and the file manager.
+    // For the search panel: the keyboard's window, the clipboard and the file manager (made
+    // with the search's collaborators).
     std::unique_ptr<KeyboardFocus> keyboard;
     std::unique_ptr<KeyboardLayout> layout;
     // Less motion and more contrast, for the board, the cats and the panel alike.
