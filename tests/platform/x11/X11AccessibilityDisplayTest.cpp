@@ -187,25 +187,10 @@ class Manager {
 public:
     Manager()
     {
-        int screenNumber = 0;
-        // The server starts afresh when its last client leaves, and takes no one meanwhile.
-        test::waitUntil(
-            [&] {
-                if (m_c)
-                    xcb_disconnect(m_c);
-                m_c = xcb_connect(nullptr, &screenNumber);
-                return connected();
-            },
-            5000);
-        if (!connected())
-            return;
-        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-        for (int i = 0; i < screenNumber; ++i)
-            xcb_screen_next(&screens);
-        m_root = screens.data->root;
-        m_selection = atom("_XSETTINGS_S" + QByteArray::number(screenNumber));
-        m_settings = atom("_XSETTINGS_SETTINGS");
-        m_manager = atom("MANAGER");
+        // The server starts afresh when its last client leaves, and drops whoever came in
+        // meanwhile: the connection counts once everything asked over it has come back.
+        bool opened = false;
+        test::waitUntil([&] { return opened || (opened = open()); }, 10000);
     }
     ~Manager()
     {
@@ -253,6 +238,26 @@ public:
     }
 
 private:
+    bool open()
+    {
+        if (m_c)
+            xcb_disconnect(m_c);
+        int screenNumber = 0;
+        m_c = xcb_connect(nullptr, &screenNumber);
+        if (!connected())
+            return false;
+        xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_c));
+        for (int i = 0; i < screenNumber && screens.rem; ++i)
+            xcb_screen_next(&screens);
+        if (!screens.rem)
+            return false;
+        m_root = screens.data->root;
+        m_selection = atom("_XSETTINGS_S" + QByteArray::number(screenNumber));
+        m_settings = atom("_XSETTINGS_SETTINGS");
+        m_manager = atom("MANAGER");
+        sync();
+        return connected() && m_selection && m_settings && m_manager;
+    }
     std::uint32_t atom(const QByteArray& name)
     {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
