@@ -189,7 +189,17 @@ TileEnvironment PurrlotWindow::environment() const
 {
     TileEnvironment environment;
     environment.lowPower = m_power && m_power->isLowPowerMode();
+    environment.reduceMotion = m_display && m_display->shouldReduceMotion();
     return environment;
+}
+
+void PurrlotWindow::setAccessibilityDisplay(AccessibilityDisplay* display)
+{
+    m_displayWatch.reset();
+    m_display = display;
+    if (m_display)
+        m_displayWatch = m_display->subscribe([this] { scheduleRender(); });
+    scheduleRender();
 }
 
 QPointF PurrlotWindow::slotOrigin(qint64 slot) const
@@ -294,8 +304,10 @@ void PurrlotWindow::render()
             m_anchors->add(id, view);
         const bool dropped = !view->inputs().dragOffset.isNull() && inputs.dragOffset.isNull();
         const QPointF drawnBefore = view->cardRect().topLeft();
-        view->setInputs(inputs);
+        // The desktop's setting first: a session that starts waiting in this very render hops
+        // only when motion is not to be reduced.
         view->setEnvironment(env);
+        view->setInputs(inputs);
         if (dropped) {
             // A dropped tile leaves from where the user let it go, not from where it was lifted.
             m_motionKeys[id] = placement.motionKey;

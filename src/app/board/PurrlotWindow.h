@@ -4,6 +4,7 @@
 #include "core/board/BoardHold.h"
 #include "core/board/BoardLayout.h"
 #include "core/board/TileLayout.h"
+#include "core/system/AccessibilityDisplay.h"
 
 #include <QHash>
 #include <QPointF>
@@ -70,6 +71,9 @@ public:
     void setCatAnchors(CatAnchors* anchors) { m_anchors = anchors; }
     // The request for reduced motion as the tiles read it, for the cats to agree with them.
     bool reducesMotion() const { return environment().reduceMotion; }
+    // The desktop's request for less motion; the tiles follow each change at once. Must
+    // outlive the board.
+    void setAccessibilityDisplay(AccessibilityDisplay* display);
 
     // What the board shows now.
     TileView* tile(const QString& sessionID) const;
@@ -162,6 +166,8 @@ private:
     SettingsWatch& m_settings;
     AnimationClock& m_clock;
     const PowerState* m_power;
+    AccessibilityDisplay* m_display = nullptr;
+    std::unique_ptr<AccessibilityDisplay::Subscription> m_displayWatch;
     CatNags* m_nags = nullptr;
     CatAnchors* m_anchors = nullptr;
     WindowCover* m_cover = nullptr;

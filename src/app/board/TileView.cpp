@@ -421,12 +421,21 @@ void TileView::paintTile(QPainter& painter, const QRegion& region)
         opaqueStripe.contentOpacity = 1;
         opaqueStripe.shown.fullLayout = true; // no chip mark in the stripe's image
         opaqueStripe.shown.header = false;
+        const QSize pixels = size() * ratio;
         for (auto [image, ink, layer] : {std::tuple{&m_still, &m_stillInk, Layer::still},
                                          {&m_over, &m_overInk, Layer::over},
                                          {&m_stripe, &m_stripeInk, Layer::moving}}) {
-            *image = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            image->setDevicePixelRatio(ratio);
-            image->fill(Qt::transparent);
+            // The images are kept from one drawing to the next: only where the last one left
+            // pixels is cleared again.
+            if (image->size() != pixels || image->devicePixelRatio() != ratio) {
+                *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+                image->setDevicePixelRatio(ratio);
+                image->fill(Qt::transparent);
+            } else if (!ink->isEmpty()) {
+                QPainter clear(image);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                clear.fillRect(*ink, Qt::transparent);
+            }
             QPainter cache(image);
             cache.translate(card);
             paintLayer(cache, layer, layer == Layer::moving ? opaqueStripe : shown, m_texts,

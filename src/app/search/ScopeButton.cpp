@@ -143,7 +143,9 @@ ScopeButton::ScopeButton(SearchKeyViews& keyViews, QWidget* parent)
         return true;
     }();
     Q_UNUSED(installed);
-    setFocusPolicy(Qt::StrongFocus);
+    // Only Tab brings the keyboard here: a click that chooses a filter leaves it with the
+    // query, so typing, Return and Space go on working there.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -1,12 +1,14 @@
 #include "app/search/SearchPanelController.h"
 
 #include "app/search/FilterButton.h"
+#include "app/search/ScopeButton.h"
 #include "app/search/SearchPanel.h"
 #include "app/search/SearchView.h"
 #include "core/base/Clock.h"
 #include "core/base/PurrlotLog.h"
 #include "core/search/SearchKeyCommand.h"
 #include "core/search/SearchPanelPlace.h"
+#include "core/system/KeyboardLayout.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -21,12 +23,19 @@ namespace purrlot {
 namespace {
 
 // The key's text as the key map compares it: the character of the key itself, whatever Ctrl
-// or Shift made of the event's text; empty for keys without one.
-QString keyText(const QKeyEvent& event)
+// or Shift made of the event's text; empty for keys without one. With Shift held that is the
+// character the key writes without it, on every layout (the period key is "." whether Shift
+// makes ">" or ":" of it).
+QString keyText(const QKeyEvent& event, const KeyboardLayout* layout)
 {
     const int key = event.key();
     if (key <= 0 || key >= Qt::Key_Escape) // Qt's keys without characters start at Escape
         return {};
+    if (layout && event.modifiers().testFlag(Qt::ShiftModifier)) {
+        const QString plain = layout->unshifted(event.nativeScanCode(), event.nativeVirtualKey());
+        if (!plain.isEmpty())
+            return plain.toLower();
+    }
     const char32_t character = char32_t(key);
     return QString::fromUcs4(&character, 1).toLower();
 }
@@ -108,7 +117,7 @@ void SearchPanelController::show()
     place();
     PurrlotLog::note(QStringLiteral("search: panel opened"));
     m_model->opened();
-    const bool still = m_c.reduceMotion && m_c.reduceMotion();
+    const bool still = m_c.display && m_c.display->shouldReduceMotion();
 
     m_fade->stop();
     m_appear->stop();
@@ -208,6 +217,17 @@ void SearchPanelController::makePanel()
         Q_EMIT painted();
     };
     m_model->setClose([this](std::function<void()> then) { close(std::move(then)); });
+    if (m_c.display)
+        m_displayWatch = m_c.display->subscribe([this] { showContrast(); });
+    showContrast();
+}
+
+void SearchPanelController::showContrast()
+{
+    const bool on = m_c.display && m_c.display->shouldIncreaseContrast();
+    for (SearchKeyViews::Slot slot : {SearchKeyViews::source, SearchKeyViews::time})
+        if (auto* button = qobject_cast<ScopeButton*>(m_keyViews.filter(slot)))
+            button->setIncreaseContrast(on);
 }
 
 std::optional<QRectF> SearchPanelController::placeUnderPointer()
@@ -265,7 +285,7 @@ bool SearchPanelController::keyEquivalent(QKeyEvent* event, bool act)
     // Ctrl is the Mac's command key here, and Super its control key.
     const SearchKeyCommand command = SearchKeyCommand::of(
         held & Qt::ControlModifier, held & Qt::MetaModifier, held & Qt::AltModifier,
-        held & Qt::ShiftModifier, keyText(*event), isSpecialKey(*event));
+        held & Qt::ShiftModifier, keyText(*event, m_c.layout), isSpecialKey(*event));
     if (command.kind == SearchKeyCommand::Kind::passThrough)
         return false;
     if (!act)

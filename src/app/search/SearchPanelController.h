@@ -3,6 +3,7 @@
 #include "app/search/SearchKeyViews.h"
 #include "app/search/SearchPanel.h"
 #include "core/search/SearchModel.h"
+#include "core/system/AccessibilityDisplay.h"
 #include "core/system/KeyboardFocus.h"
 
 #include <QObject>
@@ -19,6 +20,7 @@ class QVariantAnimation;
 namespace purrlot {
 
 class Clock;
+class KeyboardLayout;
 class Scheduler;
 class ScheduledTask;
 
@@ -38,8 +40,11 @@ public:
         Scheduler* scheduler = nullptr;
         // None: Qt's own activation, and no going back to the window before.
         KeyboardFocus* keyboard = nullptr;
-        // Whether motion is to be reduced, as the board reads it.
-        std::function<bool()> reduceMotion;
+        // What the keys write without Shift; none: Qt's key of the event alone.
+        const KeyboardLayout* layout = nullptr;
+        // The desktop's requests for less motion (read at each opening) and more contrast
+        // (followed while the panel is open); none: neither is ever asked for.
+        AccessibilityDisplay* display = nullptr;
         // Whether a compositing manager runs (asked once, when the panel is made).
         std::function<bool()> translucent;
         std::function<void()> beep;
@@ -79,6 +84,8 @@ Q_SIGNALS:
 
 private:
     void makePanel();
+    // The filter buttons' borders follow the desktop's contrast setting.
+    void showContrast();
     void place();
     void activate();
     void resigned();
@@ -101,6 +108,7 @@ private:
     bool m_givesFocusBack = false;
     // Waits for the panel's own menu to close before deciding whether it lost the keyboard.
     QTimer m_popupWait;
+    std::unique_ptr<AccessibilityDisplay::Subscription> m_displayWatch;
 };
 
 } // namespace purrlot

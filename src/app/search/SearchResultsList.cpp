@@ -233,7 +233,8 @@ void SearchResultsList::show(const SearchResults& results, const SearchQuery& qu
                              const std::optional<QString>& selection,
                              const std::optional<SearchScrollTarget>& scrollTarget, int generation)
 {
-    const bool rebuilt = !m_built || generation != m_generation;
+    const bool first = !m_built;
+    const bool rebuilt = first || generation != m_generation;
     m_built = true;
     m_generation = generation;
     m_query = query;
@@ -252,6 +253,10 @@ void SearchResultsList::show(const SearchResults& results, const SearchQuery& qu
         viewport()->update();
         if (isVisible())
             startTimeline();
+        // A list rebuilt because rows went away comes with a request for the row the user
+        // had chosen: it goes back there rather than staying at its top.
+        if (!first && scrollTarget && scrollTarget != m_scrollTarget)
+            scrollToShow(indexOf(QStringLiteral("row:") + scrollTarget->id));
     } else if (scrollTarget && scrollTarget != m_scrollTarget) {
         scrollToShow(indexOf(QStringLiteral("row:") + scrollTarget->id));
     }

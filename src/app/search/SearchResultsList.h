@@ -46,7 +46,8 @@ public:
     ~SearchResultsList() override;
 
     // Shows the rows of `results`. A `generation` other than the last rebuilds the list and
-    // puts it back at its top; a `scrollTarget` other than the last brings its row into view.
+    // puts it back at its top; a `scrollTarget` other than the last brings its row into view,
+    // in a rebuilt list too (though not in the list's very first build).
     void show(const SearchResults& results, const SearchQuery& query,
               const std::optional<QString>& selection,
               const std::optional<SearchScrollTarget>& scrollTarget, int generation);

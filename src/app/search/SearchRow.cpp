@@ -139,6 +139,73 @@ void paintPlain(QPainter& painter, const QString& text, double size, const QColo
     paintEmphasised(painter, text, {}, size, colour, colour, rect);
 }
 
+// Digits stand in cells as wide as the font's widest digit, so that ages keep their place from
+// row to row and from one half-minute to the next whatever the font's own figures are.
+double digitCell(const QFontMetricsF& metrics)
+{
+    double widest = 0;
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        widest = std::max(widest, metrics.horizontalAdvance(QChar(digit)));
+    return widest;
+}
+
+// Calls `run(start, length, isDigit)` for each stretch of digits and of other characters.
+template <typename Run>
+void digitRuns(const QString& text, Run run)
+{
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const bool digits = text[start].isDigit();
+        qsizetype end = start + 1;
+        while (end < text.size() && text[end].isDigit() == digits)
+            ++end;
+        run(start, end - start, digits);
+        start = end;
+    }
+}
+
+double tabularWidth(const QFontMetricsF& metrics, const QString& text)
+{
+    const double cell = digitCell(metrics);
+    double width = 0;
+    digitRuns(text, [&](qsizetype start, qsizetype length, bool digits) {
+        width += digits ? cell * double(length) : metrics.horizontalAdvance(text.mid(start, length));
+    });
+    return width;
+}
+
+void paintTabular(QPainter& painter, const QString& text, double size, const QColor& colour,
+                  const QRectF& rect)
+{
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    const QFont font = SearchRow::font(size);
+    const QFontMetricsF metrics(font);
+    if (tabularWidth(metrics, text) > rect.width() + 0.01) {
+        // Too long for its column: cut with an ellipsis like every other text.
+        paintPlain(painter, text, size, colour, rect);
+        return;
+    }
+    const double cell = digitCell(metrics);
+    const double baseline = rect.top() + metrics.ascent();
+    painter.setFont(font);
+    painter.setPen(colour);
+    double x = rect.left();
+    digitRuns(text, [&](qsizetype start, qsizetype length, bool digits) {
+        if (!digits) {
+            const QString piece = text.mid(start, length);
+            painter.drawText(QPointF(x, baseline), piece);
+            x += metrics.horizontalAdvance(piece);
+            return;
+        }
+        for (qsizetype i = start; i < start + length; ++i) {
+            const double advance = metrics.horizontalAdvance(text[i]);
+            painter.drawText(QPointF(x + (cell - advance) / 2, baseline), QString(text[i]));
+            x += cell;
+        }
+    });
+}
+
 QColor withAlpha(QColor colour, double factor)
 {
     colour.setAlphaF(float(colour.alphaF() * factor));
@@ -263,7 +330,7 @@ SearchRow::Layout SearchRow::layout(double width, const Texts& texts) const
 
     const double firstLine = std::max(smallHeight, markSize);
     const double rightTop = (height - (firstLine + lineSpacing + smallHeight)) / 2;
-    const double ageWidth = std::min(smallMetrics.horizontalAdvance(texts.age), rightColumn);
+    const double ageWidth = std::min(tabularWidth(smallMetrics, texts.age), rightColumn);
     result.age =
         QRectF(right - ageWidth, rightTop + (firstLine - smallHeight) / 2, ageWidth, smallHeight);
     result.mark = QRectF(result.age.left() - markSpacing - markSize,
@@ -313,8 +380,8 @@ void SearchRow::paint(QPainter& painter, double, const Texts& texts, const Layou
                         colour(Element::detailEmphasis, selected, hidden, palette), layout.detail);
     const Mark status = mark(entry.mark, selected, palette);
     SearchSymbol::paint(painter, status.symbol, layout.mark.center(), markSize, status.colour);
-    paintPlain(painter, texts.age, smallSize, colour(Element::age, selected, hidden, palette),
-               layout.age);
+    paintTabular(painter, texts.age, smallSize, colour(Element::age, selected, hidden, palette),
+                 layout.age);
     paintPlain(painter, texts.sourceLine, smallSize,
                colour(Element::sourceLine, selected, hidden, palette), layout.sourceLine);
     painter.restore();

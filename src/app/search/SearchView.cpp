@@ -366,6 +366,8 @@ SearchView::SearchView(SearchModel& model, SearchKeyViews& keyViews, const Clock
         stack->addWidget(m_noResultsText);
         stack->addSpacing(14);
         m_searchEverything = new QPushButton(m_noResults);
+        // A click widens the search and leaves the keyboard with the query.
+        m_searchEverything->setFocusPolicy(Qt::TabFocus);
         stack->addWidget(m_searchEverything, 0, Qt::AlignHCenter);
         stack->addStretch(1);
     }

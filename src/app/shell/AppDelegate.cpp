@@ -163,10 +163,6 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_mainMenu =
         std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
                                              m_services->clock, *m_services->ownWindow, menuHooks);
-    m_mainMenu->install();
-    // A menu bar without a window is exported to no desktop's global menu: the board's menu
-    // carries the main menu's submenus everywhere.
-    m_boardMenu->setShellMenus(m_mainMenu->menus());
 
     MenuBarItem::Hooks trayHooks;
     trayHooks.findSession = [this] { search().show(); };
@@ -200,26 +196,16 @@ bool AppDelegate::applicationDidFinishLaunching()
     auto* board = new PurrlotWindow(*m_model, *m_controller, *m_settingsWatch, *m_clock,
                                     m_services->power.get());
     m_boardView = board;
+    board->setAccessibilityDisplay(m_services->accessibility.get());
     board->setBoardMenu(m_boardMenu->menu());
     m_herd->attach(*board);
     m_panel->setContent(board);
     board->watchCover(*m_services->cover);
     m_controller->attach(m_panel.get());
-    m_mainMenu->addShortcutsTo(m_panel.get());
     m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel);
     qApp->installEventFilter(m_dialogsInFront.get());
 
-    // The taskbar icon and the tray follow the first slots' states; each draws again only
-    // when they change, so every change of the sessions or the pins may ask, the board's
-    // first reading included.
-    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged}) {
-        connect(m_model.get(), signal, m_panel.get(), [this] {
-            m_dockIcon->update(m_model->board());
-            m_tray->update();
-        });
-    }
     board->appear();
-    m_dockIcon->update(m_model->board());
 
     connect(m_settingsWatch.get(), &SettingsWatch::changed, this, [this](const QString& key) {
         if (key != Presences::setting.key)
@@ -229,6 +215,22 @@ bool AppDelegate::applicationDidFinishLaunching()
             applyPresence(presence);
     });
     applyPresence(m_presence);
+    // What the board's first showing need not wait for comes after it: the main menu, and
+    // the taskbar icon (sent with every window, the board's among them).
+    m_mainMenu->install();
+    // A menu bar without a window is exported to no desktop's global menu: the board's menu
+    // carries the main menu's submenus everywhere.
+    m_boardMenu->setShellMenus(m_mainMenu->menus());
+    m_mainMenu->addShortcutsTo(m_panel.get());
+    // The taskbar icon and the tray follow the first slots' states; each draws again only
+    // when they change, so every change of the sessions or the pins may ask.
+    for (auto signal : {&PurrlotModel::sessionsChanged, &PurrlotModel::pinsChanged}) {
+        connect(m_model.get(), signal, m_panel.get(), [this] {
+            m_dockIcon->update(m_model->board());
+            m_tray->update();
+        });
+    }
+    m_dockIcon->update(m_model->board());
     startTrayWait(m_presence);
     // The herd hears only of changes: sessions read before it was attached get their cats now
     // that the board is shown as it will be and its tiles and the tray icon can be found.
@@ -272,10 +274,11 @@ void AppDelegate::applyPresence(Presence presence)
     // shown and nothing appears in the taskbar.
     m_presence = presence;
     QApplication::setQuitOnLastWindowClosed(shouldTerminateAfterLastWindowClosed(presence));
-    m_tray->apply(presence);
+    // The board first: the tray icon's docking takes its time, and the board need not wait.
     if (Presences::showsWindow(presence))
         m_controller->showBoard();
-    else if (QSystemTrayIcon::isSystemTrayAvailable())
+    m_tray->apply(presence);
+    if (!Presences::showsWindow(presence) && QSystemTrayIcon::isSystemTrayAvailable())
         m_panel->hide();
     // Without a tray the board stays as it is: hiding it would leave the program unreachable.
 }
@@ -320,8 +323,8 @@ SearchPanelController& AppDelegate::search()
     context.clock = &m_services->clock;
     context.scheduler = &m_services->scheduler;
     context.keyboard = m_services->keyboard.get();
-    // The board's own reading, so that panel and tiles always agree.
-    context.reduceMotion = [this] { return m_boardView && m_boardView->reducesMotion(); };
+    context.layout = m_services->layout.get();
+    context.display = m_services->accessibility.get();
     context.translucent = [this] { return m_services->ownWindow->hasCompositor(); };
     context.beep = [] { QApplication::beep(); };
     m_search = std::make_unique<SearchPanelController>(std::move(context));

@@ -21,10 +21,12 @@
 #include "platform/linux/QtPathWatch.h"
 #include "platform/linux/TimerfdWallAlarm.h"
 #include "platform/x11/QtClipboard.h"
+#include "platform/x11/X11AccessibilityDisplay.h"
 #include "platform/x11/X11DesktopWindows.h"
 #include "platform/x11/X11HotKeyGrab.h"
 #include "platform/x11/X11IdleTime.h"
 #include "platform/x11/X11KeyboardFocus.h"
+#include "platform/x11/X11KeyboardLayout.h"
 #include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11PointerWatch.h"
 #include "platform/x11/X11WindowCover.h"
@@ -59,8 +61,9 @@ ProgramServices::ProgramServices(Settings& settings)
     alarm = std::make_unique<TimerfdWallAlarm>();
     hotKey = std::make_unique<GlobalHotKey>(std::make_unique<X11HotKeyGrab>());
     keyboard = std::make_unique<X11KeyboardFocus>();
+    layout = std::make_unique<X11KeyboardLayout>();
+    accessibility = std::make_unique<X11AccessibilityDisplay>();
     clipboard = std::make_unique<QtClipboard>();
-    folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
 }
 
 ProgramServices::~ProgramServices() = default;
@@ -142,6 +145,9 @@ SearchModel::Collaborators searchCollaborators(const AppPaths& paths, Settings& 
     c.searches = &BackgroundQueue::utility();
     c.announcer = &announcer;
     c.clipboard = services.clipboard.get();
+    // Made with the search, not at launch: it opens a connection to the session bus.
+    if (!services.folderReveal)
+        services.folderReveal = std::make_unique<DBusFolderReveal>(LinuxWorkspace::startDetached);
     c.reveal = services.folderReveal.get();
     PurrlotModel* board = &model;
     c.snapshot = [board](Date now) { return board->searchSnapshot(now); };

@@ -9,12 +9,14 @@
 
 namespace purrlot {
 
+class AccessibilityDisplay;
 class Announcer;
 class Clipboard;
 class DesktopWindows;
 class FolderReveal;
 class GlobalHotKey;
 class KeyboardFocus;
+class KeyboardLayout;
 class LinuxWorkspace;
 class OwnWindow;
 class PointerWatch;
@@ -48,8 +50,12 @@ struct ProgramServices {
     std::unique_ptr<OwnWindow> ownWindow;
     std::unique_ptr<WindowCover> cover;
     std::unique_ptr<GlobalHotKey> hotKey;
-    // For the search panel: the keyboard's window, the clipboard and the file manager.
+    // For the search panel: the keyboard's window, the clipboard and the file manager (made
+    // with the search's collaborators).
     std::unique_ptr<KeyboardFocus> keyboard;
+    std::unique_ptr<KeyboardLayout> layout;
+    // Less motion and more contrast, for the board, the cats and the panel alike.
+    std::unique_ptr<AccessibilityDisplay> accessibility;
     std::unique_ptr<Clipboard> clipboard;
     std::unique_ptr<FolderReveal> folderReveal;
     std::unique_ptr<PointerWatch> pointer;

@@ -22,10 +22,21 @@ bool DockIcon::update(const std::vector<std::optional<TrackedSession>>& slots)
     if (signature == m_lastSignature)
         return false;
     m_lastSignature = signature;
-    m_image = BoardIcon::render(states, size, columns, rows);
+    m_states = states;
+    m_image = QImage();
     ++m_redraws;
-    m_apply(QIcon(QPixmap::fromImage(m_image)));
+    QIcon icon;
+    for (const int side : sentSizes)
+        icon.addPixmap(QPixmap::fromImage(BoardIcon::render(states, side, columns, rows)));
+    m_apply(icon);
     return true;
+}
+
+const QImage& DockIcon::image() const
+{
+    if (m_image.isNull() && m_redraws > 0)
+        m_image = BoardIcon::render(m_states, size, columns, rows);
+    return m_image;
 }
 
 } // namespace purrlot

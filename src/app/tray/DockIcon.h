@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/board/BoardSignature.h"
 #include "core/session/TrackedSession.h"
 
 #include <QIcon>
 #include <QImage>
 #include <QString>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -16,9 +18,13 @@ namespace purrlot {
 // a quiet board costs nothing; a board that is empty at start keeps the program's own icon.
 class DockIcon {
 public:
+    // The drawing's own size, at which `image()` shows it.
     static constexpr double size = 512;
     static constexpr int columns = 3;
     static constexpr int rows = 2;
+    // The sizes the window system gets, each drawn at its size: every window of the program
+    // is sent the whole set, and the full drawing would be a megabyte per window.
+    static constexpr std::array<int, 5> sentSizes = {16, 32, 48, 64, 128};
 
     using Apply = std::function<void(const QIcon&)>;
 
@@ -31,13 +37,16 @@ public:
     bool update(const std::vector<std::optional<TrackedSession>>& slots);
 
     const QString& lastSignature() const { return m_lastSignature; }
-    const QImage& image() const { return m_image; }
+    // The last icon at the drawing's own size (drawn when first asked for); null before the
+    // first.
+    const QImage& image() const;
     int redraws() const { return m_redraws; }
 
 private:
     Apply m_apply;
     QString m_lastSignature;
-    QImage m_image;
+    SlotStates m_states;
+    mutable QImage m_image;
     int m_redraws = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "core/board/StatePalette.h"
 #include "core/marks/Pins.h"
 #include "core/session/SourceWindow.h"
+#include "support/FakeAccessibilityDisplay.h"
 #include "support/FakeCatNags.h"
 #include "support/FakeWindowCover.h"
 #include "support/ModelHarness.h"
@@ -486,6 +487,47 @@ TEST(PurrlotWindow, ANewlyWaitingSessionMakesOnlyItsTileHop)
         }
     }
     EXPECT_EQ(hops, 3);
+}
+
+TEST(PurrlotWindow, WithTheDesktopsAnimationsOffANewlyWaitingTileDoesNotHop)
+{
+    test::FakeAccessibilityDisplay display; // outlives the board that listens to it
+    Board b(false);
+    auto provider = b.harness.addProvider(QStringLiteral("claude-code"));
+    const Date now = b.harness.time.now();
+    for (const char* id : {"a", "b"}) {
+        Session s = test::session(QString::fromLatin1(id), SessionStatus::busy, now - 600);
+        s.statusUpdatedAt = now - 5;
+        s.lastActivityAt = now - 5;
+        provider->sessions.push_back(s);
+    }
+    b.harness.settings.setValue(QStringLiteral("bounceCount"), 3);
+    b.open();
+    b.board->setAccessibilityDisplay(&display);
+    b.settle();
+    EXPECT_FALSE(b.board->reducesMotion());
+
+    // Switched off on the desktop just as the session starts waiting.
+    display.set({.reduceMotion = true});
+    EXPECT_TRUE(b.board->reducesMotion());
+    provider->sessions[0].status = SessionStatus::waiting;
+    b.model->refresh();
+    b.settle();
+    ASSERT_TRUE(b.model->needsAttention().contains(QStringLiteral("a")));
+    TileView* a = b.board->tile(QStringLiteral("a"));
+    EXPECT_FALSE(a->isHopping());
+    for (int frame = 0; frame < 100; ++frame) {
+        b.time += 0.02;
+        b.clock.tick();
+        EXPECT_EQ(a->bounceOffset(), 0);
+    }
+
+    // Back on: the next session to wait hops again.
+    display.set({});
+    provider->sessions[1].status = SessionStatus::waiting;
+    b.model->refresh();
+    b.settle();
+    EXPECT_TRUE(b.board->tile(QStringLiteral("b"))->isHopping());
 }
 
 TEST(PurrlotWindow, ASecondThatChangesNoAgesTextChangesNoTile)

@@ -470,6 +470,29 @@ TEST(TileView, ItsCachedImagesPaintTheCardAsDrawnWhole)
     }
 }
 
+TEST(TileView, ARedrawInItsKeptImagesLeavesNothingOfTheLastDrawing)
+{
+    // From a tile with a pin, a glow and a long name to one with none of them, and back:
+    // each redraw paints exactly what a tile made afresh with those inputs paints.
+    TileView::Inputs rich = tile(TriageState::blocked);
+    rich.isPinned = true;
+    rich.isHighlighted = true;
+    rich.name = CustomName{QStringLiteral("A much longer title that fills the card"),
+                           QStringLiteral("a-long-project-name")};
+    const TileView::Inputs plain = tile(TriageState::stale);
+    ManualClock time;
+    TileView view(time.clock, rich, {});
+    render(view);
+    for (const TileView::Inputs& inputs : {plain, rich, plain}) {
+        view.setInputs(inputs);
+        const QImage redrawn = render(view);
+        ManualClock freshTime;
+        TileView fresh(freshTime.clock, inputs, {});
+        ASSERT_EQ(fresh.size(), view.size());
+        EXPECT_EQ(redrawn, render(fresh)) << toString(inputs.item.state).toStdString();
+    }
+}
+
 void type(QWidget* field, Qt::Key key, const QString& text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);

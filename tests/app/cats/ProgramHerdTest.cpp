@@ -14,6 +14,7 @@
 #include "core/cats/CatSettings.h"
 #include "core/model/DemoSessions.h"
 #include "platform/x11/ScreenSpace.h"
+#include "support/FakeAccessibilityDisplay.h"
 #include "support/FakeCatRig.h"
 #include "support/FakeDesktopWindows.h"
 #include "support/FakePointerWatch.h"
@@ -128,6 +129,48 @@ TEST(ProgramHerd, TheParadeComesOutOfItsTilesWithRealRigs)
     std::unique_ptr<QAction> toggle(p.board->makeNagToggle(session, nullptr));
     ASSERT_TRUE(toggle);
     EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST(ProgramHerd, WithTheDesktopsAnimationsOffCatsAppearAtTheirSeatInsteadOfWalking)
+{
+    for (bool still : {false, true}) {
+        SCOPED_TRACE(still);
+        test::FakeAccessibilityDisplay display;
+        Program p;
+        p.board->setAccessibilityDisplay(&display);
+        display.set({.reduceMotion = still});
+        EXPECT_EQ(p.board->reducesMotion(), still);
+        p.turnTwo();
+        CatHerd& herd = p.herd->herd();
+        ASSERT_FALSE(herd.catsOut().empty()) << p.log().toStdString();
+        // Told where to sit, a cat either sets off for its seat or is simply there.
+        bool underway = false;
+        for (Cat* cat : herd.catsOut()) {
+            underway = underway || cat->target().has_value() || cat->isWalking();
+            if (still) {
+                const std::optional<QRect> tile = p.board->tileRect(cat->id());
+                ASSERT_TRUE(tile);
+                const ScreenSpace space(QGuiApplication::primaryScreen()->geometry());
+                EXPECT_FALSE(space.fromQt(QRectF(*tile)).contains(cat->position()));
+            }
+        }
+        EXPECT_EQ(underway, !still);
+    }
+}
+
+TEST(ProgramHerd, TheDesktopsRequestForLessMotionIsFollowedWhileRunning)
+{
+    test::FakeAccessibilityDisplay display;
+    Program p;
+    p.board->setAccessibilityDisplay(&display);
+    EXPECT_FALSE(p.board->reducesMotion());
+    display.set({.reduceMotion = true});
+    EXPECT_TRUE(p.board->reducesMotion());
+    p.turnTwo();
+    for (Cat* cat : p.herd->herd().catsOut())
+        EXPECT_FALSE(cat->isWalking()) << cat->id().toStdString();
+    display.set({});
+    EXPECT_FALSE(p.board->reducesMotion());
 }
 
 TEST(ProgramHerd, AHiddenBoardIsNoWayOut)

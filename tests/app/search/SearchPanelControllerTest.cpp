@@ -1,6 +1,7 @@
 #include "app/search/SearchPanelController.h"
 
 #include "app/search/FilterButton.h"
+#include "app/search/ScopeButton.h"
 #include "app/search/SearchPanel.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/PurrlotLog.h"
@@ -8,6 +9,7 @@
 #include "core/system/Announcer.h"
 #include "core/system/Clipboard.h"
 #include "core/system/FolderReveal.h"
+#include "support/FakeAccessibilityDisplay.h"
 #include "support/FakeServices.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
@@ -70,7 +72,7 @@ struct Rig {
     FakeKeyboard keyboard;
     QSet<QString> enabled{QStringLiteral("claude-code"), QStringLiteral("claude-cowork")};
     QStringList events;
-    bool reduceMotion = false;
+    test::FakeAccessibilityDisplay display;
     QRectF place{100, 50, 640, 470};
     std::unique_ptr<SearchPanelController> controller;
 
@@ -115,7 +117,7 @@ struct Rig {
         c.clock = &time;
         c.scheduler = &time;
         c.keyboard = &keyboard;
-        c.reduceMotion = [this] { return reduceMotion; };
+        c.display = &display;
         c.translucent = [] { return false; };
         c.beep = [this] { events << QStringLiteral("beep"); };
         c.place = [this] { return std::optional<QRectF>(place); };
@@ -227,7 +229,7 @@ TEST(SearchPanelController, ReducedMotionFadesInWithoutGrowing)
     for (bool reduce : {false, true}) {
         SCOPED_TRACE(reduce);
         Rig rig;
-        rig.reduceMotion = reduce;
+        rig.display.set({.reduceMotion = reduce});
         rig.controller->show();
         EXPECT_EQ(rig.controller->isAppearing(), !reduce);
         EXPECT_EQ(rig.panel().contentScale(), reduce ? 1.0 : SearchPanelController::appearScale);
@@ -237,6 +239,27 @@ TEST(SearchPanelController, ReducedMotionFadesInWithoutGrowing)
         EXPECT_TRUE(test::pumpUntil([&] { return !rig.controller->isAppearing(); }, 2000));
         EXPECT_EQ(rig.panel().contentScale(), 1.0);
     }
+}
+
+TEST(SearchPanelController, TheDesktopsContrastSettingBordersTheFilterButtonsAtOnce)
+{
+    Rig rig;
+    rig.display.set({.increaseContrast = true});
+    rig.controller->show();
+    std::vector<ScopeButton*> buttons;
+    for (SearchKeyViews::Slot slot : {SearchKeyViews::source, SearchKeyViews::time})
+        buttons.push_back(qobject_cast<ScopeButton*>(rig.controller->keyViews().filter(slot)));
+    for (ScopeButton* button : buttons) {
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(button->increaseContrast());
+    }
+    // Switched off on the desktop while the panel is open.
+    rig.display.set({});
+    for (ScopeButton* button : buttons)
+        EXPECT_FALSE(button->increaseContrast());
+    rig.display.set({.reduceMotion = true, .increaseContrast = true});
+    for (ScopeButton* button : buttons)
+        EXPECT_TRUE(button->increaseContrast());
 }
 
 TEST(SearchPanelController, EscapeClearsTheQueryThenClosesAndGivesTheKeyboardBack)

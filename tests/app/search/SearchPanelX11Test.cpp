@@ -232,6 +232,27 @@ TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
     }
 }
 
+TEST_F(SearchPanelOnX, CtrlShiftPeriodIncludesHiddenSessionsWhereShiftPeriodIsNotGreaterThan)
+{
+    // On the German layout Shift and the period key make a colon.
+    run(QStringLiteral("setxkbmap"), {QStringLiteral("de")});
+    QThread::msleep(500);
+    const QString other = startWithKeyAndOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+    key(QStringLiteral("ctrl+alt+super+f"));
+    expectShownWithKeyboard();
+    QThread::msleep(300);
+
+    const QString hidden = QStringLiteral("search.includeHidden");
+    key(QStringLiteral("ctrl+shift+period"));
+    EXPECT_TRUE(waitUntil([&] { return settings().value(hidden).toBool(); }, 3000))
+        << "hidden sessions were not included";
+    key(QStringLiteral("ctrl+shift+period"));
+    EXPECT_TRUE(waitUntil([&] { return !settings().value(hidden).toBool(); }, 3000))
+        << "a second press left them included";
+    EXPECT_TRUE(shown());
+}
+
 TEST_F(SearchPanelOnX, GoingToAnotherWindowHidesThePanel)
 {
     const QString other = startWithKeyAndOtherProgram();

@@ -8,6 +8,8 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QMouseEvent>
@@ -574,4 +576,69 @@ TEST(SearchResultsList, TheQueryTermsStandOutInTheTitleByWeightAndInTheDetailByC
     EXPECT_GT(matched.titleInk, plain.titleInk * 1.05);
     EXPECT_GE(plain.detailDarkest, 110);
     EXPECT_LE(matched.detailDarkest, 40);
+}
+
+TEST(SearchResultsList, ARebuiltListGoesBackToTheChosenRowNotToItsTop)
+{
+    Harness h;
+    h.list.show();
+    std::vector<Spec> specs = many(20);
+    const QString chosen = QStringLiteral("claude-code:s15");
+    std::optional<SearchScrollTarget> target = SearchScrollTarget::next(std::nullopt, chosen);
+    h.list.show(results(specs), query(), S(chosen), std::nullopt, 1);
+    h.list.show(results(specs), query(), S(chosen), target, 1);
+    ASSERT_TRUE(h.list.viewport()->rect().contains(h.list.rowRect(chosen)));
+
+    // Eight rows above the chosen one go: the list is made anew and asked back to that row.
+    specs.erase(specs.begin() + 2, specs.begin() + 10);
+    target = SearchScrollTarget::next(target, chosen);
+    h.list.show(results(specs), query(), S(chosen), target, 2);
+    EXPECT_TRUE(h.list.viewport()->rect().contains(h.list.rowRect(chosen)))
+        << "the row is at " << h.list.rowRect(chosen).y();
+    EXPECT_GT(h.list.verticalScrollBar()->value(), 0);
+
+    // A rebuild with no new request still starts at the top.
+    h.list.show(results(specs), query(), S(chosen), target, 3);
+    EXPECT_EQ(h.list.verticalScrollBar()->value(), 0);
+}
+
+namespace {
+
+// A font of this machine whose own figures differ in width, when it has one.
+std::optional<QString> proportionalFigures()
+{
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Latin)) {
+        if (QFontDatabase::isFixedPitch(family))
+            continue;
+        QFont font(family);
+        font.setPixelSize(11);
+        const QFontMetricsF metrics(font);
+        if (std::abs(metrics.horizontalAdvance(u'1') - metrics.horizontalAdvance(u'4')) > 0.5)
+            return family;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(SearchResultsList, AgesWriteTheirDigitsInCellsOfOneWidth)
+{
+    const std::optional<QString> family = proportionalFigures();
+    if (!family)
+        GTEST_SKIP() << "every font here has figures of one width already";
+    const QFont before = QApplication::font();
+    QApplication::setFont(QFont(*family));
+    {
+        Harness h;
+        h.list.show();
+        h.list.show(results({{"a", "Row", 11}, {"b", "Row", 44}}), query(), std::nullopt,
+                    std::nullopt, 1);
+        const QRectF ones = h.list.rowLayout(QStringLiteral("claude-code:a")).age;
+        const QRectF fours = h.list.rowLayout(QStringLiteral("claude-code:b")).age;
+        SCOPED_TRACE(family->toStdString());
+        ASSERT_GT(ones.width(), 0);
+        EXPECT_NEAR(ones.width(), fours.width(), 0.01);
+        EXPECT_NEAR(ones.left(), fours.left(), 0.01);
+    }
+    QApplication::setFont(before);
 }

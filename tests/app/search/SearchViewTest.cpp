@@ -12,7 +12,10 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -251,4 +254,60 @@ TEST(SearchView, ListPointerMovesTheSelectionOnlyWhenThePointerMoved)
 
     EXPECT_EQ(list.accessibilityLabel(rows[2]),
               SearchCopy::accessibilityLabel(rows[2], QStringLiteral("3 hours ago")));
+}
+
+TEST(SearchView, ClicksOnTheFilterButtonsAndSearchEverythingLeaveTheKeyboardWithTheQuery)
+{
+    Rig rig;
+    rig.view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.view.get()));
+    rig.open({past(1, 1), past(2, 2)});
+    QLineEdit* field = rig.keyViews.field();
+    rig.keyViews.focusField();
+    ASSERT_EQ(rig.view->focusWidget(), field);
+
+    // A source chosen with the mouse from the button's menu.
+    auto* source = qobject_cast<QAbstractButton*>(rig.keyViews.filter(SearchKeyViews::source));
+    ASSERT_TRUE(source);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* item : menu->actions())
+            if (item->data().toString() == QStringLiteral("claudeCode"))
+                item->trigger();
+        menu->close();
+    });
+    QTest::mouseClick(source, Qt::LeftButton);
+    rig.settle();
+    ASSERT_EQ(rig.model->source(), SearchSourceFilter::claudeCode);
+    EXPECT_EQ(rig.view->focusWidget(), field) << "the source button took the keyboard";
+
+    // What is typed next (the window's keys go to its focus) is the query, and the time
+    // button is no different.
+    QTest::keyClicks(rig.view->focusWidget(), QStringLiteral("zebra"));
+    rig.settle();
+    EXPECT_EQ(rig.model->text(), QStringLiteral("zebra"));
+    auto* time = qobject_cast<QAbstractButton*>(rig.keyViews.filter(SearchKeyViews::time));
+    QTimer::singleShot(0, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QTest::mouseClick(time, Qt::LeftButton);
+    EXPECT_EQ(rig.view->focusWidget(), field) << "the time button took the keyboard";
+
+    // Nothing matches the narrowed search: its widening button leaves the keyboard alone too.
+    QAbstractButton* everything = rig.button(SearchCopy::searchEverything());
+    ASSERT_TRUE(everything && everything->isVisibleTo(rig.view.get()));
+    QTest::mouseClick(everything, Qt::LeftButton);
+    rig.settle();
+    EXPECT_EQ(rig.model->source(), SearchSourceFilter::all);
+    EXPECT_EQ(rig.view->focusWidget(), field) << "Search everything took the keyboard";
+    QTest::keyClick(rig.view->focusWidget(), Qt::Key_Backspace);
+    rig.settle();
+    EXPECT_EQ(rig.model->text(), QStringLiteral("zebr"));
+
+    // Tab still reaches the buttons.
+    rig.keyViews.step(field, 1);
+    EXPECT_EQ(rig.view->focusWidget(), source);
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -30,10 +31,10 @@ Slots slotsOf(std::initializer_list<std::optional<TriageState>> states)
     return slots;
 }
 
-// The colour at the middle of a cell, as 8-bit sRGB.
+// The colour at the middle of a cell, as 8-bit sRGB, in an icon of the image's size.
 QRgb pixelAtCell(const QImage& image, std::size_t index)
 {
-    const auto cells = BoardIcon::cells({}, DockIcon::size, DockIcon::columns, DockIcon::rows);
+    const auto cells = BoardIcon::cells({}, image.width(), DockIcon::columns, DockIcon::rows);
     return image.pixel(cells.at(index).rect.center().toPoint());
 }
 
@@ -98,4 +99,36 @@ TEST(DockIcon, BecomesTheApplicationsWindowIcon)
     const QImage image = shown.pixmap(QSize(512, 512)).toImage();
     icon.image().save(QStringLiteral("/tmp/purrlot-dock-icon.png"));
     EXPECT_EQ(pixelAtCell(image, 0), colourOf(palette(TriageState::blocked).accent));
+}
+
+TEST(DockIcon, TheWindowSystemGetsSmallSizesThatLookLikeTheFullDrawing)
+{
+    QIcon sent;
+    DockIcon icon([&](const QIcon& shown) { sent = shown; });
+    using S = TriageState;
+    ASSERT_TRUE(icon.update(slotsOf({S::blocked, S::done, S::working, std::nullopt, S::stale})));
+    QList<QSize> sizes = sent.availableSizes();
+    std::sort(sizes.begin(), sizes.end(),
+              [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
+
+    // Each drawn at its size, it looks like the full drawing made that small.
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
+        const QImage small = sent.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shrunk = icon.image()
+                                  .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(small.size(), size);
+        double difference = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                for (int shift : {0, 8, 16, 24})
+                    difference += std::abs(int((small.pixel(x, y) >> shift) & 0xff) -
+                                           int((shrunk.pixel(x, y) >> shift) & 0xff));
+        // On average within a few levels of 255 per channel: edges differ by a fraction.
+        EXPECT_LT(difference / (size.width() * size.height() * 4), 12.0);
+        if (size.width() >= 32)
+            EXPECT_EQ(pixelAtCell(small, 0), colourOf(palette(S::blocked).accent));
+    }
 }
