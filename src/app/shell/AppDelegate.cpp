@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/board/MenuKeyboardReturn.h"
 #include "app/board/PurrlotPanel.h"
 #include "app/board/PurrlotWindow.h"
 #include "app/board/PurrlotWindowController.h"
@@ -81,6 +82,9 @@ AppDelegate::~AppDelegate()
     m_announcer.reset();
     if (m_dialogsInFront)
         qApp->removeEventFilter(m_dialogsInFront.get());
+    if (m_menuKeyboard)
+        qApp->removeEventFilter(m_menuKeyboard.get());
+    m_menuKeyboard.reset();
     m_dialogsInFront.reset();
     m_panel.reset();
     m_dockIcon.reset();
@@ -201,6 +205,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_mainMenu->addShortcutsTo(m_panel.get());
     m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel);
     qApp->installEventFilter(m_dialogsInFront.get());
+    if (m_services->keyboard) {
+        m_menuKeyboard = std::make_unique<MenuKeyboardReturn>(*m_panel, *m_services->keyboard);
+        qApp->installEventFilter(m_menuKeyboard.get());
+    }
 
     // The taskbar icon and the tray follow the first slots' states; each draws again only
     // when they change, so every change of the sessions or the pins may ask, the board's

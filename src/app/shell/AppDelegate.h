@@ -16,6 +16,7 @@ namespace purrlot {
 class AnimationClock;
 class CatFieldWindows;
 class DialogsInFront;
+class MenuKeyboardReturn;
 class DiagnosticWindow;
 class LoginItem;
 class SettingsWindowController;
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<DockIcon> m_dockIcon;
     std::unique_ptr<PurrlotPanel> m_panel;
     std::unique_ptr<DialogsInFront> m_dialogsInFront;
+    std::unique_ptr<MenuKeyboardReturn> m_menuKeyboard;
     // The cats' windows outlive the herd, whose cats are placed on them; both go before the
     // board and the tray they come out of.
     std::unique_ptr<CatFieldWindows> m_catFields;

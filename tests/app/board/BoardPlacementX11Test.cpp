@@ -1,5 +1,6 @@
 #include "support/ProgramOnX.h"
 
+#include <QFile>
 #include <QJsonObject>
 #include <QThread>
 #include <cmath>
@@ -185,6 +186,48 @@ TEST_F(BoardPlacementOnX, WindowsComeUpAboveTheBoardWithTheKeyboard)
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         EXPECT_TRUE(waitUntil([&] { return test::windowNamed(title).isEmpty(); }, 3000))
             << "Escape did not close it";
+    }
+}
+
+// A right-click opens the board's menu without taking the keyboard for good: after Escape the
+// user's typing reaches the terminal that had the keyboard, not the board.
+TEST_F(BoardPlacementOnX, ARightClickAndEscapeLeaveTheKeyboardWithTheTerminal)
+{
+    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
+    auto* terminal = new QProcess;
+    m_others.push_back(terminal);
+    terminal->start(QStringLiteral("xterm"),
+                    {QStringLiteral("-title"), QStringLiteral("typing-here"), QStringLiteral("-e"),
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("cat > '%1'").arg(typed)});
+    QString other;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(other = test::windowNamed(QStringLiteral("typing-here"))).isEmpty();
+    })) << "no terminal";
+    startProgram();
+    QThread::msleep(500);
+    const QRect shown = board();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+        ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000));
+        xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
+                 QString::number(shown.y() + 40)});
+        QThread::msleep(300);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(500);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+            << "the keyboard is in " << test::activeWindow().toStdString();
+        xdotool({QStringLiteral("type"), QStringLiteral("kitten%1").arg(round)});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        EXPECT_TRUE(waitUntil([&] {
+            QFile file(typed);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().contains(QStringLiteral("kitten%1\n").arg(round).toUtf8());
+        })) << "the typed keys did not reach the terminal";
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
+        QThread::msleep(200);
     }
 }
 
