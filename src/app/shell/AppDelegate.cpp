@@ -41,7 +41,9 @@ namespace {
 
 // A tray host may start after us; it gets this many seconds before a tray-only program shows
 // its board so that it stays reachable.
-constexpr int maxTrayTries = 5;
+constexpr int trayWaitMs = 5000;
+// How often the tray host is looked for: one question to the X server.
+constexpr int trayLookMs = 1000;
 
 } // namespace
 
@@ -125,10 +127,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_loginItem =
         std::make_unique<XdgLoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
     WindowFocus* focus = m_services->focus.get();
-    m_settingsWindow = std::make_unique<SettingsWindowController>(SettingsWindowController::Context{
-        *m_settingsWatch, m_model.get(), m_services->hotKey.get(), m_loginItem.get(), {}, [focus] {
-            return focus->canRaiseWindows();
-        }});
+    m_settingsWindow = std::make_unique<SettingsWindowController>(
+        SettingsWindowController::Context{*m_settingsWatch,
+                                          m_model.get(),
+                                          m_services->hotKey.get(),
+                                          m_loginItem.get(),
+                                          {},
+                                          [focus] { return focus->canRaiseWindows(); },
+                                          [this] { return m_trayHost; },
+                                          m_services->ownWindow->hasCompositor()});
     m_herd->attach(*m_settingsWindow);
 
     // Find Session and the diagnostic report come with their own windows.
@@ -229,8 +236,9 @@ bool AppDelegate::applicationDidFinishLaunching()
         if (presence != m_presence)
             applyPresence(presence);
     });
+    m_trayHost = QSystemTrayIcon::isSystemTrayAvailable();
     applyPresence(m_presence);
-    startTrayWait(m_presence);
+    watchTrayHost();
     // The herd hears only of changes: sessions read before it was attached get their cats now
     // that the board is shown as it will be and its tiles and the tray icon can be found.
     m_herd->herd().sync();
@@ -276,7 +284,7 @@ void AppDelegate::applyPresence(Presence presence)
     m_tray->apply(presence);
     if (Presences::showsWindow(presence))
         m_controller->showBoard();
-    else if (QSystemTrayIcon::isSystemTrayAvailable())
+    else if (m_trayHost)
         m_panel->hide();
     // Without a tray the board stays as it is: hiding it would leave the program unreachable.
 }
@@ -290,22 +298,36 @@ void AppDelegate::showSettings()
         m_mainMenu->addShortcutsTo(m_settingsWindow->window());
 }
 
-void AppDelegate::startTrayWait(Presence presence)
+void AppDelegate::watchTrayHost()
 {
-    if (!Presences::showsMenuBar(presence) || QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_trayWait.setInterval(1000);
-    connect(&m_trayWait, &QTimer::timeout, this, [this] {
-        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-        if (available || ++m_trayTries >= maxTrayTries) {
-            m_trayWait.stop();
-            // The board shows so that the program stays reachable, without taking the keyboard
-            // from the window the user is in; a board already on screen is left as it is.
-            if (!available && m_presence == Presence::menuBar && !m_panel->isVisible())
-                m_panel->show();
-        }
+    QTimer::singleShot(trayWaitMs, this, [this] {
+        m_waitingForTray = false;
+        trayHostChanged();
     });
-    m_trayWait.start();
+    m_trayWatch.setInterval(trayLookMs);
+    connect(&m_trayWatch, &QTimer::timeout, this, [this] {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available == m_trayHost)
+            return;
+        m_trayHost = available;
+        trayHostChanged();
+    });
+    m_trayWatch.start();
+}
+
+void AppDelegate::trayHostChanged()
+{
+    m_settingsWindow->trayHostChanged();
+    if (m_presence != Presence::menuBar)
+        return;
+    if (m_trayHost) {
+        // The tray is there again: tray only means what it says.
+        m_panel->hide();
+    } else if (!m_waitingForTray && !m_panel->isVisible()) {
+        // The board shows so that the program stays reachable, without taking the keyboard
+        // from the window the user is in.
+        m_panel->show();
+    }
 }
 
 SearchPanelController& AppDelegate::search()

@@ -236,5 +236,21 @@ TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
     EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board window";
 }
 
+// The tray going away later would leave a tray-only program without a window: the board
+// shows, and hides again once a tray is back.
+TEST_F(TrayOnX, TrayOnlyFollowsTheTrayHostAsItGoesAndComes)
+{
+    startTrayer();
+    start("menuBar");
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    QThread::msleep(500);
+    EXPECT_FALSE(boardShown());
+    stop(m_trayer);
+    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board after the tray went";
+    startTrayer();
+    EXPECT_TRUE(waitUntil([] { return !boardShown(); }, 15000)) << "the board stayed";
+    EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray that came back";
+}
+
 } // namespace
 } // namespace purrlot
