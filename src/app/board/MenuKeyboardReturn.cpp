@@ -30,9 +30,15 @@ bool MenuKeyboardReturn::eventFilter(QObject* watched, QEvent* event)
         if (!onBoard)
             break;
         const std::optional<KeyboardFocus::Window> board = m_keyboard.idOf(m_board->windowHandle());
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::LeftButton) {
             m_previous.reset();
             m_atEnter = board;
+            break;
+        }
+        // Only the right button opens a menu; another leaves nothing to give back later.
+        if (button != Qt::RightButton) {
+            m_previous.reset();
             break;
         }
         std::optional<KeyboardFocus::Window> before = m_keyboard.active();
