@@ -126,7 +126,9 @@ void PurrlotPanel::watchHandle()
 bool PurrlotPanel::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == windowHandle()) {
-        if (event->type() == QEvent::MouseButtonPress && !isActiveWindow())
+        // A left click takes the keyboard; a right-click only opens a menu.
+        if (event->type() == QEvent::MouseButtonPress && !isActiveWindow() &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             activateWindow();
         // A pinch anywhere on the board: each update multiplies the scale by one plus the
         // magnification since the one before; its start and end change nothing.

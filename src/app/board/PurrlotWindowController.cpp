@@ -7,6 +7,7 @@
 #include "core/system/OwnWindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -240,6 +241,7 @@ void PurrlotWindowController::attach(QWidget* window)
                      QStringLiteral(" style ") + QString::number(int(window->windowFlags())));
     window->setMinimumSize(BoardGrid::minimumSize.toSize());
     window->setMaximumSize(BoardGrid::maximumSize.toSize());
+    window->installEventFilter(this);
     applyLevel();
     fit();
     restorePosition();
@@ -249,6 +251,17 @@ void PurrlotWindowController::attach(QWidget* window)
             PurrlotLog::note(QStringLiteral("settled frame ") +
                              BoardGrid::formatSize(QSizeF(weak->size())));
     });
+}
+
+bool PurrlotWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager forgets a window's states when it is hidden (tray only): each
+    // showing, before the window is mapped, gives them back.
+    if (watched == m_window && event->type() == QEvent::Show) {
+        applyLevel();
+        placeFirstTime();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PurrlotWindowController::fit()
@@ -267,6 +280,7 @@ void PurrlotWindowController::fit()
         return;
     m_isSnapping = true;
     m_window->setGeometry(fitted.toRect());
+    m_ourPlace = m_window->pos();
     m_isSnapping = false;
     PurrlotLog::note(BoardGrid::fitLogLine(m_geometry.columns(), m_geometry.rows(),
                                            m_geometry.scale(), target, QSizeF(m_window->size())));
@@ -298,11 +312,32 @@ void PurrlotWindowController::restorePosition()
         QScreen* screen =
             m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
         if (screen) {
-            QRect centred(QPoint(0, 0), m_window->size());
-            centred.moveCenter(screen->availableGeometry().center());
-            m_window->move(centred.topLeft());
+            m_unplaced = true;
+            m_window->move(
+                BoardGrid::firstFrame(QSizeF(m_window->size()), QRectF(screen->availableGeometry()))
+                    .topLeft()
+                    .toPoint());
         }
     }
+    m_ourPlace = m_window->pos();
+    m_isSnapping = false;
+}
+
+void PurrlotWindowController::placeFirstTime()
+{
+    // The board was placed when it was attached, empty; by its first showing it has read its
+    // sessions and has its size, so its first place is found again for that size.
+    if (!m_unplaced || !m_window)
+        return;
+    m_unplaced = false;
+    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRectF frame =
+        BoardGrid::firstFrame(QSizeF(m_window->size()), QRectF(screen->availableGeometry()));
+    m_isSnapping = true;
+    m_window->setGeometry(frame.toRect());
+    m_ourPlace = m_window->pos();
     m_isSnapping = false;
 }
 
@@ -314,7 +349,10 @@ void PurrlotWindowController::windowDidMove()
         Q_EMIT isMovingChanged();
     }
     m_settling.start();
-    if (m_window && !m_isSnapping) {
+    // A window shown for the first time hears of the move made while it was hidden: that one
+    // is ours, not the user's.
+    if (m_window && !m_isSnapping && m_window->pos() != m_ourPlace) {
+        m_unplaced = false;
         m_movedTo = QPointF(m_window->pos());
         // A drag reports every step: the first is stored at once, the last when the window
         // comes to rest, and none of those between rewrites the settings file.

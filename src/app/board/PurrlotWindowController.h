@@ -3,6 +3,7 @@
 #include "core/board/BoardGeometry.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -107,6 +108,9 @@ Q_SIGNALS:
     void isResizingChanged();
     void transparencyChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // Runs a change of the geometry, then tells what changed and refits the window when the
     // grid did.
@@ -117,6 +121,8 @@ private:
     // ends) the scale, where that differs from the stored value.
     void storeGeometry(const BoardGeometry& before);
     void restorePosition();
+    // A board without a saved place goes to its first place at its first showing.
+    void placeFirstTime();
     // Stores where the user moved the window, if that is not stored yet.
     void storePosition();
     std::optional<double> screenWidth() const;
@@ -130,6 +136,8 @@ private:
     bool m_adopted = false;
     QPointer<QWidget> m_window;
     bool m_isSnapping = false;
+    bool m_unplaced = false; // no saved place, not shown yet
+    QPoint m_ourPlace;       // where the controller itself last put the window
     bool m_isMoving = false;
     QTimer m_settling;
     std::optional<QPointF> m_movedTo; // the user's last move, not stored yet

@@ -117,8 +117,8 @@ HiddenMenu::Answer HiddenMenu::askWithAlert(const HiddenMenuRules::Notice& notic
     alert.setDefaultButton(unhide);
     auto* box = new QCheckBox(QStringLiteral("Don't ask again"));
     alert.setCheckBox(box);
-    // The board window never takes the focus on its own: bring the alert to the user.
-    alert.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // The board window never takes the focus on its own: bring the alert to the user (the shell
+    // makes it the board's, so it stands above the board).
     alert.show();
     alert.raise();
     alert.activateWindow();

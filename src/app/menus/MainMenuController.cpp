@@ -4,6 +4,7 @@
 #include "app/menus/BoardMenu.h"
 #include "app/menus/HiddenMenu.h"
 #include "app/shell/SettingsWatch.h"
+#include "core/base/KeyNames.h"
 #include "core/board/BoardMenuRules.h"
 #include "core/board/BoardSettings.h"
 #include "core/model/PurrlotModel.h"
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,10 +25,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 
 namespace purrlot {
 
@@ -33,6 +39,9 @@ using MainMenuLayout::Action;
 namespace {
 
 constexpr int firstEditPruneMs = 500;
+// The About box's least width, and the room its title bar's buttons and margins take.
+constexpr int aboutMinimumWidth = 320;
+constexpr int aboutTitleRoom = 160;
 
 QString appName()
 {
@@ -55,6 +64,22 @@ QKeySequence keySequence(const MainMenuLayout::Item& item)
     if (item.modifiers & MainMenuLayout::control)
         text += QStringLiteral("Meta+");
     return QKeySequence::fromString(text + item.key.toUpper(), QKeySequence::PortableText);
+}
+
+// The item's keys as the program names them everywhere (Settings included): Qt names the
+// control key Meta and puts it first.
+QString keyText(const MainMenuLayout::Item& item)
+{
+    QString mac;
+    if (item.modifiers & MainMenuLayout::control)
+        mac += u'⌃';
+    if (item.modifiers & MainMenuLayout::option)
+        mac += u'⌥';
+    if (item.modifiers & MainMenuLayout::shift)
+        mac += u'⇧';
+    if (item.modifiers & MainMenuLayout::command)
+        mac += u'⌘';
+    return KeyNames::forDesktop(mac + item.key.toUpper());
 }
 
 const char* responderSlot(Action action)
@@ -183,6 +208,10 @@ QAction* MainMenuController::buildItem(QMenu* menu, const MainMenuLayout::Item& 
     if (item.action != Action::hidden) {
         action->setShortcut(keySequence(item));
         action->setShortcutContext(Qt::ApplicationShortcut);
+        // A menu shows the keys after a tab in the text in place of Qt's own naming.
+        const QString keys = keyText(item);
+        if (!item.key.isEmpty() && action->shortcut().toString(QKeySequence::NativeText) != keys)
+            action->setText(item.title + u'\t' + keys);
         if (item.alternate)
             action->setVisible(false);
         // An item of a window the shell did not hand over stays off.
@@ -307,6 +336,29 @@ void MainMenuController::openUrl(const QUrl& url)
         QDesktopServices::openUrl(url);
 }
 
+void MainMenuController::showAbout()
+{
+    const QString title = QStringLiteral("About ") + appName();
+    QMessageBox box(QMessageBox::NoIcon, title,
+                    appName() + QLatin1Char(' ') + QCoreApplication::applicationVersion(),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("aboutBox"));
+    const QIcon icon = QApplication::windowIcon();
+    if (!icon.isNull())
+        box.setIconPixmap(icon.pixmap(64, 64));
+    // A box as small as its one line would leave the window manager no room for the title
+    // ("Abo… rlot"): it is made as wide as the title in a bold font, with room for the title
+    // bar's buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int width = std::max(aboutMinimumWidth,
+                               QFontMetrics(titleFont).horizontalAdvance(title) + aboutTitleRoom);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    box.exec();
+}
+
 void MainMenuController::perform(Action action)
 {
     if (const char* slot = responderSlot(action)) {
@@ -316,8 +368,7 @@ void MainMenuController::perform(Action action)
     }
     switch (action) {
     case Action::about:
-        QMessageBox::about(nullptr, QStringLiteral("About ") + appName(),
-                           appName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        showAbout();
         break;
     case Action::hide:
         if (m_hooks.programWindows) {

@@ -84,6 +84,8 @@ private:
     QMenu* buildMenu(const MainMenuLayout::MenuData& data);
     QAction* buildItem(QMenu* menu, const MainMenuLayout::Item& item);
     void perform(MainMenuLayout::Action action);
+    // About Purrlot: a small box, wide enough for its title.
+    void showAbout();
     // The shell's hook for an item of another window (empty when not handed over); none for
     // the menu's own items.
     std::optional<std::function<void()>> hookFor(MainMenuLayout::Action action);

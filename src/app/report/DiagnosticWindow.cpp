@@ -99,10 +99,11 @@ void DiagnosticWindow::finished(int generation, const QString& text)
 
 void DiagnosticWindow::makeWindow()
 {
-    // Above the always-on-top board, like the settings window: otherwise it opens behind it.
+    // Above the always-on-top board as the board's own window, like the settings window (a
+    // dialog, which the shell makes the board's): otherwise it opens behind it.
     auto* window =
-        new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                 Qt::WindowMaximizeButtonHint | Qt::WindowStaysOnTopHint);
+        new QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                 Qt::WindowMaximizeButtonHint);
     window->setWindowTitle(QStringLiteral("Diagnostic Report"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setMinimumSize(520, 420);

@@ -1,6 +1,7 @@
 #include "app/settings/AppearanceSettings.h"
 
 #include "app/settings/Edge.h"
+#include "app/settings/Note.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
@@ -40,7 +41,13 @@ QWidget* withEnds(QSlider* slider, Edge* left, Edge* right)
 
 } // namespace
 
-AppearanceSettings::AppearanceSettings(SettingsWatch& settings, QWidget* parent)
+QString AppearanceSettings::noCompositorText()
+{
+    return QStringLiteral("This desktop runs no compositing manager, so the board can't be "
+                          "see-through: it stays solid whatever is set here.");
+}
+
+AppearanceSettings::AppearanceSettings(SettingsWatch& settings, bool composited, QWidget* parent)
     : SettingsForm(parent), m_settings(settings),
       m_tileSize(makeSlider(tileSize, QStringLiteral("Tile size"))),
       m_transparency(makeSlider(transparency, QStringLiteral("Transparency")))
@@ -55,6 +62,10 @@ AppearanceSettings::AppearanceSettings(SettingsWatch& settings, QWidget* parent)
                                    "always read it."),
                     withEnds(m_transparency, new Edge(QStringLiteral("circle.fill"), 10),
                              new Edge(QStringLiteral("circle.dotted"), 10)));
+    if (!composited) {
+        m_noCompositorNote = new Note(noCompositorText());
+        section->addWidget(m_noCompositorNote);
+    }
     refresh();
     connect(m_tileSize, &QSlider::valueChanged, this, &AppearanceSettings::tileSizeMoved);
     connect(m_transparency, &QSlider::valueChanged, this, &AppearanceSettings::transparencyMoved);

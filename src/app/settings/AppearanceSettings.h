@@ -18,7 +18,14 @@ public:
     static constexpr SliderScale tileSize{0.2, 2.2};
     static constexpr SliderScale transparency{0, 0.85};
 
-    explicit AppearanceSettings(SettingsWatch& settings, QWidget* parent = nullptr);
+    // `composited`: a compositing manager runs; without one the backdrop cannot be
+    // see-through, and a note under the slider says so.
+    explicit AppearanceSettings(SettingsWatch& settings, bool composited = true,
+                                QWidget* parent = nullptr);
+
+    // Why the transparency changes nothing here; none with a compositing manager.
+    static QString noCompositorText();
+    QWidget* noCompositorNote() const { return m_noCompositorNote; }
 
     QSlider* tileSizeSlider() const { return m_tileSize; }
     QSlider* transparencySlider() const { return m_transparency; }
@@ -31,6 +38,7 @@ private:
     SettingsWatch& m_settings;
     QSlider* m_tileSize;
     QSlider* m_transparency;
+    QWidget* m_noCompositorNote = nullptr;
 };
 
 } // namespace purrlot

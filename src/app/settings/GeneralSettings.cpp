@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QStandardItemModel>
 
 namespace purrlot {
 
@@ -48,6 +49,24 @@ GeneralSettings::GeneralSettings(SettingsWatch& settings, LoginItem* loginItem,
     connect(m_login, &QCheckBox::toggled, this, &GeneralSettings::loginSwitched);
     connect(m_alwaysOnTop, &QCheckBox::toggled, this, &GeneralSettings::alwaysOnTopSwitched);
     connect(&m_settings, &SettingsWatch::changed, this, &GeneralSettings::refresh);
+}
+
+QString GeneralSettings::noTrayHostText()
+{
+    return QStringLiteral("This desktop has no tray right now, so the board stays on screen. "
+                          "Once a tray is there, this can be chosen again.");
+}
+
+void GeneralSettings::setHasTrayHost(bool has)
+{
+    m_hasTrayHost = has;
+    const int index = m_presence->findData(toString(Presence::menuBar));
+    auto* items = qobject_cast<QStandardItemModel*>(m_presence->model());
+    if (index < 0 || !items)
+        return;
+    QStandardItem* item = items->item(index);
+    item->setEnabled(has);
+    item->setToolTip(has ? QString() : noTrayHostText());
 }
 
 void GeneralSettings::presenceChosen(int index)

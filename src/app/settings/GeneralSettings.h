@@ -35,6 +35,14 @@ public:
     QCheckBox* alwaysOnTopSwitch() const { return m_alwaysOnTop; }
     SearchHotKeySettings* hotKeySettings() const { return m_hotKey; }
 
+    // Whether the desktop has a tray to show the program in. Without one "Tray only" is greyed
+    // and says why: the board stays on screen whatever is chosen, so that the program stays
+    // reachable.
+    void setHasTrayHost(bool has);
+    bool hasTrayHost() const { return m_hasTrayHost; }
+    // Why "Tray only" is greyed.
+    static QString noTrayHostText();
+
 private:
     void presenceChosen(int index);
     void loginSwitched(bool on);
@@ -53,6 +61,7 @@ private:
     std::optional<QString> m_problem;
     QCheckBox* m_alwaysOnTop;
     SearchHotKeySettings* m_hotKey;
+    bool m_hasTrayHost = true;
 };
 
 } // namespace purrlot

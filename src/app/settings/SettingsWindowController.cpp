@@ -14,12 +14,17 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace purrlot {
 
 namespace {
+
+// The height a title bar takes, assumed before the window is on screen and its frame known.
+constexpr int assumedTitleBar = 32;
 
 QToolButton* tabButton(SettingsPage page, const QPalette& palette)
 {
@@ -42,10 +47,14 @@ QToolButton* tabButton(SettingsPage page, const QPalette& palette)
 QWidget* makePage(SettingsPage page, const SettingsWindowController::Context& context)
 {
     switch (page) {
-    case SettingsPage::general:
-        return new GeneralSettings(context.settings, context.loginItem, context.hotKey);
+    case SettingsPage::general: {
+        auto* general = new GeneralSettings(context.settings, context.loginItem, context.hotKey);
+        if (context.hasTrayHost)
+            general->setHasTrayHost(context.hasTrayHost());
+        return general;
+    }
     case SettingsPage::appearance:
-        return new AppearanceSettings(context.settings);
+        return new AppearanceSettings(context.settings, context.composited);
     case SettingsPage::alerts:
         return new AlertSettings(context.settings, context.syncCats);
     case SettingsPage::sources:
@@ -105,6 +114,13 @@ void SettingsWindowController::show(std::optional<SettingsPage> page)
     m_window->activateWindow();
 }
 
+void SettingsWindowController::trayHostChanged()
+{
+    auto* general = qobject_cast<GeneralSettings*>(page(SettingsPage::general));
+    if (general && m_context.hasTrayHost)
+        general->setHasTrayHost(m_context.hasTrayHost());
+}
+
 void SettingsWindowController::nameTheWindow()
 {
     if (!m_window || !m_current)
@@ -114,11 +130,12 @@ void SettingsWindowController::nameTheWindow()
 
 void SettingsWindowController::build()
 {
-    // A plain titled window that can be closed, not resized or minimised, floating above the
-    // other windows like a palette.
-    m_window = std::make_unique<QWidget>(
-        nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                     Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
+    // A plain titled window that can be closed, not resized or minimised. It stands above the
+    // board as the board's own window (a dialog, which the shell makes the board's), not above
+    // every program.
+    m_window =
+        std::make_unique<QWidget>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
+                                               Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     m_window->setObjectName(QStringLiteral("settingsWindow"));
     auto* layout = new QVBoxLayout(m_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +144,7 @@ void SettingsWindowController::build()
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* bar = new QWidget;
+    m_bar = bar;
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 6, 8, 6);
     barLayout->setSpacing(2);
@@ -141,17 +159,30 @@ void SettingsWindowController::build()
     barLayout->addStretch();
     layout->addWidget(bar);
     auto* line = new QFrame;
+    m_line = line;
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
 
+    // The pages scroll only where the screen's work area is shorter than the page.
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    auto* stack = new QWidget;
+    auto* stackLayout = new QVBoxLayout(stack);
+    stackLayout->setContentsMargins(0, 0, 0, 0);
+    stackLayout->setSpacing(0);
     for (SettingsPage each : SettingsPages::allCases) {
         QWidget* view = makePage(each, m_context);
-        view->setParent(m_window.get());
+        view->setParent(stack);
         view->hide();
-        layout->addWidget(view);
+        stackLayout->addWidget(view);
         m_pages[std::size_t(SettingsPages::index(each))] = view;
     }
+    m_scroll->setWidget(stack);
+    layout->addWidget(m_scroll);
     connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) {
         if (id >= 0 && id < int(SettingsPages::allCases.size()))
             select(SettingsPages::allCases[std::size_t(id)]);
@@ -169,8 +200,43 @@ void SettingsWindowController::select(SettingsPage page)
         m_pages[i]->setVisible(int(i) == index);
     if (QAbstractButton* button = m_tabs->button(index))
         button->setChecked(true);
+    fitPage(m_pages[std::size_t(index)]);
     m_window->layout()->activate();
     nameTheWindow();
+}
+
+void SettingsWindowController::fitPage(QWidget* page)
+{
+    if (QLayout* pageLayout = page->layout())
+        pageLayout->activate();
+    const int width = page->sizeHint().width();
+    const int height =
+        page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    // The work area less the tab row and the window manager's frame (a title bar's worth
+    // before the window has been shown).
+    int room = height;
+    const QScreen* screen =
+        m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    std::optional<QRect> area;
+    if (m_workArea)
+        area = m_workArea();
+    else if (screen)
+        area = screen->availableGeometry();
+    if (area) {
+        const int frame = m_window->isVisible()
+                              ? m_window->frameGeometry().height() - m_window->height()
+                              : assumedTitleBar;
+        const int chrome = m_bar->sizeHint().height() + m_line->sizeHint().height();
+        room = area->height() - frame - chrome;
+    }
+    if (height <= room) {
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setFixedSize(width, height);
+        return;
+    }
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_scroll->setFixedSize(width + bar, std::max(room, 1));
 }
 
 } // namespace purrlot

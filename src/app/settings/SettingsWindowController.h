@@ -3,6 +3,7 @@
 #include "core/settings/SettingsPage.h"
 
 #include <QObject>
+#include <QRect>
 #include <array>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QScrollArea;
 class QWidget;
 
 namespace purrlot {
@@ -36,6 +38,10 @@ public:
         std::function<void()> syncCats;
         // Whether the program may raise other programs' windows (the Advanced page).
         std::function<bool()> canRaiseWindows;
+        // Whether the desktop has a tray now (the General page); none: it has.
+        std::function<bool()> hasTrayHost;
+        // A compositing manager runs: the board's backdrop can be see-through.
+        bool composited = true;
     };
 
     explicit SettingsWindowController(Context context, QObject* parent = nullptr);
@@ -46,8 +52,14 @@ public:
     void show(std::optional<SettingsPage> page = std::nullopt);
     // Titles the window after the selected tab.
     void nameTheWindow();
+    // A tray host came or went: the General page says what can be chosen.
+    void trayHostChanged();
     // Replaces the context's `syncCats`, for the pages already built too.
     void setSyncCats(std::function<void()> syncCats) { m_syncCats = std::move(syncCats); }
+
+    // The work area a page must fit in; the window's screen's when none is set (tests set
+    // one).
+    void setWorkArea(std::function<QRect()> area) { m_workArea = std::move(area); }
 
     // None before the first show.
     QWidget* window() const { return m_window.get(); }
@@ -58,11 +70,18 @@ public:
 private:
     void build();
     void select(SettingsPage page);
+    // Sizes the page's view to the page, or to the screen's work area with a scroll bar where
+    // the page is taller.
+    void fitPage(QWidget* page);
 
     Context m_context;
     std::function<void()> m_syncCats;
     std::unique_ptr<QWidget> m_window;
     QButtonGroup* m_tabs = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_bar = nullptr;  // the row of tabs
+    QWidget* m_line = nullptr; // under it
+    std::function<QRect()> m_workArea;
     std::array<QWidget*, SettingsPages::allCases.size()> m_pages{};
     std::optional<SettingsPage> m_current;
 };

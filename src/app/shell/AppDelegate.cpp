@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/board/MenuKeyboardReturn.h"
 #include "app/board/PurrlotPanel.h"
 #include "app/board/PurrlotWindow.h"
 #include "app/board/PurrlotWindowController.h"
@@ -42,7 +43,9 @@ namespace {
 
 // A tray host may start after us; it gets this many seconds before a tray-only program shows
 // its board so that it stays reachable.
-constexpr int maxTrayTries = 5;
+constexpr int trayWaitMs = 5000;
+// How often the tray host is looked for: one question to the X server.
+constexpr int trayLookMs = 1000;
 
 } // namespace
 
@@ -83,6 +86,9 @@ AppDelegate::~AppDelegate()
     m_announcer.reset();
     if (m_dialogsInFront)
         qApp->removeEventFilter(m_dialogsInFront.get());
+    if (m_menuKeyboard)
+        qApp->removeEventFilter(m_menuKeyboard.get());
+    m_menuKeyboard.reset();
     m_dialogsInFront.reset();
     m_panel.reset();
     m_dockIcon.reset();
@@ -128,10 +134,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_loginItem =
         std::make_unique<XdgLoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
     WindowFocus* focus = m_services->focus.get();
-    m_settingsWindow = std::make_unique<SettingsWindowController>(SettingsWindowController::Context{
-        *m_settingsWatch, m_model.get(), m_services->hotKey.get(), m_loginItem.get(), {}, [focus] {
-            return focus->canRaiseWindows();
-        }});
+    m_settingsWindow = std::make_unique<SettingsWindowController>(
+        SettingsWindowController::Context{*m_settingsWatch,
+                                          m_model.get(),
+                                          m_services->hotKey.get(),
+                                          m_loginItem.get(),
+                                          {},
+                                          [focus] { return focus->canRaiseWindows(); },
+                                          [this] { return m_trayHost; },
+                                          m_services->ownWindow->hasCompositor()});
     m_herd->attach(*m_settingsWindow);
 
     // Find Session and the diagnostic report come with their own windows.
@@ -204,6 +215,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_controller->attach(m_panel.get());
     m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel);
     qApp->installEventFilter(m_dialogsInFront.get());
+    if (m_services->keyboard) {
+        m_menuKeyboard = std::make_unique<MenuKeyboardReturn>(*m_panel, *m_services->keyboard);
+        qApp->installEventFilter(m_menuKeyboard.get());
+    }
 
     board->appear();
 
@@ -214,6 +229,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         if (presence != m_presence)
             applyPresence(presence);
     });
+    m_trayHost = QSystemTrayIcon::isSystemTrayAvailable();
     applyPresence(m_presence);
     // What the board's first showing need not wait for comes after it: the main menu, and
     // the taskbar icon (sent with every window, the board's among them).
@@ -231,7 +247,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         });
     }
     m_dockIcon->update(m_model->board());
-    startTrayWait(m_presence);
+    watchTrayHost();
     // The herd hears only of changes: sessions read before it was attached get their cats now
     // that the board is shown as it will be and its tiles and the tray icon can be found.
     m_herd->herd().sync();
@@ -278,7 +294,7 @@ void AppDelegate::applyPresence(Presence presence)
     if (Presences::showsWindow(presence))
         m_controller->showBoard();
     m_tray->apply(presence);
-    if (!Presences::showsWindow(presence) && QSystemTrayIcon::isSystemTrayAvailable())
+    if (!Presences::showsWindow(presence) && m_trayHost)
         m_panel->hide();
     // Without a tray the board stays as it is: hiding it would leave the program unreachable.
 }
@@ -292,22 +308,36 @@ void AppDelegate::showSettings()
         m_mainMenu->addShortcutsTo(m_settingsWindow->window());
 }
 
-void AppDelegate::startTrayWait(Presence presence)
+void AppDelegate::watchTrayHost()
 {
-    if (!Presences::showsMenuBar(presence) || QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_trayWait.setInterval(1000);
-    connect(&m_trayWait, &QTimer::timeout, this, [this] {
-        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
-        if (available || ++m_trayTries >= maxTrayTries) {
-            m_trayWait.stop();
-            // The board shows so that the program stays reachable, without taking the keyboard
-            // from the window the user is in; a board already on screen is left as it is.
-            if (!available && m_presence == Presence::menuBar && !m_panel->isVisible())
-                m_panel->show();
-        }
+    QTimer::singleShot(trayWaitMs, this, [this] {
+        m_waitingForTray = false;
+        trayHostChanged();
     });
-    m_trayWait.start();
+    m_trayWatch.setInterval(trayLookMs);
+    connect(&m_trayWatch, &QTimer::timeout, this, [this] {
+        const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+        if (available == m_trayHost)
+            return;
+        m_trayHost = available;
+        trayHostChanged();
+    });
+    m_trayWatch.start();
+}
+
+void AppDelegate::trayHostChanged()
+{
+    m_settingsWindow->trayHostChanged();
+    if (m_presence != Presence::menuBar)
+        return;
+    if (m_trayHost) {
+        // The tray is there again: tray only means what it says.
+        m_panel->hide();
+    } else if (!m_waitingForTray && !m_panel->isVisible()) {
+        // The board shows so that the program stays reachable, without taking the keyboard
+        // from the window the user is in.
+        m_panel->show();
+    }
 }
 
 SearchPanelController& AppDelegate::search()

@@ -16,6 +16,7 @@ namespace purrlot {
 class AnimationClock;
 class CatFieldWindows;
 class DialogsInFront;
+class MenuKeyboardReturn;
 class DiagnosticWindow;
 class LoginItem;
 class SettingsWindowController;
@@ -68,7 +69,11 @@ private:
     void applyPresence(Presence presence);
     void makeHerd();
     void showSettings();
-    void startTrayWait(Presence presence);
+    // Follows the desktop's tray host from start to end: tray only without one shows the
+    // board (after a short wait at start, for a tray that starts after us), and a tray that
+    // appears later hides it again.
+    void watchTrayHost();
+    void trayHostChanged();
     // The search panel's controller, made with its model and index on first use.
     SearchPanelController& search();
 
@@ -95,13 +100,15 @@ private:
     std::unique_ptr<DockIcon> m_dockIcon;
     std::unique_ptr<PurrlotPanel> m_panel;
     std::unique_ptr<DialogsInFront> m_dialogsInFront;
+    std::unique_ptr<MenuKeyboardReturn> m_menuKeyboard;
     // The cats' windows outlive the herd, whose cats are placed on them; both go before the
     // board and the tray they come out of.
     std::unique_ptr<CatFieldWindows> m_catFields;
     std::unique_ptr<ProgramHerd> m_herd;
     Presence m_presence = Presence::both;
-    QTimer m_trayWait;
-    int m_trayTries = 0;
+    QTimer m_trayWatch;
+    bool m_trayHost = false;      // a tray host was there at the last look
+    bool m_waitingForTray = true; // the first seconds, while a tray host may still start
 };
 
 } // namespace purrlot

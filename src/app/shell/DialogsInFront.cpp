@@ -1,6 +1,8 @@
 #include "app/shell/DialogsInFront.h"
 
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -11,15 +13,40 @@ DialogsInFront::DialogsInFront(QWidget& board, QObject* parent) : QObject(parent
 {
 }
 
+bool DialogsInFront::isOwnedWindow(const QWidget& window)
+{
+    // Dialogs and alerts (Settings and the report are dialogs: only a dialog can be owned on
+    // X11) and other titled windows, kept on screen; not the board, the cats' windows or the
+    // frameless panels, which keep their own places.
+    const Qt::WindowType type = window.windowType();
+    if (type != Qt::Dialog && type != Qt::Window)
+        return false;
+    const Qt::WindowFlags flags = window.windowFlags();
+    return !(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
+}
+
 bool DialogsInFront::eventFilter(QObject* watched, QEvent* event)
 {
-    // The show event comes before the window is mapped, in time for the window manager to
-    // read its owner.
-    if (event->type() != QEvent::Show || !watched->isWidgetType())
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
-    if (!widget->isWindow() || widget == m_board || widget->windowType() != Qt::Dialog)
+    if (!widget->isWindow() || widget == m_board || !isOwnedWindow(*widget))
         return false;
+    if (type == QEvent::Resize) {
+        // A window that grew (a taller settings page) may now reach past the screen's bottom:
+        // looked at once the layout has settled on its last size.
+        if (widget->isVisible()) {
+            QPointer<QWidget> grown(widget);
+            QTimer::singleShot(0, widget, [grown] {
+                if (grown && grown->isVisible())
+                    keepInside(*grown);
+            });
+        }
+        return false;
+    }
+    // The show event comes before the window is mapped, in time for the window manager to
+    // read its owner.
     QWindow* handle = widget->windowHandle();
     if (handle && !widget->parentWidget() && m_board && m_board->isVisible() &&
         m_board->windowHandle() && handle->transientParent() != m_board->windowHandle())
@@ -27,11 +54,38 @@ bool DialogsInFront::eventFilter(QObject* watched, QEvent* event)
     QPointer<QWidget> dialog(widget);
     QTimer::singleShot(0, widget, [dialog] {
         if (dialog && dialog->isVisible()) {
+            keepInside(*dialog);
             dialog->raise();
             dialog->activateWindow();
         }
     });
     return false;
+}
+
+QPoint DialogsInFront::insideMove(const QRect& frame, const QRect& area)
+{
+    // Up (or left) first, so that the bottom comes inside; never past the top (or left), where
+    // the title bar is.
+    auto along = [](int start, int length, int areaStart, int areaLength) {
+        int by = 0;
+        if (start + length > areaStart + areaLength)
+            by = areaStart + areaLength - (start + length);
+        if (start + by < areaStart)
+            by = areaStart - start;
+        return by;
+    };
+    return QPoint(along(frame.x(), frame.width(), area.x(), area.width()),
+                  along(frame.y(), frame.height(), area.y(), area.height()));
+}
+
+void DialogsInFront::keepInside(QWidget& window)
+{
+    QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QPoint by = insideMove(window.frameGeometry(), screen->availableGeometry());
+    if (!by.isNull())
+        window.move(window.pos() + by);
 }
 
 } // namespace purrlot

@@ -1,20 +1,35 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 
 namespace purrlot {
 
-// Every dialog and alert of the program comes up in front of the board and takes the keyboard.
-// The board floats above other windows, so a dialog without an owner would open behind it and
-// block the program unseen: each one that shows without an owner of its own is made the board's
-// (the window manager then keeps it above the board), raised and activated. Installed on the
-// application, so that alerts built anywhere need nothing of their own.
+// Every dialog, alert and titled window of the program (Settings, the report, About) comes up in
+// front of the board and takes the keyboard. The board floats above other windows, so a window
+// without an owner would open behind it and block the program unseen; one kept above everything
+// would float over every other program too. So each one that shows without an owner of its own
+// is made the board's: the window manager keeps it above the board, and only as high as the
+// board (a board that floats again takes it along). Installed on the application, so that
+// alerts built anywhere need nothing of their own.
+//
+// Each of these windows also stays inside its screen's work area whenever it opens or grows:
+// moved up (or left) until its frame fits; one taller than the work area keeps its title bar
+// on screen.
 class DialogsInFront : public QObject {
 public:
     explicit DialogsInFront(QWidget& board, QObject* parent = nullptr);
+
+    // The windows this applies to: dialogs and titled windows, not frameless panels.
+    static bool isOwnedWindow(const QWidget& window);
+    // How far a window's frame must move to lie inside the work area: up or left first, never
+    // past its top or left edge.
+    static QPoint insideMove(const QRect& frame, const QRect& area);
+    static void keepInside(QWidget& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

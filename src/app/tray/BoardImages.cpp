@@ -116,8 +116,12 @@ QImage TrayIcon::render(const SlotStates& states, qint64 overflow, qint64 waitin
     }
     if (!icon.text.isEmpty()) {
         QFont font = QGuiApplication::font();
-        font.setPixelSize(std::max(1, int(std::lround(icon.textRect.height()))));
         font.setWeight(QFont::DemiBold);
+        // As high as the room below the squares, narrowed where a long count would not fit.
+        font.setPixelSize(std::max(1, int(std::floor(icon.textRect.height()))));
+        const double advance = QFontMetricsF(font).horizontalAdvance(icon.text);
+        if (advance > icon.textRect.width())
+            font.setStretch(std::max(50, int(100 * icon.textRect.width() / advance)));
         painter.setFont(font);
         painter.setPen(icon.textInDoneAccent ? TilePaint::colour(palette(TriageState::done).accent)
                                              : secondary);

@@ -9,6 +9,7 @@
 #include "core/board/MenuText.h"
 #include "core/board/StatePalette.h"
 #include "core/board/TileLayout.h"
+#include "core/board/TrayIcon.h"
 #include "core/board/TileMenu.h"
 #include "core/model/PurrlotModel.h"
 #include "core/session/SessionLabel.h"
@@ -172,7 +173,14 @@ bool MenuBarItem::update()
     m_lastSignature = signature;
     m_image = TrayIcon::render(bar.states, bar.overflow, bar.waiting, iconSize);
     ++m_redraws;
-    m_item->setIcon(QIcon(QPixmap::fromImage(m_image)));
+    // One picture per size a tray shows, each with a count it can show legibly.
+    QIcon icon;
+    for (int size : TrayIcon::sizes) {
+        icon.addPixmap(QPixmap::fromImage(
+            size == int(iconSize) ? m_image
+                                  : TrayIcon::render(bar.states, bar.overflow, bar.waiting, size)));
+    }
+    m_item->setIcon(icon);
     return true;
 }
 
@@ -258,13 +266,11 @@ void MenuBarItem::rebuildRows(bool alternates)
         m_rows.clear();
         for (const Shown& row : shown)
             m_rows.push_back(sessionRow(*row.slot, row.text, row.highlighted));
+        // Every row opens its actions as a submenu: no key needs holding, and no hint says so.
         if (m_rows.empty()) {
             m_rows.push_back(new QAction(QStringLiteral("No sessions"), m_menu));
-        } else {
-            m_rows.push_back(
-                new QAction(KeyNames::forDesktop(u"Hold ⌥ to rename, pin or hide"), m_menu));
+            m_rows.back()->setEnabled(false);
         }
-        m_rows.back()->setEnabled(false);
         m_menu->insertActions(m_firstSeparator, QList<QAction*>(m_rows.begin(), m_rows.end()));
         // The submenu fills itself as it opens, where the tray says so; some trays never do.
         m_hidden->rebuild();

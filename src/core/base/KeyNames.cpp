@@ -27,9 +27,21 @@ bool opensSentence(const QString& text, qsizetype at)
            (i < at && (text[i - 1] == u'.' || text[i - 1] == u'?' || text[i - 1] == u'!'));
 }
 
+// A sentence that tells of the Mac asking for Accessibility access is left out: nothing asks
+// here, the program may raise windows as it is.
+QString withoutAccessibilityPrompts(QString text)
+{
+    // The first sentence takes the space after it along, a later one the space before it.
+    static const QRegularExpression prompt(
+        QStringLiteral("^\\s*[^.?!]*\\bAccessibility access\\b[^.?!]*[.?!]?\\s*|"
+                       "(?<=[.?!])\\s*[^.?!]*\\bAccessibility access\\b[^.?!]*[.?!]?"));
+    text.remove(prompt);
+    return text;
+}
+
 // The Mac's places by this desktop's names: the Mac is this computer, the menu bar's status
-// area is the tray, the Dock is the taskbar and macOS the system. A word that opens a sentence
-// keeps its capital.
+// area is the tray, the Dock is the taskbar, the Finder the file manager and macOS the system.
+// A word that opens a sentence keeps its capital.
 QString withDesktopWords(QString text)
 {
     struct Word {
@@ -41,6 +53,8 @@ QString withDesktopWords(QString text)
         {QRegularExpression(QStringLiteral("\\b[Mm]enu bar\\b")), QStringLiteral("tray")},
         {QRegularExpression(QStringLiteral("\\bDock\\b")), QStringLiteral("taskbar")},
         {QRegularExpression(QStringLiteral("\\bMac\\b")), QStringLiteral("computer")},
+        // A name, like Finder: it keeps its capitals ("Show in File Manager").
+        {QRegularExpression(QStringLiteral("\\bFinder\\b")), QStringLiteral("File Manager")},
     };
     for (const Word& word : words) {
         qsizetype from = 0;
@@ -91,7 +105,7 @@ QString forDesktop(QStringView text)
         if (i < text.size() && !text[i].isSpace())
             out += u'+';
     }
-    return withDesktopWords(out);
+    return withDesktopWords(withoutAccessibilityPrompts(out));
 }
 
 } // namespace purrlot::KeyNames

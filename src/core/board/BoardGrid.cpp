@@ -88,6 +88,14 @@ QRectF constrainedFrame(const QRectF& frame, const QRectF& visible)
     return QRectF(QPointF(x, y), size);
 }
 
+QRectF firstFrame(const QSizeF& size, const QRectF& visible)
+{
+    const QRectF frame(QPointF(visible.x() + (visible.width() - size.width()) / 2,
+                               visible.y() + (visible.height() - size.height()) / 3),
+                       size);
+    return constrainedFrame(frame, visible);
+}
+
 std::optional<QRectF> restoredFrame(std::optional<QPointF> topLeft, const QSizeF& size,
                                     const std::vector<QRectF>& visibleFrames)
 {

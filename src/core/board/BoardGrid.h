@@ -60,6 +60,10 @@ std::optional<QRectF> fittedFrame(const QRectF& frame, const QSizeF& target);
 // is larger. An empty area changes nothing.
 QRectF constrainedFrame(const QRectF& frame, const QRectF& visible);
 
+// Where a board the user has not placed stands: centred across the usable area `visible` and
+// somewhat above its middle (a third of the free height above, two thirds below), inside it.
+QRectF firstFrame(const QSizeF& size, const QRectF& visible);
+
 // Where a saved top-left corner puts a window of `size`: on the first screen whose visible
 // frame it overlaps; none (centre the window) when there is no corner or it is off them all.
 std::optional<QRectF> restoredFrame(std::optional<QPointF> topLeft, const QSizeF& size,

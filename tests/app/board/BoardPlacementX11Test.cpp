@@ -1,6 +1,7 @@
 #include "support/ProgramOnX.h"
 
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,6 +14,33 @@ namespace {
 using test::run;
 using test::waitUntil;
 using test::xdotool;
+
+// Where a window stands in the window manager's stacking order, bottom first; -1 when absent.
+qsizetype stackedAt(const QString& window)
+{
+    const QString stacking =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    return stacking.indexOf(QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16));
+}
+
+// Where a window itself stands on the screen, by xwininfo: xdotool counts a title bar twice.
+QRect clientGeometry(const QString& window)
+{
+    const QString text = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
+    auto value = [&text](const char* key) {
+        const QRegularExpression line(QStringLiteral("%1:\\s*(-?\\d+)").arg(QLatin1String(key)));
+        return line.match(text).captured(1).toInt();
+    };
+    return QRect(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+                 value("Height"));
+}
+
+QString wmState(const QString& window)
+{
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_STATE")});
+}
 
 class BoardPlacementOnX : public test::ProgramOnX {
 protected:
@@ -186,6 +214,128 @@ TEST_F(BoardPlacementOnX, WindowsComeUpAboveTheBoardWithTheKeyboard)
         EXPECT_TRUE(waitUntil([&] { return test::windowNamed(title).isEmpty(); }, 3000))
             << "Escape did not close it";
     }
+}
+
+// Settings stands above the board because it is the board's, not above every program: with
+// keep-above off another program comes over it, and keep-above ticked back on takes it along
+// above the board.
+TEST_F(BoardPlacementOnX, SettingsStandsAboveTheBoardAndOnlyAsHighAsTheBoard)
+{
+    const QString other = startOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+    writeSettings({{QStringLiteral("alwaysOnTop"), true}});
+    startProgram();
+    QThread::msleep(500);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    QString window;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
+    })) << "no Settings window";
+    EXPECT_TRUE(waitUntil([&] { return stackedAt(window) > stackedAt(m_window); }, 3000));
+    EXPECT_FALSE(wmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
+        << "Settings floats above every program";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        QJsonObject changed = settings();
+        changed.insert(QStringLiteral("alwaysOnTop"), false);
+        writeSettings(changed);
+        ASSERT_TRUE(waitUntil([&] {
+            return !wmState(m_window).contains(QStringLiteral("_NET_WM_STATE_ABOVE"));
+        })) << wmState(m_window).toStdString();
+        // Another program the user turns to comes over Settings.
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+        EXPECT_TRUE(waitUntil([&] { return stackedAt(other) > stackedAt(window); }, 3000))
+            << "Settings stayed above the other program";
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+        QThread::msleep(200);
+
+        changed.insert(QStringLiteral("alwaysOnTop"), true);
+        writeSettings(changed);
+        ASSERT_TRUE(waitUntil(
+            [&] { return wmState(m_window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")); }));
+        QThread::msleep(300);
+        EXPECT_GT(stackedAt(window), stackedAt(m_window)) << "the board covers Settings";
+        EXPECT_EQ(test::activeWindow(), window) << "Settings lost the keyboard";
+    }
+}
+
+// A right-click opens the board's menu without taking the keyboard for good: after Escape the
+// user's typing reaches the terminal that had the keyboard, not the board.
+TEST_F(BoardPlacementOnX, ARightClickAndEscapeLeaveTheKeyboardWithTheTerminal)
+{
+    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
+    auto* terminal = new QProcess;
+    m_others.push_back(terminal);
+    terminal->start(QStringLiteral("xterm"),
+                    {QStringLiteral("-title"), QStringLiteral("typing-here"), QStringLiteral("-e"),
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("cat > '%1'").arg(typed)});
+    QString other;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(other = test::windowNamed(QStringLiteral("typing-here"))).isEmpty();
+    })) << "no terminal";
+    startProgram();
+    QThread::msleep(500);
+    const QRect shown = board();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+        ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000));
+        xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
+                 QString::number(shown.y() + 40)});
+        QThread::msleep(300);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(500);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+            << "the keyboard is in " << test::activeWindow().toStdString();
+        xdotool({QStringLiteral("type"), QStringLiteral("kitten%1").arg(round)});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        EXPECT_TRUE(waitUntil([&] {
+            QFile file(typed);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().contains(QStringLiteral("kitten%1\n").arg(round).toUtf8());
+        })) << "the typed keys did not reach the terminal";
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
+        QThread::msleep(200);
+    }
+}
+
+// The Alerts page is the tallest: on a laptop's screen the settings window that grows to show
+// it moves up to stay inside the screen, its title bar too.
+TEST_F(BoardPlacementOnX, TheAlertsPageStaysInsideTheScreen)
+{
+    startProgram();
+    QThread::msleep(500);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    QString window;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
+    })) << "no Settings window";
+    QThread::msleep(300);
+    // The tabs sit centred in a row at the top: Alerts, the third of five, in the middle.
+    const QRect general = clientGeometry(window);
+    xdotool({QStringLiteral("mousemove"), QString::number(general.center().x()),
+             QString::number(general.y() + 24)});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return !test::windowNamed(QStringLiteral("Alerts")).isEmpty(); }))
+        << "the Alerts tab was not chosen";
+    QRect alerts;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            alerts = clientGeometry(window);
+            return alerts.height() > general.height() && screen.contains(alerts) &&
+                   alerts.top() >= 16; // room for the title bar above the page
+        },
+        3000))
+        << "the Alerts page stands at " << alerts.x() << "," << alerts.y() << " " << alerts.width()
+        << "x" << alerts.height();
 }
 
 } // namespace

@@ -454,12 +454,12 @@ TEST_F(BoardOnX, TheSettingsWindowOpensOnItsLastTabAndWritesWhatItShows)
     click(461, 196);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }));
 
-    // "Menu bar only" is the second presence; without a tray the board stays reachable.
+    // "Tray only" is the second presence, greyed without a tray: Up from the last goes past it
+    // to the first, and the board stays reachable.
     click(392, 102);
-    keys({QStringLiteral("Home"), QStringLiteral("Down"), QStringLiteral("Return")});
+    keys({QStringLiteral("End"), QStringLiteral("Up"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([this] {
-        return settings().value(QStringLiteral("presence")) ==
-               QJsonValue(QStringLiteral("menuBar"));
+        return settings().value(QStringLiteral("presence")) == QJsonValue(QStringLiteral("window"));
     })) << QJsonDocument(settings()).toJson().toStdString();
     EXPECT_TRUE(waitUntil([] { return !test::boardWindow().isEmpty(); }));
 

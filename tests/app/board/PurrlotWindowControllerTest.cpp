@@ -1,6 +1,7 @@
 #include "app/board/PurrlotWindowController.h"
 
 #include "app/board/ResizeHandles.h"
+#include "core/board/BoardGrid.h"
 #include "core/base/Settings.h"
 #include "core/board/BoardSettings.h"
 #include "support/FakeServices.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -39,6 +41,25 @@ struct Window {
         controller.windowDidMove();
     }
 };
+
+// Without a saved place the board is placed when it is attached, still empty; at its first
+// showing, with its sessions read, it takes its first place again for the size it has then:
+// centred across and above the middle, inside the screen. Later fits keep its top edge.
+TEST(PurrlotWindowController, AnUnplacedBoardTakesItsFirstPlaceWhenFirstShown)
+{
+    Window w;
+    w.controller.attach(&w.window);
+    w.controller.setTileCount(12);
+    const QSize grown = w.window.size();
+    ASSERT_EQ(grown, QSize(576, 274));
+    w.window.show();
+    const QRect area = w.window.screen()->availableGeometry();
+    EXPECT_EQ(w.window.geometry(), BoardGrid::firstFrame(QSizeF(grown), QRectF(area)).toRect());
+    EXPECT_FALSE(w.settings.contains(QStringLiteral("windowTopLeft"))) << "the user placed nothing";
+    const QPoint top = w.window.pos();
+    w.controller.setTileCount(20);
+    EXPECT_EQ(w.window.pos(), top);
+}
 
 TEST(PurrlotWindowController, FitsTheWindowToTheGridKeepingItsTopEdge)
 {

@@ -95,6 +95,11 @@ TEST(MainMenuController, KeyEquivalentsAreApplicationShortcutsRenderedForThisDes
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_H));
     EXPECT_EQ(shell.menus->action(Action::showSettings)->shortcutContext(),
               Qt::ApplicationShortcut);
+    // A menu shows the keys as Settings names them: the control key is Super, after Ctrl (Qt
+    // would show "Meta+Ctrl+T"); keys Qt names the same way keep Qt's text.
+    EXPECT_EQ(shell.menus->action(Action::toggleAlwaysOnTop)->text(),
+              QStringLiteral("Keep Above Other Windows\tCtrl+Super+T"));
+    EXPECT_EQ(shell.menus->action(Action::hideOthers)->text(), QStringLiteral("Hide Others"));
 
     // The ⌘= twin never shows in View, yet a window handed the shortcuts carries it.
     QWidget window;

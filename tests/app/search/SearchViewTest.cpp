@@ -214,6 +214,13 @@ TEST(SearchView, CountFallsBackToTheFormWithoutTheHintWhenNarrow)
     QLabel* count = rig.label(full);
     if (!count) // the panel's own width may already be too narrow for the hint
         count = rig.label(brief);
+    // Or too narrow for either: the footer's buttons ("Show in File Manager") leave it little
+    // room, and it shows the brief form cut short.
+    for (QLabel* l : rig.view->findChildren<QLabel*>()) {
+        if (!count && l->isVisibleTo(rig.view.get()) && l->text().endsWith(u'…') &&
+            brief.startsWith(l->text().chopped(1)))
+            count = l;
+    }
     ASSERT_TRUE(count);
     count->resize(2000, count->height());
     EXPECT_EQ(count->text(), full);

@@ -3,6 +3,7 @@
 #include "app/board/PurrlotWindowController.h"
 #include "app/settings/AlertSettings.h"
 #include "app/settings/AppearanceSettings.h"
+#include "app/settings/Note.h"
 #include "support/FakeServices.h"
 
 #include <QCheckBox>
@@ -26,6 +27,21 @@ TEST(AppearanceSettings, AFreshInstallationShowsNormalTilesAndASolidBackdrop)
     EXPECT_EQ(a.page.tileSizeSlider()->accessibleName(), QStringLiteral("Tile size"));
     EXPECT_EQ(a.page.transparencySlider()->accessibleName(), QStringLiteral("Transparency"));
     EXPECT_TRUE(a.settings.value(QStringLiteral("scale")).isNull());
+}
+
+// Without a compositing manager the slider changes nothing on screen: a note under it says
+// why. With one there is no such note.
+TEST(AppearanceSettings, WithoutACompositorANoteSaysTheBoardStaysSolid)
+{
+    test::SettingsPagesHarness h;
+    AppearanceSettings composited(h.watch, true);
+    EXPECT_EQ(composited.noCompositorNote(), nullptr);
+    AppearanceSettings plain(h.watch, false);
+    ASSERT_NE(plain.noCompositorNote(), nullptr);
+    EXPECT_TRUE(plain.noCompositorNote()->isVisibleTo(&plain));
+    auto* note = qobject_cast<Note*>(plain.noCompositorNote());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), AppearanceSettings::noCompositorText());
 }
 
 TEST(AppearanceSettings, TheTileSizeEndsStoreTheBoundsAndResizeTheBoard)

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -42,6 +43,30 @@ struct General : test::SettingsPagesHarness {
     }
     bool problemShown() const { return page->problemNote()->isVisibleTo(page.get()); }
 };
+
+// Without a tray host "Tray only" is greyed and says why; a tray that comes makes it a choice
+// again. The other two stay choices throughout.
+TEST(GeneralSettings, TrayOnlyIsGreyedWhileTheDesktopHasNoTray)
+{
+    General g;
+    GeneralSettings& page = g.open();
+    auto* items = qobject_cast<QStandardItemModel*>(page.presencePicker()->model());
+    ASSERT_NE(items, nullptr);
+    auto trayOnly = [&] { return items->item(1); };
+    ASSERT_EQ(trayOnly()->text(), QStringLiteral("Tray only"));
+    EXPECT_TRUE(trayOnly()->isEnabled());
+    EXPECT_TRUE(trayOnly()->toolTip().isEmpty());
+
+    page.setHasTrayHost(false);
+    EXPECT_FALSE(trayOnly()->isEnabled());
+    EXPECT_EQ(trayOnly()->toolTip(), GeneralSettings::noTrayHostText());
+    EXPECT_TRUE(items->item(0)->isEnabled());
+    EXPECT_TRUE(items->item(2)->isEnabled());
+
+    page.setHasTrayHost(true);
+    EXPECT_TRUE(trayOnly()->isEnabled());
+    EXPECT_TRUE(trayOnly()->toolTip().isEmpty());
+}
 
 TEST(GeneralSettings, AFreshInstallation)
 {

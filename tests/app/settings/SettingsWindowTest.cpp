@@ -3,7 +3,11 @@
 #include "app/settings/SettingsWindowController.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -35,7 +39,8 @@ TEST(SettingsWindow, BuiltOnFirstShowOnGeneral)
     EXPECT_TRUE(w.controller.tab(SettingsPage::general)->isChecked());
     EXPECT_EQ(window->width(), SettingsForm::pageWidth);
     const Qt::WindowFlags flags = window->windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    // Above the board as the board's own window, not above every other program.
+    EXPECT_FALSE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -51,6 +56,8 @@ TEST(SettingsWindow, ATabSwapsThePageTitlesTheWindowAndFitsItsHeight)
     QWidget* window = w.controller.window();
     const int chrome = w.chrome();
     const int generalHeight = window->height();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    constexpr int titleBar = 32;
     for (SettingsPage page : {SettingsPage::alerts, SettingsPage::appearance,
                               SettingsPage::advanced, SettingsPage::general}) {
         SCOPED_TRACE(toString(page).toStdString());
@@ -58,13 +65,44 @@ TEST(SettingsWindow, ATabSwapsThePageTitlesTheWindowAndFitsItsHeight)
         EXPECT_EQ(w.controller.currentPage(), page);
         EXPECT_EQ(w.title(), SettingsPages::label(page));
         EXPECT_TRUE(w.controller.page(page)->isVisible());
-        EXPECT_EQ(window->width(), SettingsForm::pageWidth);
-        EXPECT_EQ(w.chrome(), chrome) << "the window is as tall as the page";
+        EXPECT_EQ(w.controller.page(page)->width(), SettingsForm::pageWidth);
+        // As tall as the page, where the screen has room for it (the Alerts page scrolls on
+        // the test's 600-pixel screen).
+        if (w.controller.page(page)->height() + chrome <= area.height() - titleBar) {
+            EXPECT_EQ(window->width(), SettingsForm::pageWidth);
+            EXPECT_EQ(w.chrome(), chrome) << "the window is as tall as the page";
+        }
+        EXPECT_LE(window->height(), area.height() - titleBar);
         for (SettingsPage other : SettingsPages::allCases)
             EXPECT_EQ(w.controller.page(other)->isVisible(), other == page);
     }
     w.controller.tab(SettingsPage::alerts)->click();
     EXPECT_GT(window->height(), generalHeight) << "the Alerts page is the tallest";
+}
+
+// A page taller than the screen's work area scrolls inside a window that fits; back on a page
+// that fits, the scroll bar goes.
+TEST(SettingsWindow, APageTallerThanTheScreenScrolls)
+{
+    Window w;
+    // A short screen: a 1280x480 one below a 24-pixel panel.
+    const QRect area(0, 24, 1280, 456);
+    w.controller.setWorkArea([area] { return area; });
+    w.controller.show(SettingsPage::alerts);
+    QWidget* window = w.controller.window();
+    QWidget* alerts = w.controller.page(SettingsPage::alerts);
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(alerts->sizeHint().height(), area.height())
+        << "the test's screen must be shorter than the Alerts page";
+    EXPECT_LE(window->height() + 32, area.height()) << "room for a title bar";
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(alerts->height(), alerts->sizeHint().height()) << "the page itself is not squeezed";
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    w.controller.tab(SettingsPage::general)->click();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_EQ(window->width(), SettingsForm::pageWidth);
 }
 
 TEST(SettingsWindow, ClosingHidesAndTheNextShowComesBackAsItWas)

@@ -180,15 +180,15 @@ TEST(MenuBarItem, RowsFindTheirSessionByProviderAndID)
     t.open();
     t.item->rebuildRows(false);
     const std::vector<QAction*>& rows = t.item->sessionRows();
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_FALSE(rows[2]->isEnabled());
-    EXPECT_EQ(rows[2]->text(), QStringLiteral("Hold Alt to rename, pin or hide"));
+    ASSERT_EQ(rows.size(), 2u);
+    // Every row opens its actions as a submenu: no hint row about holding a key.
+    EXPECT_TRUE(rows[0]->isEnabled() && rows[1]->isEnabled());
     // One line: the shown name, three spaces, then its details.
     EXPECT_FALSE(rows[0]->text().contains(u'\t')) << rows[0]->text().toStdString();
     EXPECT_TRUE(rows[0]->text().startsWith(t.model->displayName(*t.item->sessionOf(rows[0])).title +
                                            QStringLiteral("   ")))
         << rows[0]->text().toStdString();
-    EXPECT_EQ(Tray::texts(t.item->menu()).mid(3, 2), (QStringList{"-", "Show Board"}));
+    EXPECT_EQ(Tray::texts(t.item->menu()).mid(2, 2), (QStringList{"-", "Show Board"}));
 
     QStringList providers;
     for (std::size_t i = 0; i < 2; ++i) {
@@ -248,7 +248,7 @@ TEST(MenuBarItem, EachRowOpensOnAClickOrReturnAndOffersItsActionsWithoutAlt)
     Q_EMIT menu->aboutToShow();
     QCoreApplication::processEvents();
     const std::vector<QAction*>& rows = t.item->sessionRows();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 2u);
     // Without Alt every row carries its actions, as a submenu the keyboard and pointer reach.
     for (std::size_t i = 0; i < 2; ++i)
         ASSERT_NE(rows[i]->menu(), nullptr) << i;
@@ -300,7 +300,7 @@ TEST(MenuBarItem, ALongBoardIsOneScrollingColumnOfReadableWidth)
     menu->popup(QPoint(0, 0));
     Q_EMIT menu->aboutToShow();
     QCoreApplication::processEvents();
-    ASSERT_EQ(t.item->sessionRows().size(), 41u);
+    ASSERT_EQ(t.item->sessionRows().size(), 40u);
     const QRect screen = menu->screen()->availableGeometry();
     ASSERT_GT(menu->sizeHint().height(), 0);
     EXPECT_LE(menu->height(), screen.height());
@@ -362,7 +362,7 @@ TEST(MenuBarItem, RowsAreRebuiltOnlyWhenWhatTheyShowChanged)
     t.item->rebuildRows(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(t.item->sessionRows().size(), 3u);
+    EXPECT_EQ(t.item->sessionRows().size(), 2u);
 }
 
 TEST(MenuBarItem, AClosedMenuIsBuiltAsItOpensNotAsTheBoardChanges)
@@ -378,12 +378,12 @@ TEST(MenuBarItem, AClosedMenuIsBuiltAsItOpensNotAsTheBoardChanges)
     t.add(*t.claude, QStringLiteral("b"), SessionStatus::idle, 10);
     t.model->refresh();
     EXPECT_FALSE(t.item->rebuildPending());
-    EXPECT_EQ(t.item->sessionRows().size(), 2u) << "one row and the hint";
+    EXPECT_EQ(t.item->sessionRows().size(), 1u) << "one row";
     EXPECT_EQ(t.item->sessionRows()[0]->text(), before);
 
     // It opens as the board is now.
     Q_EMIT t.item->menu()->aboutToShow();
-    ASSERT_EQ(t.item->sessionRows().size(), 3u);
+    ASSERT_EQ(t.item->sessionRows().size(), 2u);
     QStringList ids;
     for (std::size_t row = 0; row < 2; ++row)
         ids << t.item->sessionOf(t.item->sessionRows()[row])->id;

@@ -151,6 +151,39 @@ TEST_F(TrayOnX, ShowBoardBringsBackAMinimisedBoard)
     EXPECT_TRUE(waitUntil([&] { return !iconic() && boardShown(); })) << "the board stayed down";
 }
 
+// Tray only hides the board; back to the board and the tray, it floats again, above other
+// windows and on every desktop, whether the setting came from the page or the file.
+TEST_F(TrayOnX, TheBoardShownAgainKeepsAboveAndEveryDesktop)
+{
+    startTrayer();
+    start("both");
+    ASSERT_TRUE(waitUntil(boardShown)) << "no board window";
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    auto property = [](const char* name) {
+        return run(QStringLiteral("xprop"),
+                   {QStringLiteral("-id"), test::boardWindow(), QLatin1String(name)});
+    };
+    auto floats = [&] {
+        return property("_NET_WM_STATE").contains(QStringLiteral("_NET_WM_STATE_ABOVE")) &&
+               property("_NET_WM_DESKTOP").endsWith(QStringLiteral("= 4294967295"));
+    };
+    ASSERT_TRUE(waitUntil(floats)) << property("_NET_WM_STATE").toStdString();
+    const QString settings = m_home.paths().settingsFile().mid(m_home.path().size() + 1);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        m_home.write(settings, QJsonDocument(QJsonObject{{QStringLiteral("presence"),
+                                                          QStringLiteral("menuBar")}})
+                                   .toJson());
+        ASSERT_TRUE(waitUntil([] { return !boardShown(); })) << "the board stayed";
+        m_home.write(settings, QJsonDocument(QJsonObject{{QStringLiteral("presence"),
+                                                          QStringLiteral("both")}})
+                                   .toJson());
+        ASSERT_TRUE(waitUntil(boardShown)) << "the board did not come back";
+        EXPECT_TRUE(waitUntil(floats, 3000)) << property("_NET_WM_STATE").toStdString() << " "
+                                             << property("_NET_WM_DESKTOP").toStdString();
+    }
+}
+
 // The tray's Find Session opens the search panel on the pointer's screen (the tray's), centred
 // with its top a fifth of the way down, and with the keyboard.
 TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
@@ -201,6 +234,22 @@ TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
     QThread::msleep(1000);
     EXPECT_FALSE(boardShown());
     EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board window";
+}
+
+// The tray going away later would leave a tray-only program without a window: the board
+// shows, and hides again once a tray is back.
+TEST_F(TrayOnX, TrayOnlyFollowsTheTrayHostAsItGoesAndComes)
+{
+    startTrayer();
+    start("menuBar");
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    QThread::msleep(500);
+    EXPECT_FALSE(boardShown());
+    stop(m_trayer);
+    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board after the tray went";
+    startTrayer();
+    EXPECT_TRUE(waitUntil([] { return !boardShown(); }, 15000)) << "the board stayed";
+    EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray that came back";
 }
 
 } // namespace

@@ -25,6 +25,14 @@ TEST(KeyNames, MacKeysReadAsThisDesktopsKeys)
         {"what macOS says", "what the system says"},
         {"Machines, Macintosh, Docker and macOSX stay",
          "Machines, Macintosh, Docker and macOSX stay"},
+        {"Show in Finder ⌘R", "Show in File Manager Ctrl+R"},
+        {"reveal it in the Finder.", "reveal it in the File Manager."},
+        {"Finders and FinderSync stay", "Finders and FinderSync stay"},
+        // Nothing asks for Accessibility access on this desktop: the sentence is left out.
+        {"a window you've minimised. macOS will ask you to allow Accessibility access.",
+         "a window you've minimised."},
+        {"macOS will ask you to allow Accessibility access. Then it works.", "Then it works."},
+        {"Keep Above Other Windows ⌃⌘T", "Keep Above Other Windows Ctrl+Super+T"},
         {"no keys here", "no keys here"},
         {"", ""},
     };

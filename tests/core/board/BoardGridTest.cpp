@@ -104,6 +104,33 @@ TEST(BoardGrid, AFrameIsKeptInsideTheScreenMovedFirstThenCut)
     EXPECT_EQ(BoardGrid::constrainedFrame({5, 6, 7, 8}, {}), QRectF(5, 6, 7, 8));
 }
 
+// A board the user has not placed: centred across, a third of the free height above it, and
+// inside the usable area whatever its size.
+TEST(BoardGrid, TheFirstPlaceIsCentredAcrossAndAboveTheMiddle)
+{
+    struct Case {
+        const char* what;
+        QSizeF size;
+        QRectF area;
+        QRectF frame;
+    };
+    const Case cases[] = {
+        {"one empty slot on 1920x1080", {140, 102}, {0, 0, 1920, 1080}, {890, 326, 140, 102}},
+        {"39 tiles on 1920x1080",
+         {576, 704},
+         {0, 0, 1920, 1080},
+         {672, 125.3333333333333, 576, 704}},
+        {"below a top panel", {576, 102}, {0, 24, 1920, 1056}, {672, 342, 576, 102}},
+        {"taller than the area", {1200, 1453}, {0, 0, 1280, 800}, {40, 0, 1200, 800}},
+    };
+    for (const Case& c : cases) {
+        const QRectF frame = BoardGrid::firstFrame(c.size, c.area);
+        EXPECT_NEAR(frame.x(), c.frame.x(), 1e-6) << c.what;
+        EXPECT_NEAR(frame.y(), c.frame.y(), 1e-6) << c.what;
+        EXPECT_EQ(frame.size(), c.frame.size()) << c.what;
+    }
+}
+
 TEST(BoardGrid, RestoringASavedCorner)
 {
     const std::vector<QRectF> screens = {QRectF(0, 0, 1440, 900), QRectF(1440, 0, 1920, 1080)};

@@ -59,4 +59,38 @@ TEST(TrayIcon, CountBelowTheSquares)
     }
 }
 
+// The small sizes trays show: the count stands at least 9 pixels high with the squares above
+// it, or, where the squares would shrink to nothing (16 pixels), it is left out.
+TEST(TrayIcon, TheCountIsLegibleAtTraySizesOrLeftOut)
+{
+    struct Case {
+        double size;
+        bool count;
+    };
+    const SlotStates states(6, TriageState::working);
+    for (const Case& c : {Case{16, false}, Case{22, true}, Case{24, true}, Case{32, true}}) {
+        SCOPED_TRACE(c.size);
+        const TrayIcon::Layout icon = TrayIcon::layout(states, 13, 13, c.size);
+        const QRectF area(0, 0, c.size, c.size);
+        ASSERT_EQ(icon.squares.size(), 6u);
+        for (const MenuBarRow::Square& square : icon.squares) {
+            EXPECT_TRUE(area.contains(square.rect));
+            EXPECT_GE(square.rect.width(), TrayIcon::minimumSquareSide);
+        }
+        EXPECT_EQ(icon.text.isEmpty(), !c.count);
+        EXPECT_EQ(icon.textInDoneAccent, c.count);
+        if (!c.count) {
+            // The squares keep the whole icon, centred.
+            EXPECT_NEAR(icon.squares[0].rect.top(), c.size - icon.squares[5].rect.bottom(), 1e-9);
+            continue;
+        }
+        EXPECT_EQ(icon.text, QStringLiteral("+13"));
+        EXPECT_GE(icon.textRect.height(), TrayIcon::minimumCountHeight);
+        EXPECT_TRUE(area.contains(icon.textRect));
+        EXPECT_GE(icon.textRect.top(), icon.squares[5].rect.bottom());
+        // The narrower grid stays centred across.
+        EXPECT_NEAR(icon.squares[0].rect.left(), c.size - icon.squares[2].rect.right(), 1e-9);
+    }
+}
+
 } // namespace

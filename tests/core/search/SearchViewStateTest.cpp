@@ -281,7 +281,7 @@ TEST(SearchViewState, HintsReadInThisDesktopsKeys)
                                  .primaryLabel = QStringLiteral("Resume in Terminal ↩"),
                                  .selected = &ended,
                                  .locale = english});
-    EXPECT_EQ(shown.finder, QStringLiteral("Show in Finder Ctrl+R"));
+    EXPECT_EQ(shown.finder, QStringLiteral("Show in File Manager Ctrl+R"));
     EXPECT_EQ(shown.copy, QStringLiteral("Copy Command Ctrl+Shift+C"));
     EXPECT_EQ(shown.count, QStringLiteral("1 session"));
 }
