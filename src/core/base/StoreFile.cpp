@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,8 @@ Bytes readBytes(const QString& path, qint64 maxBytes, Links links)
         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
-        if (errno == ENOENT)
+        // A folder of the path that is a file holds no file of ours either.
+        if (errno == ENOENT || errno == ENOTDIR)
             return {};
         if (errno == ELOOP && links == Links::refuse)
             return {Kind::link, {}, {}};
@@ -66,9 +69,57 @@ Bytes readBytes(const QString& path, qint64 maxBytes, Links links)
     return {Kind::read, bytes, {}};
 }
 
+namespace {
+
+// The files a read failed on in this run, with the reason. What such a file holds is unknown,
+// so the empty store its reader fell back to must not replace it.
+struct Unreadable {
+    std::mutex lock;
+    QHash<QString, QString> reasons;
+};
+
+Unreadable& unreadable()
+{
+    static Unreadable files;
+    return files;
+}
+
+QString keyOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString whyUnread(const QString& path, const Bytes& read)
+{
+    switch (read.kind) {
+    case Bytes::Kind::link:
+        return QStringLiteral("%1 is a link").arg(path);
+    case Bytes::Kind::notPlain:
+        return QStringLiteral("%1 is no regular file").arg(path);
+    case Bytes::Kind::tooLarge:
+        return QStringLiteral("%1 is too large to be ours").arg(path);
+    case Bytes::Kind::failed:
+        return QStringLiteral("%1 could not be read: %2").arg(path, read.error);
+    case Bytes::Kind::read:
+    case Bytes::Kind::missing:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
     Bytes read = readBytes(path, maxBytes, Links::follow);
+    {
+        Unreadable& files = unreadable();
+        const std::lock_guard guard(files.lock);
+        if (read.kind == Bytes::Kind::read || read.kind == Bytes::Kind::missing)
+            files.reasons.remove(keyOf(path));
+        else
+            files.reasons.insert(keyOf(path), whyUnread(path, read));
+    }
     if (read.kind != Bytes::Kind::read)
         return std::nullopt;
     return std::move(read.bytes);
@@ -195,6 +246,12 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QS
     const QByteArray name = QFile::encodeName(info.fileName());
     if (name.isEmpty())
         return refuse(QStringLiteral("%1 names no file").arg(path), reason);
+    {
+        Unreadable& files = unreadable();
+        const std::lock_guard guard(files.lock);
+        if (const auto it = files.reasons.constFind(keyOf(path)); it != files.reasons.constEnd())
+            return refuse(*it + QStringLiteral(", so it is not written over"), reason);
+    }
     QString folderReason;
     const Descriptor folder(openOwnFolder(info.absolutePath(), folderReason));
     if (folder.get() < 0)
