@@ -29,10 +29,10 @@ namespace purrlot {
 // kernel queue overflow is reported with kernelDropped.
 //
 // The same thread waits on a pidfd for each process it is asked to watch, and delivers the end
-// of any at once, without the batching window; a kernel without pidfds watches none. Pidfds
-// are descriptors: past a share of the descriptor limit, and when none can be had, a process
-// is looked at in /proc every two seconds instead, so that hundreds of sessions do not starve
-// the rest of the program (fonts, files, the X connection) of descriptors.
+// of any at once, without the batching window. Pidfds are descriptors: past a share of the
+// descriptor limit, and when none can be had (or the kernel has none), a process is looked at
+// in /proc every two seconds instead, so that hundreds of sessions do not starve the rest of
+// the program (fonts, files, the X connection) of descriptors.
 //
 // The program's own writes cannot be told apart on inotify: `ignoreSelf` is not honoured.
 class InotifyFileStream final : public FileStream {
