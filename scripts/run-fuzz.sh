@@ -24,6 +24,8 @@ for program in "$build"/tests/fuzz/fuzz_*; do
       seeds=("tests/fixtures/claudeapp/cowork/Local Storage/leveldb") ;;
     fuzz_transcript_lines)
       seeds=("tests/fixtures/claudecode/transcripts") ;;
+    fuzz_HubTranscript | fuzz_DiagnosticReport | fuzz_ProcFiles | fuzz_DesktopEntry)
+      seeds=("tests/fuzz/seeds/${name#fuzz_}") ;;
   esac
   "$program" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
     -artifact_prefix="$build/fuzz-runs/$name-" > "$build/fuzz-runs/$name.log" 2>&1 &

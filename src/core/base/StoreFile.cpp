@@ -33,7 +33,8 @@ Bytes readBytes(const QString& path, qint64 maxBytes, Links links)
         O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
-        if (errno == ENOENT)
+        // A folder of the path that is a file holds no file of ours either.
+        if (errno == ENOENT || errno == ENOTDIR)
             return {};
         if (errno == ELOOP && links == Links::refuse)
             return {Kind::link, {}, {}};
@@ -72,9 +73,57 @@ Bytes readBytes(const QString& path, qint64 maxBytes, Links links)
     return {Kind::read, bytes, {}};
 }
 
+namespace {
+
+// The files a read failed on in this run, with the reason. What such a file holds is unknown,
+// so the empty store its reader fell back to must not replace it.
+struct Unreadable {
+    std::mutex lock;
+    QHash<QString, QString> reasons;
+};
+
+Unreadable& unreadable()
+{
+    static Unreadable files;
+    return files;
+}
+
+QString keyOf(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString whyUnread(const QString& path, const Bytes& read)
+{
+    switch (read.kind) {
+    case Bytes::Kind::link:
+        return QStringLiteral("%1 is a link").arg(path);
+    case Bytes::Kind::notPlain:
+        return QStringLiteral("%1 is no regular file").arg(path);
+    case Bytes::Kind::tooLarge:
+        return QStringLiteral("%1 is too large to be ours").arg(path);
+    case Bytes::Kind::failed:
+        return QStringLiteral("%1 could not be read: %2").arg(path, read.error);
+    case Bytes::Kind::read:
+    case Bytes::Kind::missing:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 {
     Bytes read = readBytes(path, maxBytes, Links::follow);
+    {
+        Unreadable& files = unreadable();
+        const std::lock_guard guard(files.lock);
+        if (read.kind == Bytes::Kind::read || read.kind == Bytes::Kind::missing)
+            files.reasons.remove(keyOf(path));
+        else
+            files.reasons.insert(keyOf(path), whyUnread(path, read));
+    }
     if (read.kind != Bytes::Kind::read)
         return std::nullopt;
     return std::move(read.bytes);
@@ -207,6 +256,14 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode, QString& rea
     if (name.isEmpty()) {
         reason = QStringLiteral("%1 names no file").arg(path);
         return false;
+    }
+    {
+        Unreadable& files = unreadable();
+        const std::lock_guard guard(files.lock);
+        if (const auto it = files.reasons.constFind(keyOf(path)); it != files.reasons.constEnd()) {
+            reason = *it + QStringLiteral(", so it is not written over");
+            return false;
+        }
     }
     const Descriptor folder(openOwnFolder(info.absolutePath(), reason));
     if (folder.get() < 0)

@@ -31,7 +31,9 @@ enum class Links { follow, refuse };
 Bytes readBytes(const QString& path, qint64 maxBytes, Links links);
 
 // The whole file, or nothing when it is missing, unreadable, not a regular file or larger
-// than `maxBytes`.
+// than `maxBytes`. A file that is there but could not be read is not written over by
+// writeAtomically for as long as no later read of it succeeds: the empty value its reader
+// falls back to would replace what it holds.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes = maxSize);
 
 // Who may use a file we write: its owner only, to read and write, or also to run it.
@@ -40,9 +42,9 @@ enum class Mode { Private, PrivateProgram };
 // Replaces the file in one step: the folder is created (0700) when missing, the bytes go to a
 // fresh temporary file beside it, made private before any byte is written and on disk before it
 // is renamed over the old one. Nothing is written through a link, over anything but a plain
-// file, or into a folder that is a link, is someone else's or others may write in. Returns false,
-// notes why in the debug log (and in `reason`, when given) and leaves any old file as it was
-// when anything fails.
+// file, over a file whose last read failed, or into a folder that is a link, is someone
+// else's or others may write in. Returns false, notes why in the debug log (and in `reason`,
+// when given) and leaves any old file as it was when anything fails.
 bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = Mode::Private,
                      QString* reason = nullptr);
 

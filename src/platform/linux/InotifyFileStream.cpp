@@ -1,5 +1,7 @@
 #include "platform/linux/InotifyFileStream.h"
 
+#include "platform/linux/ProcProcessTable.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
@@ -29,6 +32,8 @@ constexpr std::uint32_t appeared = IN_CREATE | IN_MOVED_TO;
 constexpr int readsPerWake = 16;
 // Times a missing root's ancestor is looked for again when folders keep appearing under it.
 constexpr int ancestorTries = 16;
+// How often the processes without a pidfd are looked at.
+constexpr std::chrono::seconds processPollInterval{2};
 
 // The nearest folder above `path` (or `path` itself) that exists now.
 QString nearestExisting(const QString& path)
@@ -137,18 +142,70 @@ void InotifyFileStream::takeWantedProcesses()
             ::close(it->second);
         it = m_processes.erase(it);
     }
+    std::erase_if(m_polled, [&](const auto& entry) { return !wanted.contains(entry.first); });
+    const int limit = processDescriptorLimit();
+    int open = int(std::count_if(m_processes.begin(), m_processes.end(),
+                                 [](const auto& entry) { return entry.second >= 0; }));
     bool ended = false;
     for (const std::int32_t pid : wanted) {
-        if (pid <= 0 || m_processes.count(pid))
+        if (pid <= 0 || m_processes.count(pid) || m_polled.count(pid))
             continue;
-        const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
-        // Gone between the read that named it and now: that read is already out of date.
-        if (fd < 0 && errno == ESRCH)
+        int fd = -1;
+        if (open < limit) {
+            fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+            // Gone between the read that named it and now: that read is already out of date.
+            if (fd < 0 && errno == ESRCH) {
+                ended = true;
+                m_processes.emplace(pid, -1);
+                continue;
+            }
+        }
+        if (fd >= 0) {
+            ++open;
+            m_processes.emplace(pid, fd);
+            continue;
+        }
+        // No pidfd to spare (or none to be had): its entry in /proc tells instead.
+        if (const std::optional<ProcProcessTable::Stat> stat = ProcProcessTable::liveStat(pid)) {
+            if (m_polled.empty())
+                m_nextPoll = std::chrono::steady_clock::now() + processPollInterval;
+            m_polled.emplace(pid, stat->startTicks);
+        } else {
             ended = true;
-        m_processes.emplace(pid, fd);
+            m_processes.emplace(pid, -1);
+        }
     }
     if (ended)
         deliverProcessEnd();
+}
+
+int InotifyFileStream::processDescriptorLimit() const
+{
+    if (m_limits.maxProcessDescriptors >= 0)
+        return m_limits.maxProcessDescriptors;
+    // A quarter of the soft limit, read each time: the limit may be raised or lowered.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return 0;
+    const rlim_t soft = limit.rlim_cur == RLIM_INFINITY ? rlim_t(INT32_MAX) : limit.rlim_cur;
+    return int(std::min<rlim_t>(soft / 4, rlim_t(INT32_MAX)));
+}
+
+bool InotifyFileStream::pollProcesses()
+{
+    bool ended = false;
+    for (auto it = m_polled.begin(); it != m_polled.end();) {
+        const std::optional<ProcProcessTable::Stat> stat = ProcProcessTable::liveStat(it->first);
+        if (stat && stat->startTicks == it->second) {
+            ++it;
+            continue;
+        }
+        // Kept with no descriptor, so that an unchanged set does not report it again.
+        m_processes.emplace(it->first, -1);
+        it = m_polled.erase(it);
+        ended = true;
+    }
+    return ended;
 }
 
 std::uint32_t InotifyFileStream::flagsFor(std::uint32_t inotifyMask, bool onRoot)
@@ -318,10 +375,13 @@ void InotifyFileStream::run()
             if (fd >= 0)
                 fds.push_back({fd, POLLIN, 0});
         }
+        // The batch deadline, or the next look at the processes without a pidfd if sooner.
+        std::optional<Clock::time_point> wakeAt = deadline;
+        if (!m_polled.empty() && (!wakeAt || m_nextPoll < *wakeAt))
+            wakeAt = m_nextPoll;
         int timeout = -1;
-        if (deadline) {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+        if (wakeAt) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*wakeAt - Clock::now());
             timeout = int(std::max<std::int64_t>(0, left.count()));
         }
         const int ready = ::poll(fds.data(), nfds_t(fds.size()), timeout);
@@ -350,6 +410,11 @@ void InotifyFileStream::run()
             if (fds[2].revents & POLLIN)
                 takeWantedProcesses();
             if (ended)
+                deliverProcessEnd();
+        }
+        if (!m_polled.empty() && Clock::now() >= m_nextPoll) {
+            m_nextPoll = Clock::now() + processPollInterval;
+            if (pollProcesses())
                 deliverProcessEnd();
         }
         if (!deadline && (!m_batchPaths.isEmpty() || m_batchOverflowed))

@@ -29,7 +29,10 @@ namespace purrlot {
 // kernel queue overflow is reported with kernelDropped.
 //
 // The same thread waits on a pidfd for each process it is asked to watch, and delivers the end
-// of any at once, without the batching window; a kernel without pidfds watches none.
+// of any at once, without the batching window. Pidfds are descriptors: past a share of the
+// descriptor limit, and when none can be had (or the kernel has none), a process is looked at
+// in /proc every two seconds instead, so that hundreds of sessions do not starve the rest of
+// the program (fonts, files, the X connection) of descriptors.
 //
 // The program's own writes cannot be told apart on inotify: `ignoreSelf` is not honoured.
 class InotifyFileStream final : public FileStream {
@@ -37,6 +40,8 @@ public:
     struct Limits {
         int maxWatches = 8192;      // folders watched at once, roots and ancestors included
         int maxBatchPaths = 10'000; // distinct paths in one delivery; the rest becomes a rescan
+        // Pidfds open at once; below zero, a quarter of the soft limit on open descriptors.
+        int maxProcessDescriptors = -1;
     };
 
     // Starts a stream, or gives nothing when inotify is not available or a root (or the
@@ -82,6 +87,9 @@ private:
     void run();
     // Opens pidfds for the processes newly asked for and closes those no longer wanted.
     void takeWantedProcesses();
+    // Looks at the processes watched without a pidfd; true when one of them ended.
+    bool pollProcesses();
+    int processDescriptorLimit() const;
     void readEvents();
     void handleEvent(int wd, std::uint32_t mask, const QString& name);
     void add(const QString& path, std::uint32_t flags);
@@ -109,6 +117,10 @@ private:
     // Each watched process and its pidfd; -1 once it ended or could not be opened, so that an
     // unchanged set does not report it again.
     std::unordered_map<std::int32_t, int> m_processes;
+    // The processes watched through /proc, each with its start in clock ticks after boot, so
+    // that a new process given the same pid is not taken for the old one.
+    std::unordered_map<std::int32_t, std::uint64_t> m_polled;
+    std::chrono::steady_clock::time_point m_nextPoll;
 
     std::mutex m_wantedLock;
     QList<std::int32_t> m_wanted;

@@ -30,10 +30,10 @@ public:
     // Parses a stat line; the command name in parentheses may hold any bytes, ")" and spaces
     // included, so the fields are counted after the last ")".
     static std::optional<Stat> parseStat(QByteArrayView line);
-
-private:
     // The stat of a live process: none when it is gone, a zombie, or not the asked pid.
     static std::optional<Stat> liveStat(std::int32_t pid);
+
+private:
 
     ApplicationTest m_isApplication;
 };

@@ -27,50 +27,19 @@ namespace {
 // Desktop entries and mimeapps.list files are a few KiB; anything far larger is not one.
 constexpr qint64 configFileLimit = 1024 * 1024;
 
-using Groups = QHash<QString, QHash<QString, QString>>;
+using Groups = LinuxWorkspace::Groups;
 
-// The groups of a desktop-entry style file: "[Group]" lines and "Key=Value" lines; localised
-// keys ("Name[de]") and comments are skipped. Unreadable or oversized files have no groups.
+// Unreadable or oversized files have no groups.
 Groups readGroups(const QString& path)
 {
-    Groups groups;
     ForeignFile file(path);
     if (!file.isOpen() || file.size() > configFileLimit)
-        return groups;
-    const std::optional<QByteArray> bytes = file.readAt(0, configFileLimit);
+        return {};
+    // As much as the file holds: a buffer of the whole limit for every entry read is waste.
+    const std::optional<QByteArray> bytes = file.readAt(0, std::uint64_t(file.size()));
     if (!bytes)
-        return groups;
-    QString group;
-    for (const QString& raw : QString::fromUtf8(*bytes).split(u'\n')) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            group = line.sliced(1, line.size() - 2);
-            continue;
-        }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals <= 0 || group.isEmpty())
-            continue;
-        const QString key = line.first(equals).trimmed();
-        if (key.contains(u'['))
-            continue;
-        QHash<QString, QString>& members = groups[group];
-        if (!members.contains(key))
-            members.insert(key, line.sliced(equals + 1).trimmed());
-    }
-    return groups;
-}
-
-QStringList listValue(const QString& value)
-{
-    QStringList items;
-    for (const QString& item : value.split(u';', Qt::SkipEmptyParts)) {
-        const QString trimmed = item.trimmed();
-        if (!trimmed.isEmpty())
-            items.append(trimmed);
-    }
-    return items;
+        return {};
+    return LinuxWorkspace::parseGroups(*bytes);
 }
 
 QStringList pathList(const QByteArray& variable, const QStringList& fallback)
@@ -497,6 +466,42 @@ void LinuxWorkspace::beep()
 {
     if (m_beep)
         m_beep();
+}
+
+LinuxWorkspace::Groups LinuxWorkspace::parseGroups(QByteArrayView bytes)
+{
+    Groups groups;
+    QString group;
+    for (const QString& raw : QString::fromUtf8(bytes).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            group = line.sliced(1, line.size() - 2);
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0 || group.isEmpty())
+            continue;
+        const QString key = line.first(equals).trimmed();
+        if (key.contains(u'['))
+            continue;
+        QHash<QString, QString>& members = groups[group];
+        if (!members.contains(key))
+            members.insert(key, line.sliced(equals + 1).trimmed());
+    }
+    return groups;
+}
+
+QStringList LinuxWorkspace::listValue(const QString& value)
+{
+    QStringList items;
+    for (const QString& item : value.split(u';', Qt::SkipEmptyParts)) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty())
+            items.append(trimmed);
+    }
+    return items;
 }
 
 std::optional<QStringList> LinuxWorkspace::execArguments(const QString& exec,

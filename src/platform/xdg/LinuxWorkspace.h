@@ -2,6 +2,8 @@
 
 #include "core/system/Workspace.h"
 
+#include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -62,6 +64,13 @@ public:
     bool startProgram(const QString& program, const QStringList& arguments) override;
     // The injected alert (the GUI layer's); nothing without one.
     void beep() override;
+
+    // The groups of a desktop entry or mimeapps.list: "[Group]" lines and "Key=Value" lines,
+    // the first value of a key kept; localised keys ("Name[de]") and comments are skipped.
+    using Groups = QHash<QString, QHash<QString, QString>>;
+    static Groups parseGroups(QByteArrayView bytes);
+    // The items of a ";"-separated list value, trimmed, empty ones left out.
+    static QStringList listValue(const QString& value);
 
     // One desktop entry's command line split into arguments, its field codes replaced by the
     // file or link (none: dropped). Nothing when the line is malformed.

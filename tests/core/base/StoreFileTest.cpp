@@ -433,3 +433,28 @@ TEST_F(StoreFileWriteTest, LeftoversOfCutShortWritesAreRemovedOnceAMinuteOld)
     StoreFile::removeLeftovers(linkedFolder);
     EXPECT_TRUE(QFileInfo::exists(inside));
 }
+
+// A file at our name that is too large to be ours is not loaded, and the empty store that
+// stands for it is not written over it; once a read of it succeeds it may be replaced.
+TEST_F(StoreFileWriteTest, AFileThatCouldNotBeReadIsNotWrittenOverUntilItReads)
+{
+    const QString file = home.write(QStringLiteral(".local/share/Purrlot/x.json"), old);
+    // Sparse: larger than any store may be, without using the disk.
+    ASSERT_TRUE(QFile::resize(file, StoreFile::maxSize + 1));
+    EXPECT_EQ(StoreFile::readObject(file), std::nullopt);
+    QString reason;
+    EXPECT_FALSE(StoreFile::writeAtomically(file, "{}", StoreFile::Mode::Private, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("not written over"))) << reason.toStdString();
+    EXPECT_EQ(QFileInfo(file).size(), StoreFile::maxSize + 1);
+    EXPECT_EQ(home.read(file).left(old.size()), old);
+
+    ASSERT_TRUE(QFile::resize(file, old.size()));
+    EXPECT_TRUE(StoreFile::readObject(file));
+    EXPECT_TRUE(StoreFile::writeAtomically(file, "{}"));
+    EXPECT_EQ(home.read(file), QByteArray("{}"));
+
+    // A missing file is no failure: its store starts empty and is written.
+    const QString fresh = home.paths().storeFile(QStringLiteral("fresh.json"));
+    EXPECT_EQ(StoreFile::readStringSet(fresh), std::nullopt);
+    EXPECT_TRUE(StoreFile::writeStringSet(fresh, {QStringLiteral("a")}));
+}

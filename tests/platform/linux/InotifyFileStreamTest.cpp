@@ -7,16 +7,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace purrlot;
 using namespace std::chrono_literals;
@@ -101,6 +107,67 @@ void writeFile(const QString& path, const QByteArray& bytes = "x\n")
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append)) << path.toStdString();
     file.write(bytes);
+}
+
+// Many `sleep` children at the cost of no descriptor in this process (SleepChild holds
+// pipes); killed and collected when they go out of scope.
+class SleepChildren {
+public:
+    explicit SleepChildren(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            char sleep[] = "sleep";
+            char seconds[] = "120";
+            char* arguments[] = {sleep, seconds, nullptr};
+            pid_t pid = 0;
+            if (::posix_spawnp(&pid, "sleep", nullptr, nullptr, arguments, environ) == 0)
+                m_pids << std::int32_t(pid);
+        }
+    }
+    ~SleepChildren()
+    {
+        for (const std::int32_t pid : m_pids)
+            end(pid);
+    }
+    SleepChildren(const SleepChildren&) = delete;
+    SleepChildren& operator=(const SleepChildren&) = delete;
+
+    const QList<std::int32_t>& pids() const { return m_pids; }
+    // Kills the child and collects it, so that it is gone from /proc.
+    void end(std::int32_t pid)
+    {
+        if (!m_pids.contains(pid) || m_ended.contains(pid))
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        m_ended << pid;
+    }
+
+private:
+    QList<std::int32_t> m_pids;
+    QList<std::int32_t> m_ended;
+};
+
+// The processes this process holds a pidfd for, as /proc/self/fdinfo tells.
+QList<std::int32_t> pidfdProcesses()
+{
+    QList<std::int32_t> pids;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = QFile::encodeName(fds.filePath(name));
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n <= 0 || QByteArrayView(target, n) != "anon_inode:[pidfd]")
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + name);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("Pid:"))
+                pids << line.mid(4).trimmed().toInt();
+        }
+    }
+    return pids;
 }
 
 // Folders are compared resolved: the temporary folder may lie behind a symbolic link.
@@ -465,4 +532,62 @@ TEST(InotifyFileStream, TheEndOfAWatchedProcessIsDeliveredOnce)
     // One that ended before it was asked for (after the read that named it) is told at once.
     stream->watchProcesses({firstPid});
     EXPECT_TRUE(collector.waitForProcessEnds(2, 1s));
+}
+
+// Hundreds of sessions must not take every descriptor: past a quarter of the soft limit the
+// processes are watched through /proc, and the end of one of those is still delivered.
+TEST(InotifyFileStream, ManyProcessesLeaveDescriptorsFree)
+{
+    test::TempHome home;
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({home.path()}), collector.handler());
+    ASSERT_TRUE(stream);
+    SleepChildren children(300);
+    ASSERT_EQ(children.pids().size(), 300);
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &saved); });
+
+    stream->watchProcesses(children.pids());
+    // A quarter of 256.
+    QList<std::int32_t> watched;
+    ASSERT_TRUE(test::waitUntil([&] {
+        watched = pidfdProcesses();
+        return watched.size() >= 64;
+    })) << watched.size();
+    std::this_thread::sleep_for(300ms);
+    watched = pidfdProcesses();
+    EXPECT_EQ(watched.size(), 64);
+
+    // The rest of the program still finds descriptors.
+    std::vector<int> opened;
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+            opened.push_back(fd);
+    }
+    for (const int fd : opened)
+        ::close(fd);
+    EXPECT_EQ(opened.size(), 64u);
+    EXPECT_EQ(collector.processEndCount(), 0);
+
+    // One without a pidfd ends: the look in /proc tells within a few seconds.
+    std::int32_t polled = 0;
+    for (const std::int32_t pid : children.pids()) {
+        if (!watched.contains(pid)) {
+            polled = pid;
+            break;
+        }
+    }
+    ASSERT_NE(polled, 0);
+    children.end(polled);
+    EXPECT_TRUE(collector.waitForProcessEnds(1, 20s));
+
+    // One with a pidfd ends as before.
+    children.end(watched.front());
+    EXPECT_TRUE(collector.waitForProcessEnds(2, 20s));
 }
