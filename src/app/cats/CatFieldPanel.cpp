@@ -123,8 +123,10 @@ void CatFieldPanel::setClickable(bool clickable)
     if (!clickable && !m_clickable)
         return;
     std::vector<QRect> shape = clickable ? reach() : std::vector<QRect>();
-    if (clickable && !m_clickable)
-        raise();
+    // Never raised above the pop-ups: a menu, tooltip or notification shown over a cat keeps
+    // its place and its clicks. Only other windows that rose meanwhile are put back below.
+    if (clickable && !m_clickable && m_fields.ownWindow())
+        m_fields.ownWindow()->stackUnderPopups(windowHandle());
     m_clickable = clickable;
     if (shape == m_shape)
         return;
