@@ -111,6 +111,16 @@ void ProgramHerd::attach(PurrlotWindow& board)
     m_board = &board;
     board.setCatAnchors(&m_anchors);
     board.setCatNags(this);
+    // A tile makes way while its cat is out, and is back when the cat is home.
+    auto catsOut = [this] {
+        QSet<QString> ids;
+        for (const Cat* cat : m_herd->catsOut())
+            ids.insert(cat->id());
+        if (m_board)
+            m_board->setCatsOut(ids);
+    };
+    connect(m_herd.get(), &CatHerd::catsChanged, &board, catsOut);
+    catsOut();
 }
 
 void ProgramHerd::attach(MenuBarItem& tray)
