@@ -65,6 +65,9 @@ public:
         std::function<double()> uptime;
         CatFields* fields = nullptr;
         const DesktopWindows* windows = nullptr;
+        // Whether a window of ours is the board, which walking cats hop over like any other
+        // program's window; our other windows are no obstacles.
+        std::function<bool(quint64)> isBoard;
         const PowerState* power = nullptr;
         CatRandom* random = nullptr; // the cats' own when none
         // The screens in the system's order, the primary one first.
@@ -138,7 +141,8 @@ public:
     void tick();
     void seat(QPointF pointer);
     // The rectangles whose borders make a walking cat of that size hop: the screens, the strip
-    // below each screen's top panel, and other programs' windows, frontmost first.
+    // below each screen's top panel, and the board and other programs' windows, frontmost
+    // first.
     std::vector<QRectF> edges(CatSize size) const;
     // The visible frame of the first screen that holds the point, else the first screen's,
     // else an empty rectangle.

@@ -34,6 +34,7 @@ protected:
     std::map<QString, QRectF> tiles;
     std::optional<QRectF> icon;
     bool reduceMotion = false;
+    std::function<bool(quint64)> isBoard;
     std::map<QString, test::FakeCatRig*> rigs;
     std::vector<CatSize> forgotten;
     std::unique_ptr<CatHerd> herd;
@@ -93,6 +94,7 @@ protected:
         s.uptime = [this] { return h.time.now().seconds; };
         s.fields = &fields;
         s.windows = &windows;
+        s.isBoard = isBoard;
         s.power = &h.power;
         s.random = &random;
         s.screens = [this] { return screens; };
@@ -608,6 +610,37 @@ TEST_F(CatHerdTest, EdgesAreScreensTheirTopStripAndAtMostFortyRectangles)
                                                                 QRectF(5, 1080 - 71, 81, 61)}));
     screens.clear();
     EXPECT_TRUE(herd->edges(CatSize::small).empty());
+}
+
+TEST_F(CatHerdTest, TheBoardIsAnObstacleOurOtherWindowsAreNot)
+{
+    const quint64 board = 0x600001;
+    makeHerd();
+    windows.windows = {{QRect(100, 100, 300, 200), true, board},
+                       {QRect(500, 100, 300, 200), true, 0x600002},
+                       {QRect(900, 100, 300, 200), false, 0x700001}};
+    const std::vector<QRectF> none = herd->edges(CatSize::medium);
+    ASSERT_EQ(none.size(), 3u); // screen, top strip, the other program's window
+    EXPECT_EQ(none[2], QRectF(900, 1080 - 300, 300, 200));
+
+    isBoard = [board](quint64 id) { return id == board; };
+    makeHerd();
+    const std::vector<QRectF> edges = herd->edges(CatSize::medium);
+    ASSERT_EQ(edges.size(), 4u);
+    EXPECT_EQ(edges[2], QRectF(100, 1080 - 300, 300, 200));
+    EXPECT_EQ(edges[3], QRectF(900, 1080 - 300, 300, 200));
+
+    // In a walk plan the board's border is one the cat hops.
+    std::vector<Session> sessions{waiting(QStringLiteral("s0"), 100)};
+    tileFor(sessions.back().id, 0);
+    h.settings.set(CatSettings::everyTile, true);
+    show(sessions);
+    herd->sync();
+    h.time.advance(0.05);
+    const Cat* cat = herd->catsOut().front();
+    EXPECT_NE(std::find(cat->obstacles().begin(), cat->obstacles().end(),
+                        QRectF(100, 1080 - 300, 300, 200)),
+              cat->obstacles().end());
 }
 
 TEST_F(CatHerdTest, VisibleFrameIsThatOfTheScreenUnderThePoint)
