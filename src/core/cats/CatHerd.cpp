@@ -54,9 +54,22 @@ CatHerd::CatHerd(Services services, QObject* parent)
         m_ownRandom = std::make_unique<CatRandom>();
         m_services.random = m_ownRandom.get();
     }
-    const QVariantMap stored = m_services.settings->get(CatSettings::tiles);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        m_ticks.insert(it.key(), it.value().toBool());
+    m_ticks = storedTicks();
+    // A cat setting changed by another program (the settings file edited by hand) applies at
+    // once, as one changed from our own settings window does.
+    connect(m_services.settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == CatSettings::tiles.key) {
+            QHash<QString, bool> stored = storedTicks();
+            if (stored != m_ticks) {
+                m_ticks = std::move(stored);
+                Q_EMIT ticksChanged();
+            }
+        }
+        if (key == CatSettings::tiles.key || key == CatSettings::everyTile.key ||
+            key == CatSettings::whenWaiting.key || key == CatSettings::whenFinished.key ||
+            key == CatSizes::setting.key || key == DemoSessions::paradeKey)
+            syncSoon();
+    });
     const Date now = m_services.wallClock->now();
     m_lastTick = now;
     m_lastSync = now;
@@ -82,6 +95,15 @@ std::set<TriageState> CatHerd::events() const
     if (m_services.settings->get(CatSettings::whenFinished))
         events.insert(TriageState::done);
     return events;
+}
+
+QHash<QString, bool> CatHerd::storedTicks() const
+{
+    QHash<QString, bool> ticks;
+    const QVariantMap stored = m_services.settings->get(CatSettings::tiles);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        ticks.insert(it.key(), it.value().toBool());
+    return ticks;
 }
 
 bool CatHerd::everyTile() const

@@ -168,6 +168,7 @@ Q_SIGNALS:
 
 private:
     void resizeIfChanged();
+    QHash<QString, bool> storedTicks() const;
     void walkHome(const QString& id);
     void letOut(const TrackedSession& tracked, Date now);
     void removeCat(const QString& id);

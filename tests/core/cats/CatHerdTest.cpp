@@ -10,6 +10,8 @@
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -290,6 +292,37 @@ TEST_F(CatHerdTest, DozAvaSendsHomeAtOnceAndLetsOutAtOnce)
                         QVariantMap{{QStringLiteral("tile:") + Nicknames::key(s), 1}});
     h.settings.set(CatSettings::everyTile, true);
     EXPECT_TRUE(CatHerd(services()).nags(s));
+}
+
+// Another program rewrites settings.json: the cats follow within a second, as they do when
+// the settings window changes a cat setting.
+TEST_F(CatHerdTest, AHandEditOfTheCatSettingsReachesTheCatsAtOnce)
+{
+    const Session a = waiting(QStringLiteral("a"), 60);
+    const Session b = waiting(QStringLiteral("b"), 50);
+    show({a, b});
+    tileFor(a.id);
+    tileFor(b.id, 1);
+    makeHerd().sync();
+    ASSERT_TRUE(out().isEmpty());
+    int ticks = 0;
+    QObject::connect(herd.get(), &CatHerd::ticksChanged, [&] { ++ticks; });
+
+    auto edit = [this](const QJsonObject& file) {
+        h.home.write(h.home.paths().settingsFile().mid(h.home.path().size() + 1),
+                     QJsonDocument(file).toJson());
+        h.settings.reload();
+        h.time.advance(0.3);
+    };
+    edit({{CatSettings::everyTile.key, true}});
+    EXPECT_EQ(out(), (QStringList{a.id, b.id}));
+
+    // A tile's own choice, written by hand, beats every tile.
+    edit({{CatSettings::everyTile.key, true},
+          {CatSettings::tiles.key, QJsonObject{{QStringLiteral("tile:") + Nicknames::key(b), false}}}});
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(herd->nags(b));
+    EXPECT_EQ(goingHome(), QStringList{b.id});
 }
 
 TEST_F(CatHerdTest, ACatSentHomeStaysUntilItsSessionWaitsAnew)
