@@ -309,9 +309,12 @@ void CatHerd::pace()
             moving = moving || goes || cat->plan();
         }
         const bool saving = m_services.power && m_services.power->isLowPowerMode();
-        interval = stepped                   ? (saving ? fastRateSaving : fastRate)
-                   : m_pointerNear || moving ? nearRate
-                                             : restRate;
+        // Seated cats with a pointer at rest by them change nothing a faster clock would show.
+        const bool pointerMoving =
+            m_pointerNear && m_services.wallClock->now() - m_stillSince < settleAfter;
+        interval = stepped                    ? (saving ? fastRateSaving : fastRate)
+                   : pointerMoving || moving ? nearRate
+                                              : restRate;
     }
     if (interval == m_timerInterval)
         return;

@@ -435,6 +435,14 @@ TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
     h.time.advance(0.3);
     EXPECT_TRUE(herd->pointerNear());
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
+    // Once the pointer has rested by the seated cat a while, the clock rests too; a move
+    // brings the near rate back at the next tick.
+    h.time.advance(CatHerd::settleAfter + 0.1);
+    EXPECT_TRUE(herd->pointerNear());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    pointer += QPointF(3, 0);
+    h.time.advance(CatHerd::restRate);
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
 
     herd->sendAllHome();
     for (int i = 0; i < 400 && !out().isEmpty(); ++i)
