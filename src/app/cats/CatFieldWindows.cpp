@@ -154,8 +154,7 @@ void CatFieldWindows::updateClicks(QPointF pointer)
 
 bool CatFieldWindows::catWindowIsOnTop(QPointF at) const
 {
-    return !m_services.ownWindow ||
-           m_services.ownWindow->frontIsOurs(space().toQt(at).toPoint());
+    return !m_services.ownWindow || m_services.ownWindow->frontIsOurs(space().toQt(at).toPoint());
 }
 
 bool CatFieldWindows::pointerBusy() const

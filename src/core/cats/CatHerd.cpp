@@ -312,9 +312,9 @@ void CatHerd::pace()
         // Seated cats with a pointer at rest by them change nothing a faster clock would show.
         const bool pointerMoving =
             m_pointerNear && m_services.wallClock->now() - m_stillSince < settleAfter;
-        interval = stepped                    ? (saving ? fastRateSaving : fastRate)
+        interval = stepped                   ? (saving ? fastRateSaving : fastRate)
                    : pointerMoving || moving ? nearRate
-                                              : restRate;
+                                             : restRate;
     }
     if (interval == m_timerInterval)
         return;

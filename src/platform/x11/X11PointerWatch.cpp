@@ -156,8 +156,8 @@ void X11PointerWatch::read()
         return;
     // One question for the whole batch: where the pointer is now and what is held down.
     const State now = ask();
-    const unsigned held = (now.ctrl ? controlMask : 0) | (now.alt ? altMask : 0) |
-                          (now.super ? superMask : 0);
+    const unsigned held =
+        (now.ctrl ? controlMask : 0) | (now.alt ? altMask : 0) | (now.super ? superMask : 0);
     // Any key: only a change of the modifiers is news.
     news = news || held != m_keys;
     m_keys = held;

@@ -283,8 +283,8 @@ std::vector<Shown> shownChildren(xcb_connection_t* c, xcb_window_t root, bool ge
         if (!geometry)
             continue;
         if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geometries[i], nullptr)) {
-            result[i].frame = QRect(g->x, g->y, g->width + 2 * g->border_width,
-                                    g->height + 2 * g->border_width);
+            result[i].frame =
+                QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
             std::free(g);
         } else {
             result[i].viewable = false; // gone meanwhile

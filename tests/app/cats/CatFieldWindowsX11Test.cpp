@@ -19,6 +19,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 
 // Real cat windows on the test's X server under openbox, with real cats and rigs, driven with
@@ -84,8 +85,7 @@ public:
         Window root = 0, parent = 0;
         Window* children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children,
-                        &count))
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
             return false;
         int mine = -1, theirs = -1;
         for (unsigned i = 0; i < count; ++i) {

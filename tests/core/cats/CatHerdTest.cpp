@@ -319,7 +319,8 @@ TEST_F(CatHerdTest, AHandEditOfTheCatSettingsReachesTheCatsAtOnce)
 
     // A tile's own choice, written by hand, beats every tile.
     edit({{CatSettings::everyTile.key, true},
-          {CatSettings::tiles.key, QJsonObject{{QStringLiteral("tile:") + Nicknames::key(b), false}}}});
+          {CatSettings::tiles.key,
+           QJsonObject{{QStringLiteral("tile:") + Nicknames::key(b), false}}}});
     EXPECT_EQ(ticks, 1);
     EXPECT_FALSE(herd->nags(b));
     EXPECT_EQ(goingHome(), QStringList{b.id});
