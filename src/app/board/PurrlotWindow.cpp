@@ -277,6 +277,7 @@ void PurrlotWindow::render()
         inputs.isPinned = m_model.pins().isPinned(item.session);
         inputs.isHighlighted = m_model.highlights().contains(item.session);
         inputs.isRenaming = m_renaming == id;
+        inputs.catOut = m_catsOut.contains(id);
         if (m_dragging && m_dragging->id == id)
             inputs.dragOffset = m_dragging->offset;
 
@@ -427,7 +428,7 @@ TileView* PurrlotWindow::tileAt(const QPointF& point) const
     // The topmost tile wins where a lifted or hopping tile overlaps another.
     for (QObject* child : std::views::reverse(children())) {
         auto* view = qobject_cast<TileView*>(child);
-        if (view && view->cardRect().contains(point))
+        if (view && view->takesPointer() && view->cardRect().contains(point))
             return view;
     }
     return nullptr;
@@ -437,6 +438,14 @@ QString PurrlotWindow::tooltipAt(const QPoint& point) const
 {
     const TileView* view = tileAt(point);
     return view ? tileTooltip(view->inputs().item) : QString();
+}
+
+void PurrlotWindow::setCatsOut(const QSet<QString>& sessionIDs)
+{
+    if (sessionIDs == m_catsOut)
+        return;
+    m_catsOut = sessionIDs;
+    scheduleRender();
 }
 
 std::optional<Session> PurrlotWindow::currentSession(const QString& providerID,

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -69,6 +70,10 @@ public:
     QAction* makeNagToggle(const Session& session, QObject* parent) const;
     // Where the cats find each tile; the board registers every tile it builds or updates.
     void setCatAnchors(CatAnchors* anchors) { m_anchors = anchors; }
+    // The sessions whose cats are out on the desktop (walking home included): their tiles fade
+    // away and ignore the pointer until the cat is home.
+    void setCatsOut(const QSet<QString>& sessionIDs);
+    const QSet<QString>& catsOut() const { return m_catsOut; }
     // The request for reduced motion as the tiles read it, for the cats to agree with them.
     bool reducesMotion() const { return environment().reduceMotion; }
     // The desktop's request for less motion; the tiles follow each change at once. Must
@@ -170,6 +175,7 @@ private:
     std::unique_ptr<AccessibilityDisplay::Subscription> m_displayWatch;
     CatNags* m_nags = nullptr;
     CatAnchors* m_anchors = nullptr;
+    QSet<QString> m_catsOut;
     WindowCover* m_cover = nullptr;
     WId m_coverWindow = 0; // the native window the cover watch is on
     QPointer<QMenu> m_boardMenu;

@@ -66,7 +66,7 @@ bool looksTheSame(const TileView::Inputs& a, const TileView::Inputs& b)
     return a.item.state == b.item.state && a.scale == b.scale && a.transparency == b.transparency &&
            a.showsTag == b.showsTag && a.isPinned == b.isPinned &&
            a.isHighlighted == b.isHighlighted && a.dragOffset == b.dragOffset &&
-           a.isRenaming == b.isRenaming;
+           a.isRenaming == b.isRenaming && a.catOut == b.catOut;
 }
 
 // True when `b` differs from `a` at most in an age that reads as it did.
@@ -108,6 +108,8 @@ TileView::TileView(AnimationClock& clock, const Inputs& inputs, const TileEnviro
     setAttribute(Qt::WA_NoSystemBackground);
     m_texts = tileTexts(inputs.item, inputs.name);
     m_motionStart = clock.now();
+    // A tile built while its cat is out is away from the start.
+    m_away.set(inputs.catOut, clock.now() - TileAway::duration);
     const TileLayout shown = layout();
     m_breath.show(purrlot::palette(inputs.item.state).stripe, float(shown.stripe.low),
                   shown.stripe.period);
@@ -162,6 +164,8 @@ void TileView::setInputs(const Inputs& inputs)
                           shown.stripe.period))
             m_motionStart = m_clock.now();
     }
+    if (inputs.catOut != old.catOut)
+        m_away.set(inputs.catOut, m_clock.now());
     if (inputs.isRenaming && !old.isRenaming)
         startRename();
     else if (!inputs.isRenaming && old.isRenaming)
@@ -262,8 +266,9 @@ void TileView::updateClock()
 
 void TileView::updateClock(const TileLayout& shown)
 {
-    const bool moving = shown.stripe.breathes || dotsShow(shown) || m_hops.has_value();
-    const AnimationClock::Pace pace = m_hops            ? AnimationClock::Pace::smooth
+    const bool away = m_away.isMoving(m_clock.now());
+    const bool moving = shown.stripe.breathes || dotsShow(shown) || m_hops.has_value() || away;
+    const AnimationClock::Pace pace = m_hops || away    ? AnimationClock::Pace::smooth
                                       : dotsShow(shown) ? AnimationClock::Pace::ambient
                                                         : AnimationClock::Pace::breath;
     if (moving && (!m_clock.has(this) || m_clock.pace(this) != pace))
@@ -287,6 +292,11 @@ void TileView::advance(double now)
         hopped = offset != m_bounceOffset;
         m_bounceOffset = offset;
     }
+    // On its way out or back the whole tile changes every frame, and once more as it arrives.
+    const bool awayMoving = m_away.isMoving(now);
+    if (awayMoving || m_awayMoved)
+        needsPaint(rect());
+    m_awayMoved = awayMoving;
     // One layout for the whole frame: the hop's offset is the only thing a frame changes.
     const TileLayout shown = layout();
     if (hopped)
@@ -394,7 +404,51 @@ void TileView::needsPaint(const QRect& rect)
         update(rect);
 }
 
+double TileView::awayOpacity() const
+{
+    return m_away.opacity(m_clock.now());
+}
+
+double TileView::awayScale() const
+{
+    return m_away.scale(m_clock.now());
+}
+
 void TileView::paintTile(QPainter& painter, const QRegion& region)
+{
+    const double now = m_clock.now();
+    const double opacity = m_away.opacity(now);
+    if (opacity >= 1) {
+        paintShown(painter, region);
+        return;
+    }
+    if (opacity <= 0)
+        return;
+    // Fading and shrinking: the tile as it shows at rest, drawn at its opacity and scaled
+    // about the card's centre. Only for the moment the cat takes to go out or come back.
+    const qreal ratio = devicePixelRatioF();
+    QImage whole(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    {
+        QPainter inner(&whole);
+        paintShown(inner, QRegion(rect()));
+    }
+    const TileLayout& shown = layout();
+    const QPointF centre = m_placedAt + shown.offset - QPointF(pos()) +
+                           QPointF(shown.size.width() / 2, shown.size.height() / 2);
+    const double scale = m_away.scale(now);
+    painter.save();
+    painter.translate(centre);
+    painter.scale(scale, scale);
+    painter.translate(-centre);
+    painter.setOpacity(opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QPointF(0, 0), whole);
+    painter.restore();
+}
+
+void TileView::paintShown(QPainter& painter, const QRegion& region)
 {
     const TileLayout shown = layout();
     const QPointF card = m_placedAt + shown.offset - QPointF(pos());

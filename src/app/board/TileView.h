@@ -2,6 +2,7 @@
 
 #include "core/board/BounceTimeline.h"
 #include "core/board/BreathingFill.h"
+#include "core/board/TileAway.h"
 #include "core/board/TileLayout.h"
 #include "core/board/TileRename.h"
 #include "core/board/TileTexts.h"
@@ -44,6 +45,8 @@ public:
         bool isHighlighted = false;
         QSizeF dragOffset{0, 0};
         bool isRenaming = false;
+        // Its session's cat is out on the desktop: the tile fades away until the cat is home.
+        bool catOut = false;
     };
 
     TileView(AnimationClock& clock, const Inputs& inputs, const TileEnvironment& environment,
@@ -69,6 +72,11 @@ public:
     // Where the hop has the tile now (negative is up).
     double bounceOffset() const { return m_bounceOffset; }
     bool isHopping() const { return m_hops.has_value(); }
+    // How the tile shows while its cat is out: faded and shrunk about its centre, and deaf to
+    // the pointer from the moment the cat goes out until it is home.
+    double awayOpacity() const;
+    double awayScale() const;
+    bool takesPointer() const { return !m_inputs.catOut; }
 
     // The tile as the rules lay it out now.
     const TileLayout& layout() const;
@@ -117,6 +125,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintShown(QPainter& painter, const QRegion& region);
     void bounce();
     void settle();
     void advance(double now);
@@ -160,6 +169,8 @@ private:
     bool m_gliding = false;
     double m_bounceOffset = 0;
     std::optional<BounceTimeline> m_hops;
+    TileAway m_away;
+    bool m_awayMoved = false; // the last frame had the tile on its way out or back
     double m_hopsStart = 0;
     QImage m_still;
     QImage m_over;

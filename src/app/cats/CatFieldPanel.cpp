@@ -123,8 +123,10 @@ void CatFieldPanel::setClickable(bool clickable)
     if (!clickable && !m_clickable)
         return;
     std::vector<QRect> shape = clickable ? reach() : std::vector<QRect>();
-    if (clickable && !m_clickable)
-        raise();
+    // Never raised above the pop-ups: a menu, tooltip or notification shown over a cat keeps
+    // its place and its clicks. Only other windows that rose meanwhile are put back below.
+    if (clickable && !m_clickable && m_fields.ownWindow())
+        m_fields.ownWindow()->stackUnderPopups(windowHandle());
     m_clickable = clickable;
     if (shape == m_shape)
         return;
@@ -192,24 +194,37 @@ void CatFieldPanel::frame()
 void CatFieldPanel::updateMask(double t)
 {
     // Without a compositing manager the window would show black where it is clear: its
-    // shape is cut to the drawn pixels of its cats.
+    // shape is cut to the drawn pixels of its cats. A cat that shows what it showed when its
+    // part was cut keeps that part: cutting costs a painting of the cat and a mask of it.
     QRegion shape;
+    std::map<const Cat*, Cut> cuts;
     for (const Cat* cat : catsHere()) {
         const CatLayerRig* rig = layerRig(*cat);
-        if (!rig)
+        const auto shown = m_shown.find(cat);
+        if (!rig || shown == m_shown.end())
             continue;
-        const QRect rect = CatRigPainter::drawnRect(*rig, t, height());
-        if (rect.isEmpty())
+        if (const auto before = m_cuts.find(cat);
+            before != m_cuts.end() && before->second.shown == shown->second) {
+            shape += before->second.shape;
+            cuts.emplace(cat, std::move(before->second));
             continue;
-        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            painter.translate(-rect.topLeft());
-            CatRigPainter::paint(painter, *rig, t, height());
         }
-        shape += QRegion(QBitmap::fromImage(image.createAlphaMask())).translated(rect.topLeft());
+        const QRect rect = shown->second.rect;
+        QRegion part;
+        if (!rect.isEmpty()) {
+            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.translate(-rect.topLeft());
+                CatRigPainter::paint(painter, *rig, t, height());
+            }
+            part = QRegion(QBitmap::fromImage(image.createAlphaMask())).translated(rect.topLeft());
+        }
+        shape += part;
+        cuts.emplace(cat, Cut{shown->second, std::move(part)});
     }
+    m_cuts = std::move(cuts);
     setMask(shape.isEmpty() ? QRegion(-2, -2, 1, 1) : shape);
 }
 

@@ -75,8 +75,15 @@ private:
     struct Shown {
         QRect rect;
         std::vector<double> look;
+        bool operator==(const Shown&) const = default;
     };
     std::map<const Cat*, Shown> m_shown;
+    // Each cat's part of the window's shape, and what the cat showed when it was cut.
+    struct Cut {
+        Shown shown;
+        QRegion shape;
+    };
+    std::map<const Cat*, Cut> m_cuts;
     QTimer m_frames;
 };
 

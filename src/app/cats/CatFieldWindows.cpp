@@ -4,6 +4,7 @@
 #include "core/cats/Cat.h"
 #include "core/cats/CatClickModifier.h"
 #include "core/cats/CatHerdActions.h"
+#include "core/system/OwnWindow.h"
 #include "core/system/PointerWatch.h"
 #include "platform/x11/ScreenSpace.h"
 
@@ -96,6 +97,9 @@ std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
                                              [](CatFieldPanel* p) { p->deleteLater(); });
         m_panels.push_back(panel);
         panel->show();
+        // Over every window, but under the menus and pop-ups already shown.
+        if (m_services.ownWindow)
+            m_services.ownWindow->stackUnderPopups(panel->windowHandle());
         self->watch();
         return panel;
     }
@@ -138,14 +142,19 @@ void CatFieldWindows::updateClicks(QPointF pointer)
         const PointerWatch::State held = m_services.pointer->state();
         const std::optional<CatClickModifier> modifier =
             CatClickModifiers::held(held.ctrl, held.alt, held.super);
-        // The clickable window is raised above every other, so a cat under the pointer is on
-        // top wherever the pointer is.
-        if (modifier && m_services.settings) {
+        // A cat under another program's menu or pop-up shows no action: the click is the
+        // pop-up's.
+        if (modifier && m_services.settings && catWindowIsOnTop(pointer)) {
             showCursor(CatClickModifiers::action(*modifier, *m_services.settings));
             return;
         }
     }
     showCursor(std::nullopt);
+}
+
+bool CatFieldWindows::catWindowIsOnTop(QPointF at) const
+{
+    return !m_services.ownWindow || m_services.ownWindow->frontIsOurs(space().toQt(at).toPoint());
 }
 
 bool CatFieldWindows::pointerBusy() const

@@ -88,6 +88,7 @@ private:
     void closeNow();
     void showCursor(std::optional<CatClickAction> action);
     bool pointerBusy() const;
+    bool catWindowIsOnTop(QPointF at) const;
 
     Services m_services;
     mutable std::vector<std::shared_ptr<CatFieldPanel>> m_panels;

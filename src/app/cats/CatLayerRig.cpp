@@ -150,10 +150,15 @@ int CatLayerRig::keep(const QImage& image, const std::vector<int>& taken)
     return static_cast<int>(m_images.size() - 1);
 }
 
-double CatLayerRig::snapped(double v) const
+QPointF CatLayerRig::snapped(QPointF origin, CatSize size) const
 {
-    const double scale = m_services.backing > 0 ? m_services.backing : 1;
-    return std::round(v * scale) / scale;
+    // The sizer scales the overlays by the size about the ground point, and the window shows
+    // them at the backing scale: their corners land on whole device pixels only when snapped
+    // in those units, measured from the ground point.
+    const double backing = m_services.backing > 0 ? m_services.backing : 1;
+    const double v = backing * CatSizes::scale(size);
+    return {std::round(v * (origin.x() - groundPoint.x())) / v + groundPoint.x(),
+            std::round(v * (origin.y() - groundPoint.y())) / v + groundPoint.y()};
 }
 
 void CatLayerRig::setFrame(Layer layer, QPointF origin, QSizeF size)
@@ -361,7 +366,7 @@ void CatLayerRig::tagStep(const Look& look)
     const CatPictures::Picture tag = pictures().tag(look.name, look.state, look.size);
     m_timeline.model(Layer::nameTag).contents = keep(tag.image);
     const QSizeF size = tag.image.isNull() ? QSizeF() : tag.size;
-    setFrame(Layer::nameTag, QPointF(snapped((112 - size.width()) / 2), 0), size);
+    setFrame(Layer::nameTag, snapped(QPointF((112 - size.width()) / 2, 0), look.size), size);
 }
 
 void CatLayerRig::heartStep(const Look& look, double lift)
@@ -370,7 +375,7 @@ void CatLayerRig::heartStep(const Look& look, double lift)
     const CatPictures::Picture heart = pictures().heart(look.size);
     const QSizeF size = heart.image.isNull() ? QSizeF() : heart.size;
     const double x = look.facing == CatFacing::right ? p.x() : p.x() - 12;
-    const QRectF frame(QPointF(snapped(x), snapped(p.y() - 10)), size);
+    const QRectF frame(snapped(QPointF(x, p.y() - 10), look.size), size);
     if (m_shown.petted == look.petted && m_shown.heart == frame && m_shown.heartSize == look.size)
         return;
     if (m_shown.heartSize != look.size) {
@@ -405,7 +410,7 @@ void CatLayerRig::zzzStep(const Look& look)
     const QPointF p = headTop(look, 0);
     const double x = look.facing == CatFacing::right ? p.x() - 2 : p.x() - 16;
     const QSizeF size = zzz.image.isNull() ? QSizeF() : zzz.size;
-    const QPointF origin(snapped(x), snapped(p.y() - 12));
+    const QPointF origin = snapped(QPointF(x, p.y() - 12), look.size);
     // The frame moves with the letters' fade; the new picture's size applies at once.
     m_timeline.model(Layer::zzz).bounds = QRectF(QPointF(0, 0), size);
     const QPointF position = origin + QPointF(size.width() / 2, size.height() / 2);

@@ -115,7 +115,7 @@ private:
     void setFrame(Layer layer, QPointF origin, QSizeF size);
     void fade(Layer layer, CatRigTimeline::Property property, const CatRigTimeline::Value& to,
               double duration);
-    double snapped(double v) const;
+    QPointF snapped(QPointF origin, CatSize size) const;
 
     void sizeStep(const Look& look, double t);
     void spriteStep(const Look& look, bool airborne);

@@ -1,5 +1,6 @@
 #include "app/cats/ProgramHerd.h"
 
+#include "app/board/PurrlotPanel.h"
 #include "app/board/PurrlotWindow.h"
 #include "app/cats/CatLayerRig.h"
 #include "app/cats/CatPictures.h"
@@ -53,6 +54,10 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
     s.uptime = m_mediaTime;
     s.fields = &parts.fields;
     s.windows = &parts.windows;
+    s.isBoard = [this](quint64 id) {
+        const QWidget* panel = m_board ? m_board->panel() : nullptr;
+        return panel && id != 0 && quint64(panel->internalWinId()) == id;
+    };
     s.power = parts.power;
     s.screens = [] {
         std::vector<CatHerd::Screen> screens;
@@ -111,6 +116,16 @@ void ProgramHerd::attach(PurrlotWindow& board)
     m_board = &board;
     board.setCatAnchors(&m_anchors);
     board.setCatNags(this);
+    // A tile makes way while its cat is out, and is back when the cat is home.
+    auto catsOut = [this] {
+        QSet<QString> ids;
+        for (const Cat* cat : m_herd->catsOut())
+            ids.insert(cat->id());
+        if (m_board)
+            m_board->setCatsOut(ids);
+    };
+    connect(m_herd.get(), &CatHerd::catsChanged, &board, catsOut);
+    catsOut();
 }
 
 void ProgramHerd::attach(MenuBarItem& tray)

@@ -447,14 +447,20 @@ QString MenuBarItem::whyNoFrame() const
         return QStringLiteral("no status item");
     if (!m_item->isVisible())
         return QStringLiteral("its window isn't visible");
-    // Without a tray host to embed it the icon has no place.
-    const QRect frame = m_item->geometry();
-    if (frame.width() <= 0 || frame.height() <= 0)
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screen->geometry());
+    return whyNoFrame(m_item->geometry(), screens);
+}
+
+QString MenuBarItem::whyNoFrame(const QRect& frame, const QList<QRect>& screens)
+{
+    // Without a tray host to embed it the icon has no place; until the host has moved it, it
+    // sits where Qt made it, at the origin, and a cat would come out of the screen's corner.
+    if (frame.width() <= 0 || frame.height() <= 0 || frame.topLeft() == QPoint(0, 0))
         return QStringLiteral("button not in a window");
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    if (std::none_of(screens.begin(), screens.end(), [&frame](const QScreen* screen) {
-            return screen->geometry().contains(frame);
-        }))
+    if (std::none_of(screens.begin(), screens.end(),
+                     [&frame](const QRect& screen) { return screen.contains(frame); }))
         return QStringLiteral("frame (%1, %2, %3, %4) isn't on a screen")
             .arg(frame.x())
             .arg(frame.y())

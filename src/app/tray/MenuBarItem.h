@@ -73,6 +73,9 @@ public:
     std::optional<QRect> screenFrame() const;
     // Why there is no frame, for the log; "fine" when there is one.
     QString whyNoFrame() const;
+    // The same for an icon shown at `frame` among those screens. An icon at the very origin
+    // has not been placed by its tray host yet (Qt reports 0,0 until the host moves it).
+    static QString whyNoFrame(const QRect& frame, const QList<QRect>& screens);
 
     // Draws the icon again when the squares or the count changed; true when it did.
     bool update();

@@ -54,9 +54,22 @@ CatHerd::CatHerd(Services services, QObject* parent)
         m_ownRandom = std::make_unique<CatRandom>();
         m_services.random = m_ownRandom.get();
     }
-    const QVariantMap stored = m_services.settings->get(CatSettings::tiles);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        m_ticks.insert(it.key(), it.value().toBool());
+    m_ticks = storedTicks();
+    // A cat setting changed by another program (the settings file edited by hand) applies at
+    // once, as one changed from our own settings window does.
+    connect(m_services.settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == CatSettings::tiles.key) {
+            QHash<QString, bool> stored = storedTicks();
+            if (stored != m_ticks) {
+                m_ticks = std::move(stored);
+                Q_EMIT ticksChanged();
+            }
+        }
+        if (key == CatSettings::tiles.key || key == CatSettings::everyTile.key ||
+            key == CatSettings::whenWaiting.key || key == CatSettings::whenFinished.key ||
+            key == CatSizes::setting.key || key == DemoSessions::paradeKey)
+            syncSoon();
+    });
     const Date now = m_services.wallClock->now();
     m_lastTick = now;
     m_lastSync = now;
@@ -82,6 +95,15 @@ std::set<TriageState> CatHerd::events() const
     if (m_services.settings->get(CatSettings::whenFinished))
         events.insert(TriageState::done);
     return events;
+}
+
+QHash<QString, bool> CatHerd::storedTicks() const
+{
+    QHash<QString, bool> ticks;
+    const QVariantMap stored = m_services.settings->get(CatSettings::tiles);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        ticks.insert(it.key(), it.value().toBool());
+    return ticks;
 }
 
 bool CatHerd::everyTile() const
@@ -287,8 +309,11 @@ void CatHerd::pace()
             moving = moving || goes || cat->plan();
         }
         const bool saving = m_services.power && m_services.power->isLowPowerMode();
+        // Seated cats with a pointer at rest by them change nothing a faster clock would show.
+        const bool pointerMoving =
+            m_pointerNear && m_services.wallClock->now() - m_stillSince < settleAfter;
         interval = stepped                   ? (saving ? fastRateSaving : fastRate)
-                   : m_pointerNear || moving ? nearRate
+                   : pointerMoving || moving ? nearRate
                                              : restRate;
     }
     if (interval == m_timerInterval)
@@ -516,7 +541,8 @@ std::vector<QRectF> CatHerd::edges(CatSize size) const
     if (screens.empty() || !m_services.windows)
         return rects;
     for (const DesktopWindows::Window& window : m_services.windows->stacking()) {
-        if (window.ours || window.frame.width() <= smallestWidth ||
+        const bool board = window.ours && m_services.isBoard && m_services.isBoard(window.id);
+        if ((window.ours && !board) || window.frame.width() <= smallestWidth ||
             window.frame.height() <= smallestHeight)
             continue;
         const bool full = int(rects.size()) >= obstacleCap;

@@ -65,6 +65,9 @@ public:
         std::function<double()> uptime;
         CatFields* fields = nullptr;
         const DesktopWindows* windows = nullptr;
+        // Whether a window of ours is the board, which walking cats hop over like any other
+        // program's window; our other windows are no obstacles.
+        std::function<bool(quint64)> isBoard;
         const PowerState* power = nullptr;
         CatRandom* random = nullptr; // the cats' own when none
         // The screens in the system's order, the primary one first.
@@ -104,6 +107,9 @@ public:
     static constexpr double fastRateSaving = 1.0 / 20;
     static constexpr double nearRate = 1.0 / 15;
     static constexpr double restRate = 0.25;
+    // A pointer near the cats keeps the clock at its near rate only while it moves, and for
+    // this long after it came to rest: time for the cats to hold, settle or re-seat round it.
+    static constexpr double settleAfter = 1.0;
     // Above this many obstacles no more windows are added.
     static constexpr int obstacleCap = 40;
     // Windows this small never make a cat hop.
@@ -138,7 +144,8 @@ public:
     void tick();
     void seat(QPointF pointer);
     // The rectangles whose borders make a walking cat of that size hop: the screens, the strip
-    // below each screen's top panel, and other programs' windows, frontmost first.
+    // below each screen's top panel, and the board and other programs' windows, frontmost
+    // first.
     std::vector<QRectF> edges(CatSize size) const;
     // The visible frame of the first screen that holds the point, else the first screen's,
     // else an empty rectangle.
@@ -164,6 +171,7 @@ Q_SIGNALS:
 
 private:
     void resizeIfChanged();
+    QHash<QString, bool> storedTicks() const;
     void walkHome(const QString& id);
     void letOut(const TrackedSession& tracked, Date now);
     void removeCat(const QString& id);

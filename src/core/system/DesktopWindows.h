@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QtGlobal>
 #include <vector>
 
 namespace purrlot {
@@ -15,6 +16,8 @@ public:
         QRect frame;
         // One of this program's own windows.
         bool ours = false;
+        // The window system's own id of the window (not of its frame); 0 when unknown.
+        quint64 id = 0;
     };
 
     virtual ~DesktopWindows() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <vector>
 
@@ -25,6 +26,21 @@ public:
     // Lets the window take the pointer only over the rectangles (the window's logical pixels)
     // and lets every other click through to what lies below; no rectangles, every click.
     virtual bool setInputShape(QWindow* window, const std::vector<QRect>& rects) = 0;
+    // Puts a window that no window manager stacks (the cats' windows) above every ordinary
+    // window but below the menus, tooltips, notifications and pop-ups shown now, ours and
+    // other programs'. False when nothing could be asked.
+    virtual bool stackUnderPopups(QWindow* window)
+    {
+        (void)window;
+        return false;
+    }
+    // Whether the frontmost window at a point of Qt's global logical pixels is one of ours, or
+    // there is none: a cat there can be seen and clicked. Menus and pop-ups count.
+    virtual bool frontIsOurs(QPoint at) const
+    {
+        (void)at;
+        return true;
+    }
 };
 
 } // namespace purrlot

@@ -155,7 +155,7 @@ std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
         frame = QRectF(frame.x() / ratio, frame.y() / ratio, frame.width() / ratio,
                        frame.height() / ratio)
                     .toAlignedRect();
-        result.push_back({frame, pid.size() == 1 && pid[0] == ourPid});
+        result.push_back({frame, pid.size() == 1 && pid[0] == ourPid, a.window});
     }
     return result;
 }

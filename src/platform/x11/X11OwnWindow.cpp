@@ -31,4 +31,14 @@ bool X11OwnWindow::setInputShape(QWindow* window, const std::vector<QRect>& rect
     return X11Window::setInputShape(window, rects);
 }
 
+bool X11OwnWindow::stackUnderPopups(QWindow* window)
+{
+    return X11Window::stackUnderPopups(window);
+}
+
+bool X11OwnWindow::frontIsOurs(QPoint at) const
+{
+    return X11Window::frontIsOurs(at);
+}
+
 } // namespace purrlot

@@ -42,6 +42,11 @@ X11PointerWatch::~X11PointerWatch()
 
 PointerWatch::State X11PointerWatch::state() const
 {
+    return m_connection ? m_state : ask();
+}
+
+PointerWatch::State X11PointerWatch::ask() const
+{
     State state;
     state.position = QCursor::pos();
     // Asked on Qt's connection: a reply awaited on the watching one could leave raw events
@@ -108,6 +113,7 @@ bool X11PointerWatch::connect()
     xcb_input_xi_select_events(c, m_root, 1, &mask.head);
     xcb_flush(c);
     m_keys = queryMask(c, m_root) & modifierMask; // before any event can be queued
+    m_state = ask();
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
@@ -146,13 +152,16 @@ void X11PointerWatch::read()
         disconnect();
         return;
     }
-    if (keys) {
-        // Any key: only a change of the modifiers is news.
-        xcb_connection_t* c = X11Window::connection();
-        const unsigned held = c ? queryMask(c, X11Window::rootWindow(c)) & modifierMask : m_keys;
-        news = news || held != m_keys;
-        m_keys = held;
-    }
+    if (!news && !keys)
+        return;
+    // One question for the whole batch: where the pointer is now and what is held down.
+    const State now = ask();
+    const unsigned held =
+        (now.ctrl ? controlMask : 0) | (now.alt ? altMask : 0) | (now.super ? superMask : 0);
+    // Any key: only a change of the modifiers is news.
+    news = news || held != m_keys;
+    m_keys = held;
+    m_state = now;
     if (news && m_changed)
         m_changed();
 }

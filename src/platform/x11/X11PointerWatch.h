@@ -13,9 +13,10 @@ namespace purrlot {
 
 // The pointer anywhere on the desktop: while watching, the XInput2 raw events of every master
 // device (moves, buttons and keys), selected on the root window over a connection of its own,
-// call back once per batch read; where the pointer is comes from Qt, what is held down from
-// asking the X server at the time. Off X11 the pointer stays where Qt says and nothing calls
-// back. Main thread only.
+// call back once per batch read, and the state is asked of the X server once per batch and
+// kept: a still pointer costs no round trip however often it is read. Not watching, every
+// read asks the X server. Off X11 the pointer stays where Qt says and nothing calls back.
+// Main thread only.
 class X11PointerWatch final : public PointerWatch {
 public:
     X11PointerWatch();
@@ -30,6 +31,7 @@ private:
     bool connect();
     void disconnect();
     void read();
+    State ask() const;
 
     std::function<void()> m_changed;
     xcb_connection_t* m_connection = nullptr;
@@ -37,6 +39,7 @@ private:
     std::uint8_t m_opcode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     unsigned m_keys = 0; // the modifiers held at the last key event
+    State m_state;       // while watching: as the last batch of events left it
 };
 
 } // namespace purrlot

@@ -235,4 +235,139 @@ bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
     return true;
 }
 
+namespace {
+
+// The children of a window, bottom to top as X stacks them.
+std::vector<xcb_window_t> children(xcb_connection_t* c, xcb_window_t window)
+{
+    std::vector<xcb_window_t> result;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree)
+        return result;
+    const xcb_window_t* list = xcb_query_tree_children(tree);
+    result.assign(list, list + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return result;
+}
+
+// What the stacking questions need of a top-level window.
+struct Shown {
+    xcb_window_t window = XCB_NONE;
+    bool viewable = false;
+    bool overrideRedirect = false;
+    bool inputOnly = false;
+    QRect frame; // device pixels, border included
+};
+
+std::vector<Shown> shownChildren(xcb_connection_t* c, xcb_window_t root, bool geometry)
+{
+    const std::vector<xcb_window_t> windows = children(c, root);
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    attributes.reserve(windows.size());
+    for (xcb_window_t w : windows) {
+        attributes.push_back(xcb_get_window_attributes(c, w));
+        if (geometry)
+            geometries.push_back(xcb_get_geometry(c, w));
+    }
+    std::vector<Shown> result(windows.size());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        result[i].window = windows[i];
+        if (xcb_get_window_attributes_reply_t* a =
+                xcb_get_window_attributes_reply(c, attributes[i], nullptr)) {
+            result[i].viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+            result[i].overrideRedirect = a->override_redirect != 0;
+            result[i].inputOnly = a->_class == XCB_WINDOW_CLASS_INPUT_ONLY;
+            std::free(a);
+        }
+        if (!geometry)
+            continue;
+        if (xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, geometries[i], nullptr)) {
+            result[i].frame =
+                QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+            std::free(g);
+        } else {
+            result[i].viewable = false; // gone meanwhile
+        }
+    }
+    return result;
+}
+
+// A window this connection made: X gives each client its own range of ids.
+bool madeByUs(xcb_connection_t* c, xcb_window_t window)
+{
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+} // namespace
+
+bool stackUnderPopups(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window)
+        return false;
+    const xcb_window_t root = rootWindow(c);
+    if (root == XCB_NONE)
+        return false;
+    const auto own = xcb_window_t(window->winId());
+    const std::vector<Shown> shown = shownChildren(c, root, false);
+    // The pop-ups are the shown override-redirect windows above the topmost managed window.
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i].viewable && !shown[i].overrideRedirect && !shown[i].inputOnly)
+            from = i + 1;
+    }
+    xcb_window_t lowestPopup = XCB_NONE;
+    for (std::size_t i = from; i < shown.size(); ++i) {
+        if (shown[i].window != own && shown[i].viewable && shown[i].overrideRedirect &&
+            !shown[i].inputOnly) {
+            lowestPopup = shown[i].window;
+            break;
+        }
+    }
+    if (lowestPopup != XCB_NONE) {
+        const std::uint32_t values[] = {lowestPopup, XCB_STACK_MODE_BELOW};
+        xcb_configure_window(c, own, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                             values);
+    } else {
+        const std::uint32_t values[] = {XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(c, own, XCB_CONFIG_WINDOW_STACK_MODE, values);
+    }
+    xcb_flush(c);
+    return true;
+}
+
+bool frontIsOurs(QPoint at)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return true;
+    const xcb_window_t root = rootWindow(c);
+    if (root == XCB_NONE)
+        return true;
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
+    const QPoint pixel = (QPointF(at) * ratio).toPoint();
+    const std::vector<Shown> shown = shownChildren(c, root, true);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if (!it->viewable || it->inputOnly || !it->frame.contains(pixel))
+            continue;
+        if (madeByUs(c, it->window))
+            return true;
+        // A window manager's frame: ours when it holds one of our windows.
+        if (it->overrideRedirect)
+            return false;
+        for (xcb_window_t child : children(c, it->window)) {
+            if (madeByUs(c, child))
+                return true;
+            for (xcb_window_t grandchild : children(c, child)) {
+                if (madeByUs(c, grandchild))
+                    return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
 } // namespace purrlot::X11Window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <cstdint>
 #include <vector>
@@ -42,6 +43,16 @@ bool minimiseOthers();
 // extension) to the rectangles, in the window's logical pixels; none lets every click
 // through. The window keeps its handle. False without X or without the extension.
 bool setInputShape(QWindow* window, const std::vector<QRect>& rects);
+
+// Stacks the override-redirect window above every managed window (other programs' and ours)
+// but below the menus, tooltips, notifications and pop-ups shown now: the override-redirect
+// windows, ours included, that stand above the topmost managed one. False without X.
+bool stackUnderPopups(QWindow* window);
+
+// Whether the frontmost shown window at a point of Qt's global logical pixels is one of this
+// program's (a window this connection made, or a window manager's frame around one), or no
+// window at all. Override-redirect windows count, as X stacks them. True without X.
+bool frontIsOurs(QPoint at);
 
 } // namespace X11Window
 

@@ -19,6 +19,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 // Real cat windows on the test's X server under openbox, with real cats and rigs, driven with
 // xdotool as a user's pointer and keys would.
 namespace purrlot {
@@ -48,6 +51,64 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// Another program's override-redirect pop-up (a menu, a tooltip, a notification), on its own
+// connection to the X server; it counts the presses it gets.
+class OtherProgramsPopup {
+public:
+    explicit OtherProgramsPopup(QRect frame) : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(m_display, DefaultScreen(m_display));
+        attributes.event_mask = ButtonPressMask;
+        m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), frame.x(), frame.y(),
+                                 unsigned(frame.width()), unsigned(frame.height()), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~OtherProgramsPopup()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool ok() const { return m_display && m_window; }
+
+    // Whether the window stands above ours in the root window's stacking order.
+    bool isAbove(WId ours) const
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
+            return false;
+        int mine = -1, theirs = -1;
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == m_window)
+                mine = int(i);
+            if (children[i] == Window(ours))
+                theirs = int(i);
+        }
+        XFree(children);
+        return mine >= 0 && theirs >= 0 && mine > theirs;
+    }
+    int presses()
+    {
+        XEvent event;
+        while (XCheckWindowEvent(m_display, m_window, ButtonPressMask, &event))
+            ++m_presses;
+        return m_presses;
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+    int m_presses = 0;
 };
 
 class CatFieldWindowsOnX : public test::OpenboxSuite {
@@ -243,6 +304,48 @@ TEST_F(CatFieldWindowsOnX, AltOverACatShowsTheSnoozeCursorAndSuperClickOpensItsM
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(pumpUntil([] { return !QApplication::activePopupWidget(); }));
     EXPECT_EQ(fields->menusOpen(), 0);
+}
+
+// The cats stay below menus and pop-ups: a cat under another program's pop-up is not raised
+// over it when the pointer comes to it, shows no action and takes no click, and a cat window
+// made while a pop-up shows goes under it.
+TEST_F(CatFieldWindowsOnX, NoCatWindowRisesAboveAnotherProgramsPopup)
+{
+    CatClickModifiers::set(CatClickModifier::option, CatClickAction::snooze5, settings);
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    int clicked = 0;
+    a.onClick = [&] { ++clicked; };
+    const QPoint body = onCat(a);
+    ASSERT_FALSE(body.isNull());
+    ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
+    OtherProgramsPopup popup(QRect(body - QPoint(60, 60), QSize(120, 120)));
+    ASSERT_TRUE(popup.ok());
+    const WId left = fields->panels().front()->winId();
+    ASSERT_TRUE(pumpUntil([&] { return popup.isAbove(left); }));
+
+    pointerTo(body);
+    ASSERT_TRUE(pumpUntil([&] { return fields->panels().front()->isClickable(); }));
+    pumpFor(200);
+    EXPECT_TRUE(popup.isAbove(left));
+    xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
+    pumpFor(300);
+    EXPECT_FALSE(fields->cursorShown());
+    xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(pumpUntil([&] { return popup.presses() == 1; }));
+    EXPECT_EQ(clicked, 0);
+
+    // A cat that comes out on the other screen while a pop-up shows there.
+    OtherProgramsPopup second(QRect(1300, 400, 200, 200));
+    ASSERT_TRUE(second.ok());
+    pumpFor(100);
+    cat(QStringLiteral("b"), {1400, 600});
+    ASSERT_EQ(fields->panels().size(), 2u);
+    const WId right = fields->panels().back()->winId();
+    ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 2; }));
+    pumpFor(200);
+    EXPECT_TRUE(second.isAbove(right));
+    EXPECT_TRUE(popup.isAbove(left));
 }
 
 TEST_F(CatFieldWindowsOnX, RemovingAScreenRemakesTheWindowsAndPlacesTheCatsAgain)

@@ -566,3 +566,44 @@ TEST(CatLayerRigReach, EachSizeReachesItsBoundsScaledAboutTheGroundPoint)
     EXPECT_NEAR(large.height(), 178.2, 1e-9);
     EXPECT_EQ(CatLayerRig::anySizesReach(), large);
 }
+
+// The name tag, the heart and the sleep letters are scaled with the size about the ground
+// point and shown at the backing scale: their corners must fall on whole device pixels there,
+// or their letters blur.
+TEST_F(CatLayerRigTest, OverlayCornersLieOnWholeDevicePixelsAtEverySizeAndBackingScale)
+{
+    const double sizeScales[] = {0.75, 1.0, 1.35};
+    const CatSize sizes[] = {CatSize::small, CatSize::medium, CatSize::large};
+    for (const double backing : {1.0, 2.0, 3.0}) {
+        CatPictures ownPictures{backing};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(testing::Message() << "backing " << backing << ", size " << i);
+            CatLayerRig::Services s = services();
+            s.backing = backing;
+            s.pictures = &ownPictures;
+            CatLayerRig rig(nullptr, s);
+            // A coat size that puts the head between pixels, and an odd name.
+            CatLayerRig::Look l = look(CatFacing::right, 0.93);
+            l.size = sizes[i];
+            l.name = CustomName{QStringLiteral("quill-7"), QString()};
+            l.pose = CatPose::sleeping;
+            l.petted = true;
+            l.dozePhase = 3;
+            rig.show(l);
+            clock += 1; // the letters' fade is done
+            const auto zzz = rig.timeline().present(Layer::zzz, clock);
+            const QPointF corners[] = {
+                rig.nameTagFrame().topLeft(),
+                rig.shown().heart->topLeft(),
+                zzz.position - QPointF(zzz.bounds.width() / 2, zzz.bounds.height() / 2),
+            };
+            const double v = backing * sizeScales[i];
+            for (const QPointF& corner : corners) {
+                const double x = v * (corner.x() - 56);
+                const double y = v * (corner.y() - 48);
+                EXPECT_NEAR(x, std::round(x), 1e-6) << corner.x();
+                EXPECT_NEAR(y, std::round(y), 1e-6) << corner.y();
+            }
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "app/shell/SettingsWatch.h"
 #include "app/tray/MenuBarItem.h"
 #include "core/base/PurrlotLog.h"
+#include "core/board/TileAway.h"
 #include "core/cats/CatSettings.h"
 #include "core/model/DemoSessions.h"
 #include "platform/x11/ScreenSpace.h"
@@ -47,10 +48,11 @@ struct Program {
     test::FakeCatFields fields;
     std::unique_ptr<ProgramHerd> herd;
 
+    double animationTime = 50; // the board's animation clock
+
     Program()
     {
-        double time = 50;
-        clock.setTimeSource([time] { return time; });
+        clock.setTimeSource([this] { return animationTime; });
         harness.settings.setValue(DemoSessions::key, true);
         harness.settings.setValue(DemoSessions::paradeKey, true);
         PurrlotLog::testing::setFolder(harness.home.path());
@@ -171,6 +173,57 @@ TEST(ProgramHerd, TheDesktopsRequestForLessMotionIsFollowedWhileRunning)
         EXPECT_FALSE(cat->isWalking()) << cat->id().toStdString();
     display.set({});
     EXPECT_FALSE(p.board->reducesMotion());
+}
+
+// While its cat is out a tile fades and shrinks away and lets the pointer through; it comes
+// back once the cat is home.
+TEST(ProgramHerd, ATileMakesWayWhileItsCatIsOut)
+{
+    Program p;
+    CatHerd& herd = p.herd->herd();
+    auto card = [&p](const QString& id) { return p.board->tile(id)->cardRect().toAlignedRect(); };
+    auto differing = [](const QImage& a, const QImage& b, const QRect& rect) {
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                count += a.pixel(x, y) != b.pixel(x, y);
+        return double(count) / (rect.width() * rect.height());
+    };
+    p.turnTwo();
+    ASSERT_FALSE(herd.catsOut().empty());
+    const QImage before = p.board->grab().toImage();
+    const QString id = herd.catsOut().front()->id();
+    TileView* tile = p.board->tile(id);
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->inputs().catOut);
+    EXPECT_EQ(p.board->catsOut().size(), qsizetype(herd.catsOut().size()));
+    EXPECT_EQ(tile->awayOpacity(), 1);
+
+    p.animationTime += TileAway::duration / 2;
+    EXPECT_NEAR(tile->awayOpacity(), 0.5, 1e-6);
+    EXPECT_NEAR(tile->awayScale(), 0.925, 1e-6);
+    p.animationTime += TileAway::duration / 2;
+    EXPECT_EQ(tile->awayOpacity(), 0);
+    EXPECT_DOUBLE_EQ(tile->awayScale(), 0.85);
+    const QImage away = p.board->grab().toImage();
+    EXPECT_GT(differing(before, away, card(id)), 0.5);
+    // The pointer passes through the empty place: no tile, no tooltip.
+    EXPECT_EQ(p.board->tileAt(QRectF(card(id)).center()), nullptr);
+    EXPECT_TRUE(p.board->tooltipAt(card(id).center()).isEmpty());
+
+    // Home again: the tile grows back.
+    herd.sendHome(id);
+    for (int i = 0; i < 400 && herd.cat(id); ++i)
+        p.harness.time.advance(0.05);
+    ASSERT_FALSE(herd.cat(id));
+    QCoreApplication::processEvents();
+    p.board->renderNow();
+    tile = p.board->tile(id);
+    ASSERT_TRUE(tile);
+    EXPECT_FALSE(tile->inputs().catOut);
+    p.animationTime += TileAway::duration;
+    EXPECT_EQ(tile->awayOpacity(), 1);
+    EXPECT_EQ(p.board->tileAt(QRectF(card(id)).center()), tile);
 }
 
 TEST(ProgramHerd, AHiddenBoardIsNoWayOut)

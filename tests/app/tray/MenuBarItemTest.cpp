@@ -535,3 +535,24 @@ TEST(MenuBarItem, IconDrawsOnlyWhenItsSignatureChanges)
 
 } // namespace
 } // namespace purrlot
+
+// Qt shows the icon at the origin until the tray host has placed it; a cat must not come out
+// of the screen's corner meanwhile, so the herd keeps asking until the icon has its place.
+TEST(MenuBarItem, AnIconNotYetPlacedByItsTrayHostHasNoFrame)
+{
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 800)};
+    const struct {
+        QRect frame;
+        const char* why;
+    } cases[] = {
+        {QRect(0, 0, 22, 22), "button not in a window"},
+        {QRect(1800, 0, 22, 22), "fine"},
+        {QRect(0, 1058, 22, 22), "fine"},
+        {QRect(2000, 4, 22, 22), "fine"},
+        {QRect(1800, 0, 0, 22), "button not in a window"},
+        {QRect(1910, 0, 22, 22), "frame (1910, 0, 22, 22) isn't on a screen"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(purrlot::MenuBarItem::whyNoFrame(c.frame, screens), QString::fromUtf8(c.why))
+            << c.frame.x() << "," << c.frame.y();
+}

@@ -10,6 +10,8 @@
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -34,6 +36,7 @@ protected:
     std::map<QString, QRectF> tiles;
     std::optional<QRectF> icon;
     bool reduceMotion = false;
+    std::function<bool(quint64)> isBoard;
     std::map<QString, test::FakeCatRig*> rigs;
     std::vector<CatSize> forgotten;
     std::unique_ptr<CatHerd> herd;
@@ -93,6 +96,7 @@ protected:
         s.uptime = [this] { return h.time.now().seconds; };
         s.fields = &fields;
         s.windows = &windows;
+        s.isBoard = isBoard;
         s.power = &h.power;
         s.random = &random;
         s.screens = [this] { return screens; };
@@ -290,6 +294,38 @@ TEST_F(CatHerdTest, DozAvaSendsHomeAtOnceAndLetsOutAtOnce)
     EXPECT_TRUE(CatHerd(services()).nags(s));
 }
 
+// Another program rewrites settings.json: the cats follow within a second, as they do when
+// the settings window changes a cat setting.
+TEST_F(CatHerdTest, AHandEditOfTheCatSettingsReachesTheCatsAtOnce)
+{
+    const Session a = waiting(QStringLiteral("a"), 60);
+    const Session b = waiting(QStringLiteral("b"), 50);
+    show({a, b});
+    tileFor(a.id);
+    tileFor(b.id, 1);
+    makeHerd().sync();
+    ASSERT_TRUE(out().isEmpty());
+    int ticks = 0;
+    QObject::connect(herd.get(), &CatHerd::ticksChanged, [&] { ++ticks; });
+
+    auto edit = [this](const QJsonObject& file) {
+        h.home.write(h.home.paths().settingsFile().mid(h.home.path().size() + 1),
+                     QJsonDocument(file).toJson());
+        h.settings.reload();
+        h.time.advance(0.3);
+    };
+    edit({{CatSettings::everyTile.key, true}});
+    EXPECT_EQ(out(), (QStringList{a.id, b.id}));
+
+    // A tile's own choice, written by hand, beats every tile.
+    edit({{CatSettings::everyTile.key, true},
+          {CatSettings::tiles.key,
+           QJsonObject{{QStringLiteral("tile:") + Nicknames::key(b), false}}}});
+    EXPECT_EQ(ticks, 1);
+    EXPECT_FALSE(herd->nags(b));
+    EXPECT_EQ(goingHome(), QStringList{b.id});
+}
+
 TEST_F(CatHerdTest, ACatSentHomeStaysUntilItsSessionWaitsAnew)
 {
     h.settings.set(CatSettings::everyTile, true);
@@ -399,6 +435,14 @@ TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
     pointer = herd->cat(s.id)->position();
     h.time.advance(0.3);
     EXPECT_TRUE(herd->pointerNear());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
+    // Once the pointer has rested by the seated cat a while, the clock rests too; a move
+    // brings the near rate back at the next tick.
+    h.time.advance(CatHerd::settleAfter + 0.1);
+    EXPECT_TRUE(herd->pointerNear());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    pointer += QPointF(3, 0);
+    h.time.advance(CatHerd::restRate);
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
 
     herd->sendAllHome();
@@ -608,6 +652,37 @@ TEST_F(CatHerdTest, EdgesAreScreensTheirTopStripAndAtMostFortyRectangles)
                                                                 QRectF(5, 1080 - 71, 81, 61)}));
     screens.clear();
     EXPECT_TRUE(herd->edges(CatSize::small).empty());
+}
+
+TEST_F(CatHerdTest, TheBoardIsAnObstacleOurOtherWindowsAreNot)
+{
+    const quint64 board = 0x600001;
+    makeHerd();
+    windows.windows = {{QRect(100, 100, 300, 200), true, board},
+                       {QRect(500, 100, 300, 200), true, 0x600002},
+                       {QRect(900, 100, 300, 200), false, 0x700001}};
+    const std::vector<QRectF> none = herd->edges(CatSize::medium);
+    ASSERT_EQ(none.size(), 3u); // screen, top strip, the other program's window
+    EXPECT_EQ(none[2], QRectF(900, 1080 - 300, 300, 200));
+
+    isBoard = [board](quint64 id) { return id == board; };
+    makeHerd();
+    const std::vector<QRectF> edges = herd->edges(CatSize::medium);
+    ASSERT_EQ(edges.size(), 4u);
+    EXPECT_EQ(edges[2], QRectF(100, 1080 - 300, 300, 200));
+    EXPECT_EQ(edges[3], QRectF(900, 1080 - 300, 300, 200));
+
+    // In a walk plan the board's border is one the cat hops.
+    std::vector<Session> sessions{waiting(QStringLiteral("s0"), 100)};
+    tileFor(sessions.back().id, 0);
+    h.settings.set(CatSettings::everyTile, true);
+    show(sessions);
+    herd->sync();
+    h.time.advance(0.05);
+    const Cat* cat = herd->catsOut().front();
+    EXPECT_NE(std::find(cat->obstacles().begin(), cat->obstacles().end(),
+                        QRectF(100, 1080 - 300, 300, 200)),
+              cat->obstacles().end());
 }
 
 TEST_F(CatHerdTest, VisibleFrameIsThatOfTheScreenUnderThePoint)
