@@ -317,7 +317,8 @@ std::shared_ptr<const SearchEntries>
 SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                         std::span<const HistoricSession* const> transcripts,
                         const FolderTest& folderExists, std::optional<Date> now,
-                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous)
+                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous,
+                        SearchEntries::LaidOut laidOut)
 {
     const Date moment = now.value_or(snapshot.takenAt);
     const auto shared = [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
@@ -348,7 +349,7 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
     // it can tell by its address alone.
     if (previous && previous->sharesAll(out))
         return previous;
-    return std::make_shared<const SearchEntries>(std::move(out));
+    return std::make_shared<const SearchEntries>(std::move(out), laidOut);
 }
 
 std::vector<SearchEntry> SessionIndex::demoEntries(const SearchSnapshot& snapshot, Date now,
