@@ -13,6 +13,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace purrlot {
 
 namespace {
@@ -150,6 +154,27 @@ struct LaidTerm {
     bool oneAscii = false; // decided by the summary alone
 };
 
+// Whether any of `count` word prefixes begins with the term's first bytes; four at a time where
+// the processor allows, as a row's prefixes lie one after another.
+bool anyPrefix(const std::uint32_t* prefixes, std::uint32_t count, const LaidTerm& term)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(term.mask));
+    const __m128i want = _mm_set1_epi32(static_cast<int>(term.want));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefixes + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, mask), want)) != 0)
+            return true;
+    }
+#endif
+    for (; i < count; ++i) {
+        if ((prefixes[i] & term.mask) == term.want)
+            return true;
+    }
+    return false;
+}
+
 // The word-prefix test of every term, as `SearchEntry::matches` makes it, from the row alone
 // for terms of up to four bytes; a longer term whose first four bytes start a word is
 // finished on the entry's own folded texts.
@@ -166,11 +191,7 @@ bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
             return false;
         if (term.oneAscii)
             continue;
-        const std::uint32_t* begin = prefixes + row.prefixesAt;
-        const std::uint32_t* end = begin + row.prefixCount;
-        const std::uint32_t* hit = std::find_if(
-            begin, end, [&](std::uint32_t prefix) { return (prefix & term.mask) == term.want; });
-        if (hit == end)
+        if (!anyPrefix(prefixes + row.prefixesAt, row.prefixCount, term))
             return false;
         if (term.bytes.size() > 4 && !entry.haystack.anyHasPrefix(term.bytes))
             return false;
