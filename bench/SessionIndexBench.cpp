@@ -210,7 +210,9 @@ void BM_IndexBuildLongHistory(benchmark::State& state)
     static double baseProcessor = 0;
     const int count = int(state.range(0));
     const Home& home = shortHomeWith(count);
-    SetClock clock;
+    // The system's clock: the index times its publications by it, and they are what grows
+    // with the history.
+    const SystemClock clock;
     std::vector<double> wall;
     std::vector<double> processor;
     std::size_t entries = 0;
