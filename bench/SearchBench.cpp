@@ -3,7 +3,8 @@
 // Each shape reports the median and the 95th percentile of single runs, in milliseconds, and
 // the page faults a run takes once the first runs have settled (getrusage: a steady search
 // reuses its memory instead of handing it back and faulting it in again). Shared runs the same
-// over the list as the session index publishes it, each entry shared.
+// over a list of shared entries; Published over the list as the session index publishes it,
+// each entry shared and what a search reads of each laid out side by side.
 #include "BenchMain.h"
 #include "core/search/SearchResults.h"
 
@@ -99,12 +100,28 @@ const SearchEntries& sharedEntries(int count)
     return it->second;
 }
 
+// The same entries as the index publishes them: shared, and laid out for searching.
+const SearchEntries& publishedEntries(int count)
+{
+    static std::map<int, SearchEntries> made;
+    auto it = made.find(count);
+    if (it == made.end()) {
+        const SearchEntries& shared = sharedEntries(count);
+        it = made.emplace(count, SearchEntries(std::vector<SearchEntries::Shared>(
+                                                   shared.shared().begin(), shared.shared().end()),
+                                               SearchEntries::LaidOut::yes))
+                 .first;
+    }
+    return it->second;
+}
+
 const QStringList shapes = {
     QString(),                  // empty: every entry, ordered and capped
     QStringLiteral("r"),        // one letter
     QStringLiteral("par"),      // three letters
     QStringLiteral("fix CAFÉ"), // two terms
     QStringLiteral("zqxwv"),    // nothing matches
+    QStringLiteral("fix auth"), // two terms, the second starting no word
 };
 
 template <typename List> void search(benchmark::State& state, const List& all)
@@ -155,6 +172,11 @@ void BM_SearchShared(benchmark::State& state)
     search(state, sharedEntries(static_cast<int>(state.range(0))));
 }
 
+void BM_SearchPublished(benchmark::State& state)
+{
+    search(state, publishedEntries(static_cast<int>(state.range(0))));
+}
+
 void shapesAndSizes(benchmark::internal::Benchmark* b)
 {
     for (int size : {2000, 10000, 100000}) {
@@ -167,4 +189,8 @@ void shapesAndSizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Search)->Apply(shapesAndSizes)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchShared)->Apply(shapesAndSizes)->Iterations(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPublished)
+    ->Apply(shapesAndSizes)
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 PURRLOT_BENCH_MAIN()

@@ -5,6 +5,11 @@
 // transcript is read); warm is a reopening ten seconds after the last read of the same
 // index, which looks at every file and reads none. The files sit in the page cache either way.
 //
+// Long history: a cold build over 10,000, 30,000 and 100,000 short transcripts, in that order,
+// each against the 10,000 of the same run: the index's cost must grow with the history, not
+// faster. Wall time and the process's processor time (the latter less swayed by other
+// programs on a shared machine), medians of the iterations.
+//
 // Merge: one publication's worth of entries, 10,000 of them (sources' histories, transcript
 // summaries and board tiles, some of each source reporting another's key), as the index
 // publishes them. Warm is every publication after the first: unchanged entries are reused as
@@ -19,13 +24,17 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
+#include <time.h>
+#include <vector>
 
 using namespace purrlot;
 using purrlot::bench::transcriptBytes;
@@ -53,6 +62,45 @@ const Home& homeWith(int count)
                               .arg(i % 40)
                               .arg(id),
                       transcriptBytes(i));
+        }
+    }
+    return *home;
+}
+
+// A short transcript: a prompt, a reply, a title on every third and the last prompt.
+QByteArray shortTranscript(int i)
+{
+    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + i % 50) + ":00.000Z";
+    const QByteArray common = "\"cwd\":\"/home/dev/project-" + QByteArray::number(i % 40) +
+                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\",\"timestamp\":\"" +
+                              ts + "\"";
+    QByteArray out = "{\"type\":\"user\"," + common +
+                     ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
+                     QByteArray::number(i) + " and fix the failing test in the parser\"}}\n";
+    out += "{\"type\":\"assistant\"," + common +
+           ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":"
+           "\"Looking at the parser now.\"}]}}\n";
+    if (i % 3 == 0)
+        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(i) + "\"}\n";
+    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
+    return out;
+}
+
+const Home& shortHomeWith(int count)
+{
+    static std::map<int, std::unique_ptr<Home>> homes;
+    std::unique_ptr<Home>& home = homes[count];
+    if (!home) {
+        home = std::make_unique<Home>();
+        home->paths = AppPaths::underHome(home->dir.path());
+        for (int i = 0; i < count; ++i) {
+            const QString id =
+                QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+            writeFile(home->dir.path() +
+                          QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")
+                              .arg(i % 40)
+                              .arg(id),
+                      shortTranscript(i));
         }
     }
     return *home;
@@ -139,6 +187,57 @@ void BM_IndexBuildWarm(benchmark::State& state)
         entries = openUntilDone(index, claudeCodeOnly(), clock.now());
     }
     state.counters["entries"] = double(entries);
+}
+
+double processMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_IndexBuildLongHistory(benchmark::State& state)
+{
+    constexpr int base = 10000;
+    // The medians of the base count in this run, for the others' ratios.
+    static double baseWall = 0;
+    static double baseProcessor = 0;
+    const int count = int(state.range(0));
+    const Home& home = shortHomeWith(count);
+    // The system's clock: the index times its publications by it, and they are what grows
+    // with the history.
+    const SystemClock clock;
+    std::vector<double> wall;
+    std::vector<double> processor;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double processorStart = processMilliseconds();
+        SessionIndex index(home.paths, collaborators(home, clock));
+        entries = openUntilDone(index, claudeCodeOnly(), clock.now());
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        processor.push_back(processMilliseconds() - processorStart);
+    }
+    state.counters["entries"] = double(entries);
+    state.counters["wall_ms"] = median(wall);
+    state.counters["cpu_ms"] = median(processor);
+    if (count == base) {
+        baseWall = median(wall);
+        baseProcessor = median(processor);
+    } else if (baseWall > 0) {
+        state.counters["wall_ratio"] = median(wall) / baseWall;
+        state.counters["cpu_ratio"] = median(processor) / baseProcessor;
+    }
+    if (entries != std::size_t(count))
+        state.SkipWithError("the index did not hold every transcript");
 }
 
 // 10,000 entries: 2,500 chats, 1,500 Claude Code sessions the source reports (of which 1,000
@@ -282,6 +381,13 @@ void BM_MergeCold(benchmark::State& state)
 
 BENCHMARK(BM_IndexBuildCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuildWarm)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IndexBuildLongHistory)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeWarmOneChanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MergeCold)->Unit(benchmark::kMillisecond);

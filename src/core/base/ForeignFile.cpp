@@ -41,12 +41,43 @@ std::optional<ForeignFile::Stamp> ForeignFile::stamp(const QString& path)
     return Stamp{std::uint64_t(st.st_size), modifiedSeconds(st)};
 }
 
+ForeignFile::Folder::Folder(const QString& path) : m_path(path)
+{
+    m_fd = ::open(QFile::encodeName(path).constData(),
+                  O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+ForeignFile::Folder::~Folder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+namespace {
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+constexpr int readFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+} // namespace
+
 ForeignFile::ForeignFile(const QString& path, std::atomic<std::uint64_t>* counter)
     : m_counter(counter)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    adopt(::open(QFile::encodeName(path).constData(), readFlags));
+}
+
+ForeignFile::ForeignFile(const Folder& folder, const QString& relative,
+                         std::atomic<std::uint64_t>* counter)
+    : m_counter(counter)
+{
+    // An absolute name would leave the folder behind; such a name is the caller's fault.
+    if (folder.m_fd < 0 || relative.isEmpty() || relative.startsWith(u'/'))
+        return;
+    adopt(::openat(folder.m_fd, QFile::encodeName(relative).constData(), readFlags));
+}
+
+void ForeignFile::adopt(int fd)
+{
     if (fd < 0)
         return;
     struct stat st {};

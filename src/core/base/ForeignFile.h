@@ -29,8 +29,30 @@ public:
     // else or when the file system does not answer.
     static std::optional<Stamp> stamp(const QString& path);
 
+    // A folder held open, so that the files in it are opened relative to it instead of
+    // walking the whole path from the root again for each one.
+    class Folder {
+    public:
+        explicit Folder(const QString& path);
+        ~Folder();
+        Folder(const Folder&) = delete;
+        Folder& operator=(const Folder&) = delete;
+
+        bool isOpen() const { return m_fd >= 0; }
+        const QString& path() const { return m_path; }
+
+    private:
+        friend class ForeignFile;
+        int m_fd = -1;
+        QString m_path;
+    };
+
     // Opens the file when it is a regular file; isOpen() says whether that worked.
     explicit ForeignFile(const QString& path, std::atomic<std::uint64_t>* counter = nullptr);
+    // The same for the file at `relative` inside the held folder; links are followed as the
+    // path would be.
+    ForeignFile(const Folder& folder, const QString& relative,
+                std::atomic<std::uint64_t>* counter = nullptr);
     ~ForeignFile();
     ForeignFile(const ForeignFile&) = delete;
     ForeignFile& operator=(const ForeignFile&) = delete;
@@ -48,6 +70,8 @@ public:
                                           std::uint64_t maxBytes);
 
 private:
+    void adopt(int fd);
+
     int m_fd = -1;
     std::uint64_t m_size = 0;
     std::atomic<std::uint64_t>* m_counter = nullptr;

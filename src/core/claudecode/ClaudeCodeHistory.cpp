@@ -58,8 +58,16 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
     // are neither folders nor files.
     const std::optional<std::vector<FolderEntries::Entry>> folders =
         FolderEntries::list(m_projects);
-    if (!folders)
+    if (!folders) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_projectsFolder.reset();
         return std::nullopt;
+    }
+    {
+        auto held = std::make_shared<const ForeignFile::Folder>(m_projects);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_projectsFolder = held->isOpen() ? std::move(held) : nullptr;
+    }
     // "<uuid>.jsonl", tested on the name's bytes: a UUID is ASCII, so a name holding any
     // other byte cannot decode to one.
     const auto isTranscriptName = [](QByteArrayView name) {
@@ -183,13 +191,26 @@ void ClaudeCodeHistory::addTime(double Stats::*field, double milliseconds)
     m_counters.*field += milliseconds;
 }
 
-std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file)
+TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Folder* projects) const
+{
+    if (projects) {
+        const QString& folder = projects->path();
+        if (file.url.size() > folder.size() + 1 && file.url.startsWith(folder) &&
+            file.url[folder.size()] == u'/')
+            return TranscriptBytes(*projects, file.url.sliced(folder.size() + 1),
+                                   m_titles->firstLook());
+    }
+    return TranscriptBytes(file.url, m_titles->firstLook());
+}
+
+std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file,
+                                                                 const ForeignFile::Folder* projects)
 {
     QElapsedTimer timer;
     timer.start();
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
     // file no longer than that look, the head's too.
-    TranscriptBytes bytes(file.url, m_titles->firstLook());
+    TranscriptBytes bytes = open(file, projects);
     // The head's last activity counts only where the tail has none, which is rare: it is
     // looked for only then, with a second look at the head.
     auto head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads), false);
@@ -260,9 +281,11 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
                                                           const FolderTest& folderExists)
 {
     std::shared_ptr<const Known> cached;
+    std::shared_ptr<const ForeignFile::Folder> projects;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         cached = m_known.value(file.url);
+        projects = m_projectsFolder;
     }
 
     if (!cached || cached->size != file.size || cached->modified != file.modified) {
@@ -276,7 +299,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             current.modified = file.modified;
             QElapsedTimer timer;
             timer.start();
-            TranscriptBytes bytes(file.url, m_titles->firstLook());
+            TranscriptBytes bytes = open(file, projects.get());
             current.tail =
                 TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
             addTime(&Stats::tailTime, elapsedMilliseconds(timer));
@@ -292,7 +315,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             }
             current = withTitles(std::move(current), file, grownFrom, bytes);
         } else {
-            std::optional<Known> fresh = read(file);
+            std::optional<Known> fresh = read(file, projects.get());
             if (!fresh)
                 return std::nullopt;
             current = std::move(*fresh);
@@ -395,6 +418,7 @@ void ClaudeCodeHistory::forget()
         std::lock_guard<std::mutex> guard(m_lock);
         m_known.clear();
         m_interned.clear();
+        m_projectsFolder.reset();
     }
     m_titles->forget({});
 }

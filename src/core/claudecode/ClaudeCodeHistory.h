@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/FolderEntries.h"
+#include "core/base/ForeignFile.h"
 #include "core/claudecode/TranscriptHeadTail.h"
 #include "core/claudecode/TranscriptTitles.h"
 #include "core/session/HistoricSession.h"
@@ -94,7 +95,10 @@ private:
         bool ownRun = false;
     };
 
-    std::optional<Known> read(const File& file);
+    // The transcript, opened through the projects folder held since the last listing when
+    // it lies there.
+    TranscriptBytes open(const File& file, const ForeignFile::Folder* projects) const;
+    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects);
     Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,
                      TranscriptBytes& bytes);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
@@ -111,6 +115,9 @@ private:
     QHash<QString, std::shared_ptr<const Known>> m_known;
     QSet<QString> m_interned;
     Stats m_counters;
+    // The projects folder as the last listing found it, held open so that each transcript is
+    // opened relative to it rather than by its whole path.
+    mutable std::shared_ptr<const ForeignFile::Folder> m_projectsFolder;
     // The listing's own: the project folders' names as last read, and how many files they held.
     mutable std::mutex m_listingLock;
     struct ListedFolder {

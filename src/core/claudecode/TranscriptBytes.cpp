@@ -24,6 +24,18 @@ TranscriptBytes::~TranscriptBytes()
 
 TranscriptBytes::TranscriptBytes(const QString& path, std::uint64_t keptEnd) : m_file(path)
 {
+    start(keptEnd);
+}
+
+TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, const QString& relative,
+                                 std::uint64_t keptEnd)
+    : m_file(folder, relative)
+{
+    start(keptEnd);
+}
+
+void TranscriptBytes::start(std::uint64_t keptEnd)
+{
     const std::uint64_t size = m_file.size();
     m_keptFrom = size > keptEnd ? size - keptEnd : 0;
     m_endStart = size;

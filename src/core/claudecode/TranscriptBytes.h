@@ -19,6 +19,9 @@ class TranscriptBytes {
 public:
     // `keptEnd` 0 keeps nothing: every read goes to the file.
     TranscriptBytes(const QString& path, std::uint64_t keptEnd);
+    // The transcript at `relative` inside a held folder.
+    TranscriptBytes(const ForeignFile::Folder& folder, const QString& relative,
+                    std::uint64_t keptEnd);
     ~TranscriptBytes();
     TranscriptBytes(const TranscriptBytes&) = delete;
     TranscriptBytes& operator=(const TranscriptBytes&) = delete;
@@ -32,6 +35,7 @@ public:
     std::optional<QByteArrayView> readAt(std::uint64_t offset, std::uint64_t maxBytes);
 
 private:
+    void start(std::uint64_t keptEnd);
     bool keep(std::uint64_t offset);
 
     ForeignFile m_file;

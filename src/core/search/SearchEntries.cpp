@@ -1,6 +1,7 @@
 #include "core/search/SearchEntries.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace purrlot {
 
@@ -9,6 +10,35 @@ SearchEntries::SearchEntries(const std::vector<SearchEntry>& entries)
     m_entries.reserve(entries.size());
     for (const SearchEntry& entry : entries)
         m_entries.push_back(std::make_shared<const SearchEntry>(entry));
+}
+
+SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut)
+    : m_entries(std::move(entries))
+{
+    if (laidOut == LaidOut::no)
+        return;
+    auto layout = std::make_shared<Layout>();
+    std::size_t prefixCount = 0;
+    for (const Shared& entry : m_entries)
+        prefixCount += entry->haystack.wordPrefixes().size();
+    // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
+    if (prefixCount > std::numeric_limits<std::uint32_t>::max())
+        return;
+    layout->rows.reserve(m_entries.size());
+    layout->prefixes.reserve(prefixCount);
+    for (const Shared& entry : m_entries) {
+        const std::span<const std::uint32_t> prefixes = entry->haystack.wordPrefixes();
+        layout->rows.push_back(Row{
+            .lastActive = entry->lastActive,
+            .summary = entry->haystack.summary(),
+            .prefixesAt = static_cast<std::uint32_t>(layout->prefixes.size()),
+            .prefixCount = static_cast<std::uint32_t>(prefixes.size()),
+            .source = entry->source,
+            .isHidden = entry->isHidden,
+        });
+        layout->prefixes.insert(layout->prefixes.end(), prefixes.begin(), prefixes.end());
+    }
+    m_layout = std::move(layout);
 }
 
 bool SearchEntries::operator==(const SearchEntries& other) const

@@ -3,6 +3,7 @@
 #include "core/search/SearchEntry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -70,11 +71,30 @@ public:
     using value_type = SearchEntry;
     using size_type = std::size_t;
 
+    // What a search reads of every entry of a laid-out list, in entry order: one after
+    // another, so a walk over the list streams memory instead of following a pointer per
+    // entry and another to its folded texts.
+    struct Row {
+        Date lastActive;
+        SearchHaystack::Summary summary;
+        std::uint32_t prefixesAt = 0; // where the entry's word prefixes begin in `prefixes`
+        std::uint32_t prefixCount = 0;
+        SearchSource source = SearchSource::terminal;
+        bool isHidden = false;
+    };
+    struct Layout {
+        std::vector<Row> rows;
+        std::vector<std::uint32_t> prefixes; // every entry's word prefixes, in entry order
+    };
+    enum class LaidOut : std::uint8_t { no, yes };
+
     SearchEntries() = default;
     // Each entry copied once into an entry of its own.
     explicit SearchEntries(const std::vector<SearchEntry>& entries);
-    // Entries shared with their other holders; none may be null.
-    explicit SearchEntries(std::vector<Shared> entries) : m_entries(std::move(entries)) {}
+    // Entries shared with their other holders; none may be null. Laid out, the list also
+    // holds what a search reads of each entry side by side (a published list, searched on
+    // every keystroke).
+    explicit SearchEntries(std::vector<Shared> entries, LaidOut laidOut = LaidOut::no);
 
     std::size_t size() const { return m_entries.size(); }
     bool empty() const { return m_entries.empty(); }
@@ -89,6 +109,8 @@ public:
 
     // The entries' pointers, in order.
     std::span<const Shared> shared() const { return m_entries; }
+    // What a search reads of each entry, side by side; nothing when the list is not laid out.
+    const Layout* layout() const { return m_layout.get(); }
 
     // The same entries, in the same order; shared entries are not compared field by field.
     bool operator==(const SearchEntries& other) const;
@@ -98,6 +120,7 @@ public:
 
 private:
     std::vector<Shared> m_entries;
+    std::shared_ptr<const Layout> m_layout;
 };
 
 } // namespace purrlot

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,6 +42,26 @@ public:
         ++m_round;
         m_asked.clear();
         m_distinct = 0;
+    }
+
+    // The id of the entry this round asks for next, made of a provider id and a session id:
+    // the very string the round before asked with at this point when it is the same, so that
+    // a round like the one before makes no string for it.
+    QString idFor(QStringView provider, QStringView session) const
+    {
+        const std::size_t at = m_asked.size();
+        if (at < m_askedBefore.size()) {
+            const QString& before = m_askedBefore[at]->id;
+            const QStringView view(before);
+            if (view.size() == provider.size() + 1 + session.size() &&
+                view.first(provider.size()) == provider && view[provider.size()] == u':' &&
+                view.sliced(provider.size() + 1) == session)
+                return before;
+        }
+        QString id;
+        id.reserve(provider.size() + 1 + session.size());
+        id.append(provider).append(u':').append(session);
+        return id;
     }
 
     // The entry made before from equal parts under this id, or `make(parts)`, kept for the

@@ -118,10 +118,14 @@ const std::uint8_t* SearchHaystack::bytes() const
 
 bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
 {
-    const std::uint8_t first = term[0];
-    if (first < 0x80 && !((m_asciiStarts[first >> 6] >> (first & 63u)) & 1u))
-        return false;
-    return term.size() < 2 || ((m_firstPairs >> pairBit(first, term[1])) & 1u);
+    return summary().mayStartWith(term);
+}
+
+std::span<const std::uint32_t> SearchHaystack::wordPrefixes() const
+{
+    if (!m_block)
+        return {};
+    return {prefixes(), static_cast<std::size_t>(startCount())};
 }
 
 bool SearchHaystack::scan(std::int32_t from, std::int32_t to,

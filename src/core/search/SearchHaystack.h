@@ -36,16 +36,37 @@ public:
     // Where the packed block lies, so a caller walking many entries can fetch ahead.
     const void* block() const { return m_block.get(); }
 
+    // What decides a term of up to four bytes, for a list that lays it out next to other
+    // entries': the summary of the bytes that begin words, which fields are present, and the
+    // first four bytes of every word start (0xFF past its field's end), in block order.
+    struct Summary {
+        std::array<std::uint64_t, 2> asciiStarts{};
+        std::uint64_t firstPairs = 0;
+        std::uint8_t present = 0;
+
+        // False when the term surely starts no word; the same test as `mayStartWith`.
+        bool mayStartWith(std::span<const std::uint8_t> term) const
+        {
+            const std::uint8_t first = term[0];
+            if (first < 0x80 && !((asciiStarts[first >> 6] >> (first & 63u)) & 1u))
+                return false;
+            return term.size() < 2 || ((firstPairs >> pairBit(first, term[1])) & 1u);
+        }
+    };
+    Summary summary() const { return {m_asciiStarts, m_firstPairs, m_present}; }
+    std::span<const std::uint32_t> wordPrefixes() const;
+
     bool operator==(const SearchHaystack& other) const;
+
+    static unsigned pairBit(std::uint8_t first, std::uint8_t second)
+    {
+        return (first * 31u + second) & 63u;
+    }
 
 private:
     static unsigned index(SearchField field)
     {
         return static_cast<unsigned>(SearchFields::rawValue(field));
-    }
-    static unsigned pairBit(std::uint8_t first, std::uint8_t second)
-    {
-        return (first * 31u + second) & 63u;
     }
     // Tests the starts [from, to) of the block against the term.
     bool scan(std::int32_t from, std::int32_t to, std::span<const std::uint8_t> term) const;

@@ -13,6 +13,10 @@
 #include <system_error>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace purrlot {
 
 namespace {
@@ -50,11 +54,14 @@ struct Filtered {
     qsizetype matched = 0;
     qsizetype hiddenMatches = 0;
     bool cancelled = false;
+    // Once `cap` candidates are kept, one with an older key than the best left out cannot
+    // make it: most matches of a common term are then counted and passed over.
+    double floor = -std::numeric_limits<double>::infinity();
 
     void add(Candidate candidate)
     {
         ++matched;
-        if (cap == 0)
+        if (cap == 0 || candidate.key < floor)
             return;
         if (best.size() == 2 * cap)
             keepBest();
@@ -65,8 +72,9 @@ struct Filtered {
     {
         if (best.size() <= cap)
             return;
-        std::nth_element(best.begin(), best.begin() + static_cast<std::ptrdiff_t>(cap), best.end(),
-                         before);
+        const auto nth = best.begin() + static_cast<std::ptrdiff_t>(cap);
+        std::nth_element(best.begin(), nth, best.end(), before);
+        floor = std::max(floor, nth->key);
         best.resize(cap);
     }
 };
@@ -124,12 +132,116 @@ void filter(const SearchQuery& query, List entries, std::size_t first, Date now,
     }
 }
 
+// A laid-out list from some place on: what a search reads of each entry, side by side, and
+// the entries themselves, read only for the ones that match.
+struct LaidList {
+    std::span<const SearchEntries::Row> rows;
+    const std::uint32_t* prefixes = nullptr; // the whole list's
+    std::span<const SearchEntries::Shared> shared;
+
+    std::size_t size() const { return rows.size(); }
+    LaidList subspan(std::size_t from, std::size_t count) const
+    {
+        return {rows.subspan(from, count), prefixes, shared.subspan(from, count)};
+    }
+};
+
+// One term as a laid-out row is tested against it: its first four bytes, masked to its length.
+struct LaidTerm {
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t mask = 0;
+    std::uint32_t want = 0;
+    bool oneAscii = false; // decided by the summary alone
+};
+
+// Whether any of `count` word prefixes begins with the term's first bytes; four at a time where
+// the processor allows, as a row's prefixes lie one after another.
+bool anyPrefix(const std::uint32_t* prefixes, std::uint32_t count, const LaidTerm& term)
+{
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(term.mask));
+    const __m128i want = _mm_set1_epi32(static_cast<int>(term.want));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prefixes + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(four, mask), want)) != 0)
+            return true;
+    }
+#endif
+    for (; i < count; ++i) {
+        if ((prefixes[i] & term.mask) == term.want)
+            return true;
+    }
+    return false;
+}
+
+// The word-prefix test of every term, as `SearchEntry::matches` makes it, from the row alone
+// for terms of up to four bytes; a longer term whose first four bytes start a word is
+// finished on the entry's own folded texts.
+bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
+                std::span<const LaidTerm> terms, const SearchEntry& entry)
+{
+    for (const LaidTerm& term : terms) {
+        if (term.bytes.empty()) {
+            if (row.summary.present == 0)
+                return false;
+            continue;
+        }
+        if (!row.summary.mayStartWith(term.bytes))
+            return false;
+        if (term.oneAscii)
+            continue;
+        if (!anyPrefix(prefixes + row.prefixesAt, row.prefixCount, term))
+            return false;
+        if (term.bytes.size() > 4 && !entry.haystack.anyHasPrefix(term.bytes))
+            return false;
+    }
+    return true;
+}
+
+void filter(const SearchQuery& query, LaidList list, std::size_t first, Date now,
+            const std::stop_token& stop, Filtered& out)
+{
+    out.best.reserve(2 * out.cap);
+    std::vector<LaidTerm> terms;
+    terms.reserve(query.termBytes.size());
+    for (const std::vector<std::uint8_t>& bytes : query.termBytes) {
+        LaidTerm term{.bytes = bytes};
+        const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
+        term.mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
+        for (std::size_t j = 0; j < head; ++j)
+            term.want |= std::uint32_t{bytes[j]} << (8 * j);
+        term.oneAscii = bytes.size() == 1 && bytes[0] < 0x80;
+        terms.push_back(term);
+    }
+    constexpr std::size_t checkEvery = 1024;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i % checkEvery == 0 && stop.stop_requested()) {
+            out.cancelled = true;
+            return;
+        }
+        const SearchEntries::Row& row = list.rows[i];
+        if (!SearchSourceFilters::admits(query.source, row.source))
+            continue;
+        if (!SearchTimeRanges::admits(query.time, row.lastActive, now))
+            continue;
+        if (!matchesRow(row, list.prefixes, terms, *list.shared[i]))
+            continue;
+        if (row.isHidden && !query.includeHidden) {
+            ++out.hiddenMatches;
+            continue;
+        }
+        out.add({orderKey(row.lastActive), list.shared[i].get(), first + i});
+    }
+}
+
 // One stretch of a long list to walk.
 struct Stretch {
     const SearchQuery* query = nullptr;
-    // One of the two, the other empty.
+    // One of the three, the others empty.
     std::span<const SearchEntry> entries;
     std::span<const SearchEntries::Shared> shared;
+    LaidList laid;
     std::size_t first = 0;
     Date now;
     std::stop_token stop;
@@ -204,7 +316,10 @@ private:
                 return;
             const Stretch stretch = *m_work[index];
             lock.unlock();
-            if (stretch.shared.empty())
+            if (stretch.laid.size() > 0)
+                filter(*stretch.query, stretch.laid, stretch.first, stretch.now, stretch.stop,
+                       *stretch.out);
+            else if (stretch.shared.empty())
                 filter(*stretch.query, stretch.entries, stretch.first, stretch.now, stretch.stop,
                        *stretch.out);
             else
@@ -235,6 +350,10 @@ void place(Stretch& stretch, std::span<const SearchEntry> entries)
 void place(Stretch& stretch, std::span<const SearchEntries::Shared> entries)
 {
     stretch.shared = entries;
+}
+void place(Stretch& stretch, LaidList entries)
+{
+    stretch.laid = entries;
 }
 
 template <typename List>
@@ -351,6 +470,9 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
                                                 const QTimeZone& zone, int cap,
                                                 std::stop_token stop)
 {
+    if (const SearchEntries::Layout* layout = entries.layout())
+        return runOver(query, LaidList{layout->rows, layout->prefixes.data(), entries.shared()},
+                       now, zone, cap, std::move(stop));
     return runOver(query, entries.shared(), now, zone, cap, std::move(stop));
 }
 

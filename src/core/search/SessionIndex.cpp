@@ -10,6 +10,7 @@
 #include "core/system/MemoryPressure.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace purrlot {
@@ -23,6 +24,31 @@ const Clock& systemClock()
     static const SystemClock clock;
     return clock;
 }
+
+// When a read publishes again. Every publication merges the whole list, so its cost grows
+// with the history: the wait after one grows with what it cost, which keeps the merges to a
+// small share of the read however long the history is (a fixed wait would have them take
+// all of it once a merge outlasts the wait).
+class PublishPace {
+public:
+    // Never more often than this, in seconds.
+    static constexpr double shortest = 0.05;
+    // The wait after a publication, as a multiple of what it cost.
+    static constexpr double costMultiple = 10;
+
+    explicit PublishPace(Date start) : m_last(start) {}
+
+    bool due(Date now) const { return now - m_last > std::max(shortest, costMultiple * m_cost); }
+    void published(Date begun, Date ended)
+    {
+        m_last = ended;
+        m_cost = std::max(0.0, ended - begun);
+    }
+
+private:
+    Date m_last;
+    double m_cost = 0;
+};
 
 } // namespace
 
@@ -151,7 +177,8 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
     m_published = mergeHeld(m_snapshot, transcripts, m_snapshot.demo ? none : m_folderExists,
-                            std::nullopt, m_entryCache, std::move(m_published));
+                            std::nullopt, m_entryCache, std::move(m_published),
+                            SearchEntries::LaidOut::yes);
     out.entries = m_published;
     out.isReading = isReading;
     return out;
@@ -167,7 +194,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
 
     QSet<QString> seen;
     seen.reserve(static_cast<qsizetype>(work.size()));
-    Date lastPublished = m_clock->now();
+    PublishPace pace(m_clock->now());
     const std::optional<QHash<QString, QString>> appIDs = m_appSessions->ids();
 
     const ClaudeCodeHistory::Lookup hostID = [this](const QString& id) {
@@ -213,9 +240,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         else
             m_transcripts.erase(file.sessionID);
         const Date now = m_clock->now();
-        if (now - lastPublished > 0.05) {
-            lastPublished = now;
+        if (pace.due(now)) {
             publish(update(true));
+            pace.published(now, m_clock->now());
         }
     }
 

@@ -89,6 +89,7 @@ public:
                                           SearchEntryCache* cache = nullptr);
     // The same merge as the index publishes it: entries shared with the cache, which it
     // requires, and `previous` itself when every entry of it is unchanged and in its place.
+    // The index lays the list out for searching as well, on publishing it.
     static std::shared_ptr<const SearchEntries>
     mergeShared(const SearchSnapshot& snapshot, const std::vector<HistoricSession>& transcripts,
                 const FolderTest& folderExists, SearchEntryCache& cache,
@@ -113,7 +114,8 @@ private:
     static std::shared_ptr<const SearchEntries>
     mergeHeld(const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
               const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache& cache,
-              std::shared_ptr<const SearchEntries> previous);
+              std::shared_ptr<const SearchEntries> previous,
+              SearchEntries::LaidOut laidOut = SearchEntries::LaidOut::no);
     // What one entry is made from, handed to `use` with its id (the key of the tile's
     // session, or else of the row's) and a maker of the entry.
     template <typename Use>

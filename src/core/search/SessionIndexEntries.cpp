@@ -26,13 +26,46 @@ QString keyOf(const Session& session)
     return key;
 }
 
+// A record's key as its two pieces, which lie in the record: a merge finds and orders rows by
+// it without making a string for each, every time it publishes.
+struct KeyParts {
+    QStringView provider;
+    QStringView id;
+
+    explicit KeyParts(const Session& session) : provider(session.providerID), id(session.id) {}
+
+    bool operator==(const KeyParts&) const = default;
+    QString joined() const
+    {
+        QString key;
+        key.reserve(provider.size() + 1 + id.size());
+        key.append(provider).append(u':').append(id);
+        return key;
+    }
+};
+
+// By the session id alone: the same id under two providers is rare, and equality tells them
+// apart.
+size_t qHash(const KeyParts& key, size_t seed = 0)
+{
+    return qHash(key.id, seed);
+}
+
+// The order of keys by Unicode scalar: with equal providers, that of the ids.
+bool keyLess(const KeyParts& a, const KeyParts& b)
+{
+    if (a.provider == b.provider)
+        return codePointLess(a.id, b.id);
+    return codePointLess(a.joined(), b.joined());
+}
+
 // The rows of a merge in first-seen order, each findable by its key. A row points at the
 // record it came from and is copied only when the merge changes it, so that a publication
 // does not copy every record of every source.
 class Rows {
 public:
     struct Row {
-        QString key;
+        KeyParts key; // in the record first added under it, held throughout the merge
         const HistoricSession* record = nullptr;
         HistoricSession* own = nullptr; // the record when the merge changed it
     };
@@ -44,23 +77,26 @@ public:
     }
 
     // A new key is appended; a known one is replaced whole only by a strictly later record.
-    void add(const HistoricSession& record, QString key)
+    void add(const HistoricSession& record)
     {
-        const auto it = m_byKey.constFind(key);
-        if (it == m_byKey.constEnd()) {
-            m_byKey.insert(key, m_rows.size());
-            m_rows.push_back(Row{std::move(key), &record, nullptr});
-        } else if (record.lastActive > m_rows[*it].record->lastActive) {
-            m_rows[*it].record = &record;
-            m_rows[*it].own = nullptr;
+        if (Row* row = rowOrAppended(record); row && record.lastActive > row->record->lastActive) {
+            row->record = &record;
+            row->own = nullptr;
         }
     }
-    void add(const HistoricSession& record) { add(record, keyOf(record.session)); }
 
-    Row* find(const QString& key)
+    // The row already under the record's key, or nothing when the record was appended as a
+    // new one; the key is looked up once either way.
+    Row* rowOrAppended(const HistoricSession& record)
     {
-        const auto it = m_byKey.constFind(key);
-        return it == m_byKey.constEnd() ? nullptr : &m_rows[*it];
+        const KeyParts key(record.session);
+        const qsizetype before = m_byKey.size();
+        std::size_t& at = m_byKey[key];
+        if (m_byKey.size() == before)
+            return &m_rows[at];
+        at = m_rows.size();
+        m_rows.push_back(Row{key, &record, nullptr});
+        return nullptr;
     }
 
     // The row's record, made the row's own to change.
@@ -78,7 +114,7 @@ public:
 
 private:
     std::vector<Row> m_rows;
-    QHash<QString, std::size_t> m_byKey;
+    QHash<KeyParts, std::size_t> m_byKey;
     std::deque<HistoricSession> m_copies; // stays where it is as it grows
 };
 
@@ -202,21 +238,16 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     }
 
     if (snapshot.enabled.contains(claudeCode)) {
-        std::vector<std::pair<QString, const HistoricSession*>> sorted;
-        sorted.reserve(transcripts.size());
-        for (const HistoricSession* summary : transcripts)
-            sorted.emplace_back(keyOf(summary->session), summary);
-        const auto byKey = [](const auto& a, const auto& b) {
-            return codePointLess(a.first, b.first);
+        std::vector<const HistoricSession*> sorted(transcripts.begin(), transcripts.end());
+        const auto byKey = [](const HistoricSession* a, const HistoricSession* b) {
+            return keyLess(KeyParts(a->session), KeyParts(b->session));
         };
         // The index hands its summaries over in key order already.
         if (!std::is_sorted(sorted.begin(), sorted.end(), byKey))
-            std::sort(sorted.begin(), sorted.end(), byKey);
-        for (auto& [key, summary] : sorted) {
-            if (Rows::Row* row = rows.find(key))
+            std::stable_sort(sorted.begin(), sorted.end(), byKey);
+        for (const HistoricSession* summary : sorted) {
+            if (Rows::Row* row = rows.rowOrAppended(*summary))
                 fill(rows.edit(*row), *summary);
-            else
-                rows.add(*summary, std::move(key));
         }
     }
 
@@ -233,10 +264,10 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
             survivors.insert(keyOf(session), std::move(session));
     }
 
-    QHash<QString, const TrackedSession*> tiles;
+    QHash<KeyParts, const TrackedSession*> tiles;
     tiles.reserve(static_cast<qsizetype>(snapshot.board.size()));
     for (const TrackedSession& tile : snapshot.board) {
-        const QString key = keyOf(tile.session);
+        const KeyParts key(tile.session);
         if (!tiles.contains(key)) // the first tile of a key is the one used
             tiles.insert(key, &tile);
     }
@@ -244,7 +275,7 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     QHash<QString, bool> folders;
     for (Rows::Row& row : rows.all()) {
         if (mayBeBridged(row.record->session)) {
-            const auto survivor = survivors.constFind(row.key);
+            const auto survivor = survivors.constFind(row.key.joined());
             if (survivor == survivors.constEnd())
                 continue;
             if (survivor->title != row.record->session.title) {
@@ -287,7 +318,8 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
         cache->begin();
     mergeRows(snapshot, pointers, folderExists,
               [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
-                  const QString& id) {
+                  const KeyParts& key) {
+                  const QString id = cache ? cache->idFor(key.provider, key.id) : key.joined();
                   out.push_back(
                       withParts(record, tile, exists, snapshot, moment, id,
                                 [&](const QString& key, const SearchEntryCache::Parts& parts,
@@ -317,7 +349,8 @@ std::shared_ptr<const SearchEntries>
 SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                         std::span<const HistoricSession* const> transcripts,
                         const FolderTest& folderExists, std::optional<Date> now,
-                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous)
+                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous,
+                        SearchEntries::LaidOut laidOut)
 {
     const Date moment = now.value_or(snapshot.takenAt);
     const auto shared = [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
@@ -341,14 +374,17 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
     } else {
         mergeRows(snapshot, transcripts, folderExists,
                   [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
-                      const QString& id) { out.push_back(shared(record, tile, exists, id)); });
+                      const KeyParts& key) {
+                      out.push_back(
+                          shared(record, tile, exists, cache.idFor(key.provider, key.id)));
+                  });
     }
     cache.end();
     // Nothing changed: the list already handed out is handed out again, so that a holder of
     // it can tell by its address alone.
     if (previous && previous->sharesAll(out))
         return previous;
-    return std::make_shared<const SearchEntries>(std::move(out));
+    return std::make_shared<const SearchEntries>(std::move(out), laidOut);
 }
 
 std::vector<SearchEntry> SessionIndex::demoEntries(const SearchSnapshot& snapshot, Date now,

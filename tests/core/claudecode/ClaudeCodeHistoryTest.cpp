@@ -568,3 +568,38 @@ TEST(ClaudeCodeHistory, TheHeadGivesTheLastActivityWhenTheEndHasNone)
     setModified(path, 1760000200);
     EXPECT_EQ(catalogue.session(path)->lastActive, *at(u"2025-10-09T09:00:00Z"));
 }
+
+// Transcripts are opened through the projects folder the listing held; what is not a regular
+// file by the time it is read is still refused without waiting, and a file named by a path
+// outside that folder is opened by its path.
+TEST(ClaudeCodeHistory, ReadsThroughTheListedFolderAndRefusesWhatIsNoLongerAFile)
+{
+    TempHome home;
+    const QString a = home.write(transcript("-p1", idA), conversation("First"));
+    const QString b = home.write(transcript("-p2", idB), conversation("Second"));
+    Catalogue catalogue(home);
+    const std::vector<ClaudeCodeHistory::File> files = catalogue.history.files();
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(QFile::remove(b));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(b).constData(), 0600), 0);
+    for (const ClaudeCodeHistory::File& file : files) {
+        const std::optional<HistoricSession> record = catalogue.session(file);
+        if (file.url == a) {
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->firstPrompt, QStringLiteral("First"));
+        } else {
+            EXPECT_FALSE(record);
+        }
+    }
+
+    TempHome elsewhere;
+    const QString c = elsewhere.write(QStringLiteral("kept/%1.jsonl").arg(QLatin1String(idC)),
+                                      conversation("Third"));
+    ClaudeCodeHistory::File outside = files.front();
+    outside.url = c;
+    outside.sessionID = QLatin1String(idC);
+    outside.size = std::uint64_t(QFileInfo(c).size());
+    const std::optional<HistoricSession> record = catalogue.session(outside);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->firstPrompt, QStringLiteral("Third"));
+}

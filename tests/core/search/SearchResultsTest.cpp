@@ -312,3 +312,71 @@ TEST(SearchResults, ASharedListGivesWhatThePlainListGives)
         }
     }
 }
+
+TEST(SearchResults, ALaidOutListGivesWhatThePlainListGives)
+{
+    // Fields in several scripts; terms of one to many bytes, ones whose first four bytes start
+    // a word but whose rest does not follow, one that would run on into the next field, and
+    // the filters and the hidden switch.
+    const double t = 1'800'000'000;
+    const QString titles[] = {
+        QStringLiteral("parser pars"), QStringLiteral("Straße café"), QStringLiteral("東京 データ"),
+        QStringLiteral("сервер ошибка"), QStringLiteral("--verbose fix"), QStringLiteral("😀deploy"),
+        QStringLiteral("auth fixer"), QString()};
+    std::vector<SearchEntry> entries;
+    for (int i = 0; i < 60000; ++i) {
+        Session s;
+        s.providerID = QStringLiteral("claude-code");
+        s.id = QStringLiteral("s%1").arg(i % 700);
+        const QString& title = titles[i % 8];
+        entries.push_back(SearchEntry::make({
+            .lastActive = Date::fromUnix(t - (i % 97) * 3600),
+            .source = SearchSources::allCases[static_cast<std::size_t>(i) % 9],
+            .isHidden = i % 17 == 0,
+            .session = s,
+            .realTitle = title.isEmpty() ? std::nullopt : std::optional<QString>(title),
+            .folder = i % 3 == 0 ? std::optional<QString>(QStringLiteral("/src/ab")) : std::nullopt,
+            .branch = i % 5 == 0 ? std::optional<QString>(QStringLiteral("cdef")) : std::nullopt,
+            .firstPrompt = QStringLiteral("fix the %1 auth").arg(i % 13),
+        }));
+    }
+    std::vector<SearchEntries::Shared> shared;
+    for (const SearchEntry& e : entries)
+        shared.push_back(std::make_shared<const SearchEntry>(e));
+    const std::vector<SearchEntries::Shared> fewShared(shared.begin(), shared.begin() + 900);
+    const std::vector<SearchEntry> few(entries.begin(), entries.begin() + 900);
+    const SearchEntries list(std::move(shared), SearchEntries::LaidOut::yes);
+    const SearchEntries fewList(fewShared, SearchEntries::LaidOut::yes);
+    ASSERT_NE(list.layout(), nullptr);
+    struct Case {
+        const char* text;
+        SearchSourceFilter source;
+        SearchTimeRange time;
+        bool hidden;
+    } cases[] = {
+        {"", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"p", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"par", SearchSourceFilter::all, SearchTimeRange::any, true},
+        {"parser", SearchSourceFilter::claudeCode, SearchTimeRange::any, false},
+        {"parsex", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"fix auth", SearchSourceFilter::all, SearchTimeRange::week, false},
+        {"abcd", SearchSourceFilter::all, SearchTimeRange::any, false}, // "ab" ends its field
+        {"strasse caf", SearchSourceFilter::all, SearchTimeRange::any, true},
+        {"東京 デー", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"ошиб", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"deploy verbose", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"zqxwv", SearchSourceFilter::all, SearchTimeRange::any, false},
+        {"é", SearchSourceFilter::all, SearchTimeRange::any, false},
+    };
+    for (const Case& c : cases) {
+        for (int cap : {200, 5}) {
+            SCOPED_TRACE(std::string(c.text) + " cap " + std::to_string(cap));
+            const SearchQuery q = query(QString::fromUtf8(c.text), c.source, c.time, c.hidden);
+            const Date now = Date::fromUnix(t);
+            EXPECT_EQ(SearchResults::run(q, list, now, berlin, cap),
+                      SearchResults::run(q, entries, now, berlin, cap));
+            EXPECT_EQ(SearchResults::run(q, fewList, now, berlin, cap),
+                      SearchResults::run(q, few, now, berlin, cap));
+        }
+    }
+}

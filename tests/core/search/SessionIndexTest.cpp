@@ -47,6 +47,12 @@ public:
         m_now = to;
         m_step = step;
     }
+    // Time spent without looking at the clock.
+    void advance(double seconds)
+    {
+        const std::lock_guard guard(m_lock);
+        m_now = m_now + seconds;
+    }
 
 private:
     mutable std::mutex m_lock;
@@ -104,14 +110,15 @@ QString uuid(int i)
     return QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
 }
 
-QByteArray transcript(int i)
+QByteArray transcript(int i, const QString& folder = QStringLiteral("/home/u/app"))
 {
     return QStringLiteral(
-               R"({"type":"user","timestamp":"2025-10-09T08:00:00Z","cwd":"/home/u/app","message":{"role":"user","content":"Fix issue %1"}})"
+               R"({"type":"user","timestamp":"2025-10-09T08:00:00Z","cwd":"%2","message":{"role":"user","content":"Fix issue %1"}})"
                "\n"
                R"({"type":"assistant","timestamp":"2025-10-09T08:01:00Z","message":{"content":"ok"}})"
                "\n")
         .arg(i)
+        .arg(folder)
         .toUtf8();
 }
 
@@ -139,7 +146,7 @@ protected:
         }
     }
 
-    void makeIndex()
+    void makeIndex(SessionIndex::FolderTest folderExists = [](const QString&) { return false; })
     {
         auto pressure = std::make_unique<test::FakeMemoryPressure>();
         shortage = pressure->state();
@@ -147,7 +154,7 @@ protected:
         SessionIndex::Collaborators c;
         c.history = history;
         c.clock = &clock;
-        c.folderExists = [](const QString&) { return false; };
+        c.folderExists = std::move(folderExists);
         c.memoryPressure = std::move(pressure);
         index = std::make_unique<SessionIndex>(home.paths(), std::move(c));
     }
@@ -277,6 +284,36 @@ TEST_F(SessionIndexTest, UpdatesDuringAReadComeAtMostEvery50Milliseconds)
         previous = u.entries->size();
     }
     EXPECT_EQ(previous, 40u);
+}
+
+TEST_F(SessionIndexTest, UpdatesComeRarerAsTheMergeGrowsCostly)
+{
+    // Every transcript in a folder of its own; each folder test takes a millisecond, so a
+    // merge costs a millisecond per entry: 400 entries make one take 0.4 s, far past the 50 ms
+    // wait. Reading a transcript takes about 2 ms.
+    const QString folder = home.path() + QStringLiteral("/.claude/projects/-home-u-app");
+    QDir().mkpath(folder);
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + u'/' + uuid(i) + QStringLiteral(".jsonl"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(transcript(i, QStringLiteral("/home/u/app-%1").arg(i)));
+    }
+    makeIndex([this](const QString&) {
+        clock.advance(0.001);
+        return true;
+    });
+    clock.set(start, 0.001);
+    Updates updates;
+    index->open(snapshot(), start, updates.publish());
+    const std::vector<SearchIndexUpdate> all = updates.waitForDone();
+    ASSERT_FALSE(all.empty());
+    EXPECT_FALSE(all.back().isReading);
+    EXPECT_EQ(all.back().entries->size(), std::size_t(count));
+    // The results still grow on screen, but the merges stay a small share of the read rather
+    // than following every transcript once one outlasts 50 ms.
+    EXPECT_GE(all.size(), 4u);
+    EXPECT_LT(all.size(), 20u);
 }
 
 TEST_F(SessionIndexTest, ClosingMidReadStopsAndPublishesNothingMore)
