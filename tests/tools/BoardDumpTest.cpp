@@ -112,7 +112,8 @@ TEST(BoardDump, ClaudeAppFixturesOnTheBoardAndInHistory)
     history.sort();
     QFile expected(fixtures + QStringLiteral("/expected/history.tsv"));
     ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    EXPECT_EQ(history, QString::fromUtf8(expected.readAll()).split(u'\n', Qt::SkipEmptyParts));
+    EXPECT_EQ(history, QString::fromUtf8(expected.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        << history.join(u'\n').toStdString();
 
     // The board: one tile per piece of work, archived conversations left to search.
     QHash<QString, QStringList> board;

@@ -258,6 +258,18 @@ Conversation Conversation::filling(const Conversation& other) const
     return out;
 }
 
+namespace {
+
+// A conversation known only from its transcript: a file whose list does not name it makes one,
+// and it must never stand in for the list's own record of the same moment, which another file
+// gives, whatever order the files come in.
+bool standIn(const Conversation& c)
+{
+    return !c.updatedAt && !c.settledAt;
+}
+
+} // namespace
+
 std::vector<Conversation> newestPerID(const std::vector<Conversation>& conversations)
 {
     std::vector<Conversation> out;
@@ -272,7 +284,10 @@ std::vector<Conversation> newestPerID(const std::vector<Conversation>& conversat
             continue;
         }
         Conversation& entry = out[*found];
-        entry = orPast(c.since()) > orPast(entry.since()) ? c.filling(entry) : entry.filling(c);
+        const Date mine = orPast(entry.since());
+        const Date theirs = orPast(c.since());
+        const bool newer = theirs > mine || (theirs == mine && standIn(entry) && !standIn(c));
+        entry = newer ? c.filling(entry) : entry.filling(c);
     }
     return out;
 }

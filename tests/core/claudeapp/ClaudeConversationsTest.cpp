@@ -157,6 +157,25 @@ TEST(ClaudeConversations, NewestPerID)
     EXPECT_EQ(out[0].updatedAt, noon);
     EXPECT_EQ(out[0].name, QStringLiteral("undated"));
     EXPECT_EQ(out[0].readAt, noon);
+
+    // A file whose list does not name a conversation knows it only from its transcript; the
+    // list's record of the same moment from another file wins in either order.
+    const Conversation listed{.id = QStringLiteral("c"),
+                              .name = QStringLiteral("Landing page design"),
+                              .updatedAt = noon - 60,
+                              .activityAt = noon,
+                              .artifactTypeID = ClaudeConversations::designArtifactType};
+    const Conversation fromTranscript{.id = QStringLiteral("c"),
+                                      .name = QStringLiteral("Make the hero bigger"),
+                                      .readAt = noon,
+                                      .activityAt = noon};
+    for (const auto& order :
+         {std::vector{listed, fromTranscript}, std::vector{fromTranscript, listed}}) {
+        out = ClaudeConversations::newestPerID(order);
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].name, QStringLiteral("Landing page design"));
+        EXPECT_TRUE(out[0].isDesign());
+    }
 }
 
 TEST(ClaudeConversations, ParseTimestamp)
