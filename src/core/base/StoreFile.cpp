@@ -1,5 +1,6 @@
 #include "core/base/StoreFile.h"
 
+#include "core/base/Descriptor.h"
 #include "core/base/PurrlotLog.h"
 #include "core/base/TextOrder.h"
 
@@ -130,25 +131,6 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
 }
 
 namespace {
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now, so that an error the kernel held back until close is seen.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
 
 QString lastError()
 {

@@ -1,5 +1,7 @@
 #include "core/base/UserFile.h"
 
+#include "core/base/Descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,24 +20,6 @@ namespace {
 
 // As many links in a row as the kernel follows before it gives up with ELOOP.
 constexpr int maxLinks = 40;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now, so that an error the kernel held back until close is seen.
-    bool close() { return ::close(std::exchange(m_fd, -1)) == 0; }
-
-private:
-    int m_fd;
-};
 
 QString lastError()
 {
@@ -123,8 +107,8 @@ bool writeAll(int fd, const QByteArray& bytes)
 int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = '.' + name + '.' +
-                    QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        temporary =
+            '.' + name + '.' + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         const int fd = ::openat(folder, temporary.constData(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
