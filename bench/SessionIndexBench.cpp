@@ -47,26 +47,6 @@ struct Home {
     AppPaths paths;
 };
 
-const Home& homeWith(int count)
-{
-    static std::map<int, std::unique_ptr<Home>> homes;
-    std::unique_ptr<Home>& home = homes[count];
-    if (!home) {
-        home = std::make_unique<Home>();
-        home->paths = AppPaths::underHome(home->dir.path());
-        for (int i = 0; i < count; ++i) {
-            const QString id =
-                QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
-            writeFile(home->dir.path() +
-                          QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")
-                              .arg(i % 40)
-                              .arg(id),
-                      transcriptBytes(i));
-        }
-    }
-    return *home;
-}
-
 // A short transcript: a prompt, a reply, a title on every third and the last prompt.
 QByteArray shortTranscript(int i)
 {
@@ -81,15 +61,22 @@ QByteArray shortTranscript(int i)
            ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":"
            "\"Looking at the parser now.\"}]}}\n";
     if (i % 3 == 0)
-        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(i) + "\"}\n";
+        out +=
+            "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(i) + "\"}\n";
     out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
     return out;
 }
 
-const Home& shortHomeWith(int count)
+QByteArray fullTranscript(int i)
 {
-    static std::map<int, std::unique_ptr<Home>> homes;
-    std::unique_ptr<Home>& home = homes[count];
+    return transcriptBytes(i);
+}
+
+// A home of `count` transcripts over 40 projects, made once per count and kind of transcript.
+const Home& homeOf(int count, QByteArray (*transcript)(int))
+{
+    static std::map<std::pair<int, QByteArray (*)(int)>, std::unique_ptr<Home>> homes;
+    std::unique_ptr<Home>& home = homes[{count, transcript}];
     if (!home) {
         home = std::make_unique<Home>();
         home->paths = AppPaths::underHome(home->dir.path());
@@ -100,7 +87,7 @@ const Home& shortHomeWith(int count)
                           QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")
                               .arg(i % 40)
                               .arg(id),
-                      shortTranscript(i));
+                      transcript(i));
         }
     }
     return *home;
@@ -164,7 +151,7 @@ SessionIndex::Collaborators collaborators(const Home& home, const Clock& clock)
 
 void BM_IndexBuildCold(benchmark::State& state)
 {
-    const Home& home = homeWith(int(state.range(0)));
+    const Home& home = homeOf(int(state.range(0)), fullTranscript);
     SetClock clock;
     std::size_t entries = 0;
     for (auto _ : state) {
@@ -176,7 +163,7 @@ void BM_IndexBuildCold(benchmark::State& state)
 
 void BM_IndexBuildWarm(benchmark::State& state)
 {
-    const Home& home = homeWith(int(state.range(0)));
+    const Home& home = homeOf(int(state.range(0)), fullTranscript);
     SetClock clock;
     SessionIndex index(home.paths, collaborators(home, clock));
     openUntilDone(index, claudeCodeOnly(), clock.now());
@@ -209,7 +196,7 @@ void BM_IndexBuildLongHistory(benchmark::State& state)
     static double baseWall = 0;
     static double baseProcessor = 0;
     const int count = int(state.range(0));
-    const Home& home = shortHomeWith(count);
+    const Home& home = homeOf(count, shortTranscript);
     // The system's clock: the index times its publications by it, and they are what grows
     // with the history.
     const SystemClock clock;
