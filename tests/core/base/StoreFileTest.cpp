@@ -1,6 +1,7 @@
 #include "core/base/StoreFile.h"
 
 #include "core/base/PurrlotLog.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -142,30 +143,7 @@ protected:
     const QByteArray old = R"({"sessions":[{"id":"0f8e6c2a-1b2c-4d5e-8f90-123456789abc","title":"abc"}]})";
 };
 
-// A file-size limit makes every write past it fail as a full disk does. SIGXFSZ is ignored
-// so the failing write returns an error instead of ending the test.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = m_before;
-        limit.rlim_cur = bytes;
-        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    bool isSet() const { return m_set; }
-
-private:
-    struct rlimit m_before {};
-    void (*m_handler)(int) = SIG_DFL;
-    bool m_set = false;
-};
+using test::FileSizeLimit;
 
 } // namespace
 
