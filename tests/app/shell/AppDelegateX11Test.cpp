@@ -69,15 +69,22 @@ protected:
     // The cat window once its cats have sat down: what it shows holds still over three looks.
     QRect catsSitting(const QString& window) const
     {
+        // waitUntil asks once more after the wait: the answer is kept, so that a cat that
+        // twitches its tail just then does not undo the three looks.
         QRect last;
+        QRect sitting;
         int same = 0;
         test::waitUntil([&] {
-            const QRect now = shown(window);
-            same = !now.isEmpty() && now == last ? same + 1 : 0;
-            last = now;
-            return same >= 2;
+            if (sitting.isEmpty()) {
+                const QRect now = shown(window);
+                same = !now.isEmpty() && now == last ? same + 1 : 0;
+                last = now;
+                if (same >= 2)
+                    sitting = now;
+            }
+            return !sitting.isEmpty();
         });
-        return same >= 2 ? last : QRect();
+        return sitting;
     }
 
     // Starts the program with `waiting` sessions that want the user, each with a cat, and
