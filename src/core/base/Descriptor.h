@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <cerrno>
 #include <unistd.h>
 #include <utility>
 
@@ -23,5 +25,25 @@ public:
 private:
     int m_fd;
 };
+
+// Every byte, through short writes and interruptions; a write that takes nothing is a full
+// disk, so errno says so.
+inline bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
 
 } // namespace purrlot

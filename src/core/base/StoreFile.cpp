@@ -199,21 +199,6 @@ std::optional<QString> refusedName(int folder, const QByteArray& name, const QSt
     return std::nullopt;
 }
 
-// Every byte, through short writes and interruptions.
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // A fresh name beside the file, created here and now, so nothing planted is written through.
 int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
 {

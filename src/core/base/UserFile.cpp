@@ -85,24 +85,6 @@ int openFolder(const QString& folder, QString& reason)
     return fd;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // A fresh name beside the file. 0666 before the umask: the mode any new file of the user gets.
 int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
 {
