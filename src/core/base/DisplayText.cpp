@@ -1,10 +1,9 @@
 #include "core/base/DisplayText.h"
 
+#include "core/base/Graphemes.h"
 #include "core/base/LineText.h"
 
 #include <algorithm>
-#include <memory>
-#include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -90,15 +89,11 @@ QString clean(QStringView text, Breaks breaks)
         return kept.left(maxGraphemes);
 
     // ICU finds the boundaries as it goes: past the kept characters nothing is segmented.
-    // The iterator is made once per thread; setText below always gives it the current text.
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::BreakIterator> iterator(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !iterator)
-        return kept.left(maxGraphemes);
     const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(kept.utf16()),
                                     static_cast<int32_t>(kept.size()));
-    iterator->setText(source);
+    icu::BreakIterator* iterator = graphemeBreaks(source);
+    if (!iterator)
+        return kept.left(maxGraphemes);
 
     QString out;
     int32_t start = iterator->first();

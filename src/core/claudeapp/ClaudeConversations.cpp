@@ -1,6 +1,7 @@
 #include "core/claudeapp/ClaudeConversations.h"
 
 #include "core/base/DisplayText.h"
+#include "core/base/Graphemes.h"
 #include "core/base/IsoTimestamp.h"
 #include "core/base/LineText.h"
 #include "core/claudeapp/ClaudeAppCache.h"
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <iterator>
 #include <memory>
-#include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
 namespace purrlot::ClaudeConversations {
@@ -317,14 +317,14 @@ QString shortOpening(QStringView text)
     constexpr int limit = 60;
     if (line.size() <= limit)
         return line.toString();
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // In ASCII every character is one user-perceived character: the line holds no break.
+    if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return line.left(limit - 1).toString() + QStringLiteral("…");
     const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(line.utf16()),
                                     static_cast<int32_t>(line.size()));
-    if (U_FAILURE(status) || !it)
+    icu::BreakIterator* it = graphemeBreaks(source);
+    if (!it)
         return line.left(limit - 1).toString() + QStringLiteral("…");
-    it->setText(source);
     int count = 0;
     int32_t cut = 0;
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {

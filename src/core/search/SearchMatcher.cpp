@@ -1,8 +1,9 @@
 #include "core/search/SearchMatcher.h"
 
+#include "core/base/Graphemes.h"
+
 #include <QByteArray>
 #include <memory>
-#include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -50,10 +51,9 @@ std::vector<Character> characters(QStringView text)
     std::vector<Character> out;
     if (text.isEmpty())
         return out;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
+    const icu::UnicodeString source = alias(text);
+    icu::BreakIterator* it = graphemeBreaks(source);
+    if (!it) {
         // Without break data, fall back to one character per scalar.
         for (qsizetype i = 0; i < text.size();) {
             const qsizetype n =
@@ -65,8 +65,6 @@ std::vector<Character> characters(QStringView text)
         }
         return out;
     }
-    const icu::UnicodeString source = alias(text);
-    it->setText(source);
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {
         out.push_back({start, end});

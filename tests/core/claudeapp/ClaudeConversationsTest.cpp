@@ -216,6 +216,10 @@ TEST(ClaudeConversations, ShortOpening)
         {QString::fromUtf8("😀").repeated(61),
          QString::fromUtf8("😀").repeated(59) + QStringLiteral("…")},
         {QString::fromUtf8("😀").repeated(60), QString::fromUtf8("😀").repeated(60)},
+        // A letter and its combining accent are one character.
+        {QStringLiteral("e\u0301").repeated(61),
+         QStringLiteral("e\u0301").repeated(59) + QStringLiteral("…")},
+        {QStringLiteral("e\u0301").repeated(60), QStringLiteral("e\u0301").repeated(60)},
     };
     for (const Row& row : rows)
         EXPECT_EQ(ClaudeConversations::shortOpening(row.text), row.opening)
