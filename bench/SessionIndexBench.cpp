@@ -17,6 +17,7 @@
 // one entry again; cold builds every entry from scratch, as the first publication does.
 #include "BenchMain.h"
 #include "TranscriptFixtures.h"
+#include "core/base/HeapPolicy.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/search/SessionIndex.h"
 
@@ -204,6 +205,11 @@ void BM_IndexBuildLongHistory(benchmark::State& state)
     std::vector<double> processor;
     std::size_t entries = 0;
     for (auto _ : state) {
+        // Every build starts as the program's own do, on a heap that holds no earlier index:
+        // its first, or one after memory ran short (which gives the freed memory back). A
+        // small history would otherwise find the pages of the build before it still mapped,
+        // and the large one, past the heap's trim threshold, would not.
+        HeapPolicy::giveBackFreedMemory();
         const auto start = std::chrono::steady_clock::now();
         const double processorStart = processMilliseconds();
         SessionIndex index(home.paths, collaborators(home, clock));

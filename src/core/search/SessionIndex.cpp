@@ -170,10 +170,11 @@ void SessionIndex::onMemoryShortage()
 
 SearchIndexUpdate SessionIndex::update(bool isReading)
 {
+    const std::vector<Held>& held = ordered();
     std::vector<const HistoricSession*> transcripts;
-    transcripts.reserve(m_transcripts.size());
-    for (const auto& [id, summary] : m_transcripts)
-        transcripts.push_back(&summary);
+    transcripts.reserve(held.size());
+    for (const Held& one : held)
+        transcripts.push_back(one.summary);
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
     m_published = mergeHeld(m_snapshot, transcripts, m_snapshot.demo ? none : m_folderExists,
@@ -235,10 +236,14 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         seen.insert(file.sessionID);
         std::optional<HistoricSession> summary =
             m_history->session(file, hostID, appID, threadID, m_folderExists);
-        if (summary)
-            m_transcripts.insert_or_assign(file.sessionID, std::move(*summary));
-        else
-            m_transcripts.erase(file.sessionID);
+        if (summary) {
+            const auto [at, added] =
+                m_transcripts.insert_or_assign(file.sessionID, std::move(*summary));
+            if (added)
+                m_unordered.push_back({&at->first, &at->second});
+        } else if (m_transcripts.erase(file.sessionID) > 0) {
+            m_orderLost = true;
+        }
         const Date now = m_clock->now();
         if (pace.due(now)) {
             publish(update(true));
@@ -246,7 +251,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         }
     }
 
-    std::erase_if(m_transcripts, [&](const auto& item) { return !seen.contains(item.first); });
+    if (std::erase_if(m_transcripts, [&](const auto& item) { return !seen.contains(item.first); }) >
+        0)
+        m_orderLost = true;
     if (listing)
         m_history->forget(*listing);
     if (!work.empty()) {
@@ -276,6 +283,9 @@ void SessionIndex::release()
     }
     m_queue->post([this] {
         m_transcripts.clear();
+        m_ordered.clear();
+        m_unordered.clear();
+        m_orderLost = false;
         m_lastScan.reset();
         m_history->forget();
         m_entryCache.clear();
@@ -302,6 +312,28 @@ void SessionIndex::release()
         if (reads)
             read(token, publish);
     });
+}
+
+const std::vector<SessionIndex::Held>& SessionIndex::ordered()
+{
+    const auto byID = [](const Held& a, const Held& b) { return codePointLess(*a.id, *b.id); };
+    if (m_orderLost) {
+        m_ordered.clear();
+        m_unordered.clear();
+        m_unordered.reserve(m_transcripts.size());
+        for (const auto& [id, summary] : m_transcripts)
+            m_unordered.push_back({&id, &summary});
+        m_orderLost = false;
+    }
+    if (!m_unordered.empty()) {
+        // Only what was read since is sorted; the two sorted runs are then merged in one pass.
+        std::sort(m_unordered.begin(), m_unordered.end(), byID);
+        const auto before = static_cast<std::ptrdiff_t>(m_ordered.size());
+        m_ordered.insert(m_ordered.end(), m_unordered.begin(), m_unordered.end());
+        std::inplace_merge(m_ordered.begin(), m_ordered.begin() + before, m_ordered.end(), byID);
+        m_unordered.clear();
+    }
+    return m_ordered;
 }
 
 QSet<QString> SessionIndex::liveClaudeCodeIDs() const

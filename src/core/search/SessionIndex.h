@@ -16,11 +16,11 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace purrlot {
@@ -144,9 +144,23 @@ private:
     bool m_releaseWhenClosed = false;
     std::int64_t m_released = -1;
 
+    // A summary and the id it is held under.
+    struct Held {
+        const QString* id;
+        const HistoricSession* summary;
+    };
+    // Every summary held, in the order of their ids, so that a merge need not sort them.
+    const std::vector<Held>& ordered();
+
     // Read and written on the queue only.
-    // By session id, in the order of their keys, so that a merge need not sort them.
-    std::map<QString, HistoricSession, CodePointLess> m_transcripts;
+    // By session id. A hash, not a tree: a history of 100,000 transcripts would otherwise pay
+    // a walk down a tree of scattered nodes for every transcript read.
+    std::unordered_map<QString, HistoricSession> m_transcripts;
+    // The order `ordered` keeps: the ids read since it last ran wait in `m_unordered` to be
+    // sorted and merged in, and an erased summary has the whole order made again.
+    std::vector<Held> m_ordered;
+    std::vector<Held> m_unordered;
+    bool m_orderLost = false;
     std::optional<Date> m_lastScan;
     SearchSnapshot m_snapshot;
     SearchIndexPublish m_publishing;
