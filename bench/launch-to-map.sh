@@ -2,7 +2,8 @@
 # Launch to board on screen, against a bare Qt window started the same way, on an X server of
 # its own (Xvfb) with openbox (and trayer when installed), over a home with SESSIONS live
 # Claude Code sessions. Runs alternate between the two programs; prints every run and the
-# medians, the ratio of the medians, and the search key's first press to the panel's mapping.
+# medians, the ratio of the medians, and the search key's first press to the panel's mapping and
+# to its first paint (the server's key press to its report of the panel drawn all over).
 #
 #   bash bench/launch-to-map.sh [BUILD_DIR] [RUNS] [SESSIONS]      (defaults: build 9 40)
 set -euo pipefail
@@ -22,7 +23,7 @@ cleanup() {
 trap cleanup EXIT
 
 # The watcher and the floor, built here with the machine's compilers.
-cc -O2 -o "$work/map-watch" "$here/launch/MapWatch.c" -lxcb
+cc -O2 -o "$work/map-watch" "$here/launch/MapWatch.c" -lxcb -lxcb-xinput
 g++ -O2 -std=c++17 -fPIC -o "$work/bare-window" "$here/launch/BareWindow.cpp" \
   $(pkg-config --cflags --libs Qt6Widgets)
 
@@ -61,18 +62,21 @@ unset QT_QPA_PLATFORM
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-bare=() board=() key=()
+bare=() board=() keymap=() key=()
 for run in $(seq 1 "$runs"); do
   b=$("$work/map-watch" -- "$work/bare-window" | awk '/^map/ { print $2 }')
   out=$("$work/map-watch" --key ctrl+alt+super+f --name "Find Session" -- "$program")
   p=$(awk '/^map/ { print $2 }' <<<"$out")
-  k=$(awk '/^key/ { print $2 }' <<<"$out")
-  echo "run $run: bare window $b ms, board $p ms, search key to panel $k ms"
-  bare+=("$b") board+=("$p") key+=("$k")
+  m=$(awk '/^keymap/ { print $2 }' <<<"$out")
+  k=$(awk '/^key / { print $2 }' <<<"$out")
+  echo "run $run: bare window $b ms, board $p ms, search key to panel mapped $m ms, painted $k ms"
+  bare+=("$b") board+=("$p") keymap+=("$m") key+=("$k")
   sleep 0.5
 done
 mb=$(printf '%s\n' "${bare[@]}" | median)
 mp=$(printf '%s\n' "${board[@]}" | median)
+mm=$(printf '%s\n' "${keymap[@]}" | median)
 mk=$(printf '%s\n' "${key[@]}" | median)
 echo "median over $runs runs, $sessions sessions: bare window $mb ms, board $mp ms" \
-  "(ratio $(awk -v p="$mp" -v b="$mb" 'BEGIN { printf "%.2f", p / b }')), search key to panel $mk ms"
+  "(ratio $(awk -v p="$mp" -v b="$mb" 'BEGIN { printf "%.2f", p / b }')), search key to panel" \
+  "mapped $mm ms, painted $mk ms"
