@@ -2,8 +2,9 @@
 # Launch to board on screen, against a bare Qt window started the same way, on an X server of
 # its own (Xvfb) with openbox (and trayer when installed), over a home with SESSIONS live
 # Claude Code sessions. Runs alternate between the two programs; prints every run and the
-# medians, the ratio of the medians, and the search key's first press to the panel's mapping and
-# to its first paint (the server's key press to its report of the panel drawn all over).
+# medians, the ratio of the medians, and the search key's first press (as the X server took it)
+# to the panel's mapping and to its first paint handed to the server (the program's own report,
+# asked for with PURRLOT_PAINT_CLOCK).
 #
 #   bash bench/launch-to-map.sh [BUILD_DIR] [RUNS] [SESSIONS]      (defaults: build 9 40)
 set -euo pipefail
@@ -65,10 +66,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 bare=() board=() keymap=() key=()
 for run in $(seq 1 "$runs"); do
   b=$("$work/map-watch" -- "$work/bare-window" | awk '/^map/ { print $2 }')
-  out=$("$work/map-watch" --key ctrl+alt+super+f --name "Find Session" -- "$program")
-  p=$(awk '/^map/ { print $2 }' <<<"$out")
-  m=$(awk '/^keymap/ { print $2 }' <<<"$out")
-  k=$(awk '/^key / { print $2 }' <<<"$out")
+  out=$(PURRLOT_PAINT_CLOCK=1 "$work/map-watch" --key ctrl+alt+super+f --name "Find Session" \
+    -- "$program" 2>&1)
+  p=$(awk '/^map / { print $2 }' <<<"$out")
+  m=$(awk '/^keymap / { print $2 }' <<<"$out")
+  k=$(awk '/^pressed / { at = $2 } /^search panel painted / { if (at) { printf "%.1f", $4 - at; exit } }' <<<"$out")
   echo "run $run: bare window $b ms, board $p ms, search key to panel mapped $m ms, painted $k ms"
   bare+=("$b") board+=("$p") keymap+=("$m") key+=("$k")
   sleep 0.5

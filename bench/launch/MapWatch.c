@@ -2,19 +2,18 @@
  * milliseconds from just before the start to the MapNotify (seen on the root window) of the
  * first mapped window that belongs to the program's process, directly or through the frame the
  * window manager put round it. With --key, it then waits a second, presses the keys with
- * xdotool and tells the milliseconds from the server's taking the last key press to the
- * mapping of the program's window named --name, and to that window's first full paint: the
- * moment the DAMAGE extension has reported drawing over all of its area. Both are the server's
- * own times, so neither xdotool's start nor this watcher's scheduling counts.
+ * xdotool and tells the moment (CLOCK_MONOTONIC, ms) it heard of the server's taking the last
+ * key press (an XInput 2 raw event, so xdotool's own start does not count) and the
+ * milliseconds from there to the mapping of the program's window named --name. The program's
+ * output goes where this watcher's goes.
  *
  *   map-watch [--key KEYS --name NAME] -- PROGRAM [ARGUMENTS...]
  *
- * Prints "map <ms>" and, with --key, "keymap <ms>" and "key <ms>" (the press to the paint);
- * exits non-zero when a window did not come within 20 s. The program is ended with SIGTERM
- * afterwards. */
+ * Prints "map <ms>" and, with --key, "pressed <clock ms>" and "keymap <ms>"; exits non-zero
+ * when a window did not come within 20 s. The program is ended with SIGTERM afterwards, half a
+ * second after the window named --name was mapped. */
 #define _GNU_SOURCE
 #include <poll.h>
-#include <sys/uio.h>
 #include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -24,7 +23,6 @@
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 static xcb_connection_t* c;
@@ -90,70 +88,6 @@ static int ours(xcb_window_t w, int pid, const char* name, int depth)
     return found;
 }
 
-/* The DAMAGE extension by its wire format (x11proto's; libxcb-damage need not be installed). */
-static xcb_extension_t damageExtension = {"DAMAGE", 0};
-static uint8_t damageEvent; /* DamageNotify's event code */
-
-struct damage_notify {
-    uint8_t response_type, level;
-    uint16_t sequence;
-    uint32_t drawable, damage, timestamp;
-    int16_t x, y;
-    uint16_t width, height;
-    int16_t gx, gy;
-    uint16_t gwidth, gheight;
-};
-
-static void damage_request(uint8_t opcode, const uint32_t* words, size_t count)
-{
-    struct {
-        uint8_t major, minor;
-        uint16_t length;
-    } head = {0, opcode, 0};
-    struct iovec parts[4];
-    parts[2].iov_base = &head;
-    parts[2].iov_len = sizeof head;
-    parts[3].iov_base = (void*)words;
-    parts[3].iov_len = count * 4;
-    xcb_protocol_request_t request = {2, &damageExtension, opcode, 1};
-    xcb_send_request(c, 0, parts + 2, &request);
-}
-
-static int damage_start(void)
-{
-    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &damageExtension);
-    if (!data || !data->present)
-        return 0;
-    damageEvent = data->first_event;
-    /* The version must be asked before the extension answers anything else. */
-    const uint32_t version[2] = {1, 1};
-    damage_request(0, version, 2);
-    return 1;
-}
-
-/* Reports every drawing on `w` as its rectangles (level 0: raw rectangles). */
-static void damage_watch(xcb_window_t w)
-{
-    const uint32_t create[3] = {xcb_generate_id(c), w, 0};
-    damage_request(1, create, 3);
-}
-
-/* Damage on the windows up to `depth` levels under `w` (a window's damage takes in what is drawn
- * in the windows inside it, so the root's own would report everything). */
-static void damage_watch_tree(xcb_window_t w, int depth)
-{
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), NULL);
-    if (tree) {
-        xcb_window_t* kids = xcb_query_tree_children(tree);
-        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            damage_watch(kids[i]);
-            if (depth > 1)
-                damage_watch_tree(kids[i], depth - 1);
-        }
-    }
-    free(tree);
-}
-
 /* The server's raw key presses, whoever grabbed the key (XInput 2.2). */
 static uint8_t inputOpcode;
 
@@ -177,20 +111,12 @@ static int raw_keys_start(xcb_window_t root)
     return 1;
 }
 
-/* Waits for the window of `pid` named `name` to be mapped and then drawn over all its area.
- * Gives the milliseconds from the last raw key press before the mapping to the paint (the
- * server's times) and to the mapping (as this watcher heard of each: MapNotify has no time);
- * returns 0 when the paint did not come within 20 s. */
-static int wait_for_paint(int pid, const char* name, double* toMap, double* toPaint)
+/* Waits for the window of `pid` named `name` to be mapped after a key press. Gives the moments
+ * this watcher heard of the last raw key press before the mapping and of the mapping; returns 0
+ * when the window did not come within 20 s. */
+static int wait_for_key_map(int pid, const char* name, double* pressed, double* mapped)
 {
-    uint32_t pressed = 0;
-    double pressedHere = 0;
-    int mapped = 0;
-    xcb_window_t panel = XCB_WINDOW_NONE;
-    xcb_window_t others[256];
-    int otherCount = 0;
-    /* The bounds of what was drawn: a shaped window's corners are never drawn. */
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    *pressed = 0;
     double deadline = now_ms() + 20000;
     for (;;) {
         xcb_generic_event_t* e;
@@ -198,42 +124,15 @@ static int wait_for_paint(int pid, const char* name, double* toMap, double* toPa
             const uint8_t type = e->response_type & 0x7f;
             if (type == XCB_GE_GENERIC) {
                 xcb_ge_generic_event_t* g = (xcb_ge_generic_event_t*)e;
-                if (g->extension == inputOpcode && g->event_type == XCB_INPUT_RAW_KEY_PRESS &&
-                    !mapped) {
-                    pressed = ((xcb_input_raw_key_press_event_t*)e)->time;
-                    pressedHere = now_ms();
-                }
-            } else if (type == XCB_CREATE_NOTIFY) {
-                damage_watch(((xcb_create_notify_event_t*)e)->window);
-            } else if (type == XCB_MAP_NOTIFY && !mapped && pressed) {
+                if (g->extension == inputOpcode && g->event_type == XCB_INPUT_RAW_KEY_PRESS)
+                    *pressed = now_ms();
+            } else if (type == XCB_MAP_NOTIFY && *pressed > 0) {
                 double at = now_ms();
                 xcb_map_notify_event_t* m = (xcb_map_notify_event_t*)e;
                 if (!m->override_redirect && ours(m->window, pid, name, 3)) {
-                    mapped = 1;
-                    *toMap = at - pressedHere;
-                }
-            } else if (type == damageEvent) {
-                struct damage_notify* d = (struct damage_notify*)e;
-                int known = d->drawable == panel;
-                if (!known && panel == XCB_WINDOW_NONE) {
-                    int other = 0;
-                    for (int i = 0; i < otherCount && !other; ++i)
-                        other = others[i] == d->drawable;
-                    if (!other && pid_of(d->drawable) == pid && named(d->drawable, name))
-                        known = (panel = d->drawable) != XCB_WINDOW_NONE;
-                    else if (!other && otherCount < 256)
-                        others[otherCount++] = d->drawable;
-                }
-                if (known && pressed && mapped) {
-                    left = d->x < left ? d->x : left;
-                    top = d->y < top ? d->y : top;
-                    right = d->x + d->width > right ? d->x + d->width : right;
-                    bottom = d->y + d->height > bottom ? d->y + d->height : bottom;
-                    if (left <= 0 && top <= 0 && right >= d->gwidth && bottom >= d->gheight) {
-                        *toPaint = (double)(uint32_t)(d->timestamp - pressed);
-                        free(e);
-                        return 1;
-                    }
+                    *mapped = at;
+                    free(e);
+                    return 1;
                 }
             }
             free(e);
@@ -320,32 +219,31 @@ int main(int argc, char** argv)
     }
     if (status == 0 && keys) {
         usleep(1000 * 1000);
-        if (!damage_start() || !raw_keys_start(screen->root)) {
-            fprintf(stderr, "map-watch: the X server lacks DAMAGE or XInput 2.1\n");
+        if (!raw_keys_start(screen->root)) {
+            fprintf(stderr, "map-watch: the X server lacks XInput 2.1\n");
             status = 1;
         }
-        /* Every window there is now, frames and their clients, and every one made later. */
-        damage_watch_tree(screen->root, 3);
-        xcb_flush(c);
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
         xcb_generic_event_t* e;
         while ((e = xcb_poll_for_event(c)))
             free(e);
-        double toMap = 0, toPaint = 0;
+        double pressed = 0, shown = 0;
         pid_t key = status ? -1 : fork();
         if (key == 0) {
             execlp("xdotool", "xdotool", "key", keys, (char*)NULL);
             _exit(127);
         }
-        const int shown = key > 0 && wait_for_paint(pid, name, &toMap, &toPaint);
+        const int found = key > 0 && wait_for_key_map(pid, name, &pressed, &shown);
         if (key > 0)
             waitpid(key, NULL, 0);
-        if (!shown) {
-            fprintf(stderr, "map-watch: no window named %s painted within 20 s\n",
-                    name ? name : "");
+        if (!found) {
+            fprintf(stderr, "map-watch: no window named %s within 20 s\n", name ? name : "");
             status = 1;
         } else {
-            printf("keymap %.1f\nkey %.0f\n", toMap, toPaint);
+            printf("pressed %.3f\nkeymap %.1f\n", pressed, shown - pressed);
+            /* The program's own report of its first paint comes after the mapping. */
+            fflush(stdout);
+            usleep(500 * 1000);
         }
     }
     fflush(stdout);
