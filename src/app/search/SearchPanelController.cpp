@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVariantAnimation>
@@ -94,10 +95,34 @@ bool SearchPanelController::isAppearing() const
     return m_appear->state() == QAbstractAnimation::Running;
 }
 
+void SearchPanelController::prepare()
+{
+    if (m_panel)
+        return;
+    makePanel();
+    // The native window (and the taskbar icon sent with it), and the controls' styles and
+    // layouts, as the first showing would make them.
+    m_panel->winId();
+    m_panel->ensurePolished();
+    const QList<QWidget*> controls = m_panel->findChildren<QWidget*>();
+    for (QWidget* control : controls)
+        control->ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The controls' first drawing loads their fonts and fills the glyph caches: drawn once now
+    // into a picture thrown away, the first showing draws from warm caches.
+    QImage scratch(m_panel->size(), QImage::Format_ARGB32_Premultiplied);
+    m_panel->content()->render(&scratch);
+}
+
 void SearchPanelController::show()
 {
+    if (m_panel && !m_shown && m_c.translucent && m_c.translucent() != m_panel->isTranslucent()) {
+        m_displayWatch.reset();
+        delete m_panel;
+    }
     if (!m_panel)
         makePanel();
+    m_shown = true;
     if (m_panel->isVisible() && !m_closing) {
         activate();
         m_model->requestFocus();
