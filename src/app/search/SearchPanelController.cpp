@@ -6,6 +6,7 @@
 #include "app/search/SearchView.h"
 #include "core/base/Clock.h"
 #include "core/base/PurrlotLog.h"
+#include "core/search/SearchCopy.h"
 #include "core/search/SearchKeyCommand.h"
 #include "core/search/SearchPanelPlace.h"
 #include "core/system/KeyboardLayout.h"
@@ -112,6 +113,8 @@ void SearchPanelController::prepare()
     // into a picture thrown away, the first showing draws from warm caches.
     QImage scratch(m_panel->size(), QImage::Format_ARGB32_Premultiplied);
     m_panel->content()->render(&scratch);
+    // The rows' dates: the first list drawn would otherwise load the locale's formats.
+    SearchCopy::prepareDates(QLocale());
 }
 
 void SearchPanelController::show()

@@ -207,6 +207,12 @@ QString lastActive(Date date, const QLocale& locale, const QTimeZone& zone)
     return QStringLiteral("Last active ") + formatted(date, locale, zone, u"EEEEdMMMMjmm");
 }
 
+void prepareDates(const QLocale& locale)
+{
+    for (const char16_t* skeleton : {u"EEEEdMMMMjmm", u"dMMM", u"yMMMd", u"jmm"})
+        formatter(locale, skeleton);
+}
+
 QString folderTooltip(const QString& path, const QString& home)
 {
     if (path == home)
