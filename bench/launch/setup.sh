@@ -1,7 +1,8 @@
 # Sourced by the launch benchmarks: builds the map watcher into $work, starts an X server of its
 # own (Xvfb) with openbox (and trayer when installed), and makes a home of $sessions live Claude
 # Code sessions with the search key on, exported as HOME and the XDG folders. Expects $here
-# (the bench folder) and $sessions; leaves $work, $pids (ended on exit) and median().
+# (the bench folder) and $sessions; leaves $work, $pids (ended on exit), median() and
+# press_to_paint().
 work=$(mktemp -d)
 pids=()
 cleanup() {
