@@ -2,12 +2,16 @@
  * milliseconds from just before the start to the MapNotify (seen on the root window) of the
  * first mapped window that belongs to the program's process, directly or through the frame the
  * window manager put round it. With --key, it then waits a second, presses the keys with
- * xdotool and tells the milliseconds to the mapping of the program's window named --name.
+ * xdotool and tells the moment (CLOCK_MONOTONIC, ms) it heard of the server's taking the last
+ * key press (an XInput 2 raw event, so xdotool's own start does not count) and the
+ * milliseconds from there to the mapping of the program's window named --name. The program's
+ * output goes where this watcher's goes.
  *
  *   map-watch [--key KEYS --name NAME] -- PROGRAM [ARGUMENTS...]
  *
- * Prints "map <ms>" and, with --key, "key <ms>"; exits non-zero when a window did not come
- * within 20 s. The program is ended with SIGTERM afterwards. */
+ * Prints "map <ms>" and, with --key, "pressed <clock ms>" and "keymap <ms>"; exits non-zero
+ * when a window did not come within 20 s. The program is ended with SIGTERM afterwards, half a
+ * second after the window named --name was mapped. */
 #define _GNU_SOURCE
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +23,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 static xcb_connection_t* c;
 static xcb_atom_t pidAtom, nameAtom, utf8Atom;
@@ -81,6 +86,65 @@ static int ours(xcb_window_t w, int pid, const char* name, int depth)
     }
     free(tree);
     return found;
+}
+
+/* The server's raw key presses, whoever grabbed the key (XInput 2.2). */
+static uint8_t inputOpcode;
+
+static int raw_keys_start(xcb_window_t root)
+{
+    const xcb_query_extension_reply_t* data = xcb_get_extension_data(c, &xcb_input_id);
+    if (!data || !data->present)
+        return 0;
+    inputOpcode = data->major_opcode;
+    xcb_input_xi_query_version_reply_t* v =
+        xcb_input_xi_query_version_reply(c, xcb_input_xi_query_version(c, 2, 2), NULL);
+    int ok = v && (v->major_version > 2 || (v->major_version == 2 && v->minor_version >= 1));
+    free(v);
+    if (!ok)
+        return 0;
+    struct {
+        xcb_input_event_mask_t head;
+        uint32_t mask;
+    } select = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS};
+    xcb_input_xi_select_events(c, root, 1, &select.head);
+    return 1;
+}
+
+/* Waits for the window of `pid` named `name` to be mapped after a key press. Gives the moments
+ * this watcher heard of the last raw key press before the mapping and of the mapping; returns 0
+ * when the window did not come within 20 s. */
+static int wait_for_key_map(int pid, const char* name, double* pressed, double* mapped)
+{
+    *pressed = 0;
+    double deadline = now_ms() + 20000;
+    for (;;) {
+        xcb_generic_event_t* e;
+        while ((e = xcb_poll_for_event(c))) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_GE_GENERIC) {
+                xcb_ge_generic_event_t* g = (xcb_ge_generic_event_t*)e;
+                if (g->extension == inputOpcode && g->event_type == XCB_INPUT_RAW_KEY_PRESS)
+                    *pressed = now_ms();
+            } else if (type == XCB_MAP_NOTIFY && *pressed > 0) {
+                double at = now_ms();
+                xcb_map_notify_event_t* m = (xcb_map_notify_event_t*)e;
+                if (!m->override_redirect && ours(m->window, pid, name, 3)) {
+                    *mapped = at;
+                    free(e);
+                    return 1;
+                }
+            }
+            free(e);
+        }
+        if (xcb_connection_has_error(c))
+            return 0;
+        double wait = deadline - now_ms();
+        if (wait <= 0)
+            return 0;
+        struct pollfd p = {xcb_get_file_descriptor(c), POLLIN, 0};
+        poll(&p, 1, (int)wait);
+    }
 }
 
 /* Waits for the mapping of a window of `pid` (named `name` when given); its time, or -1. */
@@ -155,22 +219,31 @@ int main(int argc, char** argv)
     }
     if (status == 0 && keys) {
         usleep(1000 * 1000);
+        if (!raw_keys_start(screen->root)) {
+            fprintf(stderr, "map-watch: the X server lacks XInput 2.1\n");
+            status = 1;
+        }
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
         xcb_generic_event_t* e;
         while ((e = xcb_poll_for_event(c)))
             free(e);
-        double pressed = now_ms();
-        pid_t key = fork();
+        double pressed = 0, shown = 0;
+        pid_t key = status ? -1 : fork();
         if (key == 0) {
             execlp("xdotool", "xdotool", "key", keys, (char*)NULL);
             _exit(127);
         }
-        double shown = wait_for_map(pid, name);
-        waitpid(key, NULL, 0);
-        if (shown < 0) {
+        const int found = key > 0 && wait_for_key_map(pid, name, &pressed, &shown);
+        if (key > 0)
+            waitpid(key, NULL, 0);
+        if (!found) {
             fprintf(stderr, "map-watch: no window named %s within 20 s\n", name ? name : "");
             status = 1;
         } else {
-            printf("key %.1f\n", shown - pressed);
+            printf("pressed %.3f\nkeymap %.1f\n", pressed, shown - pressed);
+            /* The program's own report of its first paint comes after the mapping. */
+            fflush(stdout);
+            usleep(500 * 1000);
         }
     }
     fflush(stdout);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <chrono>
+#include <cstdio>
 
 namespace purrlot {
 
@@ -46,6 +48,25 @@ QPainterPath sheet(const QRectF& rect)
     QPainterPath path;
     path.addRoundedRect(rect, SearchPanel::cornerRadius, SearchPanel::cornerRadius);
     return path;
+}
+
+// Benchmarks time the search key to the panel on screen: with PURRLOT_PAINT_CLOCK set, each
+// showing's first paint, once handed to the display server, writes its moment on the steady
+// clock (CLOCK_MONOTONIC, in ms) to standard error.
+void tellPaintClock()
+{
+    static const bool asked = qEnvironmentVariableIsSet("PURRLOT_PAINT_CLOCK");
+    if (!asked)
+        return;
+    // Queued, so that it runs after the paint under way has been flushed.
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            std::fprintf(stderr, "search panel painted %.3f\n",
+                         std::chrono::duration<double, std::milli>(now).count());
+        },
+        Qt::QueuedConnection);
 }
 
 bool withinPanel(QObject* watched, const QWidget* panel)
@@ -172,6 +193,7 @@ void SearchPanel::paintEvent(QPaintEvent*)
     painter.drawPath(sheet(bounds));
     if (!m_paintedSinceShow) {
         m_paintedSinceShow = true;
+        tellPaintClock();
         if (painted)
             painted();
     }

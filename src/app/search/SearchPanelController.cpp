@@ -6,12 +6,14 @@
 #include "app/search/SearchView.h"
 #include "core/base/Clock.h"
 #include "core/base/PurrlotLog.h"
+#include "core/search/SearchCopy.h"
 #include "core/search/SearchKeyCommand.h"
 #include "core/search/SearchPanelPlace.h"
 #include "core/system/KeyboardLayout.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QVariantAnimation>
@@ -94,10 +96,36 @@ bool SearchPanelController::isAppearing() const
     return m_appear->state() == QAbstractAnimation::Running;
 }
 
+void SearchPanelController::prepare()
+{
+    if (m_panel)
+        return;
+    makePanel();
+    // The native window (and the taskbar icon sent with it), and the controls' styles and
+    // layouts, as the first showing would make them.
+    m_panel->winId();
+    m_panel->ensurePolished();
+    const QList<QWidget*> controls = m_panel->findChildren<QWidget*>();
+    for (QWidget* control : controls)
+        control->ensurePolished();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The controls' first drawing loads their fonts and fills the glyph caches: drawn once now
+    // into a picture thrown away, the first showing draws from warm caches.
+    QImage scratch(m_panel->size(), QImage::Format_ARGB32_Premultiplied);
+    m_panel->content()->render(&scratch);
+    // The rows' dates: the first list drawn would otherwise load the locale's formats.
+    SearchCopy::prepareDates(QLocale());
+}
+
 void SearchPanelController::show()
 {
+    if (m_panel && !m_shown && m_c.translucent && m_c.translucent() != m_panel->isTranslucent()) {
+        m_displayWatch.reset();
+        delete m_panel;
+    }
     if (!m_panel)
         makePanel();
+    m_shown = true;
     if (m_panel->isVisible() && !m_closing) {
         activate();
         m_model->requestFocus();

@@ -27,8 +27,9 @@ class ScheduledTask;
 // Owns the search panel and its model: shows it under the pointer with a short fade, hides
 // it with another, turns Ctrl keys typed in it into panel commands, and hides it when it stops
 // being the active window. The model (and its session index) is made with the controller, the
-// panel at the first showing; neither is ever thrown away. When the panel closes by Escape or
-// the search key, the window that had the keyboard before it gets it back. Main thread only.
+// panel ahead of time (`prepare`) or at the first showing; once shown, neither is ever thrown
+// away. When the panel closes by Escape or the search key, the window that had the keyboard
+// before it gets it back. Main thread only.
 class SearchPanelController : public QObject {
     Q_OBJECT
 
@@ -61,6 +62,9 @@ public:
     explicit SearchPanelController(Context context, QObject* parent = nullptr);
     ~SearchPanelController() override;
 
+    // Makes the panel, its controls and its window without showing them, so that the first
+    // showing only fills and maps it. Does nothing once the panel is made.
+    void prepare();
     // Opens the panel, or gives the keyboard back to its field when it is open already.
     void show();
     // Hides the panel: fading out, or at once when a follow-up is given, which then runs.
@@ -97,6 +101,9 @@ private:
     std::unique_ptr<SearchModel> m_model;
     SearchKeyViews m_keyViews;
     QPointer<SearchPanel> m_panel;
+    // Whether the panel has ever been shown: one made ahead of time is made again at its first
+    // showing if a compositing manager came or went meanwhile.
+    bool m_shown = false;
     bool m_closing = false;
     int m_closeGeneration = 0;
     std::unique_ptr<ScheduledTask> m_fadeOutDone;

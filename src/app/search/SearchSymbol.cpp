@@ -6,7 +6,9 @@
 #include <QTransform>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace purrlot::SearchSymbol {
 
@@ -47,16 +49,30 @@ QPainterPath polyline(std::initializer_list<QPointF> points)
     return path;
 }
 
-void stroke(QPainter& p, const QPainterPath& path, double width = line)
+// What a drawing makes, in the order it is painted: paths filled with the symbol's colour and
+// paths stroked with it. A symbol's shapes are made once and kept, since cutting paths out of
+// each other costs far more than painting them.
+struct Shape {
+    QPainterPath path;
+    bool filled = false;
+    double width = 0; // of the stroke, in points of font size
+};
+using Shapes = std::vector<Shape>;
+
+void stroke(Shapes& p, const QPainterPath& path, double width = line)
 {
-    QPen pen(p.brush().color(), width * grain, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.strokePath(path, pen);
+    p.push_back({path, false, width});
+}
+
+void fill(Shapes& p, const QPainterPath& path)
+{
+    p.push_back({path, true, 0});
 }
 
 // A filled disc with `glyph` cut out of it.
-void disc(QPainter& p, const QPainterPath& glyph)
+void disc(Shapes& p, const QPainterPath& glyph)
 {
-    p.fillPath(circle({0, 0}, 0.47).subtracted(glyph), p.brush());
+    fill(p, circle({0, 0}, 0.47).subtracted(glyph));
 }
 
 QPainterPath stroked(const QPainterPath& path, double width)
@@ -68,21 +84,21 @@ QPainterPath stroked(const QPainterPath& path, double width)
     return stroker.createStroke(path);
 }
 
-void terminal(QPainter& p)
+void terminal(Shapes& p)
 {
     stroke(p, rounded(-0.55, -0.42, 1.1, 0.84, 0.14));
     stroke(p, polyline({{-0.33, -0.17}, {-0.15, 0}, {-0.33, 0.17}}));
     stroke(p, polyline({{-0.04, 0.18}, {0.22, 0.18}}));
 }
 
-void code(QPainter& p)
+void code(Shapes& p)
 {
     stroke(p, polyline({{-0.36, -0.28}, {-0.6, 0}, {-0.36, 0.28}}));
     stroke(p, polyline({{0.36, -0.28}, {0.6, 0}, {0.36, 0.28}}));
     stroke(p, polyline({{0.11, -0.38}, {-0.11, 0.38}}));
 }
 
-void sidebar(QPainter& p)
+void sidebar(Shapes& p)
 {
     stroke(p, rounded(-0.57, -0.42, 1.14, 0.84, 0.14));
     stroke(p, polyline({{-0.17, -0.42}, {-0.17, 0.42}}));
@@ -90,13 +106,13 @@ void sidebar(QPainter& p)
     stroke(p, polyline({{-0.44, -0.06}, {-0.31, -0.06}}), line * 0.9);
 }
 
-void window(QPainter& p)
+void window(Shapes& p)
 {
     stroke(p, rounded(-0.55, -0.42, 1.1, 0.84, 0.14));
     stroke(p, polyline({{-0.55, -0.2}, {0.55, -0.2}}));
 }
 
-void cloud(QPainter& p)
+void cloud(Shapes& p)
 {
     QPainterPath shape = circle({-0.27, 0.1}, 0.24)
                              .united(circle({0.06, -0.07}, 0.32))
@@ -107,25 +123,25 @@ void cloud(QPainter& p)
     stroke(p, shape.united(base).simplified());
 }
 
-void briefcase(QPainter& p)
+void briefcase(Shapes& p)
 {
     stroke(p, rounded(-0.55, -0.24, 1.1, 0.64, 0.1));
     stroke(p, rounded(-0.19, -0.42, 0.38, 0.3, 0.06).subtracted(rounded(-0.3, -0.24, 0.6, 0.3, 0)));
     stroke(p, polyline({{-0.55, 0.04}, {0.55, 0.04}}));
 }
 
-void palette(QPainter& p)
+void palette(Shapes& p)
 {
     QPainterPath blob;
     blob.addEllipse(QRectF(-0.52, -0.42, 1.04, 0.84));
     blob = QTransform::fromScale(grain, grain).map(blob);
     stroke(p, blob);
     for (const QPointF dot : {QPointF(-0.24, -0.08), QPointF(-0.02, -0.24), QPointF(0.24, -0.12)})
-        p.fillPath(circle(dot, 0.075), p.brush());
+        fill(p, circle(dot, 0.075));
     stroke(p, circle({0.1, 0.2}, 0.1), line * 0.9);
 }
 
-void bubble(QPainter& p)
+void bubble(Shapes& p)
 {
     QPainterPath shape = rounded(-0.52, -0.4, 1.04, 0.66, 0.3);
     QPainterPath tail;
@@ -137,7 +153,7 @@ void bubble(QPainter& p)
     stroke(p, shape.united(tail).simplified());
 }
 
-void eyeSlash(QPainter& p)
+void eyeSlash(Shapes& p)
 {
     QPainterPath eye;
     eye.moveTo(-0.56, 0);
@@ -147,47 +163,47 @@ void eyeSlash(QPainter& p)
     const QPainterPath slash = polyline({{-0.42, -0.42}, {0.42, 0.42}});
     // The slash stands clear of what it crosses, as the symbol draws it.
     const QPainterPath gap = stroked(slash, line * 2.6);
-    p.fillPath(stroked(eye, line).subtracted(gap), p.brush());
-    p.fillPath(circle({0, 0}, 0.17).subtracted(gap), p.brush());
+    fill(p, stroked(eye, line).subtracted(gap));
+    fill(p, circle({0, 0}, 0.17).subtracted(gap));
     stroke(p, slash);
 }
 
-void exclamation(QPainter& p)
+void exclamation(Shapes& p)
 {
     disc(p, rounded(-0.055, -0.3, 0.11, 0.36, 0.055).united(circle({0, 0.2}, 0.065)));
 }
 
-void checkmark(QPainter& p)
+void checkmark(Shapes& p)
 {
     disc(p, stroked(polyline({{-0.2, 0.01}, {-0.05, 0.16}, {0.21, -0.17}}), 0.11));
 }
 
-void ellipsis(QPainter& p)
+void ellipsis(Shapes& p)
 {
     disc(p,
          circle({-0.22, 0}, 0.065).united(circle({0, 0}, 0.065)).united(circle({0.22, 0}, 0.065)));
 }
 
-void ring(QPainter& p)
+void ring(Shapes& p)
 {
     stroke(p, circle({0, 0}, 0.47 - 0.045), 0.09);
 }
 
-void insetFilled(QPainter& p)
+void insetFilled(Shapes& p)
 {
     ring(p);
-    p.fillPath(circle({0, 0}, 0.27), p.brush());
+    fill(p, circle({0, 0}, 0.27));
 }
 
 // The filter buttons' symbols: a clock, and three layers stacked seen from above.
-void clock(QPainter& p)
+void clock(Shapes& p)
 {
     const double width = 0.092;
     stroke(p, circle({0, 0}, 0.45), width);
     stroke(p, polyline({{0, -0.28}, {0, 0}, {0.2, 0.12}}), width);
 }
 
-void stack(QPainter& p)
+void stack(Shapes& p)
 {
     const double width = 0.092;
     QPainterPath top = polyline({{0, -0.433}, {0.433, -0.217}, {0, 0}, {-0.433, -0.217}});
@@ -197,13 +213,13 @@ void stack(QPainter& p)
         stroke(p, polyline({{-0.433, -0.217 + dy}, {0, dy}, {0.433, -0.217 + dy}}), width);
 }
 
-void chevronDown(QPainter& p)
+void chevronDown(Shapes& p)
 {
     stroke(p, polyline({{-0.4375, -0.25}, {0, 0.25}, {0.4375, -0.25}}), 0.1875);
 }
 
 // A ring with its handle to the lower right.
-void magnifier(QPainter& p)
+void magnifier(Shapes& p)
 {
     const QPointF centre(-0.08, -0.08);
     const double edge = 0.3 / std::sqrt(2.0);
@@ -212,18 +228,18 @@ void magnifier(QPainter& p)
 }
 
 // A filled circle with a cross cut out of it.
-void clear(QPainter& p)
+void clear(Shapes& p)
 {
     const double arm = 0.149;
     QPainterPath cross = polyline({{-arm, -arm}, {arm, arm}});
     cross.addPath(polyline({{arm, -arm}, {-arm, arm}}));
-    p.fillPath(circle({0, 0}, 0.4375).subtracted(stroked(cross, 0.105)), p.brush());
+    fill(p, circle({0, 0}, 0.4375).subtracted(stroked(cross, 0.105)));
 }
 
 struct Drawing {
     const char* name;
     double width; // in points of font size
-    void (*draw)(QPainter&);
+    void (*draw)(Shapes&);
 };
 
 constexpr std::array drawings = {
@@ -257,6 +273,18 @@ const Drawing* find(const QString& name)
     return nullptr;
 }
 
+// The shapes of `drawing`, made at its first painting on each thread that paints it.
+const Shapes& shapesOf(const Drawing& drawing)
+{
+    thread_local std::array<std::optional<Shapes>, drawings.size()> made;
+    std::optional<Shapes>& shapes = made[std::size_t(&drawing - drawings.data())];
+    if (!shapes) {
+        shapes.emplace();
+        drawing.draw(*shapes);
+    }
+    return *shapes;
+}
+
 } // namespace
 
 bool known(const QString& name)
@@ -276,7 +304,13 @@ void paint(QPainter& painter, const QString& name, const QPointF& centre, double
     painter.scale(size / grain, size / grain);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    drawing->draw(painter);
+    for (const Shape& shape : shapesOf(*drawing)) {
+        if (shape.filled)
+            painter.fillPath(shape.path, painter.brush());
+        else
+            painter.strokePath(shape.path, QPen(colour, shape.width * grain, Qt::SolidLine,
+                                                Qt::RoundCap, Qt::RoundJoin));
+    }
     painter.restore();
 }
 

@@ -248,6 +248,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     }
     m_dockIcon->update(m_model->board());
     watchTrayHost();
+    prepareSearch();
     // The herd hears only of changes: sessions read before it was attached get their cats now
     // that the board is shown as it will be and its tiles and the tray icon can be found.
     m_herd->herd().sync();
@@ -359,6 +360,24 @@ SearchPanelController& AppDelegate::search()
     context.beep = [] { QApplication::beep(); };
     m_search = std::make_unique<SearchPanelController>(std::move(context));
     return *m_search;
+}
+
+void AppDelegate::prepareSearch()
+{
+    // After the event that painted the board, so that the panel never delays its first paint.
+    auto prepare = [this] { QTimer::singleShot(0, this, [this] { search().prepare(); }); };
+    if (!m_panel->isVisible()) {
+        prepare();
+        return;
+    }
+    auto exposed = std::make_shared<QMetaObject::Connection>();
+    *exposed =
+        connect(m_panel.get(), &PurrlotPanel::exposureChanged, this, [exposed, prepare](bool seen) {
+            if (!seen)
+                return;
+            QObject::disconnect(*exposed);
+            prepare();
+        });
 }
 
 QList<QWidget*> AppDelegate::windows() const

@@ -76,6 +76,9 @@ private:
     void trayHostChanged();
     // The search panel's controller, made with its model and index on first use.
     SearchPanelController& search();
+    // Makes the search panel once the board has been painted (at once without a board), so
+    // that the search key's first press only fills and shows it.
+    void prepareSearch();
 
     AppPaths m_paths;
     std::unique_ptr<ProgramInstance> m_instance;

@@ -44,6 +44,13 @@ icu::Locale icuLocale(const QLocale& locale)
     return out;
 }
 
+// The date skeletons the texts here use: a day and month without the year and with it, the
+// full weekday, date and time, and the time alone.
+constexpr const char16_t* dayMonth = u"dMMM";
+constexpr const char16_t* dayMonthYear = u"yMMMd";
+constexpr const char16_t* weekdayDateTime = u"EEEEdMMMMjmm";
+constexpr const char16_t* timeOfDay = u"jmm";
+
 // One formatter per thread, locale and skeleton: finding the locale's pattern loads its data.
 icu::SimpleDateFormat* formatter(const QLocale& locale, const char16_t* skeleton)
 {
@@ -93,7 +100,7 @@ int yearOf(Date date, const QTimeZone& zone)
 QString dayAndMonth(Date date, Date now, const QTimeZone& zone, const QLocale& locale)
 {
     return formatted(date, locale, zone,
-                     yearOf(date, zone) == yearOf(now, zone) ? u"dMMM" : u"yMMMd");
+                     yearOf(date, zone) == yearOf(now, zone) ? dayMonth : dayMonthYear);
 }
 
 } // namespace
@@ -204,7 +211,13 @@ QString age(Date date, Date now, const QTimeZone& zone, const QLocale& locale)
 
 QString lastActive(Date date, const QLocale& locale, const QTimeZone& zone)
 {
-    return QStringLiteral("Last active ") + formatted(date, locale, zone, u"EEEEdMMMMjmm");
+    return QStringLiteral("Last active ") + formatted(date, locale, zone, weekdayDateTime);
+}
+
+void prepareDates(const QLocale& locale)
+{
+    for (const char16_t* skeleton : {dayMonth, dayMonthYear, weekdayDateTime, timeOfDay})
+        formatter(locale, skeleton);
 }
 
 QString folderTooltip(const QString& path, const QString& home)
@@ -219,7 +232,7 @@ QString folderTooltip(const QString& path, const QString& home)
 QString started(Date date, Date now, const QTimeZone& zone, const QLocale& locale)
 {
     return dayAndMonth(date, now, zone, locale) + QStringLiteral(" at ") +
-           formatted(date, locale, zone, u"jmm");
+           formatted(date, locale, zone, timeOfDay);
 }
 
 QString detail(const SearchEntry& entry, const SearchQuery& query, Date now, const QTimeZone& zone,

@@ -50,6 +50,10 @@ QString age(Date date, Date now, const QTimeZone& zone, const QLocale& locale);
 QString lastActive(Date date, const QLocale& locale,
                    const QTimeZone& zone = QTimeZone::systemTimeZone());
 
+// Loads the date formats of `locale` that the texts here use, on the calling thread (each
+// thread keeps its own), so that the first rows drawn need not wait for the locale's data.
+void prepareDates(const QLocale& locale);
+
 // The folder with the home folder written "~".
 QString folderTooltip(const QString& path, const QString& home);
 

@@ -74,6 +74,8 @@ struct Rig {
     QStringList events;
     test::FakeAccessibilityDisplay display;
     QRectF place{100, 50, 640, 470};
+    // Whether a compositing manager runs, as the controller asks it.
+    bool translucent = false;
     std::unique_ptr<SearchPanelController> controller;
 
     Rig()
@@ -118,7 +120,7 @@ struct Rig {
         c.scheduler = &time;
         c.keyboard = &keyboard;
         c.display = &display;
-        c.translucent = [] { return false; };
+        c.translucent = [this] { return translucent; };
         c.beep = [this] { events << QStringLiteral("beep"); };
         c.place = [this] { return std::optional<QRectF>(place); };
         controller = std::make_unique<SearchPanelController>(std::move(c));
@@ -201,6 +203,76 @@ TEST(SearchPanelController, MadeOnFirstUseShownPlacedAndFadedOut)
     rig.controller->close([&] { during = rig.controller->state(); });
     EXPECT_EQ(during, State::hidden);
     EXPECT_EQ(rig.time.pending(), 0);
+}
+
+// Made ahead of the first press, the panel waits hidden without opening the index or asking
+// for the keyboard, and its first showing looks as that of a panel made at the press.
+TEST(SearchPanelController, APanelMadeAheadWaitsHiddenAndShowsAsOneMadeAtThePress)
+{
+    Rig ahead;
+    int paints = 0;
+    QObject::connect(ahead.controller.get(), &SearchPanelController::painted, [&] { ++paints; });
+    ahead.controller->prepare();
+    EXPECT_EQ(ahead.controller->state(), State::hidden);
+    SearchPanel* made = ahead.controller->panel();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made->windowHandle(), nullptr);
+    EXPECT_FALSE(made->isVisible());
+    ahead.controller->prepare();
+    EXPECT_EQ(ahead.controller->panel(), made);
+    EXPECT_TRUE(ahead.events.isEmpty());
+    EXPECT_TRUE(ahead.keyboard.asked.isEmpty());
+    EXPECT_EQ(ahead.openedLines(), 0);
+    EXPECT_EQ(paints, 0);
+
+    // Each grabbed while it is the active window, its field's caret showing.
+    Rig atPress;
+    std::vector<QImage> shown;
+    for (Rig* rig : {&ahead, &atPress}) {
+        rig->display.set({.reduceMotion = true});
+        rig->showWithKeyboard();
+        EXPECT_EQ(rig->controller->state(), State::visible);
+        EXPECT_EQ(rig->events, QStringList{"opened"});
+        EXPECT_EQ(rig->panel().geometry(), QRect(100, 50, 640, 470));
+        EXPECT_EQ(rig->focus(), rig->controller->keyViews().field());
+        ASSERT_TRUE(test::pumpUntil([&] { return rig->panel().windowOpacity() == 1.0; }, 2000));
+        shown.push_back(rig->panel().grab().toImage());
+        if (!qEnvironmentVariableIsEmpty("PURRLOT_SHOT"))
+            shown.back().save(qEnvironmentVariable("PURRLOT_SHOT") + QString::number(shown.size()) +
+                              QStringLiteral(".png"));
+        rig->controller->close([] {});
+    }
+    EXPECT_EQ(ahead.controller->panel(), made);
+    EXPECT_EQ(ahead.keyboard.asked.value(0), QStringLiteral("panel"));
+    EXPECT_TRUE(shown[0] == shown[1]);
+    // Not a blank sheet: the field, its magnifying glass and the filters are drawn on it.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shown[0].height(); y += 2)
+        for (int x = 0; x < shown[0].width(); x += 2)
+            colours.insert(shown[0].pixel(x, y));
+    EXPECT_GT(colours.size(), 8);
+}
+
+// A compositing manager that came or went between the panel's making and its first showing
+// gets the panel made for it; one that changes later does not.
+TEST(SearchPanelController, APanelMadeAheadFollowsTheCompositorUntilItsFirstShowing)
+{
+    Rig rig;
+    rig.controller->prepare();
+    EXPECT_FALSE(rig.panel().isTranslucent());
+    rig.translucent = true;
+    rig.controller->show();
+    EXPECT_TRUE(rig.panel().isTranslucent());
+    EXPECT_TRUE(rig.panel().isAncestorOf(rig.controller->keyViews().field()));
+    for (SearchKeyViews::Slot slot : {SearchKeyViews::source, SearchKeyViews::time})
+        EXPECT_TRUE(rig.panel().isAncestorOf(rig.controller->keyViews().filter(slot)));
+
+    SearchPanel* shown = rig.controller->panel();
+    rig.controller->close([] {});
+    rig.translucent = false;
+    rig.controller->show();
+    EXPECT_EQ(rig.controller->panel(), shown);
+    EXPECT_TRUE(rig.panel().isTranslucent());
 }
 
 TEST(SearchPanelController, TwoPressesOfTheKeyWithinTheFadeLeaveThePanelShown)

@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 using namespace purrlot;
 
@@ -149,7 +151,7 @@ TEST(SearchCopy, AgeIsShortWithinAWeekThenTheDate)
     }
 }
 
-TEST(SearchCopy, StartAndLastActiveAreWrittenInTheLocale)
+void expectStartAndLastActiveInTheLocale()
 {
     const Date now = at(2026, 3, 12, 9, 0, newYork);
     const Date start = at(2026, 3, 4, 21, 7, newYork);
@@ -162,6 +164,25 @@ TEST(SearchCopy, StartAndLastActiveAreWrittenInTheLocale)
               QStringLiteral("Last active Wednesday, March 4 at 9:07") + pm);
     EXPECT_EQ(SearchCopy::lastActive(start, germany, newYork),
               QStringLiteral("Last active Mittwoch, 4. März um 21:07"));
+}
+
+TEST(SearchCopy, StartAndLastActiveAreWrittenInTheLocale)
+{
+    expectStartAndLastActiveInTheLocale();
+}
+
+// Formats loaded ahead, for one locale or several, write what formats loaded on demand write.
+TEST(SearchCopy, DatesPreparedAheadReadAsDatesFormattedOnDemand)
+{
+    for (const std::vector<QLocale>& prepared :
+         std::vector<std::vector<QLocale>>{{us}, {germany}, {germany, us}}) {
+        SCOPED_TRACE(prepared.size());
+        std::thread([&] {
+            for (const QLocale& locale : prepared)
+                SearchCopy::prepareDates(locale);
+            expectStartAndLastActiveInTheLocale();
+        }).join();
+    }
 }
 
 TEST(SearchCopy, FolderTooltipShortensTheHomeFolder)
