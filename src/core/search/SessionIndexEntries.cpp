@@ -16,6 +16,9 @@ namespace purrlot {
 namespace {
 
 const QString claudeCode = QStringLiteral("claude-code");
+// Sized at compile time: a merge compares every record's provider with them.
+constexpr QStringView claudeCodeRemote = u"claude-code-remote";
+constexpr QStringView claudeCowork = u"claude-cowork";
 
 // Made in one allocation: a merge makes one for every record.
 QString keyOf(const Session& session)
@@ -67,7 +70,8 @@ public:
     struct Row {
         KeyParts key; // in the record first added under it, held throughout the merge
         const HistoricSession* record = nullptr;
-        HistoricSession* own = nullptr; // the record when the merge changed it
+        HistoricSession* own = nullptr;         // the record when the merge changed it
+        const TrackedSession* tile = nullptr; // the board's first tile of the key
     };
 
     explicit Rows(std::size_t expected)
@@ -99,6 +103,13 @@ public:
         return nullptr;
     }
 
+    // The row under a key, if any.
+    Row* find(const KeyParts& key)
+    {
+        const auto it = m_byKey.constFind(key);
+        return it == m_byKey.constEnd() ? nullptr : &m_rows[*it];
+    }
+
     // The row's record, made the row's own to change.
     HistoricSession& edit(Row& row)
     {
@@ -124,7 +135,7 @@ private:
 bool mayBeBridged(const Session& session)
 {
     return session.hostSessionID || session.workSessionID ||
-           session.providerID == u"claude-code-remote" || session.providerID == u"claude-cowork";
+           session.providerID == claudeCodeRemote || session.providerID == claudeCowork;
 }
 
 // An existing row completed from the transcript summary of the same session.
@@ -264,12 +275,10 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
             survivors.insert(keyOf(session), std::move(session));
     }
 
-    QHash<KeyParts, const TrackedSession*> tiles;
-    tiles.reserve(static_cast<qsizetype>(snapshot.board.size()));
+    // Each tile is looked up among the rows, rather than every row among the few tiles.
     for (const TrackedSession& tile : snapshot.board) {
-        const KeyParts key(tile.session);
-        if (!tiles.contains(key)) // the first tile of a key is the one used
-            tiles.insert(key, &tile);
+        if (Rows::Row* row = rows.find(KeyParts(tile.session)); row && !row->tile)
+            row->tile = &tile; // the first tile of a key is the one used
     }
 
     QHash<QString, bool> folders;
@@ -297,7 +306,7 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
         }
         // The tile is found by the row's key, and a survivor keeps it: the row's key is the
         // entry's id.
-        emit(record, tiles.value(row.key), exists, row.key);
+        emit(record, row.tile, exists, row.key);
     }
 }
 

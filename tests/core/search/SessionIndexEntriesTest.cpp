@@ -239,8 +239,12 @@ TEST(SessionIndexEntries, TilesMarksAndHiddenKeys)
           {record(code, "ended", now - 60),
            HistoricSession::make(
                {.session = session(code, "live"), .isRunning = true, .lastActive = now - 4000})}}});
+    Session tiledAgain = tiled;
+    tiledAgain.title = QStringLiteral("Second tile");
+    // Of two tiles of one key, the first is the one used.
     snap.board = {tile(tiled, TriageState::done),
-                  tile(session(code, "ghost"), TriageState::blocked)};
+                  tile(session(code, "ghost"), TriageState::blocked),
+                  tile(tiledAgain, TriageState::blocked)};
     snap.hidden.keys = {QStringLiteral("claude-chat:idle"), QStringLiteral("/w/tile")};
 
     const std::vector<SearchEntry> entries = SessionIndex::merge(snap, {}, noFolders);
