@@ -98,6 +98,15 @@ public:
         return made;
     }
 
+    // The sessions the last merge passed through the removal of the copies two sources
+    // report, and what came out, by key: a merge handing over equal sessions takes the
+    // outcome as it was.
+    struct Bridged {
+        std::vector<Session> given;
+        QHash<QString, Session> survivors;
+    };
+    Bridged& bridged() { return m_bridged; }
+
     // Ends the round: entries not asked for since `begin` are dropped.
     void end();
     void clear();
@@ -133,6 +142,7 @@ private:
     // What this round and the one before asked for, in order.
     std::vector<std::shared_ptr<Kept>> m_asked;
     std::vector<std::shared_ptr<Kept>> m_askedBefore;
+    Bridged m_bridged;
     std::size_t m_distinct = 0; // ids asked for this round
     std::uint64_t m_round = 0;
     std::uint64_t m_madeCount = 0;

@@ -106,11 +106,11 @@ public:
 private:
     // The merge over summaries held elsewhere, so that a publication copies none of them:
     // hands each entry's record, tile, whether its folder exists and its id to `emit`, in
-    // order.
+    // order. A cache, when given, keeps what one merge worked out for the next.
     template <typename Emit>
     static void mergeRows(const SearchSnapshot& snapshot,
                           std::span<const HistoricSession* const> transcripts,
-                          const FolderTest& folderExists, Emit&& emit);
+                          const FolderTest& folderExists, SearchEntryCache* cache, Emit&& emit);
     static std::shared_ptr<const SearchEntries>
     mergeHeld(const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
               const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache& cache,

@@ -232,7 +232,8 @@ auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* t
 template <typename Emit>
 void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
                              std::span<const HistoricSession* const> transcripts,
-                             const FolderTest& folderExists, Emit&& emit)
+                             const FolderTest& folderExists, SearchEntryCache* cache,
+                             Emit&& emit)
 {
     std::size_t expected = transcripts.size();
     for (const auto& history : snapshot.histories)
@@ -263,16 +264,37 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     }
 
     // Only the sessions that another source may also report go through the removal of such
-    // copies; the rest keep their place and their session.
-    std::vector<Session> bridged;
+    // copies; the rest keep their place and their session. A cache keeps the removal's
+    // outcome: most merges hand it the very sessions the one before did.
+    std::vector<const Session*> bridged;
     for (const Rows::Row& row : rows.all()) {
         if (mayBeBridged(row.record->session))
-            bridged.push_back(row.record->session);
+            bridged.push_back(&row.record->session);
     }
-    QHash<QString, Session> survivors;
-    if (!bridged.empty()) {
-        for (Session& session : withoutBridgedDuplicates(bridged))
-            survivors.insert(keyOf(session), std::move(session));
+    const auto givenBefore = [&bridged](const SearchEntryCache::Bridged& kept) {
+        return std::equal(bridged.begin(), bridged.end(), kept.given.begin(), kept.given.end(),
+                          [](const Session* now, const Session& before) { return *now == before; });
+    };
+    QHash<QString, Session> survivorsHere;
+    const QHash<QString, Session>* survivors = &survivorsHere;
+    if (cache && givenBefore(cache->bridged())) {
+        survivors = &cache->bridged().survivors;
+    } else if (!bridged.empty() || cache) {
+        std::vector<Session> given;
+        given.reserve(bridged.size());
+        for (const Session* session : bridged)
+            given.push_back(*session);
+        QHash<QString, Session> out;
+        if (!given.empty()) {
+            for (Session& session : withoutBridgedDuplicates(given))
+                out.insert(keyOf(session), std::move(session));
+        }
+        if (cache) {
+            cache->bridged() = {std::move(given), std::move(out)};
+            survivors = &cache->bridged().survivors;
+        } else {
+            survivorsHere = std::move(out);
+        }
     }
 
     // Each tile is looked up among the rows, rather than every row among the few tiles.
@@ -284,8 +306,8 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     QHash<QString, bool> folders;
     for (Rows::Row& row : rows.all()) {
         if (mayBeBridged(row.record->session)) {
-            const auto survivor = survivors.constFind(row.key.joined());
-            if (survivor == survivors.constEnd())
+            const auto survivor = survivors->constFind(row.key.joined());
+            if (survivor == survivors->constEnd())
                 continue;
             if (survivor->title != row.record->session.title) {
                 HistoricSession& edited = rows.edit(row);
@@ -325,7 +347,7 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
     std::vector<SearchEntry> out;
     if (cache)
         cache->begin();
-    mergeRows(snapshot, pointers, folderExists,
+    mergeRows(snapshot, pointers, folderExists, cache,
               [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                   const KeyParts& key) {
                   const QString id = cache ? cache->idFor(key.provider, key.id) : key.joined();
@@ -381,7 +403,7 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
             out.push_back(shared(record, &tile, false, keyOf(tile.session)));
         }
     } else {
-        mergeRows(snapshot, transcripts, folderExists,
+        mergeRows(snapshot, transcripts, folderExists, &cache,
                   [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                       const KeyParts& key) {
                       out.push_back(

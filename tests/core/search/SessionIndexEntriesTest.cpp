@@ -336,6 +336,38 @@ TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
     EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
 }
 
+TEST(SessionIndexEntries, CachedMergesFollowTheCopiesTwoSourcesReport)
+{
+    // A merge with a cache gives what one without it gives, round after round, while the
+    // sessions two sources report change, come and go.
+    Session hosting = session(code, "s1");
+    hosting.hostSessionID = QStringLiteral("r1");
+    std::vector<HistoricSession> codeRecords = {
+        HistoricSession::make({.session = hosting, .lastActive = now - 10}),
+        record(code, "plain", now - 9)};
+    std::vector<HistoricSession> remoteRecords = {record(remote, "r1", now - 5, S("Remote title")),
+                                                  record(remote, "r2", now)};
+    SearchEntryCache cache;
+    const auto check = [&](const char* round) {
+        SCOPED_TRACE(round);
+        const SearchSnapshot snap = snapshot({{code, codeRecords}, {remote, remoteRecords}});
+        const std::vector<SearchEntry> fresh = SessionIndex::merge(snap, {}, noFolders);
+        EXPECT_EQ(SessionIndex::merge(snap, {}, noFolders, std::nullopt, &cache), fresh);
+        EXPECT_EQ(*SessionIndex::mergeShared(snap, {}, noFolders, cache), fresh);
+        return fresh;
+    };
+    EXPECT_EQ(check("first").at(0).realTitle, S("Remote title"));
+    EXPECT_EQ(check("unchanged").at(0).realTitle, S("Remote title"));
+    remoteRecords[0].session.title = QStringLiteral("Renamed remotely");
+    EXPECT_EQ(check("the copy renamed").at(0).realTitle, S("Renamed remotely"));
+    codeRecords[0].session.hostSessionID.reset();
+    EXPECT_EQ(ids(check("no longer hosted")),
+              (QStringList{"claude-code:s1", "claude-code:plain", "claude-code-remote:r1",
+                           "claude-code-remote:r2"}));
+    remoteRecords.clear();
+    EXPECT_EQ(check("no copies left").size(), 2u);
+}
+
 TEST(SessionIndexEntries, SharedMergeReusesEntriesAndAnUnchangedList)
 {
     SearchEntryCache cache;
