@@ -51,7 +51,15 @@ public:
     {
         const std::size_t at = m_asked.size();
         if (at < m_askedBefore.size()) {
-            const QString& before = m_askedBefore[at]->id;
+            const Kept& kept = *m_askedBefore[at];
+            // The texts the id was made of, held by the kept record: when the pieces are the
+            // very characters they hold, the id is the same without a look at them.
+            const Session& made = kept.row.session;
+            if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
+                made.providerID.size() == provider.size() && made.id.constData() == session.data() &&
+                made.id.size() == session.size())
+                return kept.id;
+            const QString& before = kept.id;
             const QStringView view(before);
             if (view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
@@ -90,8 +98,8 @@ public:
         ++m_madeCount;
         auto made = std::make_shared<const SearchEntry>(make(parts));
         auto kept = std::make_shared<Kept>(Kept{
-            id, m_round, false, parts.folderExists, parts.isHidden, parts.mark, made, parts.ownName,
-            parts.projectName,
+            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
+            parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
             parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt, *parts.row});
         m_kept.insert(id, kept);
         m_asked.push_back(std::move(kept));
@@ -120,7 +128,8 @@ private:
     struct Kept {
         QString id;
         std::uint64_t round = 0;
-        bool replaced = false; // by an entry made again under its id
+        bool replaced = false;   // by an entry made again under its id
+        bool idIsRowKey = false; // the id is the row's provider id, ":" and session id
         bool folderExists = false;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
@@ -132,6 +141,13 @@ private:
 
         bool matches(const Parts& parts) const;
     };
+
+    static bool isKeyOf(QStringView id, const Session& session)
+    {
+        const qsizetype split = session.providerID.size();
+        return id.size() == split + 1 + session.id.size() && id.startsWith(session.providerID) &&
+               id[split] == u':' && id.sliced(split + 1) == session.id;
+    }
 
     // What was kept under the id, if anything: first where the round before asked at this
     // point, as rounds mostly ask in the same order, then by id.
