@@ -142,6 +142,20 @@ struct LaidTerm {
     std::uint32_t mask = 0;
     std::uint32_t want = 0;
     bool oneAscii = false; // decided by the summary alone
+    // The summary's test, worked out once: the bit of an ASCII first byte among the bytes that
+    // begin words (none for another byte), and the bit of the first two bytes (none for one).
+    int asciiWord = -1;
+    std::uint64_t asciiBit = 0;
+    std::uint64_t pairBit = 0;
+
+    // The same answer as `SearchHaystack::Summary::mayStartWith` for a term that is not empty.
+    bool mayStart(const SearchHaystack::Summary& summary) const
+    {
+        if (asciiWord >= 0 && (summary.asciiStarts[static_cast<std::size_t>(asciiWord)] &
+                               asciiBit) == 0)
+            return false;
+        return pairBit == 0 || (summary.firstPairs & pairBit) != 0;
+    }
 };
 
 // What a walking thread works out once from the query before testing entries.
@@ -162,6 +176,12 @@ struct Prepared {
             for (std::size_t j = 0; j < head; ++j)
                 term.want |= std::uint32_t{bytes[j]} << (8 * j);
             term.oneAscii = bytes.size() == 1 && bytes[0] < 0x80;
+            if (!bytes.empty() && bytes[0] < 0x80) {
+                term.asciiWord = bytes[0] >> 6;
+                term.asciiBit = std::uint64_t{1} << (bytes[0] & 63u);
+            }
+            if (bytes.size() >= 2)
+                term.pairBit = std::uint64_t{1} << SearchHaystack::pairBit(bytes[0], bytes[1]);
             terms.push_back(term);
         }
     }
@@ -246,7 +266,7 @@ bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
                 return false;
             continue;
         }
-        if (!row.summary.mayStartWith(term.bytes))
+        if (!term.mayStart(row.summary))
             return false;
         if (term.oneAscii)
             continue;
