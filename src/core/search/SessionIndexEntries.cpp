@@ -172,10 +172,17 @@ void fill(HistoricSession& row, const HistoricSession& summary)
 
 } // namespace
 
+SessionIndex::NameLengths::NameLengths(const SearchSnapshot& snapshot)
+{
+    for (auto it = snapshot.nicknames.names.keyBegin(); it != snapshot.nicknames.names.keyEnd();
+         ++it)
+        bits |= std::uint64_t{1} << (it->size() & 63);
+}
+
 template <typename Use>
 auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* tile,
-                             bool folderExists, const SearchSnapshot& snapshot, Date now,
-                             const QString& id, Use&& use)
+                             bool folderExists, const SearchSnapshot& snapshot,
+                             const NameLengths& named, Date now, const QString& id, Use&& use)
 {
     const Session& session = tile ? tile->session : row.session;
     SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
@@ -183,11 +190,13 @@ auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* t
         // A session paired with no other is named under its key alone, which is its id here.
         if (session.pairedID()) {
             parts.ownName = snapshot.nicknames.ownName(session);
-        } else if (const auto it = snapshot.nicknames.names.constFind(id);
-                   it != snapshot.nicknames.names.constEnd()) {
-            parts.ownName = *it;
+        } else if (named.mayHold(id)) {
+            if (const auto it = snapshot.nicknames.names.constFind(id);
+                it != snapshot.nicknames.names.constEnd())
+                parts.ownName = *it;
         }
-        parts.projectName = snapshot.nicknames.projectName(session);
+        if (session.workingDirectory && named.mayHold(*session.workingDirectory))
+            parts.projectName = snapshot.nicknames.projectName(session);
     }
     Date lastActive = row.lastActive;
     if (tile && tile->session.finishedAt() > lastActive)
@@ -347,12 +356,13 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
     std::vector<SearchEntry> out;
     if (cache)
         cache->begin();
+    const NameLengths named(snapshot);
     mergeRows(snapshot, pointers, folderExists, cache,
               [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                   const KeyParts& key) {
                   const QString id = cache ? cache->idFor(key.provider, key.id) : key.joined();
                   out.push_back(
-                      withParts(record, tile, exists, snapshot, moment, id,
+                      withParts(record, tile, exists, snapshot, named, moment, id,
                                 [&](const QString& key, const SearchEntryCache::Parts& parts,
                                     const auto& make) -> SearchEntry {
                                     return cache ? cache->entry(key, parts, make) : make(parts);
@@ -384,9 +394,10 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                         SearchEntries::LaidOut laidOut)
 {
     const Date moment = now.value_or(snapshot.takenAt);
+    const NameLengths named(snapshot);
     const auto shared = [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                             const QString& id) {
-        return withParts(record, tile, exists, snapshot, moment, id,
+        return withParts(record, tile, exists, snapshot, named, moment, id,
                          [&](const QString& id, const SearchEntryCache::Parts& parts,
                              const auto& make) { return cache.shared(id, parts, make); });
     };
@@ -442,7 +453,7 @@ SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession
                                 bool folderExists, const SearchSnapshot& snapshot, Date now,
                                 SearchEntryCache* cache)
 {
-    return withParts(row, tile, folderExists, snapshot, now,
+    return withParts(row, tile, folderExists, snapshot, NameLengths(snapshot), now,
                      keyOf(tile ? tile->session : row.session),
                      [&](const QString& id, const SearchEntryCache::Parts& parts,
                          const auto& make) -> SearchEntry {

@@ -287,7 +287,10 @@ TEST(SessionIndexEntries, NamesBranchesAndFolders)
     }
     records[0].session.branch = QStringLiteral(" HEAD\t");
     records[1].session.branch = QStringLiteral(" main ");
+    records[3].session.workingDirectory = QStringLiteral("/w/named/project");
     SearchSnapshot snap = snapshot({{chat, records}});
+    snap.nicknames.names.insert(QStringLiteral("/w/named/project"),
+                                CustomName{QStringLiteral("Project"), QString()});
     snap.nicknames.names.insert(QStringLiteral("claude-chat:n00"),
                                 CustomName{QStringLiteral("Mine"), QStringLiteral("sub")});
     snap.nicknames.names.insert(QStringLiteral("claude-chat:n01"),
@@ -309,6 +312,10 @@ TEST(SessionIndexEntries, NamesBranchesAndFolders)
     EXPECT_EQ(entries[2].title, QStringLiteral("same"));
     EXPECT_FALSE(entries[2].haystack.has(SearchField::title));
     EXPECT_TRUE(entries[2].folderExists);
+    // A name given to the session's project folder.
+    EXPECT_EQ(entries[3].projectName, S("Project"));
+    EXPECT_EQ(entries[3].title, QStringLiteral("Project"));
+    EXPECT_EQ(entries[2].projectName, std::nullopt);
 }
 
 TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
