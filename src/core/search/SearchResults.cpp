@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -331,6 +332,14 @@ struct Stretch {
 // Threads that help walk long lists, started on first use and kept: a search per keystroke
 // then starts no thread and brings no fresh stack into memory. One search uses them at a
 // time; another one meanwhile walks on threads of its own.
+// A hint to the processor that this thread waits in a loop.
+inline void pause()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
 class Walkers {
 public:
     static constexpr std::size_t most = 3;
@@ -358,14 +367,27 @@ public:
         }
         m_wake.notify_all();
         own();
-        std::unique_lock<std::mutex> lock(m_lock);
-        for (Stretch*& work : m_work) {
-            if (work != nullptr) {
-                work = nullptr;
-                --m_pending;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (Stretch*& work : m_work) {
+                if (work != nullptr) {
+                    work = nullptr;
+                    --m_pending;
+                }
             }
         }
-        m_done.wait(lock, [this] { return m_pending == 0; });
+        // The parts taken claim their chunks alongside `own` and are nearly done when it
+        // returns: wait for them on the processor a moment before sleeping. On a busy machine
+        // a thread that sleeps may get its processor back only after another program's whole
+        // time slice, longer than the rest of the search.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+        for (unsigned spin = 1; m_pending.load(std::memory_order_acquire) != 0; ++spin) {
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() > giveUp)
+                break;
+            pause();
+        }
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_done.wait(lock, [this] { return m_pending.load(std::memory_order_relaxed) == 0; });
         return true;
     }
 
@@ -422,7 +444,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::array<Stretch*, most> m_work{};
-    std::size_t m_pending = 0;
+    std::atomic<std::size_t> m_pending{0}; // changed under m_lock, read by a waiting search
     bool m_quit = false;
     std::vector<std::thread> m_threads;
 };
