@@ -1,6 +1,8 @@
 #include "core/base/TextOrder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace purrlot {
 
@@ -22,11 +24,24 @@ char16_t fixup(char16_t u)
 bool codePointLess(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].unicode();
-        const char16_t y = b[i].unicode();
-        if (x != y)
-            return fixup(x) < fixup(y);
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    qsizetype i = 0;
+    if (x != y) {
+        // Keys sorted by this often share a long start (ids of one form): equal stretches are
+        // passed over four units at a time.
+        for (; i + 4 <= n; i += 4) {
+            std::uint64_t p = 0;
+            std::uint64_t q = 0;
+            std::memcpy(&p, x + i, sizeof p);
+            std::memcpy(&q, y + i, sizeof q);
+            if (p != q)
+                break;
+        }
+        for (; i < n; ++i) {
+            if (x[i] != y[i])
+                return fixup(x[i]) < fixup(y[i]);
+        }
     }
     return a.size() < b.size();
 }

@@ -20,14 +20,14 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut)
     auto layout = std::make_shared<Layout>();
     std::size_t prefixCount = 0;
     for (const Shared& entry : m_entries)
-        prefixCount += entry->haystack.wordPrefixes().size();
+        prefixCount += entry->haystack.distinctWordPrefixes().size();
     // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
     if (prefixCount > std::numeric_limits<std::uint32_t>::max())
         return;
     layout->rows.reserve(m_entries.size());
     layout->prefixes.reserve(prefixCount);
     for (const Shared& entry : m_entries) {
-        const std::span<const std::uint32_t> prefixes = entry->haystack.wordPrefixes();
+        const std::span<const std::uint32_t> prefixes = entry->haystack.distinctWordPrefixes();
         layout->rows.push_back(Row{
             .lastActive = entry->lastActive,
             .summary = entry->haystack.summary(),

@@ -84,7 +84,7 @@ public:
     };
     struct Layout {
         std::vector<Row> rows;
-        std::vector<std::uint32_t> prefixes; // every entry's word prefixes, in entry order
+        std::vector<std::uint32_t> prefixes; // each entry's distinct word prefixes, in entry order
     };
     enum class LaidOut : std::uint8_t { no, yes };
 

@@ -54,6 +54,7 @@ void SearchEntryCache::clear()
     m_kept.squeeze();
     m_asked = {};
     m_askedBefore = {};
+    m_bridged = {};
 }
 
 } // namespace purrlot

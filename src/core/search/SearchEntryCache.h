@@ -51,7 +51,15 @@ public:
     {
         const std::size_t at = m_asked.size();
         if (at < m_askedBefore.size()) {
-            const QString& before = m_askedBefore[at]->id;
+            const Kept& kept = *m_askedBefore[at];
+            // The texts the id was made of, held by the kept record: when the pieces are the
+            // very characters they hold, the id is the same without a look at them.
+            const Session& made = kept.row.session;
+            if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
+                made.providerID.size() == provider.size() && made.id.constData() == session.data() &&
+                made.id.size() == session.size())
+                return kept.id;
+            const QString& before = kept.id;
             const QStringView view(before);
             if (view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
@@ -90,13 +98,22 @@ public:
         ++m_madeCount;
         auto made = std::make_shared<const SearchEntry>(make(parts));
         auto kept = std::make_shared<Kept>(Kept{
-            id, m_round, false, parts.folderExists, parts.isHidden, parts.mark, made, parts.ownName,
-            parts.projectName,
+            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
+            parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
             parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt, *parts.row});
         m_kept.insert(id, kept);
         m_asked.push_back(std::move(kept));
         return made;
     }
+
+    // The sessions the last merge passed through the removal of the copies two sources
+    // report, and what came out, by key: a merge handing over equal sessions takes the
+    // outcome as it was.
+    struct Bridged {
+        std::vector<Session> given;
+        QHash<QString, Session> survivors;
+    };
+    Bridged& bridged() { return m_bridged; }
 
     // Ends the round: entries not asked for since `begin` are dropped.
     void end();
@@ -111,7 +128,8 @@ private:
     struct Kept {
         QString id;
         std::uint64_t round = 0;
-        bool replaced = false; // by an entry made again under its id
+        bool replaced = false;   // by an entry made again under its id
+        bool idIsRowKey = false; // the id is the row's provider id, ":" and session id
         bool folderExists = false;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
@@ -124,6 +142,13 @@ private:
         bool matches(const Parts& parts) const;
     };
 
+    static bool isKeyOf(QStringView id, const Session& session)
+    {
+        const qsizetype split = session.providerID.size();
+        return id.size() == split + 1 + session.id.size() && id.startsWith(session.providerID) &&
+               id[split] == u':' && id.sliced(split + 1) == session.id;
+    }
+
     // What was kept under the id, if anything: first where the round before asked at this
     // point, as rounds mostly ask in the same order, then by id.
     const std::shared_ptr<Kept>& find(const QString& id) const;
@@ -133,6 +158,7 @@ private:
     // What this round and the one before asked for, in order.
     std::vector<std::shared_ptr<Kept>> m_asked;
     std::vector<std::shared_ptr<Kept>> m_askedBefore;
+    Bridged m_bridged;
     std::size_t m_distinct = 0; // ids asked for this round
     std::uint64_t m_round = 0;
     std::uint64_t m_madeCount = 0;

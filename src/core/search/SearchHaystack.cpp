@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace purrlot {
 
@@ -11,7 +12,8 @@ namespace {
 constexpr unsigned fieldCount = 8;
 constexpr std::size_t lengthIndex = 0;
 constexpr std::size_t countIndex = 1;
-constexpr std::size_t prefixIndex = 2;
+constexpr std::size_t distinctIndex = 2;
+constexpr std::size_t prefixIndex = 3;
 constexpr std::size_t boundsWords = 2 * (fieldCount + 1);
 
 std::uint32_t packed(std::span<const std::uint8_t> bytes)
@@ -19,6 +21,17 @@ std::uint32_t packed(std::span<const std::uint8_t> bytes)
     std::uint32_t word = 0;
     for (std::size_t j = 0; j < bytes.size() && j < 4; ++j)
         word |= std::uint32_t{bytes[j]} << (8 * j);
+    return word;
+}
+
+// The first four bytes of the word starting at `from`, 0xFF past the text's end.
+std::uint32_t prefixAt(const std::vector<std::uint8_t>& bytes, std::size_t from)
+{
+    std::uint32_t word = 0xFFFFFFFFu;
+    for (std::size_t j = 0; j < 4 && from + j < bytes.size(); ++j) {
+        word &= ~(std::uint32_t{0xFF} << (8 * j));
+        word |= std::uint32_t{bytes[from + j]} << (8 * j);
+    }
     return word;
 }
 
@@ -39,19 +52,50 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t moreCount = count + f->starts.size();
         const std::size_t moreBytes = byteCount + f->bytes.size();
         if (moreBytes >= limit ||
-            prefixIndex + boundsWords + 2 * moreCount + moreBytes / 4 + 1 >= limit)
+            prefixIndex + boundsWords + 3 * moreCount + moreBytes / 4 + 1 >= limit)
             continue;
         kept[k] = true;
         count = moreCount;
         byteCount = moreBytes;
     }
-    const std::size_t length = prefixIndex + boundsWords + 2 * count + (byteCount + 3) / 4;
+    // Every word start's first four bytes, each once, in the order they first occur: a list
+    // that lays entries out for searching copies these, as a word repeated within an entry
+    // (common in prompts) decides nothing its first occurrence does not, and a search stops
+    // at the first that matches.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen; // prefix, place
+    seen.reserve(count);
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!kept[k])
+            continue;
+        const FoldedText& f = *fields[k];
+        for (const std::int32_t s : f.starts) {
+            seen.emplace_back(prefixAt(f.bytes, static_cast<std::size_t>(s)),
+                              static_cast<std::uint32_t>(seen.size()));
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               seen.end());
+    std::sort(seen.begin(), seen.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<std::uint32_t> distinct;
+    distinct.reserve(seen.size());
+    for (const auto& [prefix, place] : seen)
+        distinct.push_back(prefix);
+
+    const std::size_t length =
+        prefixIndex + boundsWords + 2 * count + distinct.size() + (byteCount + 3) / 4;
     std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
     std::int32_t* words = block.get();
     words[lengthIndex] = static_cast<std::int32_t>(length);
     words[countIndex] = static_cast<std::int32_t>(count);
+    words[distinctIndex] = static_cast<std::int32_t>(distinct.size());
     auto* prefix = reinterpret_cast<std::uint32_t*>(words + prefixIndex);
-    std::int32_t* startsBy = words + prefixIndex + count;
+    if (!distinct.empty())
+        std::memcpy(words + prefixIndex + count, distinct.data(),
+                    distinct.size() * sizeof(std::uint32_t));
+    std::int32_t* startsBy = words + prefixIndex + count + distinct.size();
     std::int32_t* bytesBy = startsBy + fieldCount + 1;
     std::int32_t* start = bytesBy + fieldCount + 1;
     auto* area = reinterpret_cast<std::uint8_t*>(start + count);
@@ -68,12 +112,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t size = f->bytes.size();
         for (const std::int32_t s : f->starts) {
             const auto from = static_cast<std::size_t>(s);
-            std::uint32_t word = 0xFFFFFFFFu;
-            for (std::size_t j = 0; j < 4 && from + j < size; ++j) {
-                word &= ~(std::uint32_t{0xFF} << (8 * j));
-                word |= std::uint32_t{f->bytes[from + j]} << (8 * j);
-            }
-            prefix[at] = word;
+            prefix[at] = prefixAt(f->bytes, from);
             start[at] = offset + s;
             ++at;
             const std::uint8_t first = f->bytes[from];
@@ -98,7 +137,7 @@ const std::uint32_t* SearchHaystack::prefixes() const
 
 const std::int32_t* SearchHaystack::startsBegin() const
 {
-    return m_block.get() + prefixIndex + startCount();
+    return m_block.get() + prefixIndex + startCount() + m_block[distinctIndex];
 }
 
 const std::int32_t* SearchHaystack::bytesBegin() const
@@ -121,11 +160,11 @@ bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
     return summary().mayStartWith(term);
 }
 
-std::span<const std::uint32_t> SearchHaystack::wordPrefixes() const
+std::span<const std::uint32_t> SearchHaystack::distinctWordPrefixes() const
 {
     if (!m_block)
         return {};
-    return {prefixes(), static_cast<std::size_t>(startCount())};
+    return {prefixes() + startCount(), static_cast<std::size_t>(m_block[distinctIndex])};
 }
 
 bool SearchHaystack::scan(std::int32_t from, std::int32_t to,

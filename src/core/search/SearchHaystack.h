@@ -38,7 +38,7 @@ public:
 
     // What decides a term of up to four bytes, for a list that lays it out next to other
     // entries': the summary of the bytes that begin words, which fields are present, and the
-    // first four bytes of every word start (0xFF past its field's end), in block order.
+    // first four bytes of the word starts (0xFF past a field's end), each once, in block order.
     struct Summary {
         std::array<std::uint64_t, 2> asciiStarts{};
         std::uint64_t firstPairs = 0;
@@ -54,7 +54,7 @@ public:
         }
     };
     Summary summary() const { return {m_asciiStarts, m_firstPairs, m_present}; }
-    std::span<const std::uint32_t> wordPrefixes() const;
+    std::span<const std::uint32_t> distinctWordPrefixes() const;
 
     bool operator==(const SearchHaystack& other) const;
 
@@ -82,9 +82,10 @@ private:
     std::array<std::uint64_t, 2> m_asciiStarts{};
     std::uint64_t m_firstPairs = 0;
     std::uint8_t m_present = 0;
-    // [0]: the block's length in words; [1]: the number of starts S; then each start's first
-    // four bytes (0xFF past its field's end: never a byte of UTF-8), first because a scan
-    // reads them alone; then where each field's starts begin (nine values, the last their
+    // [0]: the block's length in words; [1]: the number of starts S; [2]: the number D of
+    // distinct first four bytes; then each start's first four bytes (0xFF past its field's
+    // end: never a byte of UTF-8), first because a scan reads them alone; then the D distinct
+    // ones, in the order they first occur; then where each field's starts begin (nine values, the last their
     // end); then where each field's bytes begin (nine values); then each start's offset into
     // the bytes; then the bytes, four to a word.
     std::shared_ptr<const std::int32_t[]> m_block;

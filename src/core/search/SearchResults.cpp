@@ -6,6 +6,8 @@
 #include <QHash>
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
@@ -48,7 +50,10 @@ bool before(const Candidate& a, const Candidate& b)
 
 // One stretch's share: its best `cap` candidates (never more than twice that are held, so a
 // search over many entries allocates a few KB, not a list of every match) and its counts.
-struct Filtered {
+// Each thread fills its own on its stack and hands it over once done, and the handed-over
+// ones lie a cache line apart: counting matches into neighbouring shares made the cores
+// fight over one line on every match.
+struct alignas(64) Filtered {
     std::vector<Candidate> best;
     std::size_t cap = 0;
     qsizetype matched = 0;
@@ -58,11 +63,18 @@ struct Filtered {
     // make it: most matches of a common term are then counted and passed over.
     double floor = -std::numeric_limits<double>::infinity();
 
-    void add(Candidate candidate)
+    // Counts a match; keeps it only while it may still be shown. Inline, as a search calls it
+    // for most entries of a common term.
+    void add(double key, const SearchEntry* entry, std::size_t place)
     {
         ++matched;
-        if (cap == 0 || candidate.key < floor)
+        if (cap == 0 || key < floor)
             return;
+        keep({key, entry, place});
+    }
+
+    void keep(Candidate candidate)
+    {
         if (best.size() == 2 * cap)
             keepBest();
         best.push_back(candidate);
@@ -79,6 +91,31 @@ struct Filtered {
     }
 };
 
+// What the source and time filters let through, worked out once per search: the walk then
+// tests a bit and compares a date per entry instead of calling out for each.
+struct Admission {
+    std::uint32_t sources = 0; // bit by raw value
+    std::optional<Date> since;
+
+    Admission(const SearchQuery& query, Date now)
+    {
+        for (SearchSource source : SearchSources::allCases) {
+            if (SearchSourceFilters::admits(query.source, source))
+                sources |= std::uint32_t{1} << static_cast<unsigned>(source);
+        }
+        if (const std::optional<double> seconds = SearchTimeRanges::interval(query.time))
+            since = now - *seconds;
+    }
+
+    bool admits(SearchSource source, Date lastActive) const
+    {
+        const auto raw = static_cast<unsigned>(source);
+        if (raw >= 32 || !((sources >> raw) & 1u))
+            return false;
+        return !since || lastActive >= *since;
+    }
+};
+
 // The entry at a place of either kind of list.
 const SearchEntry& entryAt(std::span<const SearchEntry> entries, std::size_t i)
 {
@@ -89,38 +126,89 @@ const SearchEntry& entryAt(std::span<const SearchEntries::Shared> entries, std::
     return *entries[i];
 }
 
-// Filters and matches one stretch of the entries, keeping their order; `first` is the place
-// of its first entry in the whole list.
+// The entries of one search, handed out a chunk at a time to whichever thread asks next. On
+// a busy machine the scheduler may hold a helping thread back for a few milliseconds; its
+// share is then walked by the others instead of holding up the search.
+struct Claims {
+    static constexpr std::size_t chunk = 2048;
+    std::atomic<std::size_t> next{0};
+
+    // The first place of the next chunk; at or past the list's end when none is left.
+    std::size_t claim() { return next.fetch_add(chunk, std::memory_order_relaxed); }
+};
+
+// One term as a laid-out row is tested against it: its first four bytes, masked to its length.
+struct LaidTerm {
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t mask = 0;
+    std::uint32_t want = 0;
+    bool oneAscii = false; // decided by the summary alone
+    // The summary's test, worked out once: the bit of an ASCII first byte among the bytes that
+    // begin words (none for another byte), and the bit of the first two bytes (none for one).
+    int asciiWord = -1;
+    std::uint64_t asciiBit = 0;
+    std::uint64_t pairBit = 0;
+
+    // The same answer as `SearchHaystack::Summary::mayStartWith` for a term that is not empty.
+    bool mayStart(const SearchHaystack::Summary& summary) const
+    {
+        if (asciiWord >= 0 && (summary.asciiStarts[static_cast<std::size_t>(asciiWord)] &
+                               asciiBit) == 0)
+            return false;
+        return pairBit == 0 || (summary.firstPairs & pairBit) != 0;
+    }
+};
+
+// What a walking thread works out once from the query before testing entries.
+struct Prepared {
+    const SearchQuery& query;
+    Admission admission;
+    bool readsText = false; // a one-byte term is decided without the folded texts
+    std::vector<LaidTerm> terms;
+
+    Prepared(const SearchQuery& q, Date now) : query(q), admission(q, now)
+    {
+        terms.reserve(query.termBytes.size());
+        for (const std::vector<std::uint8_t>& bytes : query.termBytes) {
+            readsText = readsText || bytes.size() > 1;
+            LaidTerm term{.bytes = bytes};
+            const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
+            term.mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
+            for (std::size_t j = 0; j < head; ++j)
+                term.want |= std::uint32_t{bytes[j]} << (8 * j);
+            term.oneAscii = bytes.size() == 1 && bytes[0] < 0x80;
+            if (!bytes.empty() && bytes[0] < 0x80) {
+                term.asciiWord = bytes[0] >> 6;
+                term.asciiBit = std::uint64_t{1} << (bytes[0] & 63u);
+            }
+            if (bytes.size() >= 2)
+                term.pairBit = std::uint64_t{1} << SearchHaystack::pairBit(bytes[0], bytes[1]);
+            terms.push_back(term);
+        }
+    }
+};
+
+// Filters and matches one chunk of the entries, keeping their order; `first` is the place of
+// its first entry in the whole list.
 template <typename List>
-void filter(const SearchQuery& query, List entries, std::size_t first, Date now,
-            const std::stop_token& stop, Filtered& out)
+void filterChunk(const Prepared& prepared, List entries, std::size_t first, Filtered& out)
 {
-    out.best.reserve(2 * out.cap);
-    constexpr std::size_t checkEvery = 1024;
     // Entries lie far apart in memory and the walk is bound by fetching them: ask for the
     // next ones, and their folded texts, while this one is tested.
     constexpr std::size_t aheadEntry = 24;
     constexpr std::size_t aheadText = 12;
-    bool readsText = false; // a one-byte term is decided without the folded texts
-    for (const std::vector<std::uint8_t>& term : query.termBytes)
-        readsText = readsText || term.size() > 1;
+    const SearchQuery& query = prepared.query;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i % checkEvery == 0 && stop.stop_requested()) {
-            out.cancelled = true;
-            return;
-        }
         if (i + aheadEntry < entries.size())
             __builtin_prefetch(&entryAt(entries, i + aheadEntry).lastActive);
-        if (readsText && i + aheadText < entries.size()) {
+        if (prepared.readsText && i + aheadText < entries.size()) {
             const auto* block =
                 static_cast<const char*>(entryAt(entries, i + aheadText).haystack.block());
             __builtin_prefetch(block);
             __builtin_prefetch(block + 64);
         }
         const SearchEntry& entry = entryAt(entries, i);
-        if (!SearchSourceFilters::admits(query.source, entry.source))
-            continue;
-        if (!SearchTimeRanges::admits(query.time, entry.lastActive, now))
+        if (!prepared.admission.admits(entry.source, entry.lastActive))
             continue;
         if (!entry.matches(query))
             continue;
@@ -128,7 +216,7 @@ void filter(const SearchQuery& query, List entries, std::size_t first, Date now,
             ++out.hiddenMatches;
             continue;
         }
-        out.add({orderKey(entry.lastActive), &entry, first + i});
+        out.add(orderKey(entry.lastActive), &entry, first + i);
     }
 }
 
@@ -144,14 +232,6 @@ struct LaidList {
     {
         return {rows.subspan(from, count), prefixes, shared.subspan(from, count)};
     }
-};
-
-// One term as a laid-out row is tested against it: its first four bytes, masked to its length.
-struct LaidTerm {
-    std::span<const std::uint8_t> bytes;
-    std::uint32_t mask = 0;
-    std::uint32_t want = 0;
-    bool oneAscii = false; // decided by the summary alone
 };
 
 // Whether any of `count` word prefixes begins with the term's first bytes; four at a time where
@@ -179,7 +259,7 @@ bool anyPrefix(const std::uint32_t* prefixes, std::uint32_t count, const LaidTer
 // for terms of up to four bytes; a longer term whose first four bytes start a word is
 // finished on the entry's own folded texts.
 bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
-                std::span<const LaidTerm> terms, const SearchEntry& entry)
+                std::span<const LaidTerm> terms, const SearchEntries::Shared& entry)
 {
     for (const LaidTerm& term : terms) {
         if (term.bytes.empty()) {
@@ -187,70 +267,79 @@ bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
                 return false;
             continue;
         }
-        if (!row.summary.mayStartWith(term.bytes))
+        if (!term.mayStart(row.summary))
             return false;
         if (term.oneAscii)
             continue;
         if (!anyPrefix(prefixes + row.prefixesAt, row.prefixCount, term))
             return false;
-        if (term.bytes.size() > 4 && !entry.haystack.anyHasPrefix(term.bytes))
+        if (term.bytes.size() > 4 && !entry->haystack.anyHasPrefix(term.bytes))
             return false;
     }
     return true;
 }
 
-void filter(const SearchQuery& query, LaidList list, std::size_t first, Date now,
-            const std::stop_token& stop, Filtered& out)
+void filterChunk(const Prepared& prepared, LaidList list, std::size_t first, Filtered& out)
 {
-    out.best.reserve(2 * out.cap);
-    std::vector<LaidTerm> terms;
-    terms.reserve(query.termBytes.size());
-    for (const std::vector<std::uint8_t>& bytes : query.termBytes) {
-        LaidTerm term{.bytes = bytes};
-        const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
-        term.mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
-        for (std::size_t j = 0; j < head; ++j)
-            term.want |= std::uint32_t{bytes[j]} << (8 * j);
-        term.oneAscii = bytes.size() == 1 && bytes[0] < 0x80;
-        terms.push_back(term);
-    }
-    constexpr std::size_t checkEvery = 1024;
+    const bool includeHidden = prepared.query.includeHidden;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i % checkEvery == 0 && stop.stop_requested()) {
-            out.cancelled = true;
-            return;
-        }
         const SearchEntries::Row& row = list.rows[i];
-        if (!SearchSourceFilters::admits(query.source, row.source))
+        if (!prepared.admission.admits(row.source, row.lastActive))
             continue;
-        if (!SearchTimeRanges::admits(query.time, row.lastActive, now))
+        if (!matchesRow(row, list.prefixes, prepared.terms, list.shared[i]))
             continue;
-        if (!matchesRow(row, list.prefixes, terms, *list.shared[i]))
-            continue;
-        if (row.isHidden && !query.includeHidden) {
+        if (row.isHidden && !includeHidden) {
             ++out.hiddenMatches;
             continue;
         }
-        out.add({orderKey(row.lastActive), list.shared[i].get(), first + i});
+        out.add(orderKey(row.lastActive), list.shared[i].get(), first + i);
     }
 }
 
-// One stretch of a long list to walk.
+// Walks the chunks of the list that no other thread has claimed, into `share`.
+template <typename List>
+void walk(const SearchQuery& query, List list, Date now, const std::stop_token& stop,
+          Claims& claims, Filtered& share)
+{
+    Filtered out;
+    out.cap = share.cap;
+    out.best.reserve(2 * out.cap);
+    const Prepared prepared(query, now);
+    for (std::size_t begin = claims.claim(); begin < list.size(); begin = claims.claim()) {
+        if (stop.stop_requested()) {
+            share.cancelled = true;
+            return;
+        }
+        filterChunk(prepared, list.subspan(begin, std::min(Claims::chunk, list.size() - begin)),
+                    begin, out);
+    }
+    share = std::move(out);
+}
+
+// One helping thread's part in a walk.
 struct Stretch {
     const SearchQuery* query = nullptr;
     // One of the three, the others empty.
     std::span<const SearchEntry> entries;
     std::span<const SearchEntries::Shared> shared;
     LaidList laid;
-    std::size_t first = 0;
     Date now;
     std::stop_token stop;
+    Claims* claims = nullptr;
     Filtered* out = nullptr;
 };
 
-// Threads that walk stretches of long lists, started on first use and kept: a search per
-// keystroke then starts no thread and brings no fresh stack into memory. One search uses
-// them at a time; another one meanwhile walks on threads of its own.
+// Threads that help walk long lists, started on first use and kept: a search per keystroke
+// then starts no thread and brings no fresh stack into memory. One search uses them at a
+// time; another one meanwhile walks on threads of its own.
+// A hint to the processor that this thread waits in a loop.
+inline void pause()
+{
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
 class Walkers {
 public:
     static constexpr std::size_t most = 3;
@@ -261,23 +350,44 @@ public:
         return walkers;
     }
 
-    // Walks the stretches on the kept threads while `own` runs here, and waits for them;
-    // false, with nothing walked, when the threads are taken or too few could be started.
-    template <typename Own> bool run(std::span<Stretch> stretches, Own own)
+    // Offers the parts to the kept threads while `own` runs here, and waits for those that
+    // took theirs; a part not yet taken when `own` returns is withdrawn, as `own` has walked
+    // what was left. False, with nothing offered, when the threads are taken or too few
+    // could be started.
+    template <typename Own> bool run(std::span<Stretch> parts, Own own)
     {
         std::unique_lock<std::mutex> taken(m_taken, std::try_to_lock);
-        if (!taken.owns_lock() || stretches.size() > m_threads.size())
+        if (!taken.owns_lock() || parts.size() > m_threads.size())
             return false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
-            for (std::size_t i = 0; i < stretches.size(); ++i)
-                m_work[i] = &stretches[i];
-            m_pending = stretches.size();
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                m_work[i] = &parts[i];
+            m_pending = parts.size();
         }
         m_wake.notify_all();
         own();
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            for (Stretch*& work : m_work) {
+                if (work != nullptr) {
+                    work = nullptr;
+                    --m_pending;
+                }
+            }
+        }
+        // The parts taken claim their chunks alongside `own` and are nearly done when it
+        // returns: wait for them on the processor a moment before sleeping. On a busy machine
+        // a thread that sleeps may get its processor back only after another program's whole
+        // time slice, longer than the rest of the search.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+        for (unsigned spin = 1; m_pending.load(std::memory_order_acquire) != 0; ++spin) {
+            if (spin % 64 == 0 && std::chrono::steady_clock::now() > giveUp)
+                break;
+            pause();
+        }
         std::unique_lock<std::mutex> lock(m_lock);
-        m_done.wait(lock, [this] { return m_pending == 0; });
+        m_done.wait(lock, [this] { return m_pending.load(std::memory_order_relaxed) == 0; });
         return true;
     }
 
@@ -314,19 +424,16 @@ private:
             m_wake.wait(lock, [this, index] { return m_quit || m_work[index] != nullptr; });
             if (m_quit)
                 return;
-            const Stretch stretch = *m_work[index];
+            const Stretch part = *m_work[index];
+            m_work[index] = nullptr; // taken: no longer to be withdrawn
             lock.unlock();
-            if (stretch.laid.size() > 0)
-                filter(*stretch.query, stretch.laid, stretch.first, stretch.now, stretch.stop,
-                       *stretch.out);
-            else if (stretch.shared.empty())
-                filter(*stretch.query, stretch.entries, stretch.first, stretch.now, stretch.stop,
-                       *stretch.out);
+            if (part.laid.size() > 0)
+                walk(*part.query, part.laid, part.now, part.stop, *part.claims, *part.out);
+            else if (part.shared.empty())
+                walk(*part.query, part.entries, part.now, part.stop, *part.claims, *part.out);
             else
-                filter(*stretch.query, stretch.shared, stretch.first, stretch.now, stretch.stop,
-                       *stretch.out);
+                walk(*part.query, part.shared, part.now, part.stop, *part.claims, *part.out);
             lock.lock();
-            m_work[index] = nullptr;
             if (--m_pending == 0)
                 m_done.notify_all();
         }
@@ -337,12 +444,12 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::array<Stretch*, most> m_work{};
-    std::size_t m_pending = 0;
+    std::atomic<std::size_t> m_pending{0}; // changed under m_lock, read by a waiting search
     bool m_quit = false;
     std::vector<std::thread> m_threads;
 };
 
-// Puts the list into a stretch, as the kind of list it is.
+// Puts the list into a part, as the kind of list it is.
 void place(Stretch& stretch, std::span<const SearchEntry> entries)
 {
     stretch.entries = entries;
@@ -360,7 +467,7 @@ template <typename List>
 std::optional<SearchResults> runOver(const SearchQuery& query, List entries, Date now,
                                      const QTimeZone& zone, int cap, std::stop_token stop)
 {
-    // A long list is walked in a few stretches at once: the walk waits on memory, and each
+    // A long list is walked by a few threads at once: the walk waits on memory, and each
     // core brings its own share of it in.
     constexpr std::size_t perThread = 25000;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
@@ -370,39 +477,26 @@ std::optional<SearchResults> runOver(const SearchQuery& query, List entries, Dat
     std::vector<Filtered> filtered(parts);
     for (Filtered& share : filtered)
         share.cap = capped;
-    const std::size_t step = (entries.size() + parts - 1) / parts;
-    const auto firstAt = [&](std::size_t p) { return std::min(p * step, entries.size()); };
-    const auto stretchAt = [&](std::size_t p) {
-        const std::size_t begin = firstAt(p);
-        return entries.subspan(begin, std::min(step, entries.size() - begin));
-    };
-    std::array<Stretch, Walkers::most> stretches;
+    Claims claims;
+    std::array<Stretch, Walkers::most> helping;
     for (std::size_t p = 1; p < parts; ++p) {
-        stretches[p - 1] = Stretch{
-            .query = &query, .first = firstAt(p), .now = now, .stop = stop, .out = &filtered[p]};
-        place(stretches[p - 1], stretchAt(p));
+        helping[p - 1] = Stretch{
+            .query = &query, .now = now, .stop = stop, .claims = &claims, .out = &filtered[p]};
+        place(helping[p - 1], entries);
     }
-    const bool walked =
-        parts == 1 || Walkers::shared().run(std::span(stretches).first(parts - 1), [&] {
-            filter(query, stretchAt(0), 0, now, stop, filtered[0]);
-        });
-    if (!walked) {
+    const auto own = [&] { walk(query, entries, now, stop, claims, filtered[0]); };
+    if (parts == 1 || !Walkers::shared().run(std::span(helping).first(parts - 1), own)) {
         std::vector<std::jthread> helpers;
         for (std::size_t p = 1; p < parts; ++p) {
-            const List part = stretchAt(p);
-            const std::size_t first = firstAt(p);
             try {
                 helpers.emplace_back(
-                    [&, part, first, p] { filter(query, part, first, now, stop, filtered[p]); });
+                    [&, p] { walk(query, entries, now, stop, claims, filtered[p]); });
             } catch (const std::system_error&) {
-                // no thread to be had: walk it here
-                filter(query, part, first, now, stop, filtered[p]);
+                break; // no thread to be had: the others walk its share
             }
         }
-        filter(query, stretchAt(0), 0, now, stop, filtered[0]);
+        own();
     }
-    if (parts == 1)
-        filter(query, entries, 0, now, stop, filtered[0]);
 
     SearchResults results;
     std::vector<Candidate> candidates = std::move(filtered[0].best);

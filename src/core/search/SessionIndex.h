@@ -106,21 +106,29 @@ public:
 private:
     // The merge over summaries held elsewhere, so that a publication copies none of them:
     // hands each entry's record, tile, whether its folder exists and its id to `emit`, in
-    // order.
+    // order. A cache, when given, keeps what one merge worked out for the next.
     template <typename Emit>
     static void mergeRows(const SearchSnapshot& snapshot,
                           std::span<const HistoricSession* const> transcripts,
-                          const FolderTest& folderExists, Emit&& emit);
+                          const FolderTest& folderExists, SearchEntryCache* cache, Emit&& emit);
     static std::shared_ptr<const SearchEntries>
     mergeHeld(const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
               const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache& cache,
               std::shared_ptr<const SearchEntries> previous,
               SearchEntries::LaidOut laidOut = SearchEntries::LaidOut::no);
+    // The lengths (modulo 64) of the keys the user named something under, worked out once
+    // per merge: most rows' ids and folders have none of them and are not looked up.
+    struct NameLengths {
+        std::uint64_t bits = 0;
+        explicit NameLengths(const SearchSnapshot& snapshot);
+        bool mayHold(QStringView key) const { return (bits >> (key.size() & 63)) & 1u; }
+    };
     // What one entry is made from, handed to `use` with its id (the key of the tile's
     // session, or else of the row's) and a maker of the entry.
     template <typename Use>
     static auto withParts(const HistoricSession& row, const TrackedSession* tile, bool folderExists,
-                          const SearchSnapshot& snapshot, Date now, const QString& id, Use&& use);
+                          const SearchSnapshot& snapshot, const NameLengths& named, Date now,
+                          const QString& id, Use&& use);
     static QString joined(const CustomName& name);
 
     void watchMemory();

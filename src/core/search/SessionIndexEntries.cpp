@@ -16,6 +16,9 @@ namespace purrlot {
 namespace {
 
 const QString claudeCode = QStringLiteral("claude-code");
+// Sized at compile time: a merge compares every record's provider with them.
+constexpr QStringView claudeCodeRemote = u"claude-code-remote";
+constexpr QStringView claudeCowork = u"claude-cowork";
 
 // Made in one allocation: a merge makes one for every record.
 QString keyOf(const Session& session)
@@ -67,7 +70,8 @@ public:
     struct Row {
         KeyParts key; // in the record first added under it, held throughout the merge
         const HistoricSession* record = nullptr;
-        HistoricSession* own = nullptr; // the record when the merge changed it
+        HistoricSession* own = nullptr;         // the record when the merge changed it
+        const TrackedSession* tile = nullptr; // the board's first tile of the key
     };
 
     explicit Rows(std::size_t expected)
@@ -99,6 +103,13 @@ public:
         return nullptr;
     }
 
+    // The row under a key, if any.
+    Row* find(const KeyParts& key)
+    {
+        const auto it = m_byKey.constFind(key);
+        return it == m_byKey.constEnd() ? nullptr : &m_rows[*it];
+    }
+
     // The row's record, made the row's own to change.
     HistoricSession& edit(Row& row)
     {
@@ -124,7 +135,7 @@ private:
 bool mayBeBridged(const Session& session)
 {
     return session.hostSessionID || session.workSessionID ||
-           session.providerID == u"claude-code-remote" || session.providerID == u"claude-cowork";
+           session.providerID == claudeCodeRemote || session.providerID == claudeCowork;
 }
 
 // An existing row completed from the transcript summary of the same session.
@@ -161,10 +172,17 @@ void fill(HistoricSession& row, const HistoricSession& summary)
 
 } // namespace
 
+SessionIndex::NameLengths::NameLengths(const SearchSnapshot& snapshot)
+{
+    for (auto it = snapshot.nicknames.names.keyBegin(); it != snapshot.nicknames.names.keyEnd();
+         ++it)
+        bits |= std::uint64_t{1} << (it->size() & 63);
+}
+
 template <typename Use>
 auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* tile,
-                             bool folderExists, const SearchSnapshot& snapshot, Date now,
-                             const QString& id, Use&& use)
+                             bool folderExists, const SearchSnapshot& snapshot,
+                             const NameLengths& named, Date now, const QString& id, Use&& use)
 {
     const Session& session = tile ? tile->session : row.session;
     SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
@@ -172,11 +190,13 @@ auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* t
         // A session paired with no other is named under its key alone, which is its id here.
         if (session.pairedID()) {
             parts.ownName = snapshot.nicknames.ownName(session);
-        } else if (const auto it = snapshot.nicknames.names.constFind(id);
-                   it != snapshot.nicknames.names.constEnd()) {
-            parts.ownName = *it;
+        } else if (named.mayHold(id)) {
+            if (const auto it = snapshot.nicknames.names.constFind(id);
+                it != snapshot.nicknames.names.constEnd())
+                parts.ownName = *it;
         }
-        parts.projectName = snapshot.nicknames.projectName(session);
+        if (session.workingDirectory && named.mayHold(*session.workingDirectory))
+            parts.projectName = snapshot.nicknames.projectName(session);
     }
     Date lastActive = row.lastActive;
     if (tile && tile->session.finishedAt() > lastActive)
@@ -221,7 +241,8 @@ auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* t
 template <typename Emit>
 void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
                              std::span<const HistoricSession* const> transcripts,
-                             const FolderTest& folderExists, Emit&& emit)
+                             const FolderTest& folderExists, SearchEntryCache* cache,
+                             Emit&& emit)
 {
     std::size_t expected = transcripts.size();
     for (const auto& history : snapshot.histories)
@@ -252,31 +273,50 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     }
 
     // Only the sessions that another source may also report go through the removal of such
-    // copies; the rest keep their place and their session.
-    std::vector<Session> bridged;
+    // copies; the rest keep their place and their session. A cache keeps the removal's
+    // outcome: most merges hand it the very sessions the one before did.
+    std::vector<const Session*> bridged;
     for (const Rows::Row& row : rows.all()) {
         if (mayBeBridged(row.record->session))
-            bridged.push_back(row.record->session);
+            bridged.push_back(&row.record->session);
     }
-    QHash<QString, Session> survivors;
-    if (!bridged.empty()) {
-        for (Session& session : withoutBridgedDuplicates(bridged))
-            survivors.insert(keyOf(session), std::move(session));
+    const auto givenBefore = [&bridged](const SearchEntryCache::Bridged& kept) {
+        return std::equal(bridged.begin(), bridged.end(), kept.given.begin(), kept.given.end(),
+                          [](const Session* now, const Session& before) { return *now == before; });
+    };
+    QHash<QString, Session> survivorsHere;
+    const QHash<QString, Session>* survivors = &survivorsHere;
+    if (cache && givenBefore(cache->bridged())) {
+        survivors = &cache->bridged().survivors;
+    } else if (!bridged.empty() || cache) {
+        std::vector<Session> given;
+        given.reserve(bridged.size());
+        for (const Session* session : bridged)
+            given.push_back(*session);
+        QHash<QString, Session> out;
+        if (!given.empty()) {
+            for (Session& session : withoutBridgedDuplicates(given))
+                out.insert(keyOf(session), std::move(session));
+        }
+        if (cache) {
+            cache->bridged() = {std::move(given), std::move(out)};
+            survivors = &cache->bridged().survivors;
+        } else {
+            survivorsHere = std::move(out);
+        }
     }
 
-    QHash<KeyParts, const TrackedSession*> tiles;
-    tiles.reserve(static_cast<qsizetype>(snapshot.board.size()));
+    // Each tile is looked up among the rows, rather than every row among the few tiles.
     for (const TrackedSession& tile : snapshot.board) {
-        const KeyParts key(tile.session);
-        if (!tiles.contains(key)) // the first tile of a key is the one used
-            tiles.insert(key, &tile);
+        if (Rows::Row* row = rows.find(KeyParts(tile.session)); row && !row->tile)
+            row->tile = &tile; // the first tile of a key is the one used
     }
 
     QHash<QString, bool> folders;
     for (Rows::Row& row : rows.all()) {
         if (mayBeBridged(row.record->session)) {
-            const auto survivor = survivors.constFind(row.key.joined());
-            if (survivor == survivors.constEnd())
+            const auto survivor = survivors->constFind(row.key.joined());
+            if (survivor == survivors->constEnd())
                 continue;
             if (survivor->title != row.record->session.title) {
                 HistoricSession& edited = rows.edit(row);
@@ -297,7 +337,7 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
         }
         // The tile is found by the row's key, and a survivor keeps it: the row's key is the
         // entry's id.
-        emit(record, tiles.value(row.key), exists, row.key);
+        emit(record, row.tile, exists, row.key);
     }
 }
 
@@ -316,12 +356,13 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
     std::vector<SearchEntry> out;
     if (cache)
         cache->begin();
-    mergeRows(snapshot, pointers, folderExists,
+    const NameLengths named(snapshot);
+    mergeRows(snapshot, pointers, folderExists, cache,
               [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                   const KeyParts& key) {
                   const QString id = cache ? cache->idFor(key.provider, key.id) : key.joined();
                   out.push_back(
-                      withParts(record, tile, exists, snapshot, moment, id,
+                      withParts(record, tile, exists, snapshot, named, moment, id,
                                 [&](const QString& key, const SearchEntryCache::Parts& parts,
                                     const auto& make) -> SearchEntry {
                                     return cache ? cache->entry(key, parts, make) : make(parts);
@@ -353,9 +394,10 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                         SearchEntries::LaidOut laidOut)
 {
     const Date moment = now.value_or(snapshot.takenAt);
+    const NameLengths named(snapshot);
     const auto shared = [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                             const QString& id) {
-        return withParts(record, tile, exists, snapshot, moment, id,
+        return withParts(record, tile, exists, snapshot, named, moment, id,
                          [&](const QString& id, const SearchEntryCache::Parts& parts,
                              const auto& make) { return cache.shared(id, parts, make); });
     };
@@ -372,7 +414,7 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
             out.push_back(shared(record, &tile, false, keyOf(tile.session)));
         }
     } else {
-        mergeRows(snapshot, transcripts, folderExists,
+        mergeRows(snapshot, transcripts, folderExists, &cache,
                   [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
                       const KeyParts& key) {
                       out.push_back(
@@ -411,7 +453,7 @@ SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession
                                 bool folderExists, const SearchSnapshot& snapshot, Date now,
                                 SearchEntryCache* cache)
 {
-    return withParts(row, tile, folderExists, snapshot, now,
+    return withParts(row, tile, folderExists, snapshot, NameLengths(snapshot), now,
                      keyOf(tile ? tile->session : row.session),
                      [&](const QString& id, const SearchEntryCache::Parts& parts,
                          const auto& make) -> SearchEntry {

@@ -16,7 +16,10 @@ std::optional<QString> Session::pairedID() const
         return workSessionID;
     if (hostSessionID)
         return hostSessionID;
-    if (providerID == u"claude-cowork" || providerID == u"claude-code-remote")
+    // Sized at compile time: every merge of the search index asks this of every record.
+    static constexpr QStringView cowork = u"claude-cowork";
+    static constexpr QStringView remote = u"claude-code-remote";
+    if (providerID == cowork || providerID == remote)
         return id;
     return std::nullopt;
 }

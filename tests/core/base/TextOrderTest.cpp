@@ -43,3 +43,33 @@ TEST(TextOrder, SortsLikeUtf8Bytes)
     std::sort(words.begin(), words.end(), CodePointLess{});
     EXPECT_EQ(words, expected);
 }
+
+TEST(TextOrder, LongStartsInCommonDifferAnywhere)
+{
+    // Ids of one form share long starts; the difference may lie at any unit, inside or after
+    // a run of equal ones, and above the basic plane.
+    const QString start = QStringLiteral("0a1b2c3d-0000-4000-8000-");
+    const QStringList ends = {QString(),
+                              QStringLiteral("a"),
+                              QStringLiteral("b"),
+                              QString::fromUtf8("\xC3\xA9"),
+                              QString(QChar(0xE000)),
+                              QString(QChar(0xFFFF)),
+                              QString::fromUtf8("\xF0\x9F\x98\x80"),
+                              QString::fromUtf8("a\xF0\x9F\x98\x80"),
+                              QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("a")};
+    QStringList texts;
+    for (qsizetype k = 0; k <= start.size(); ++k) {
+        for (const QString& end : ends)
+            texts << start.left(k) + end;
+    }
+    for (const QString& a : texts) {
+        for (const QString& b : texts) {
+            ASSERT_EQ(codePointLess(a, b), a.toUtf8() < b.toUtf8())
+                << a.toStdString() << " vs " << b.toStdString();
+        }
+    }
+    // The same text held twice, or once and viewed twice.
+    EXPECT_FALSE(codePointLess(texts.last(), texts.last()));
+    EXPECT_TRUE(codePointLess(QStringView(texts.last()).first(20), texts.last()));
+}

@@ -4,7 +4,9 @@
 #include "support/ScopedEnv.h"
 
 #include <QDateTime>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 #include <time.h>
 
 using namespace purrlot;
@@ -240,6 +242,56 @@ TEST(SearchResults, ACancelledRunGivesNothing)
     EXPECT_TRUE(SearchResults::run(query(""), entries, Date{}, berlin, 200, stop.get_token()));
     stop.request_stop();
     EXPECT_EQ(SearchResults::run(query(""), entries, Date{}, berlin, 200, stop.get_token()),
+              std::nullopt);
+}
+
+TEST(SearchResults, SearchesAtTheSameTimeEachGiveWhatOneAloneGives)
+{
+    // Long lists are walked by several threads that claim their shares as they go; searches
+    // that overlap share the kept helpers or start their own, and none may take another's
+    // share or lose one of its own.
+    const double t = 1'800'000'000;
+    const char* words[] = {"alpha", "beta", "gamma", "delta", "parser", "panel"};
+    std::vector<SearchEntry> entries;
+    for (int i = 0; i < 90000; ++i) {
+        entries.push_back(entry(
+            {QStringLiteral("s%1").arg(i), t - (i * 7919 % 5000),
+             QString::fromLatin1(words[i % 6]) + u' ' + QString::fromLatin1(words[(i / 6) % 6]),
+             SearchSources::allCases[static_cast<std::size_t>(i) % 9], i % 13 == 0}));
+    }
+    std::vector<SearchEntries::Shared> shared;
+    for (const SearchEntry& e : entries)
+        shared.push_back(std::make_shared<const SearchEntry>(e));
+    const SearchEntries laid(std::move(shared), SearchEntries::LaidOut::yes);
+    const Date now = Date::fromUnix(t);
+    const std::vector<SearchQuery> queries = {query(""), query("pa"), query("parser gam"),
+                                              query("zz"), query("be", SearchSourceFilter::chats)};
+    std::vector<SearchResults> alone;
+    for (const SearchQuery& q : queries)
+        alone.push_back(SearchResults::run(q, entries, now, berlin));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> searches;
+    for (int s = 0; s < 4; ++s) {
+        searches.emplace_back([&, s] {
+            for (int round = 0; round < 6; ++round) {
+                const std::size_t k = static_cast<std::size_t>(s + round) % queries.size();
+                const SearchResults r = round % 2 == 0
+                                            ? SearchResults::run(queries[k], laid, now, berlin)
+                                            : SearchResults::run(queries[k], entries, now, berlin);
+                if (!(r == alone[k]))
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& search : searches)
+        search.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // A search stopped before it starts gives nothing, however many threads walk its list.
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(SearchResults::run(queries[1], laid, now, berlin, 200, stop.get_token()),
+              std::nullopt);
+    EXPECT_EQ(SearchResults::run(queries[1], entries, now, berlin, 200, stop.get_token()),
               std::nullopt);
 }
 

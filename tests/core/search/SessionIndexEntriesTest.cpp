@@ -239,8 +239,12 @@ TEST(SessionIndexEntries, TilesMarksAndHiddenKeys)
           {record(code, "ended", now - 60),
            HistoricSession::make(
                {.session = session(code, "live"), .isRunning = true, .lastActive = now - 4000})}}});
+    Session tiledAgain = tiled;
+    tiledAgain.title = QStringLiteral("Second tile");
+    // Of two tiles of one key, the first is the one used.
     snap.board = {tile(tiled, TriageState::done),
-                  tile(session(code, "ghost"), TriageState::blocked)};
+                  tile(session(code, "ghost"), TriageState::blocked),
+                  tile(tiledAgain, TriageState::blocked)};
     snap.hidden.keys = {QStringLiteral("claude-chat:idle"), QStringLiteral("/w/tile")};
 
     const std::vector<SearchEntry> entries = SessionIndex::merge(snap, {}, noFolders);
@@ -283,7 +287,10 @@ TEST(SessionIndexEntries, NamesBranchesAndFolders)
     }
     records[0].session.branch = QStringLiteral(" HEAD\t");
     records[1].session.branch = QStringLiteral(" main ");
+    records[3].session.workingDirectory = QStringLiteral("/w/named/project");
     SearchSnapshot snap = snapshot({{chat, records}});
+    snap.nicknames.names.insert(QStringLiteral("/w/named/project"),
+                                CustomName{QStringLiteral("Project"), QString()});
     snap.nicknames.names.insert(QStringLiteral("claude-chat:n00"),
                                 CustomName{QStringLiteral("Mine"), QStringLiteral("sub")});
     snap.nicknames.names.insert(QStringLiteral("claude-chat:n01"),
@@ -305,6 +312,10 @@ TEST(SessionIndexEntries, NamesBranchesAndFolders)
     EXPECT_EQ(entries[2].title, QStringLiteral("same"));
     EXPECT_FALSE(entries[2].haystack.has(SearchField::title));
     EXPECT_TRUE(entries[2].folderExists);
+    // A name given to the session's project folder.
+    EXPECT_EQ(entries[3].projectName, S("Project"));
+    EXPECT_EQ(entries[3].title, QStringLiteral("Project"));
+    EXPECT_EQ(entries[2].projectName, std::nullopt);
 }
 
 TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
@@ -330,6 +341,38 @@ TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
     records.pop_back();
     run();
     EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
+}
+
+TEST(SessionIndexEntries, CachedMergesFollowTheCopiesTwoSourcesReport)
+{
+    // A merge with a cache gives what one without it gives, round after round, while the
+    // sessions two sources report change, come and go.
+    Session hosting = session(code, "s1");
+    hosting.hostSessionID = QStringLiteral("r1");
+    std::vector<HistoricSession> codeRecords = {
+        HistoricSession::make({.session = hosting, .lastActive = now - 10}),
+        record(code, "plain", now - 9)};
+    std::vector<HistoricSession> remoteRecords = {record(remote, "r1", now - 5, S("Remote title")),
+                                                  record(remote, "r2", now)};
+    SearchEntryCache cache;
+    const auto check = [&](const char* round) {
+        SCOPED_TRACE(round);
+        const SearchSnapshot snap = snapshot({{code, codeRecords}, {remote, remoteRecords}});
+        const std::vector<SearchEntry> fresh = SessionIndex::merge(snap, {}, noFolders);
+        EXPECT_EQ(SessionIndex::merge(snap, {}, noFolders, std::nullopt, &cache), fresh);
+        EXPECT_EQ(*SessionIndex::mergeShared(snap, {}, noFolders, cache), fresh);
+        return fresh;
+    };
+    EXPECT_EQ(check("first").at(0).realTitle, S("Remote title"));
+    EXPECT_EQ(check("unchanged").at(0).realTitle, S("Remote title"));
+    remoteRecords[0].session.title = QStringLiteral("Renamed remotely");
+    EXPECT_EQ(check("the copy renamed").at(0).realTitle, S("Renamed remotely"));
+    codeRecords[0].session.hostSessionID.reset();
+    EXPECT_EQ(ids(check("no longer hosted")),
+              (QStringList{"claude-code:s1", "claude-code:plain", "claude-code-remote:r1",
+                           "claude-code-remote:r2"}));
+    remoteRecords.clear();
+    EXPECT_EQ(check("no copies left").size(), 2u);
 }
 
 TEST(SessionIndexEntries, SharedMergeReusesEntriesAndAnUnchangedList)
