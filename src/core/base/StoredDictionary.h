@@ -82,10 +82,15 @@ public:
     // Keeps only the entries whose key is in the set (an empty set keeps none).
     void prune(const QSet<QString>& keeping)
     {
+        keepOnly([&](const QString& key) { return keeping.contains(key); });
+    }
+
+    // Keeps only the entries whose key `keeps` accepts.
+    template <typename Keeps> void keepOnly(const Keeps& keeps)
+    {
         const std::lock_guard guard(m_lock);
         Map& map = values();
-        if (map.removeIf([&](typename Map::iterator it) { return !keeping.contains(it.key()); }) >
-            0)
+        if (map.removeIf([&](typename Map::iterator it) { return !keeps(it.key()); }) > 0)
             m_dirty = true;
     }
 

@@ -101,10 +101,15 @@ QHash<QString, QString> HostIDStore::all()
 
 void HostIDStore::prune(const QSet<QString>& keeping)
 {
+    keepOnly([&](const QString& sessionID) { return keeping.contains(sessionID); });
+}
+
+void HostIDStore::keepOnly(const std::function<bool(const QString&)>& keeps)
+{
     const std::lock_guard guard(m_lock);
     QHash<QString, QString>& map = ids();
     const qsizetype removed = map.removeIf(
-        [&](QHash<QString, QString>::iterator entry) { return !keeping.contains(entry.key()); });
+        [&](QHash<QString, QString>::iterator entry) { return !keeps(entry.key()); });
     if (removed > 0)
         m_dirty = true;
 }

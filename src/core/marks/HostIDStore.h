@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -32,6 +33,8 @@ public:
     QHash<QString, QString> all();
     // Forgets every session not in the set; the caller saves.
     void prune(const QSet<QString>& keeping);
+    // Forgets every session `keeps` does not accept; the caller saves.
+    void keepOnly(const std::function<bool(const QString&)>& keeps);
 
     HostIDStore(const HostIDStore&) = delete;
     HostIDStore& operator=(const HostIDStore&) = delete;

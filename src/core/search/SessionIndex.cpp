@@ -193,8 +193,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
     const std::vector<ClaudeCodeHistory::File> none;
     const std::vector<ClaudeCodeHistory::File>& work = listing ? *listing : none;
 
-    QSet<QString> seen;
-    seen.reserve(static_cast<qsizetype>(work.size()));
+    // Transcripts listed that gave no summary this time: their marks are kept all the same.
+    QSet<QString> unreadable;
+    m_transcripts.reserve(work.size());
     PublishPace pace(m_clock->now());
     const std::optional<QHash<QString, QString>> appIDs = m_appSessions->ids();
 
@@ -233,16 +234,17 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
             return;
         }
         const ClaudeCodeHistory::File& file = work[done];
-        seen.insert(file.sessionID);
         std::optional<HistoricSession> summary =
             m_history->session(file, hostID, appID, threadID, m_folderExists);
         if (summary) {
-            const auto [at, added] =
-                m_transcripts.insert_or_assign(file.sessionID, std::move(*summary));
+            const auto [at, added] = m_transcripts.insert_or_assign(
+                file.sessionID, Transcript{std::move(*summary), token});
             if (added)
-                m_unordered.push_back({&at->first, &at->second});
-        } else if (m_transcripts.erase(file.sessionID) > 0) {
-            m_orderLost = true;
+                m_unordered.push_back({&at->first, &at->second.summary});
+        } else {
+            unreadable.insert(file.sessionID);
+            if (m_transcripts.erase(file.sessionID) > 0)
+                m_orderLost = true;
         }
         const Date now = m_clock->now();
         if (pace.due(now)) {
@@ -251,16 +253,21 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         }
     }
 
-    if (std::erase_if(m_transcripts, [&](const auto& item) { return !seen.contains(item.first); }) >
-        0)
+    // What this read did not list is gone from the disk.
+    if (std::erase_if(m_transcripts,
+                      [&](const auto& item) { return item.second.readBy != token; }) > 0)
         m_orderLost = true;
     if (listing)
         m_history->forget(*listing);
     if (!work.empty()) {
-        const QSet<QString> keeping = seen | liveClaudeCodeIDs();
-        m_hostIDs->prune(keeping);
+        // Every transcript listed, and every live session, keeps its marks.
+        const QSet<QString> live = liveClaudeCodeIDs();
+        const auto keeps = [&](const QString& id) {
+            return m_transcripts.contains(id) || unreadable.contains(id) || live.contains(id);
+        };
+        m_hostIDs->keepOnly(keeps);
         m_hostIDs->saveIfChanged();
-        m_t3Threads->store().prune(keeping);
+        m_t3Threads->store().keepOnly(keeps);
         m_t3Threads->store().saveIfChanged();
     }
     m_lastScan = listing ? std::optional<Date>(start) : std::nullopt;
@@ -321,8 +328,8 @@ const std::vector<SessionIndex::Held>& SessionIndex::ordered()
         m_ordered.clear();
         m_unordered.clear();
         m_unordered.reserve(m_transcripts.size());
-        for (const auto& [id, summary] : m_transcripts)
-            m_unordered.push_back({&id, &summary});
+        for (const auto& [id, transcript] : m_transcripts)
+            m_unordered.push_back({&id, &transcript.summary});
         m_orderLost = false;
     }
     if (!m_unordered.empty()) {

@@ -163,7 +163,11 @@ private:
     // Read and written on the queue only.
     // By session id. A hash, not a tree: a history of 100,000 transcripts would otherwise pay
     // a walk down a tree of scattered nodes for every transcript read.
-    std::unordered_map<QString, HistoricSession> m_transcripts;
+    struct Transcript {
+        HistoricSession summary;
+        std::int64_t readBy = 0; // the token of the read that last gave it
+    };
+    std::unordered_map<QString, Transcript> m_transcripts;
     // The order `ordered` keeps: the ids read since it last ran wait in `m_unordered` to be
     // sorted and merged in, and an erased summary has the whole order made again.
     std::vector<Held> m_ordered;

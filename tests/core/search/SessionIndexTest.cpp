@@ -427,9 +427,10 @@ TEST_F(SessionIndexTest, CompleteReadDropsVanishedTranscriptsAndPrunesTheStores)
     first.waitForDone();
     index->close();
 
-    // Transcript 2 is deleted.
-    QFile::remove(home.path() + QStringLiteral("/.claude/projects/-home-u-app/") + uuid(2) +
-                  QStringLiteral(".jsonl"));
+    // Transcript 2 is deleted; transcript 0 is still there but gives no summary this time.
+    const QString folder = home.path() + QStringLiteral("/.claude/projects/-home-u-app/");
+    QFile::remove(folder + uuid(2) + QStringLiteral(".jsonl"));
+    QFile::resize(folder + uuid(0) + QStringLiteral(".jsonl"), 0);
     Updates second;
     clock.set(start + 20, 0);
     index->open(live, start + 20, second.publish());
@@ -438,7 +439,8 @@ TEST_F(SessionIndexTest, CompleteReadDropsVanishedTranscriptsAndPrunesTheStores)
     for (const SearchEntry& e : *updates.back().entries)
         ids << e.session.id;
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{uuid(0), uuid(1), uuid(8)}));
+    EXPECT_EQ(ids, (QStringList{uuid(1), uuid(8)}));
+    // A transcript that is there keeps its marks, read or not.
     QStringList kept = hostIDs.all().keys();
     kept.sort();
     EXPECT_EQ(kept, (QStringList{uuid(0), uuid(8)}));
