@@ -374,11 +374,17 @@ void BM_MergeCold(benchmark::State& state)
 
 BENCHMARK(BM_IndexBuildCold)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexBuildWarm)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The base every ratio is taken against is cheap: it is built more often, so that one slow
+// build of it on a busy machine does not move every ratio of the run.
 BENCHMARK(BM_IndexBuildLongHistory)
     ->Arg(10000)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_IndexBuildLongHistory)
     ->Arg(30000)
     ->Arg(100000)
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_MergeWarm)->Unit(benchmark::kMillisecond);
