@@ -9,7 +9,6 @@
 #include "core/cats/CatHerdActions.h"
 #include "core/system/OwnWindow.h"
 
-#include <QBitmap>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,6 +28,9 @@ const CatLayerRig* layerRig(const Cat& cat)
 
 // Repaints run at the walks' sample rate while anything on the window moves.
 constexpr int frameInterval = 33;
+// Rows painted at a time. The raster engine hands a fill of a hundred rows or more to its
+// worker threads, and waking them costs more than painting a cat.
+constexpr int paintBand = 32;
 
 } // namespace
 
@@ -54,6 +56,9 @@ CatFieldPanel::CatFieldPanel(CatFieldWindows& fields, QRect screen, QPointF orig
         setMask(QRegion(-2, -2, 1, 1)); // nothing yet; an empty region would mean no mask
     m_frames.setInterval(frameInterval);
     connect(&m_frames, &QTimer::timeout, this, &CatFieldPanel::frame);
+    m_soon.setSingleShot(true);
+    m_soon.setInterval(0);
+    connect(&m_soon, &QTimer::timeout, this, &CatFieldPanel::frame);
 }
 
 CatFieldPanel::~CatFieldPanel() = default;
@@ -143,101 +148,221 @@ void CatFieldPanel::showCursor(std::optional<CatClickAction> action)
         unsetCursor();
 }
 
+void CatFieldPanel::requestFrame()
+{
+    // While the frames run the next one comes soon enough; otherwise one frame after whatever
+    // else this turn of the event loop changes.
+    if (!m_frames.isActive() && !m_soon.isActive())
+        m_soon.start();
+}
+
 void CatFieldPanel::frame()
 {
+    m_soon.stop();
     const double t = m_fields.now();
     bool animating = false;
-    std::map<const Cat*, Shown> shown;
-    QRegion dirty;
-    for (const Cat* cat : catsHere()) {
+    bool reshape = false;
+    std::vector<QRect> dirty;
+    const std::vector<Cat*> here = catsHere();
+    for (const Cat* cat : here) {
         const CatLayerRig* rig = layerRig(*cat);
         if (!rig)
             continue;
         const CatRigTimeline& timeline = rig->timeline();
         Shown now;
-        now.rect = CatRigPainter::drawnRect(*rig, t, height());
+        now.rect = CatRigPainter::shownRect(*rig, t, height());
+        size_t i = 0;
         for (const auto layer : {CatRigTimeline::Layer::front, CatRigTimeline::Layer::back,
                                  CatRigTimeline::Layer::nameTag, CatRigTimeline::Layer::heart,
                                  CatRigTimeline::Layer::zzz, CatRigTimeline::Layer::ground}) {
-            const CatRigTimeline::LayerState state = timeline.present(layer, t);
-            now.look.push_back(state.contents);
-            now.look.push_back(timeline.opacity(layer, t));
+            now.look[i++] = timeline.present(layer, t).contents;
+            now.look[i++] = timeline.opacity(layer, t);
         }
-        const auto before = m_shown.find(cat);
-        if (before == m_shown.end() || before->second.rect != now.rect ||
-            before->second.look != now.look) {
-            dirty += now.rect;
-            if (before != m_shown.end())
-                dirty += before->second.rect;
-        }
-        shown[cat] = std::move(now);
         animating = animating || timeline.isAnimating(t);
+        const auto [at, fresh] = m_pictures.try_emplace(cat);
+        Picture& picture = at->second;
+        if (!fresh && picture.shown == now)
+            continue;
+        dirty.push_back(fresh ? now.rect : now.rect.united(picture.shown.rect));
+        picture.shown = now;
+        paintPicture(picture, *rig, t);
+        reshape = true;
     }
     // A cat that left is wiped where it was.
-    for (const auto& [cat, before] : m_shown) {
-        if (shown.find(cat) == shown.end())
-            dirty += before.rect;
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (std::find(here.begin(), here.end(), it->first) != here.end()) {
+            ++it;
+            continue;
+        }
+        dirty.push_back(it->second.shown.rect);
+        reshape = true;
+        it = m_pictures.erase(it);
     }
-    m_shown = std::move(shown);
     if (animating && !m_frames.isActive())
         m_frames.start();
     else if (!animating && m_frames.isActive())
         m_frames.stop();
     // Nothing changed: nothing to paint, no shape to cut.
-    if (dirty.isEmpty())
+    if (dirty.empty())
         return;
-    update(dirty);
-    if (!m_translucent)
-        updateMask(t);
+    update(simplified(std::move(dirty)));
+    if (!m_translucent && reshape)
+        updateMask();
 }
 
-void CatFieldPanel::updateMask(double t)
+QRegion CatFieldPanel::simplified(std::vector<QRect> rects)
+{
+    // Every rectangle of the region is sent to the display on its own: overlapping
+    // rectangles, which a region splits into many, become the one round them when that
+    // paints little more.
+    std::erase_if(rects, [](const QRect& rect) { return rect.isEmpty(); });
+    auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                if (!rects[i].intersects(rects[j]))
+                    continue;
+                const QRect round = rects[i].united(rects[j]);
+                if (4 * area(round) > 5 * (area(rects[i]) + area(rects[j])))
+                    continue;
+                rects[i] = round;
+                rects.erase(rects.begin() + std::ptrdiff_t(j));
+                merged = true;
+            }
+        }
+    }
+    QRegion region;
+    for (const QRect& rect : rects)
+        region += rect;
+    return region;
+}
+
+void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, double t)
+{
+    const QRect rect = picture.shown.rect;
+    if (rect.isEmpty()) {
+        picture.image = QImage();
+        picture.shape = QRegion();
+        return;
+    }
+    // The window's own pixels: a picture drawn at whole pixels lands on them unchanged.
+    const qreal ratio = devicePixelRatio();
+    const QSize pixels = (QSizeF(rect.size()) * ratio).toSize();
+    if (picture.image.size() != pixels || picture.image.devicePixelRatio() != ratio) {
+        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+    }
+    picture.image.fill(Qt::transparent);
+    {
+        QPainter painter(&picture.image);
+        painter.translate(-rect.topLeft());
+        const int rows = rect.height();
+        for (int top = 0; top < rows; top += paintBand) {
+            painter.setClipRect(QRect(rect.left(), rect.top() + top, rect.width(),
+                                      std::min(paintBand, rows - top)));
+            CatRigPainter::paint(painter, rig, t, height());
+        }
+    }
+    if (m_translucent)
+        return;
+    if (ratio == 1) {
+        picture.shape = shapeOf(picture.image, rect.topLeft());
+        return;
+    }
+    // The shape is cut in the window's points.
+    QImage points(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    points.fill(Qt::transparent);
+    {
+        QPainter painter(&points);
+        painter.translate(-rect.topLeft());
+        CatRigPainter::paint(painter, rig, t, height());
+    }
+    picture.shape = shapeOf(points, rect.topLeft());
+}
+
+QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at)
+{
+    // Runs of pixels at least half opaque, row by row; a row that repeats the one above
+    // deepens its rectangles, so the list comes out banded as a region keeps it.
+    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                                image.format() == QImage::Format_ARGB32
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> runs, above;
+    size_t band = 0; // where the rectangles of the row above begin
+    const int width = argb.width();
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        runs.clear();
+        for (int x = 0; x < width;) {
+            if (qAlpha(line[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < width && qAlpha(line[x]) >= 128)
+                ++x;
+            runs.emplace_back(from, x - from);
+        }
+        if (!runs.empty() && runs == above) {
+            for (size_t i = band; i < rects.size(); ++i)
+                rects[i].setBottom(rects[i].bottom() + 1);
+            continue;
+        }
+        band = rects.size();
+        for (const auto& [x, length] : runs)
+            rects.emplace_back(at.x() + x, at.y() + y, length, 1);
+        std::swap(runs, above);
+    }
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+void CatFieldPanel::updateMask()
 {
     // Without a compositing manager the window would show black where it is clear: its
-    // shape is cut to the drawn pixels of its cats. A cat that shows what it showed when its
-    // part was cut keeps that part: cutting costs a painting of the cat and a mask of it.
+    // shape is cut to the drawn pixels of its cats, as their pictures hold them.
     QRegion shape;
-    std::map<const Cat*, Cut> cuts;
-    for (const Cat* cat : catsHere()) {
-        const CatLayerRig* rig = layerRig(*cat);
-        const auto shown = m_shown.find(cat);
-        if (!rig || shown == m_shown.end())
-            continue;
-        if (const auto before = m_cuts.find(cat);
-            before != m_cuts.end() && before->second.shown == shown->second) {
-            shape += before->second.shape;
-            cuts.emplace(cat, std::move(before->second));
-            continue;
-        }
-        const QRect rect = shown->second.rect;
-        QRegion part;
-        if (!rect.isEmpty()) {
-            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.translate(-rect.topLeft());
-                CatRigPainter::paint(painter, *rig, t, height());
-            }
-            part = QRegion(QBitmap::fromImage(image.createAlphaMask())).translated(rect.topLeft());
-        }
-        shape += part;
-        cuts.emplace(cat, Cut{shown->second, std::move(part)});
-    }
-    m_cuts = std::move(cuts);
+    for (const auto& [cat, picture] : m_pictures)
+        shape += picture.shape;
     setMask(shape.isEmpty() ? QRegion(-2, -2, 1, 1) : shape);
 }
 
 void CatFieldPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(event->rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const double t = m_fields.now();
-    for (const Cat* cat : catsHere()) {
-        if (const CatLayerRig* rig = layerRig(*cat))
-            CatRigPainter::paint(painter, *rig, t, height());
+    const std::vector<Cat*> here = catsHere();
+    std::vector<const Picture*> shown;
+    shown.reserve(here.size());
+    for (const Cat* cat : here) {
+        const auto found = m_pictures.find(cat);
+        if (found != m_pictures.end() && !found->second.image.isNull())
+            shown.push_back(&found->second);
+    }
+    // Strip by strip of each rectangle to paint, so that the raster engine copies the pictures
+    // on this thread (see paintBand).
+    for (const QRect& rect : event->region()) {
+        for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
+            const QRect strip(rect.left(), top, rect.width(),
+                              std::min(paintBand, rect.bottom() + 1 - top));
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(strip, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            for (const Picture* picture : shown) {
+                const QRect part = strip & picture->shown.rect;
+                if (part.isEmpty())
+                    continue;
+                const qreal ratio = picture->image.devicePixelRatio();
+                const QRect from = part.translated(-picture->shown.rect.topLeft());
+                painter.drawImage(QPointF(part.topLeft()), picture->image,
+                                  QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
+                                         from.height() * ratio));
+            }
+        }
     }
 }
 

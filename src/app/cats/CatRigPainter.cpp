@@ -50,13 +50,38 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
     painter.restore();
 }
 
-QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
+namespace {
+
+QRect windowRect(const QRectF& drawn, double windowHeight)
 {
-    const QRectF drawn = rig.timeline().drawnRect(t);
     if (drawn.isEmpty())
         return {};
     const QRectF down(drawn.left(), windowHeight - drawn.bottom(), drawn.width(), drawn.height());
     return down.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+} // namespace
+
+QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
+{
+    return windowRect(rig.timeline().drawnRect(t), windowHeight);
+}
+
+QRect shownRect(const CatLayerRig& rig, double t, double windowHeight)
+{
+    const CatRigTimeline& timeline = rig.timeline();
+    if (timeline.isRemoved(t))
+        return {};
+    QRectF shown;
+    for (Layer layer :
+         {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
+        const CatRigTimeline::LayerState state = timeline.present(layer, t);
+        if (state.contents < 0 || state.bounds.isEmpty() || timeline.opacity(layer, t) <= 0 ||
+            rig.image(state.contents).isNull())
+            continue;
+        shown |= timeline.toWindow(layer, t).mapRect(state.bounds);
+    }
+    return windowRect(shown, windowHeight);
 }
 
 } // namespace purrlot::CatRigPainter

@@ -19,6 +19,8 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
 // The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
 // to paint again is the union of this before and after a frame.
 QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight);
+// The same for the layers that show at `t`: what `paint` can touch.
+QRect shownRect(const CatLayerRig& rig, double t, double windowHeight);
 
 } // namespace CatRigPainter
 
