@@ -30,7 +30,7 @@ const CatLayerRig* layerRig(const Cat& cat)
 constexpr int frameInterval = 33;
 // Rows painted at a time. The raster engine hands a fill of a hundred rows or more to its
 // worker threads, and waking them costs more than painting a cat.
-constexpr int paintBand = 32;
+constexpr int paintBand = 64;
 
 } // namespace
 
@@ -56,9 +56,6 @@ CatFieldPanel::CatFieldPanel(CatFieldWindows& fields, QRect screen, QPointF orig
         setMask(QRegion(-2, -2, 1, 1)); // nothing yet; an empty region would mean no mask
     m_frames.setInterval(frameInterval);
     connect(&m_frames, &QTimer::timeout, this, &CatFieldPanel::frame);
-    m_soon.setSingleShot(true);
-    m_soon.setInterval(0);
-    connect(&m_soon, &QTimer::timeout, this, &CatFieldPanel::frame);
 }
 
 CatFieldPanel::~CatFieldPanel() = default;
@@ -150,15 +147,13 @@ void CatFieldPanel::showCursor(std::optional<CatClickAction> action)
 
 void CatFieldPanel::requestFrame()
 {
-    // While the frames run the next one comes soon enough; otherwise one frame after whatever
-    // else this turn of the event loop changes.
-    if (!m_frames.isActive() && !m_soon.isActive())
-        m_soon.start();
+    // While the frames run the next one comes soon enough.
+    if (!m_frames.isActive())
+        frame();
 }
 
 void CatFieldPanel::frame()
 {
-    m_soon.stop();
     const double t = m_fields.now();
     bool animating = false;
     bool reshape = false;
@@ -205,9 +200,10 @@ void CatFieldPanel::frame()
     // Nothing changed: nothing to paint, no shape to cut.
     if (dirty.empty())
         return;
-    update(simplified(std::move(dirty)));
     if (!m_translucent && reshape)
         updateMask();
+    // At once: waiting for the next turn of the event loop would wake the program once more.
+    repaint(simplified(std::move(dirty)));
 }
 
 QRegion CatFieldPanel::simplified(std::vector<QRect> rects)
@@ -258,10 +254,15 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, doubl
         QPainter painter(&picture.image);
         painter.translate(-rect.topLeft());
         const int rows = rect.height();
-        for (int top = 0; top < rows; top += paintBand) {
-            painter.setClipRect(QRect(rect.left(), rect.top() + top, rect.width(),
-                                      std::min(paintBand, rows - top)));
+        if (rows <= paintBand) {
             CatRigPainter::paint(painter, rig, t, height());
+        } else {
+            for (int top = 0; top < rows; top += paintBand) {
+                const QRect band(rect.left(), rect.top() + top, rect.width(),
+                                 std::min(paintBand, rows - top));
+                painter.setClipRect(band);
+                CatRigPainter::paint(painter, rig, t, height(), band);
+            }
         }
     }
     if (m_translucent)

@@ -50,7 +50,7 @@ public:
     void showCursor(std::optional<CatClickAction> action);
     // Paints again what moved since the last frame, and keeps painting while a rig animates.
     void frame();
-    // A frame soon, once for however many asks come meanwhile.
+    // A frame now, unless the frames run anyway.
     void requestFrame();
     // The cat's menu; its actions find the cat by its id when chosen.
     QMenu* menuFor(const Cat& cat, QWidget* parent = nullptr);
@@ -96,7 +96,6 @@ private:
     static QRegion simplified(std::vector<QRect> rects);
     std::map<const Cat*, Picture> m_pictures;
     QTimer m_frames;
-    QTimer m_soon;
 };
 
 } // namespace purrlot

@@ -18,7 +18,8 @@ QTransform qt(const CatAffine& m)
 
 } // namespace
 
-void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight)
+void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
+           const QRectF& within)
 {
     const CatRigTimeline& timeline = rig.timeline();
     if (timeline.isRemoved(t))
@@ -42,7 +43,13 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
         const QRectF& b = state.bounds;
         const QTransform fromPixels(b.width() / image.width(), 0, 0, -b.height() / image.height(),
                                     b.left(), b.bottom());
-        painter.setTransform(fromPixels * qt(timeline.toWindow(layer, t)) * flip * base);
+        const QTransform toWindow = fromPixels * qt(timeline.toWindow(layer, t)) * flip;
+        if (!within.isEmpty() &&
+            !toWindow.mapRect(QRectF(0, 0, image.width(), image.height()))
+                 .adjusted(-1, -1, 1, 1)
+                 .intersects(within))
+            continue;
+        painter.setTransform(toWindow * base);
         painter.setOpacity(opacity);
         painter.drawImage(QRectF(0, 0, image.width(), image.height()), image,
                           QRectF(0, 0, image.width(), image.height()));

@@ -13,8 +13,10 @@ class CatLayerRig;
 namespace CatRigPainter {
 
 // Paints the rig into a window `windowHeight` points tall; the painter's coordinates are the
-// window's, y down, and the rig's are y up from the window's bottom.
-void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight);
+// window's, y down, and the rig's are y up from the window's bottom. Layers wholly outside
+// `within` (window coordinates), when given, are left out.
+void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
+           const QRectF& within = {});
 
 // The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
 // to paint again is the union of this before and after a frame.
