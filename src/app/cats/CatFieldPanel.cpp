@@ -165,7 +165,9 @@ void CatFieldPanel::frame()
             continue;
         const CatRigTimeline& timeline = rig->timeline();
         Shown now;
-        now.rect = CatRigPainter::shownRect(*rig, t, height());
+        now.layers = CatRigPainter::shownRects(*rig, t, height());
+        for (const QRect& layer : now.layers)
+            now.rect |= layer;
         size_t i = 0;
         for (const auto layer : {CatRigTimeline::Layer::front, CatRigTimeline::Layer::back,
                                  CatRigTimeline::Layer::nameTag, CatRigTimeline::Layer::heart,
@@ -178,10 +180,26 @@ void CatFieldPanel::frame()
         Picture& picture = at->second;
         if (!fresh && picture.shown == now)
             continue;
+        reshape = true;
+        // Only the heart or the sleep letters changed, each where it was: the rest of the
+        // cat stays as painted (a sleeping cat's letters step every second or so).
+        if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
+            std::equal(now.look.begin(), now.look.begin() + 6, picture.shown.look.begin()) &&
+            now.look[10] == picture.shown.look[10] && now.look[11] == picture.shown.look[11] &&
+            devicePixelRatio() == 1) {
+            QRect part;
+            for (const size_t layer : {size_t(3), size_t(4)}) {
+                if (now.look[2 * layer] != picture.shown.look[2 * layer] ||
+                    now.look[2 * layer + 1] != picture.shown.look[2 * layer + 1])
+                    part |= now.layers[layer];
+            }
+            picture.shown = now;
+            dirty.push_back(paintPart(picture, *rig, t, part));
+            continue;
+        }
         dirty.push_back(fresh ? now.rect : now.rect.united(picture.shown.rect));
         picture.shown = now;
         paintPicture(picture, *rig, t);
-        reshape = true;
     }
     // A cat that left is wiped where it was.
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
@@ -280,6 +298,35 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, doubl
         CatRigPainter::paint(painter, rig, t, height());
     }
     picture.shape = shapeOf(points, rect.topLeft());
+}
+
+QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part)
+{
+    const QRect rect = picture.shown.rect;
+    // Whole rows: the raster engine's smooth scaling rounds along a row from where the row
+    // starts, so a row cut short on the left could come out a shade apart.
+    part = QRect(rect.left(), part.top(), rect.width(), part.height()) & rect;
+    if (part.isEmpty() || picture.image.isNull())
+        return {};
+    {
+        QPainter painter(&picture.image);
+        painter.translate(-rect.topLeft());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(part, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int top = part.top(); top <= part.bottom(); top += paintBand) {
+            const QRect band(part.left(), top, part.width(),
+                             std::min(paintBand, part.bottom() + 1 - top));
+            painter.setClipRect(band);
+            CatRigPainter::paint(painter, rig, t, height(), band);
+        }
+    }
+    if (!m_translucent) {
+        const QRegion cut =
+            shapeOf(picture.image.copy(part.translated(-rect.topLeft())), part.topLeft());
+        picture.shape = picture.shape.subtracted(QRegion(part)).united(cut);
+    }
+    return part;
 }
 
 QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at)

@@ -82,6 +82,7 @@ private:
     // What each cat's rig showed at the last frame: where, and its pictures and opacities.
     struct Shown {
         QRect rect;
+        std::array<QRect, 6> layers; // CatRigPainter::shownRects
         std::array<double, 12> look{};
         bool operator==(const Shown&) const = default;
     };
@@ -93,6 +94,8 @@ private:
         QRegion shape; // its drawn pixels in the window, when the window is shaped
     };
     void paintPicture(Picture& picture, const CatLayerRig& rig, double t);
+    // Paints again the rows of a picture that only some layers changed in; where it painted.
+    QRect paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part);
     static QRegion simplified(std::vector<QRect> rects);
     std::map<const Cat*, Picture> m_pictures;
     QTimer m_frames;

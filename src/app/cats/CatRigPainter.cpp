@@ -44,10 +44,9 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
         const QTransform fromPixels(b.width() / image.width(), 0, 0, -b.height() / image.height(),
                                     b.left(), b.bottom());
         const QTransform toWindow = fromPixels * qt(timeline.toWindow(layer, t)) * flip;
-        if (!within.isEmpty() &&
-            !toWindow.mapRect(QRectF(0, 0, image.width(), image.height()))
-                 .adjusted(-1, -1, 1, 1)
-                 .intersects(within))
+        if (!within.isEmpty() && !toWindow.mapRect(QRectF(0, 0, image.width(), image.height()))
+                                      .adjusted(-1, -1, 1, 1)
+                                      .intersects(within))
             continue;
         painter.setTransform(toWindow * base);
         painter.setOpacity(opacity);
@@ -74,21 +73,23 @@ QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
     return windowRect(rig.timeline().drawnRect(t), windowHeight);
 }
 
-QRect shownRect(const CatLayerRig& rig, double t, double windowHeight)
+std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowHeight)
 {
+    std::array<QRect, 6> rects;
     const CatRigTimeline& timeline = rig.timeline();
     if (timeline.isRemoved(t))
-        return {};
-    QRectF shown;
+        return rects;
+    size_t i = 0;
     for (Layer layer :
-         {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
+         {Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz, Layer::ground}) {
+        QRect& rect = rects[i++];
         const CatRigTimeline::LayerState state = timeline.present(layer, t);
         if (state.contents < 0 || state.bounds.isEmpty() || timeline.opacity(layer, t) <= 0 ||
             rig.image(state.contents).isNull())
             continue;
-        shown |= timeline.toWindow(layer, t).mapRect(state.bounds);
+        rect = windowRect(timeline.toWindow(layer, t).mapRect(state.bounds), windowHeight);
     }
-    return windowRect(shown, windowHeight);
+    return rects;
 }
 
 } // namespace purrlot::CatRigPainter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <array>
 
 class QPainter;
 
@@ -21,8 +22,9 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
 // The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
 // to paint again is the union of this before and after a frame.
 QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight);
-// The same for the layers that show at `t`: what `paint` can touch.
-QRect shownRect(const CatLayerRig& rig, double t, double windowHeight);
+// The same for each layer that shows at `t`, what `paint` can touch, in the order front,
+// back, name tag, heart, sleep letters, ground; empty for a layer that does not show.
+std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowHeight);
 
 } // namespace CatRigPainter
 

@@ -5,8 +5,8 @@
 #include "app/cats/CatPictures.h"
 #include "app/cats/CatRigPainter.h"
 #include "app/cats/CatSprites.h"
-#include "core/board/StatePalette.h"
 #include "core/base/Settings.h"
+#include "core/board/StatePalette.h"
 #include "core/cats/Cat.h"
 #include "core/cats/CatClickModifier.h"
 #include "support/FakeCatHerd.h"
@@ -387,9 +387,9 @@ TEST_F(CatFieldWindowsTest, AShapeKeepsThePixelsAtLeastHalfOpaqueAsTheAlphaMaskD
         {"alpha levels", levels},
         {"a sprite", sprite},
         {"sleep letters", pictures.zzz(3, CatSize::medium).image},
-        {"a name tag", pictures.tag({QStringLiteral("shape"), QString()}, TriageState::blocked,
-                                    CatSize::medium)
-                           .image},
+        {"a name tag",
+         pictures.tag({QStringLiteral("shape"), QString()}, TriageState::blocked, CatSize::medium)
+             .image},
         {"nothing", blank},
     };
     for (const auto& row : rows) {
@@ -428,6 +428,20 @@ TEST_F(CatFieldWindowsTest, WithoutACompositorTheWindowShowsAndCutsWhatPaintingT
     check("after a move");
     const QImage moved = panel.grab().toImage();
     EXPECT_EQ(qAlpha(moved.pixel(500, 1080 - 500)), 0) << "nothing left where it sat";
+
+    // Asleep: its letters step while the rest of it stays as it was.
+    b.advance(0.1, 1000);
+    b.rig()->refresh();
+    ASSERT_EQ(b.pose(), CatPose::sleeping);
+    test::pumpFor(700); // the letters fade in
+    check("asleep");
+    for (int step = 0; step < 3; ++step) {
+        const int phase = b.dozePhase();
+        b.advance(0.6, 1000);
+        ASSERT_NE(b.dozePhase(), phase);
+        b.rig()->refresh();
+        check("the letters stepped");
+    }
 
     // A cat that has gone is wiped and no longer cut.
     herd.cats.erase(herd.cats.begin() + 1);
