@@ -158,6 +158,7 @@ void CatFieldPanel::frame()
     bool animating = false;
     bool reshape = false;
     std::vector<QRect> dirty;
+    const bool wholePixels = devicePixelRatio() == 1;
     const std::vector<Cat*> here = catsHere();
     for (const Cat* cat : here) {
         const CatLayerRig* rig = layerRig(*cat);
@@ -186,7 +187,7 @@ void CatFieldPanel::frame()
         if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
             std::equal(now.look.begin(), now.look.begin() + 6, picture.shown.look.begin()) &&
             now.look[10] == picture.shown.look[10] && now.look[11] == picture.shown.look[11] &&
-            devicePixelRatio() == 1) {
+            wholePixels) {
             QRect part;
             for (const size_t layer : {size_t(3), size_t(4)}) {
                 if (now.look[2 * layer] != picture.shown.look[2 * layer] ||
@@ -323,13 +324,13 @@ QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double 
     }
     if (!m_translucent) {
         const QRegion cut =
-            shapeOf(picture.image.copy(part.translated(-rect.topLeft())), part.topLeft());
+            shapeOf(picture.image, rect.topLeft(), part.translated(-rect.topLeft()));
         picture.shape = picture.shape.subtracted(QRegion(part)).united(cut);
     }
     return part;
 }
 
-QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at)
+QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
 {
     // Runs of pixels at least half opaque, row by row; a row that repeats the one above
     // deepens its rectangles, so the list comes out banded as a region keeps it.
@@ -340,17 +341,18 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at)
     std::vector<QRect> rects;
     std::vector<std::pair<int, int>> runs, above;
     size_t band = 0; // where the rectangles of the row above begin
-    const int width = argb.width();
-    for (int y = 0; y < argb.height(); ++y) {
+    const QRect scanned = area.isNull() ? argb.rect() : area & argb.rect();
+    const int right = scanned.right() + 1;
+    for (int y = scanned.top(); y <= scanned.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         runs.clear();
-        for (int x = 0; x < width;) {
+        for (int x = scanned.left(); x < right;) {
             if (qAlpha(line[x]) < 128) {
                 ++x;
                 continue;
             }
             const int from = x;
-            while (x < width && qAlpha(line[x]) >= 128)
+            while (x < right && qAlpha(line[x]) >= 128)
                 ++x;
             runs.emplace_back(from, x - from);
         }

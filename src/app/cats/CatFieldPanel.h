@@ -57,8 +57,8 @@ public:
     // The cats on this window, first attached first.
     std::vector<Cat*> catsHere() const;
     // The pixels of an image whose alpha is at least half, as the window's shape cuts them,
-    // placed with the image's top left corner at `at`.
-    static QRegion shapeOf(const QImage& image, QPoint at);
+    // placed with the image's top left corner at `at`; only those in `area` when given.
+    static QRegion shapeOf(const QImage& image, QPoint at, QRect area = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -85,7 +85,7 @@ std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowH
         QRect& rect = rects[i++];
         const CatRigTimeline::LayerState state = timeline.present(layer, t);
         if (state.contents < 0 || state.bounds.isEmpty() || timeline.opacity(layer, t) <= 0 ||
-            rig.image(state.contents).isNull())
+            !rig.hasImage(state.contents))
             continue;
         rect = windowRect(timeline.toWindow(layer, t).mapRect(state.bounds), windowHeight);
     }
