@@ -9,7 +9,6 @@
 #include "core/cats/CatHerdActions.h"
 #include "core/system/OwnWindow.h"
 
-#include <QBitmap>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,6 +28,9 @@ const CatLayerRig* layerRig(const Cat& cat)
 
 // Repaints run at the walks' sample rate while anything on the window moves.
 constexpr int frameInterval = 33;
+// Rows painted at a time. The raster engine hands a fill of a hundred rows or more to its
+// worker threads, and waking them costs more than painting a cat.
+constexpr int paintBand = 64;
 
 } // namespace
 
@@ -143,101 +145,274 @@ void CatFieldPanel::showCursor(std::optional<CatClickAction> action)
         unsetCursor();
 }
 
+void CatFieldPanel::requestFrame()
+{
+    // While the frames run the next one comes soon enough.
+    if (!m_frames.isActive())
+        frame();
+}
+
 void CatFieldPanel::frame()
 {
     const double t = m_fields.now();
     bool animating = false;
-    std::map<const Cat*, Shown> shown;
-    QRegion dirty;
-    for (const Cat* cat : catsHere()) {
+    bool reshape = false;
+    std::vector<QRect> dirty;
+    const bool wholePixels = devicePixelRatio() == 1;
+    const std::vector<Cat*> here = catsHere();
+    for (const Cat* cat : here) {
         const CatLayerRig* rig = layerRig(*cat);
         if (!rig)
             continue;
         const CatRigTimeline& timeline = rig->timeline();
         Shown now;
-        now.rect = CatRigPainter::drawnRect(*rig, t, height());
+        now.layers = CatRigPainter::shownRects(*rig, t, height());
+        for (const QRect& layer : now.layers)
+            now.rect |= layer;
+        size_t i = 0;
         for (const auto layer : {CatRigTimeline::Layer::front, CatRigTimeline::Layer::back,
                                  CatRigTimeline::Layer::nameTag, CatRigTimeline::Layer::heart,
                                  CatRigTimeline::Layer::zzz, CatRigTimeline::Layer::ground}) {
-            const CatRigTimeline::LayerState state = timeline.present(layer, t);
-            now.look.push_back(state.contents);
-            now.look.push_back(timeline.opacity(layer, t));
+            now.look[i++] = timeline.present(layer, t).contents;
+            now.look[i++] = timeline.opacity(layer, t);
         }
-        const auto before = m_shown.find(cat);
-        if (before == m_shown.end() || before->second.rect != now.rect ||
-            before->second.look != now.look) {
-            dirty += now.rect;
-            if (before != m_shown.end())
-                dirty += before->second.rect;
-        }
-        shown[cat] = std::move(now);
         animating = animating || timeline.isAnimating(t);
+        const auto [at, fresh] = m_pictures.try_emplace(cat);
+        Picture& picture = at->second;
+        if (!fresh && picture.shown == now)
+            continue;
+        reshape = true;
+        // Only the heart or the sleep letters changed, each where it was: the rest of the
+        // cat stays as painted (a sleeping cat's letters step every second or so).
+        if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
+            std::equal(now.look.begin(), now.look.begin() + 6, picture.shown.look.begin()) &&
+            now.look[10] == picture.shown.look[10] && now.look[11] == picture.shown.look[11] &&
+            wholePixels) {
+            QRect part;
+            for (const size_t layer : {size_t(3), size_t(4)}) {
+                if (now.look[2 * layer] != picture.shown.look[2 * layer] ||
+                    now.look[2 * layer + 1] != picture.shown.look[2 * layer + 1])
+                    part |= now.layers[layer];
+            }
+            picture.shown = now;
+            dirty.push_back(paintPart(picture, *rig, t, part));
+            continue;
+        }
+        dirty.push_back(fresh ? now.rect : now.rect.united(picture.shown.rect));
+        picture.shown = now;
+        paintPicture(picture, *rig, t);
     }
     // A cat that left is wiped where it was.
-    for (const auto& [cat, before] : m_shown) {
-        if (shown.find(cat) == shown.end())
-            dirty += before.rect;
+    for (auto it = m_pictures.begin(); it != m_pictures.end();) {
+        if (std::find(here.begin(), here.end(), it->first) != here.end()) {
+            ++it;
+            continue;
+        }
+        dirty.push_back(it->second.shown.rect);
+        reshape = true;
+        it = m_pictures.erase(it);
     }
-    m_shown = std::move(shown);
     if (animating && !m_frames.isActive())
         m_frames.start();
     else if (!animating && m_frames.isActive())
         m_frames.stop();
     // Nothing changed: nothing to paint, no shape to cut.
-    if (dirty.isEmpty())
+    if (dirty.empty())
         return;
-    update(dirty);
-    if (!m_translucent)
-        updateMask(t);
+    if (!m_translucent && reshape)
+        updateMask();
+    // At once: waiting for the next turn of the event loop would wake the program once more.
+    repaint(simplified(std::move(dirty)));
 }
 
-void CatFieldPanel::updateMask(double t)
+QRegion CatFieldPanel::simplified(std::vector<QRect> rects)
+{
+    // Every rectangle of the region is sent to the display on its own: overlapping
+    // rectangles, which a region splits into many, become the one round them when that
+    // paints little more.
+    std::erase_if(rects, [](const QRect& rect) { return rect.isEmpty(); });
+    auto area = [](const QRect& r) { return qint64(r.width()) * r.height(); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                if (!rects[i].intersects(rects[j]))
+                    continue;
+                const QRect round = rects[i].united(rects[j]);
+                if (4 * area(round) > 5 * (area(rects[i]) + area(rects[j])))
+                    continue;
+                rects[i] = round;
+                rects.erase(rects.begin() + std::ptrdiff_t(j));
+                merged = true;
+            }
+        }
+    }
+    QRegion region;
+    for (const QRect& rect : rects)
+        region += rect;
+    return region;
+}
+
+void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, double t)
+{
+    const QRect rect = picture.shown.rect;
+    if (rect.isEmpty()) {
+        picture.image = QImage();
+        picture.shape = QRegion();
+        return;
+    }
+    // The window's own pixels: a picture drawn at whole pixels lands on them unchanged.
+    const qreal ratio = devicePixelRatio();
+    const QSize pixels = (QSizeF(rect.size()) * ratio).toSize();
+    if (picture.image.size() != pixels || picture.image.devicePixelRatio() != ratio) {
+        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture.image.setDevicePixelRatio(ratio);
+    }
+    picture.image.fill(Qt::transparent);
+    {
+        QPainter painter(&picture.image);
+        painter.translate(-rect.topLeft());
+        const int rows = rect.height();
+        if (rows <= paintBand) {
+            CatRigPainter::paint(painter, rig, t, height());
+        } else {
+            for (int top = 0; top < rows; top += paintBand) {
+                const QRect band(rect.left(), rect.top() + top, rect.width(),
+                                 std::min(paintBand, rows - top));
+                painter.setClipRect(band);
+                CatRigPainter::paint(painter, rig, t, height(), band);
+            }
+        }
+    }
+    if (m_translucent)
+        return;
+    if (ratio == 1) {
+        picture.shape = shapeOf(picture.image, rect.topLeft());
+        return;
+    }
+    // The shape is cut in the window's points.
+    QImage points(rect.size(), QImage::Format_ARGB32_Premultiplied);
+    points.fill(Qt::transparent);
+    {
+        QPainter painter(&points);
+        painter.translate(-rect.topLeft());
+        CatRigPainter::paint(painter, rig, t, height());
+    }
+    picture.shape = shapeOf(points, rect.topLeft());
+}
+
+QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part)
+{
+    const QRect rect = picture.shown.rect;
+    // Whole rows: the raster engine's smooth scaling rounds along a row from where the row
+    // starts, so a row cut short on the left could come out a shade apart.
+    part = QRect(rect.left(), part.top(), rect.width(), part.height()) & rect;
+    if (part.isEmpty() || picture.image.isNull())
+        return {};
+    {
+        QPainter painter(&picture.image);
+        painter.translate(-rect.topLeft());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(part, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (int top = part.top(); top <= part.bottom(); top += paintBand) {
+            const QRect band(part.left(), top, part.width(),
+                             std::min(paintBand, part.bottom() + 1 - top));
+            painter.setClipRect(band);
+            CatRigPainter::paint(painter, rig, t, height(), band);
+        }
+    }
+    if (!m_translucent) {
+        const QRegion cut =
+            shapeOf(picture.image, rect.topLeft(), part.translated(-rect.topLeft()));
+        picture.shape = picture.shape.subtracted(QRegion(part)).united(cut);
+    }
+    return part;
+}
+
+QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
+{
+    // Runs of pixels at least half opaque, row by row; a row that repeats the one above
+    // deepens its rectangles, so the list comes out banded as a region keeps it.
+    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                                image.format() == QImage::Format_ARGB32
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> runs, above;
+    size_t band = 0; // where the rectangles of the row above begin
+    const QRect scanned = area.isNull() ? argb.rect() : area & argb.rect();
+    const int right = scanned.right() + 1;
+    for (int y = scanned.top(); y <= scanned.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        runs.clear();
+        for (int x = scanned.left(); x < right;) {
+            if (qAlpha(line[x]) < 128) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < right && qAlpha(line[x]) >= 128)
+                ++x;
+            runs.emplace_back(from, x - from);
+        }
+        if (!runs.empty() && runs == above) {
+            for (size_t i = band; i < rects.size(); ++i)
+                rects[i].setBottom(rects[i].bottom() + 1);
+            continue;
+        }
+        band = rects.size();
+        for (const auto& [x, length] : runs)
+            rects.emplace_back(at.x() + x, at.y() + y, length, 1);
+        std::swap(runs, above);
+    }
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+void CatFieldPanel::updateMask()
 {
     // Without a compositing manager the window would show black where it is clear: its
-    // shape is cut to the drawn pixels of its cats. A cat that shows what it showed when its
-    // part was cut keeps that part: cutting costs a painting of the cat and a mask of it.
+    // shape is cut to the drawn pixels of its cats, as their pictures hold them.
     QRegion shape;
-    std::map<const Cat*, Cut> cuts;
-    for (const Cat* cat : catsHere()) {
-        const CatLayerRig* rig = layerRig(*cat);
-        const auto shown = m_shown.find(cat);
-        if (!rig || shown == m_shown.end())
-            continue;
-        if (const auto before = m_cuts.find(cat);
-            before != m_cuts.end() && before->second.shown == shown->second) {
-            shape += before->second.shape;
-            cuts.emplace(cat, std::move(before->second));
-            continue;
-        }
-        const QRect rect = shown->second.rect;
-        QRegion part;
-        if (!rect.isEmpty()) {
-            QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                painter.translate(-rect.topLeft());
-                CatRigPainter::paint(painter, *rig, t, height());
-            }
-            part = QRegion(QBitmap::fromImage(image.createAlphaMask())).translated(rect.topLeft());
-        }
-        shape += part;
-        cuts.emplace(cat, Cut{shown->second, std::move(part)});
-    }
-    m_cuts = std::move(cuts);
+    for (const auto& [cat, picture] : m_pictures)
+        shape += picture.shape;
     setMask(shape.isEmpty() ? QRegion(-2, -2, 1, 1) : shape);
 }
 
 void CatFieldPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(event->rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const double t = m_fields.now();
-    for (const Cat* cat : catsHere()) {
-        if (const CatLayerRig* rig = layerRig(*cat))
-            CatRigPainter::paint(painter, *rig, t, height());
+    const std::vector<Cat*> here = catsHere();
+    std::vector<const Picture*> shown;
+    shown.reserve(here.size());
+    for (const Cat* cat : here) {
+        const auto found = m_pictures.find(cat);
+        if (found != m_pictures.end() && !found->second.image.isNull())
+            shown.push_back(&found->second);
+    }
+    // Strip by strip of each rectangle to paint, so that the raster engine copies the pictures
+    // on this thread (see paintBand).
+    for (const QRect& rect : event->region()) {
+        for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
+            const QRect strip(rect.left(), top, rect.width(),
+                              std::min(paintBand, rect.bottom() + 1 - top));
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(strip, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            for (const Picture* picture : shown) {
+                const QRect part = strip & picture->shown.rect;
+                if (part.isEmpty())
+                    continue;
+                const qreal ratio = picture->image.devicePixelRatio();
+                const QRect from = part.translated(-picture->shown.rect.topLeft());
+                painter.drawImage(QPointF(part.topLeft()), picture->image,
+                                  QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
+                                         from.height() * ratio));
+            }
+        }
     }
 }
 

@@ -3,11 +3,13 @@
 #include "core/cats/CatClickAction.h"
 #include "core/cats/CatField.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -18,6 +20,7 @@ namespace purrlot {
 
 class Cat;
 class CatFieldWindows;
+class CatLayerRig;
 
 // The cat window of one screen: a frameless, never focused window above every other, which
 // the window manager leaves alone, covering the screen and painting the rigs of the cats on
@@ -47,10 +50,15 @@ public:
     void showCursor(std::optional<CatClickAction> action);
     // Paints again what moved since the last frame, and keeps painting while a rig animates.
     void frame();
+    // A frame now, unless the frames run anyway.
+    void requestFrame();
     // The cat's menu; its actions find the cat by its id when chosen.
     QMenu* menuFor(const Cat& cat, QWidget* parent = nullptr);
     // The cats on this window, first attached first.
     std::vector<Cat*> catsHere() const;
+    // The pixels of an image whose alpha is at least half, as the window's shape cuts them,
+    // placed with the image's top left corner at `at`; only those in `area` when given.
+    static QRegion shapeOf(const QImage& image, QPoint at, QRect area = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,7 +70,7 @@ private:
     std::vector<QRect> reach() const;
     Cat* catById(const QString& id) const;
     void openMenu(Cat& cat, QPoint global);
-    void updateMask(double t);
+    void updateMask();
 
     CatFieldWindows& m_fields;
     QRect m_screen;
@@ -74,16 +82,22 @@ private:
     // What each cat's rig showed at the last frame: where, and its pictures and opacities.
     struct Shown {
         QRect rect;
-        std::vector<double> look;
+        std::array<QRect, 6> layers; // CatRigPainter::shownRects
+        std::array<double, 12> look{};
         bool operator==(const Shown&) const = default;
     };
-    std::map<const Cat*, Shown> m_shown;
-    // Each cat's part of the window's shape, and what the cat showed when it was cut.
-    struct Cut {
+    // Each cat as the window shows it, painted once whenever what it shows changes: the
+    // window's paints and its shape read this instead of painting the rig again.
+    struct Picture {
         Shown shown;
-        QRegion shape;
+        QImage image;  // shown.rect's size, transparent round the cat
+        QRegion shape; // its drawn pixels in the window, when the window is shaped
     };
-    std::map<const Cat*, Cut> m_cuts;
+    void paintPicture(Picture& picture, const CatLayerRig& rig, double t);
+    // Paints again the rows of a picture that only some layers changed in; where it painted.
+    QRect paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part);
+    static QRegion simplified(std::vector<QRect> rects);
+    std::map<const Cat*, Picture> m_pictures;
     QTimer m_frames;
 };
 

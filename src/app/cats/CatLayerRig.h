@@ -93,6 +93,11 @@ public:
     const CatRigTimeline& timeline() const { return m_timeline; }
     // The picture a layer's contents number names; null for none.
     QImage image(int contents) const;
+    bool hasImage(int contents) const
+    {
+        return contents >= 0 && contents < static_cast<int>(m_images.size()) &&
+               !m_images[static_cast<size_t>(contents)].isNull();
+    }
     double now() const { return m_services.now(); }
     const Shown& shown() const { return m_shown; }
     const QImage& picture() const { return m_picture; }

@@ -18,7 +18,8 @@ QTransform qt(const CatAffine& m)
 
 } // namespace
 
-void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight)
+void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
+           const QRectF& within)
 {
     const CatRigTimeline& timeline = rig.timeline();
     if (timeline.isRemoved(t))
@@ -42,7 +43,12 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
         const QRectF& b = state.bounds;
         const QTransform fromPixels(b.width() / image.width(), 0, 0, -b.height() / image.height(),
                                     b.left(), b.bottom());
-        painter.setTransform(fromPixels * qt(timeline.toWindow(layer, t)) * flip * base);
+        const QTransform toWindow = fromPixels * qt(timeline.toWindow(layer, t)) * flip;
+        if (!within.isEmpty() && !toWindow.mapRect(QRectF(0, 0, image.width(), image.height()))
+                                      .adjusted(-1, -1, 1, 1)
+                                      .intersects(within))
+            continue;
+        painter.setTransform(toWindow * base);
         painter.setOpacity(opacity);
         painter.drawImage(QRectF(0, 0, image.width(), image.height()), image,
                           QRectF(0, 0, image.width(), image.height()));
@@ -50,13 +56,40 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
     painter.restore();
 }
 
-QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
+namespace {
+
+QRect windowRect(const QRectF& drawn, double windowHeight)
 {
-    const QRectF drawn = rig.timeline().drawnRect(t);
     if (drawn.isEmpty())
         return {};
     const QRectF down(drawn.left(), windowHeight - drawn.bottom(), drawn.width(), drawn.height());
     return down.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+} // namespace
+
+QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
+{
+    return windowRect(rig.timeline().drawnRect(t), windowHeight);
+}
+
+std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowHeight)
+{
+    std::array<QRect, 6> rects;
+    const CatRigTimeline& timeline = rig.timeline();
+    if (timeline.isRemoved(t))
+        return rects;
+    size_t i = 0;
+    for (Layer layer :
+         {Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz, Layer::ground}) {
+        QRect& rect = rects[i++];
+        const CatRigTimeline::LayerState state = timeline.present(layer, t);
+        if (state.contents < 0 || state.bounds.isEmpty() || timeline.opacity(layer, t) <= 0 ||
+            !rig.hasImage(state.contents))
+            continue;
+        rect = windowRect(timeline.toWindow(layer, t).mapRect(state.bounds), windowHeight);
+    }
+    return rects;
 }
 
 } // namespace purrlot::CatRigPainter

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRectF>
+#include <array>
 
 class QPainter;
 
@@ -13,12 +14,17 @@ class CatLayerRig;
 namespace CatRigPainter {
 
 // Paints the rig into a window `windowHeight` points tall; the painter's coordinates are the
-// window's, y down, and the rig's are y up from the window's bottom.
-void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight);
+// window's, y down, and the rig's are y up from the window's bottom. Layers wholly outside
+// `within` (window coordinates), when given, are left out.
+void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
+           const QRectF& within = {});
 
 // The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
 // to paint again is the union of this before and after a frame.
 QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight);
+// The same for each layer that shows at `t`, what `paint` can touch, in the order front,
+// back, name tag, heart, sleep letters, ground; empty for a layer that does not show.
+std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowHeight);
 
 } // namespace CatRigPainter
 

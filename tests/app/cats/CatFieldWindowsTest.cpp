@@ -1,7 +1,12 @@
 #include "app/cats/CatFieldWindows.h"
 
 #include "app/cats/CatFieldPanel.h"
+#include "app/cats/CatLayerRig.h"
+#include "app/cats/CatPictures.h"
+#include "app/cats/CatRigPainter.h"
+#include "app/cats/CatSprites.h"
 #include "core/base/Settings.h"
+#include "core/board/StatePalette.h"
 #include "core/cats/Cat.h"
 #include "core/cats/CatClickModifier.h"
 #include "support/FakeCatHerd.h"
@@ -13,10 +18,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBitmap>
 #include <QElapsedTimer>
 #include <QLineF>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -82,6 +89,47 @@ protected:
     }
 
     static test::FakeCatRig& rigOf(Cat& cat) { return *static_cast<test::FakeCatRig*>(cat.rig()); }
+
+    // A cat with the program's own rig, sitting at a point, on the test's clock.
+    Cat& drawnCat(const QString& id, QPointF at, CatPictures& pictures)
+    {
+        Cat::Services s;
+        s.fields = fields.get();
+        s.mediaTime = [this] { return clock.elapsed() / 1000.0; };
+        s.reduceMotion = [] { return true; };
+        auto made = std::make_unique<Cat>(
+            s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
+            TriageState::blocked, Date{0}, CatSize::medium,
+            QRectF(at - QPointF(10, 10), QSizeF(20, 20)), std::nullopt);
+        CatLayerRig::Services r;
+        r.now = [this] { return clock.elapsed() / 1000.0; };
+        r.backing = 2;
+        r.pictures = &pictures;
+        made->setRig(std::make_unique<CatLayerRig>(made.get(), r));
+        made->place();
+        made->rig()->refresh();
+        herd.cats.push_back(std::move(made));
+        return *herd.cats.back();
+    }
+
+    // What painting the rigs straight into the window shows, and the shape their alpha cuts.
+    static QImage paintedStraight(const CatFieldPanel& panel, const std::vector<Cat*>& cats,
+                                  double t)
+    {
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (const Cat* cat : cats)
+            CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), t,
+                                 panel.height());
+        return image;
+    }
+    static QRegion alphaShape(const QImage& image)
+    {
+        return QRegion(QBitmap::fromImage(image.createAlphaMask()));
+    }
+    // Regions may list the same pixels in different rectangles.
+    static bool sameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
 
     void hold(bool ctrl, bool alt, bool super, bool button = false)
     {
@@ -311,3 +359,95 @@ TEST_F(CatFieldWindowsTest, TheCatMenuOffersTheCatsActionsAndFindsItsCatWhenChos
 }
 
 } // namespace
+
+TEST_F(CatFieldWindowsTest, AShapeKeepsThePixelsAtLeastHalfOpaqueAsTheAlphaMaskDoes)
+{
+    // Every alpha level along a row, rows that repeat, rows with gaps and an empty row.
+    QImage levels(256, 6, QImage::Format_ARGB32_Premultiplied);
+    levels.fill(Qt::transparent);
+    for (int x = 0; x < 256; ++x) {
+        for (int y : {0, 1, 2})
+            levels.setPixel(x, y, qRgba(0, 0, 0, x));
+        if (x % 7 < 3)
+            levels.setPixel(x, 4, qRgba(x, 0, 0, 255));
+        levels.setPixel(255 - x, 5, qRgba(0, 0, 0, x));
+    }
+    QImage blank(20, 20, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    CatPictures pictures{2};
+    const CatCoat coat = CatCoat::coat(CatCoat::fingerprint(u"shape"));
+    CatSprites::Key key;
+    key.coat = coat.key;
+    key.pose = CatPose::sitting;
+    const QImage sprite = CatSprites::render(key, coat, palette(TriageState::blocked).accent, 1);
+    const struct {
+        const char* what;
+        QImage image;
+    } rows[] = {
+        {"alpha levels", levels},
+        {"a sprite", sprite},
+        {"sleep letters", pictures.zzz(3, CatSize::medium).image},
+        {"a name tag",
+         pictures.tag({QStringLiteral("shape"), QString()}, TriageState::blocked, CatSize::medium)
+             .image},
+        {"nothing", blank},
+    };
+    for (const auto& row : rows) {
+        ASSERT_FALSE(row.image.isNull()) << row.what;
+        const QRegion shape = CatFieldPanel::shapeOf(row.image, QPoint(30, 40));
+        EXPECT_TRUE(sameArea(shape, alphaShape(row.image).translated(30, 40))) << row.what;
+    }
+}
+
+TEST_F(CatFieldWindowsTest, WithoutACompositorTheWindowShowsAndCutsWhatPaintingTheRigsShows)
+{
+    ownWindow.compositor = false;
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    Cat& b = drawnCat(QStringLiteral("b"), {800, 300}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    auto check = [&](const char* when) {
+        const double t = clock.elapsed() / 1000.0;
+        panel.frame();
+        const QImage shown =
+            panel.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage straight = paintedStraight(panel, {&a, &b}, t);
+        EXPECT_EQ(shown, straight) << when;
+        QRegion cut;
+        for (Cat* cat : {&a, &b})
+            cut += alphaShape(paintedStraight(panel, {cat}, t));
+        EXPECT_FALSE(cut.isEmpty()) << when;
+        EXPECT_TRUE(sameArea(panel.mask(), cut)) << when;
+    };
+    check("both sitting");
+
+    // One cat moves: the window shows it at its new place only, and the other as it was.
+    a.setPosition({620, 520});
+    a.place();
+    check("after a move");
+    const QImage moved = panel.grab().toImage();
+    EXPECT_EQ(qAlpha(moved.pixel(500, 1080 - 500)), 0) << "nothing left where it sat";
+
+    // Asleep: its letters step while the rest of it stays as it was.
+    b.advance(0.1, 1000);
+    b.rig()->refresh();
+    ASSERT_EQ(b.pose(), CatPose::sleeping);
+    test::pumpFor(700); // the letters fade in
+    check("asleep");
+    for (int step = 0; step < 3; ++step) {
+        const int phase = b.dozePhase();
+        b.advance(0.6, 1000);
+        ASSERT_NE(b.dozePhase(), phase);
+        b.rig()->refresh();
+        check("the letters stepped");
+    }
+
+    // A cat that has gone is wiped and no longer cut.
+    herd.cats.erase(herd.cats.begin() + 1);
+    const double t = clock.elapsed() / 1000.0;
+    panel.frame();
+    EXPECT_TRUE(sameArea(panel.mask(), alphaShape(paintedStraight(panel, {&a}, t))));
+    EXPECT_EQ(panel.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              paintedStraight(panel, {&a}, t));
+}
