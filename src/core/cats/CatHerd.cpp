@@ -389,7 +389,11 @@ void CatHerd::restWake(int slot)
     }
     m_lastTick = m_lastTick + (slot - 1) * restRate;
     m_restSlot = 0;
+    // The seating settled round the pointer before the clock rested: with the pointer where
+    // it was and the same cats out it has nothing new to decide.
+    m_seatingSettled = pointer() == m_tickPointer && m_seatedCats == catsOut();
     tick();
+    m_seatingSettled = false;
 }
 
 void CatHerd::pointerMoved()
@@ -421,9 +425,10 @@ void CatHerd::tick()
         m_lastPointer = p;
         m_stillSince = now;
     }
-    seat(p);
-
     const std::vector<Cat*> cats = catsOut();
+    if (!m_seatingSettled)
+        seat(p);
+    m_seatedCats = cats;
     for (Cat* cat : cats) {
         const std::shared_ptr<CatField> field = cat->field();
         const bool petted = !cat->isGoingHome() && field && cat->rig() &&

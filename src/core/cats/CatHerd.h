@@ -215,6 +215,9 @@ private:
     // otherwise whether the clock ticks at its interval.
     int m_restSlot = 0;
     bool m_periodic = false;
+    // The cats out at the last tick, and whether this one may leave the seating alone.
+    std::vector<Cat*> m_seatedCats;
+    bool m_seatingSettled = false;
     Date m_lastSync;
     QPointF m_lastPointer;
     Date m_stillSince;
