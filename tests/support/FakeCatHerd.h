@@ -32,6 +32,9 @@ public:
         asked << QStringLiteral("snooze %1 %2").arg(id).arg(minutes);
     }
     void sendAllHome() override { asked << QStringLiteral("send all home"); }
+    void pointerMoved() override { ++pointerMoves; }
+
+    int pointerMoves = 0;
 };
 
 } // namespace purrlot::test

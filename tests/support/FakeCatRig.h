@@ -90,10 +90,12 @@ public:
     }
     void updateClicks(QPointF pointer) override { clicksAt.push_back(pointer); }
     void closeAll() override { ++closeAlls; }
+    bool reportsPointerMoves() const override { return reportsMoves; }
 
     std::vector<std::shared_ptr<Field>> fields;
     std::vector<QPointF> clicksAt;
     int closeAlls = 0;
+    bool reportsMoves = false;
 };
 
 } // namespace purrlot::test

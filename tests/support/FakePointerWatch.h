@@ -10,7 +10,11 @@ namespace purrlot::test {
 class FakePointerWatch final : public PointerWatch {
 public:
     State state() const override { return current; }
-    void watch(std::function<void()> changed) override { m_changed = std::move(changed); }
+    bool watch(std::function<void()> changed) override
+    {
+        m_changed = std::move(changed);
+        return calls && m_changed;
+    }
 
     bool watching() const { return bool(m_changed); }
     void move(State next)
@@ -21,6 +25,7 @@ public:
     }
 
     State current;
+    bool calls = true; // false: a pointer that cannot be watched
 
 private:
     std::function<void()> m_changed;

@@ -62,6 +62,7 @@ public:
     // A plan is made without windows on screen: nothing to click.
     void updateClicks(QPointF) override {}
     void closeAll() override {}
+    bool reportsPointerMoves() const override { return false; }
     std::vector<std::shared_ptr<Window>> windows;
 };
 

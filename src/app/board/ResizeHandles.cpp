@@ -152,6 +152,17 @@ void ResizeHandles::place(const QSize& board)
 {
     m_edge->setGeometry(ResizeRules::edgeFrame(board));
     m_corner->setGeometry(ResizeRules::cornerFrame(board));
+    // Raised only over a tile that came later: a raise repaints the handle, and the board
+    // places them at each render.
+    QWidget* last = nullptr;
+    QWidget* before = nullptr;
+    const QObjectList& siblings = m_corner->parentWidget()->children();
+    for (auto it = siblings.crbegin(); it != siblings.crend() && !before; ++it) {
+        if (auto* widget = qobject_cast<QWidget*>(*it))
+            (last ? before : last) = widget;
+    }
+    if (last == m_corner && before == m_edge)
+        return;
     m_edge->raise();
     m_corner->raise();
 }

@@ -111,8 +111,13 @@ void CatFieldWindows::watch()
     if (m_watching)
         return;
     m_watching = true;
-    if (m_services.pointer)
-        m_services.pointer->watch([this] { updateClicks(pointerPoint()); });
+    if (m_services.pointer) {
+        m_reportsMoves = m_services.pointer->watch([this] {
+            updateClicks(pointerPoint());
+            if (m_services.herd)
+                m_services.herd->pointerMoved();
+        });
+    }
     if (!m_services.screens) {
         auto settle = [this] { m_screensSettle.start(); };
         m_screenWatch.push_back(connect(qGuiApp, &QGuiApplication::screenAdded, this, settle));
@@ -186,6 +191,7 @@ void CatFieldWindows::closeNow()
     m_panels.clear();
     if (m_watching && m_services.pointer)
         m_services.pointer->watch({});
+    m_reportsMoves = false;
     for (const QMetaObject::Connection& connection : m_screenWatch)
         disconnect(connection);
     m_screenWatch.clear();

@@ -55,6 +55,7 @@ public:
     std::shared_ptr<CatField> field(QPointF at) const override;
     void updateClicks(QPointF pointer) override;
     void closeAll() override;
+    bool reportsPointerMoves() const override { return m_reportsMoves; }
 
     // The screens' layout changed: every window closes and every cat settles where its walk
     // had got to and is placed again, which makes the windows of the new layout. Qt's screen
@@ -94,6 +95,7 @@ private:
     mutable std::vector<std::shared_ptr<CatFieldPanel>> m_panels;
     QTimer m_closing;
     bool m_watching = false;
+    bool m_reportsMoves = false;
     std::vector<QMetaObject::Connection> m_screenWatch;
     QTimer m_screensSettle;
     int m_menusOpen = 0;

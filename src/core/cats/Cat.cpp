@@ -79,6 +79,7 @@ void Cat::setSize(CatSize size)
     if (size == m_size)
         return;
     m_size = size;
+    ++m_looks;
     Q_EMIT sizeChanged();
 }
 
@@ -87,6 +88,7 @@ void Cat::setFacing(Facing facing)
     if (facing == m_facing)
         return;
     m_facing = facing;
+    ++m_looks;
     Q_EMIT facingChanged();
 }
 
@@ -95,6 +97,7 @@ void Cat::setWalking(bool walking)
     if (walking == m_isWalking)
         return;
     m_isWalking = walking;
+    ++m_looks;
     Q_EMIT isWalkingChanged();
 }
 
@@ -103,6 +106,7 @@ void Cat::setWalkPhase(double phase)
     if (phase == m_walkPhase)
         return;
     m_walkPhase = phase;
+    ++m_looks;
     Q_EMIT walkPhaseChanged();
 }
 
@@ -111,6 +115,7 @@ void Cat::setBlinking(bool blinking)
     if (blinking == m_isBlinking)
         return;
     m_isBlinking = blinking;
+    ++m_looks;
     Q_EMIT isBlinkingChanged();
 }
 
@@ -119,6 +124,7 @@ void Cat::setTailAngle(double angle)
     if (angle == m_tailAngle)
         return;
     m_tailAngle = angle;
+    ++m_looks;
     Q_EMIT tailAngleChanged();
 }
 
@@ -127,6 +133,7 @@ void Cat::setPose(Pose pose)
     if (pose == m_pose)
         return;
     m_pose = pose;
+    ++m_looks;
     Q_EMIT poseChanged();
 }
 
@@ -135,6 +142,7 @@ void Cat::setDozePhase(int phase)
     if (phase == m_dozePhase)
         return;
     m_dozePhase = phase;
+    ++m_looks;
     Q_EMIT dozePhaseChanged();
 }
 
@@ -158,6 +166,7 @@ double Cat::sinceLastHop() const
 
 void Cat::refreshRig()
 {
+    m_rigLooks = m_looks;
     if (m_rig)
         m_rig->refresh();
 }
@@ -168,15 +177,18 @@ void Cat::update(const CustomName& name, TriageState state, Date since)
 {
     if (name != m_name) {
         m_name = name;
+        ++m_looks;
         Q_EMIT nameChanged();
     }
     if (state != m_state) {
         m_state = state;
+        ++m_looks;
         Q_EMIT stateChanged();
         refreshRig();
     }
     if (since != m_since) {
         m_since = since;
+        ++m_looks;
         Q_EMIT sinceChanged();
     }
 }
@@ -299,6 +311,7 @@ void Cat::setPetted(bool petted)
     if (petted == m_isPetted)
         return;
     m_isPetted = petted;
+    ++m_looks;
     Q_EMIT isPettedChanged();
     refreshRig();
 }
@@ -308,11 +321,7 @@ void Cat::idle(double dt, double stillFor)
     if (m_isGoingHome)
         return;
     const double e = m_coat.energy;
-    const double lyingAfter = 6 + 26 * e;
-    const double sleepingAfter = lyingAfter + 10 + 40 * e;
-    setPose(stillFor > sleepingAfter ? Pose::sleeping
-            : stillFor > lyingAfter  ? Pose::lying
-                                     : Pose::sitting);
+    setPose(idlePose(stillFor));
 
     if (m_pose == Pose::sleeping) {
         m_dozeIn -= dt;
@@ -340,6 +349,43 @@ void Cat::idle(double dt, double stillFor)
         m_swishIn = m_services.random->uniform(3, 7);
         swish();
     }
+}
+
+Cat::Pose Cat::idlePose(double stillFor) const
+{
+    const double lyingAfter = 6 + 26 * m_coat.energy;
+    const double sleepingAfter = lyingAfter + 10 + 40 * m_coat.energy;
+    return stillFor > sleepingAfter ? Pose::sleeping
+           : stillFor > lyingAfter  ? Pose::lying
+                                    : Pose::sitting;
+}
+
+int Cat::quietTicks(double dt, double interval, double stillFor, int most) const
+{
+    if (m_target || m_hop || m_plan || m_isBlinking || m_tailAngle != 0)
+        return 0;
+    if (m_isGoingHome)
+        return most;
+    // The countdowns of `idle`, run on copies, in the same steps.
+    double blinkIn = m_blinkIn;
+    double swishIn = m_swishIn;
+    double dozeIn = m_dozeIn;
+    for (int i = 0; i < most; ++i) {
+        const Pose pose = idlePose(stillFor + (i + 1) * interval);
+        if (pose != m_pose)
+            return i;
+        if (pose == Pose::sleeping) {
+            dozeIn -= dt;
+            if (dozeIn <= 0)
+                return i;
+            continue;
+        }
+        blinkIn -= dt;
+        swishIn -= dt;
+        if (blinkIn <= 0 || swishIn <= 0)
+            return i;
+    }
+    return most;
 }
 
 void Cat::swish()

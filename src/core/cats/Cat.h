@@ -102,6 +102,11 @@ public:
     void goHome(const std::optional<QRectF>& tile, const std::optional<QRectF>& icon, Action done);
     // One tick of a cat without a plan; `dt` at most 0.1 s.
     void advance(double dt, double stillFor);
+    // How many ticks of `dt`, `interval` seconds apart, a seated cat would go through from
+    // now, the pointer still for `stillFor` seconds, without any change to how it looks: no
+    // new pose, blink, tail swish or sleep letter. None while it walks, hops, blinks or swishes;
+    // at most `most`.
+    int quietTicks(double dt, double interval, double stillFor, int most) const;
     // Fades the cat out where it is.
     void leave();
 
@@ -120,6 +125,11 @@ public:
     bool isPetted() const { return m_isPetted; }
     Pose pose() const { return m_pose; }
     int dozePhase() const { return m_dozePhase; }
+
+    // Draws the cat as it is now.
+    void refreshRig();
+    // Whether anything the rig shows changed since the rig last drew the cat.
+    bool rigIsBehind() const { return m_looks != m_rigLooks; }
 
     // Plain state, for the herd, the rig and the clock.
     QPointF position() const { return m_position; }
@@ -201,7 +211,7 @@ private:
     bool reduceMotion() const;
     double mediaNow() const;
     double sinceLastHop() const;
-    void refreshRig();
+    Pose idlePose(double stillFor) const;
 
     void idle(double dt, double stillFor);
     void swish();
@@ -239,6 +249,9 @@ private:
     bool m_isPetted = false;
     Pose m_pose = Pose::standing;
     int m_dozePhase = 0;
+    // Changes to what the rig shows, and how many of them it had drawn at its last refresh.
+    quint64 m_looks = 0;
+    quint64 m_rigLooks = 0;
 
     std::optional<CatSize> m_pendingSize;
     bool m_needsPlacing = true;

@@ -18,6 +18,8 @@ public:
     virtual void updateClicks(QPointF pointer) = 0;
     // Closes every window a little later, unless a cat came out in between.
     virtual void closeAll() = 0;
+    // Whether the herd hears of every move of the pointer (`CatHerdActions::pointerMoved`).
+    virtual bool reportsPointerMoves() const = 0;
 };
 
 } // namespace purrlot

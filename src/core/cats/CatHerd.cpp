@@ -224,10 +224,9 @@ void CatHerd::letOut(const TrackedSession& tracked, Date now)
     if (m_services.makeRig)
         cat->setRig(m_services.makeRig(*cat));
     cat->place();
-    if (CatRig* rig = cat->rig()) {
-        rig->refresh();
+    cat->refreshRig();
+    if (CatRig* rig = cat->rig())
         rig->appear();
-    }
     raw->onClick = [this, raw] {
         const QString catID = raw->id();
         raw->open();
@@ -300,6 +299,7 @@ void CatHerd::removeCat(const QString& id)
 void CatHerd::pace()
 {
     double interval = 0;
+    bool resting = false;
     if (!m_cats.empty()) {
         bool stepped = false;
         bool moving = false;
@@ -310,19 +310,32 @@ void CatHerd::pace()
         }
         const bool saving = m_services.power && m_services.power->isLowPowerMode();
         // Seated cats with a pointer at rest by them change nothing a faster clock would show.
-        const bool pointerMoving =
-            m_pointerNear && m_services.wallClock->now() - m_stillSince < settleAfter;
+        const double still = m_services.wallClock->now() - m_stillSince;
+        const bool pointerMoving = m_pointerNear && still < settleAfter;
         interval = stepped                   ? (saving ? fastRateSaving : fastRate)
                    : pointerMoving || moving ? nearRate
                                              : restRate;
+        // Once the pointer has been still that long the seating has settled round it too: no
+        // tick brings anything new but a cat's own idle life, and the pointer's next move
+        // comes as a call.
+        resting = interval == restRate && still >= settleAfter && m_services.fields &&
+                  m_services.fields->reportsPointerMoves();
     }
-    if (interval == m_timerInterval)
+    const bool changed = interval != m_timerInterval;
+    if (!changed && !resting && m_periodic == (interval > 0))
         return;
-    m_timer.reset();
     m_timerInterval = interval;
-    if (interval > 0) {
+    if (changed && interval > 0)
         PurrlotLog::note(
             QStringLiteral("cats clock: %1 ticks a second").arg(std::lround(1 / interval)));
+    if (resting) {
+        rest();
+        return;
+    }
+    m_timer.reset();
+    m_restSlot = 0;
+    m_periodic = interval > 0;
+    if (interval > 0) {
         m_lastTick = m_services.wallClock->now();
         m_timer = m_services.scheduler->every(interval, [this] { tick(); });
         return;
@@ -333,9 +346,72 @@ void CatHerd::pace()
         m_services.fields->closeAll();
 }
 
+void CatHerd::rest()
+{
+    if (!m_ticking) {
+        // Something changed between the ticks: the next one comes as it would have.
+        const double since = m_services.wallClock->now() - m_lastTick;
+        wakeAt(std::max(1, int(std::floor(since / restRate)) + 1));
+        return;
+    }
+    // The first tick that re-syncs, and before it the first one at which a cat's looks change.
+    int quiet = 0;
+    while (!((m_lastTick + (quiet + 1) * restRate) - m_lastSync > syncEvery))
+        ++quiet;
+    const double dt = std::min(restRate, maxStep);
+    const double still = m_lastTick - m_stillSince;
+    for (const auto& [id, cat] : m_cats)
+        quiet = std::min(quiet, cat->quietTicks(dt, restRate, still, quiet));
+    m_restSlot = 0;
+    wakeAt(quiet + 1);
+}
+
+void CatHerd::wakeAt(int slot)
+{
+    if (m_restSlot > 0 && m_restSlot <= slot)
+        return;
+    m_restSlot = slot;
+    m_periodic = false;
+    const double in = (m_lastTick + slot * restRate) - m_services.wallClock->now();
+    m_timer = m_services.scheduler->after(std::max(0.0, in), [this, slot] { restWake(slot); });
+}
+
+void CatHerd::restWake(int slot)
+{
+    // The quiet ticks slept through go by as they would have: the cats' countdowns run on.
+    const double dt = std::min(restRate, maxStep);
+    for (int i = 1; i < slot; ++i) {
+        const double still = (m_lastTick + i * restRate) - m_stillSince;
+        for (const auto& [id, cat] : m_cats) {
+            if (!cat->plan())
+                cat->advance(dt, still);
+        }
+    }
+    m_lastTick = m_lastTick + (slot - 1) * restRate;
+    m_restSlot = 0;
+    // The seating settled round the pointer before the clock rested: with the pointer where
+    // it was and the same cats out it has nothing new to decide.
+    m_seatingSettled = pointer() == m_tickPointer && m_seatedCats == catsOut();
+    tick();
+    m_seatingSettled = false;
+}
+
+void CatHerd::pointerMoved()
+{
+    // A running clock looks for the pointer at each tick.
+    if (m_restSlot == 0)
+        return;
+    const double since = m_services.wallClock->now() - m_lastTick;
+    const int next = std::max(1, int(std::floor(since / restRate)) + 1);
+    if (next >= m_restSlot || pointer() == m_tickPointer)
+        return;
+    wakeAt(next);
+}
+
 void CatHerd::tick()
 {
     m_departed.clear();
+    m_ticking = true;
     const Date now = m_services.wallClock->now();
     const double step = now - m_lastTick;
     m_lastTick = now;
@@ -344,21 +420,22 @@ void CatHerd::tick()
         sync();
     }
     const QPointF p = pointer();
+    m_tickPointer = p;
     if (QLineF(p, m_lastPointer).length() > jitter) {
         m_lastPointer = p;
         m_stillSince = now;
     }
-    seat(p);
-
     const std::vector<Cat*> cats = catsOut();
+    if (!m_seatingSettled)
+        seat(p);
+    m_seatedCats = cats;
     for (Cat* cat : cats) {
         const std::shared_ptr<CatField> field = cat->field();
         const bool petted = !cat->isGoingHome() && field && cat->rig() &&
                             cat->rig()->contains(p - field->origin(), false);
         if (petted != cat->isPetted()) {
             cat->setPetted(petted);
-            if (cat->rig())
-                cat->rig()->refresh();
+            cat->refreshRig();
         }
     }
     if (m_services.fields)
@@ -375,10 +452,12 @@ void CatHerd::tick()
         }
         if (cat->source() && !cat->isGoingHome() && cat->shrink(cat->position()) >= 0.999)
             cat->outOfTheIcon();
-        if (!planned && cat->rig())
-            cat->rig()->refresh();
+        // A seated cat that looks as it did keeps its picture.
+        if (!planned && (cat->target() || cat->hop() || cat->rigIsBehind()))
+            cat->refreshRig();
     }
     pace();
+    m_ticking = false;
 }
 
 void CatHerd::syncSoon()

@@ -134,6 +134,7 @@ public:
 
     // CatHerdActions
     std::vector<Cat*> catsOut() const override;
+    void pointerMoved() override;
     void click(Cat& cat, CatClickModifier modifier) override;
     void snooze(const QString& id, int minutes) override;
     void sendAllHome() override;
@@ -161,6 +162,9 @@ public:
     int keepUps() const { return m_keepUps; }
     bool pointerNear() const { return m_pointerNear; }
     double timerInterval() const { return m_timerInterval; }
+    // Whether the clock sleeps through the quiet ticks of its rest rate: every cat sits, the
+    // pointer has been still a while and its next move is reported.
+    bool isResting() const { return m_restSlot > 0; }
     OptionalDate wakeAt() const { return m_wakeAt; }
     Date stillSince() const { return m_stillSince; }
 
@@ -176,6 +180,9 @@ private:
     void letOut(const TrackedSession& tracked, Date now);
     void removeCat(const QString& id);
     void pace();
+    void rest();
+    void wakeAt(int slot);
+    void restWake(int slot);
     void syncSoon();
     void wakeForSnoozes();
     const TrackedSession* tracked(const QString& id) const;
@@ -201,6 +208,16 @@ private:
     std::unique_ptr<ScheduledTask> m_timer;
     double m_timerInterval = 0;
     Date m_lastTick;
+    // The pointer at the last tick.
+    QPointF m_tickPointer;
+    bool m_ticking = false;
+    // While resting, the rest tick after the last one (1 the next) that the clock wakes for;
+    // otherwise whether the clock ticks at its interval.
+    int m_restSlot = 0;
+    bool m_periodic = false;
+    // The cats out at the last tick, and whether this one may leave the seating alone.
+    std::vector<Cat*> m_seatedCats;
+    bool m_seatingSettled = false;
     Date m_lastSync;
     QPointF m_lastPointer;
     Date m_stillSince;

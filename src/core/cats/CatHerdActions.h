@@ -22,6 +22,8 @@ public:
     // Keeps the session's cat at home for that many minutes.
     virtual void snooze(const QString& id, int minutes) = 0;
     virtual void sendAllHome() = 0;
+    // The pointer moved, anywhere on the desktop.
+    virtual void pointerMoved() = 0;
 };
 
 } // namespace purrlot

@@ -22,8 +22,9 @@ public:
 
     virtual State state() const = 0;
     // Starts calling `changed` on every move, drag and modifier change; an empty function
-    // stops it. Watching costs nothing while stopped.
-    virtual void watch(std::function<void()> changed) = 0;
+    // stops it. Watching costs nothing while stopped. Whether the calls will come: where the
+    // pointer cannot be watched, only `state()` tells where it is.
+    virtual bool watch(std::function<void()> changed) = 0;
 };
 
 } // namespace purrlot

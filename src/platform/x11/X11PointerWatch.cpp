@@ -62,13 +62,14 @@ PointerWatch::State X11PointerWatch::ask() const
     return state;
 }
 
-void X11PointerWatch::watch(std::function<void()> changed)
+bool X11PointerWatch::watch(std::function<void()> changed)
 {
     m_changed = std::move(changed);
     if (m_changed && !m_connection)
         connect();
     else if (!m_changed)
         disconnect();
+    return m_changed && m_connection;
 }
 
 bool X11PointerWatch::connect()

@@ -25,7 +25,7 @@ public:
     X11PointerWatch& operator=(const X11PointerWatch&) = delete;
 
     State state() const override;
-    void watch(std::function<void()> changed) override;
+    bool watch(std::function<void()> changed) override;
 
 private:
     bool connect();

@@ -1,8 +1,8 @@
 #include "app/board/PurrlotWindowController.h"
 
 #include "app/board/ResizeHandles.h"
-#include "core/board/BoardGrid.h"
 #include "core/base/Settings.h"
+#include "core/board/BoardGrid.h"
 #include "core/board/BoardSettings.h"
 #include "support/FakeServices.h"
 #include "support/TempHome.h"
@@ -18,6 +18,22 @@
 
 namespace purrlot {
 namespace {
+
+// Counts the events of one type its watched objects receive.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : m_type(type), m_count(count) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 struct Window {
     test::TempHome home;
@@ -214,6 +230,33 @@ TEST(ResizeHandles, TheEdgeBarChangesColumnsAndTheCornerGripTheScale)
     handles.place(w.window.size());
     EXPECT_EQ(handles.corner()->geometry().bottomRight(), w.window.rect().bottomRight());
     EXPECT_EQ(handles.edge()->geometry().right(), w.window.rect().right());
+}
+
+TEST(ResizeHandles, APlaceRaisesThemOnlyOverWidgetsThatCameLater)
+{
+    Window w;
+    ResizeHandles handles(w.controller, &w.window);
+    int raises = 0;
+    EventCounter counter(QEvent::ZOrderChange, raises);
+    handles.edge()->installEventFilter(&counter);
+    handles.corner()->installEventFilter(&counter);
+    auto widgetsOnTop = [&] {
+        QList<QWidget*> widgets;
+        for (QObject* child : w.window.children()) {
+            if (auto* widget = qobject_cast<QWidget*>(child))
+                widgets << widget;
+        }
+        return widgets.mid(widgets.size() - 2);
+    };
+
+    handles.place(w.window.size());
+    handles.place(w.window.size());
+    EXPECT_EQ(raises, 0) << "already on top: each raise would repaint a handle";
+    auto* tile = new QWidget(&w.window);
+    tile->show();
+    handles.place(w.window.size());
+    EXPECT_EQ(raises, 2);
+    EXPECT_EQ(widgetsOnTop(), (QList<QWidget*>{handles.edge(), handles.corner()}));
 }
 
 TEST(ResizeHandles, TheGlyphBrightensUnderThePointerAndWhileDragged)

@@ -220,6 +220,26 @@ TEST_F(CatFieldWindowsTest, TheCursorShowsTheActionOfTheModifierHeldOverACat)
     EXPECT_EQ(fields->cursorShown(), CatClickAction::snooze5);
 }
 
+TEST_F(CatFieldWindowsTest, ThePointersMovesReachTheHerdWhileTheWindowsWatchIt)
+{
+    EXPECT_FALSE(fields->reportsPointerMoves()) << "no window, no watch";
+    cat(QStringLiteral("a"), {500, 500});
+    EXPECT_TRUE(fields->reportsPointerMoves());
+    test::FakePointerWatch::State moved = pointer.current;
+    moved.position = QPoint(700, 300);
+    pointer.move(moved);
+    EXPECT_EQ(herd.pointerMoves, 1);
+
+    // Windows whose pointer cannot be watched say so: the herd keeps looking for it.
+    herd.cats.clear();
+    fields->closeAll();
+    ASSERT_TRUE(test::pumpUntil([&] { return fields->panels().empty(); }, 2000));
+    EXPECT_FALSE(fields->reportsPointerMoves());
+    pointer.calls = false;
+    cat(QStringLiteral("b"), {500, 500});
+    EXPECT_FALSE(fields->reportsPointerMoves());
+}
+
 TEST_F(CatFieldWindowsTest, TheLaterOfTwoOverlappingCatsIsHitAndOneGoingHomeIsNot)
 {
     Cat& first = cat(QStringLiteral("first"), {500, 500});

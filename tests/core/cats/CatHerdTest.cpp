@@ -754,3 +754,176 @@ TEST_F(CatHerdTest, ACatFromTheIconLetsGoOfItOnTheFirstTickAtFullSize)
     EXPECT_TRUE(shrunkWithSource);
     EXPECT_GT(ticks, 1);
 }
+
+// What a cat looks like at a tick of the clock.
+struct Look {
+    double at = 0;
+    CatPose pose = CatPose::standing;
+    bool blinking = false;
+    double tail = 0;
+    int doze = 0;
+    bool petted = false;
+    QPointF position;
+    bool heading = false; // told to walk somewhere
+    bool operator==(const Look&) const = default;
+};
+
+TEST_F(CatHerdTest, AtRestTheClockSleepsThroughTheTicksThatChangeNothingAndTheCatsLookTheSame)
+{
+    // Two herds over the same sessions, pointer and clock: one whose windows report every move
+    // of the pointer, whose clock sleeps through the ticks at rest, and one that looks for the
+    // pointer at each tick. The cats must look the same at the same moments, and the sleeping
+    // clock must tick only when something changes.
+    h.settings.set(CatSettings::everyTile, true);
+    const Session s = waiting(QStringLiteral("a"), 60);
+    show({s});
+    tileFor(s.id);
+    pointer = QPointF(700, 500);
+    struct Run {
+        test::FakeCatFields fields{{screen}};
+        CatRandom random{7};
+        test::FakeCatRig* rig = nullptr;
+        std::unique_ptr<CatHerd> herd;
+        std::vector<Look> shown; // at the ticks where the look changed
+        int ticks = 0;
+        int refreshesOnQuietTicks = 0;
+    };
+    std::array<Run, 2> runs;
+    runs[0].fields.reportsMoves = true;
+    for (Run& run : runs) {
+        CatHerd::Services s = services();
+        s.fields = &run.fields;
+        s.random = &run.random;
+        s.makeRig = [&run](Cat&) {
+            auto rig = std::make_unique<test::FakeCatRig>();
+            run.rig = rig.get();
+            return rig;
+        };
+        run.herd = std::make_unique<CatHerd>(std::move(s));
+        run.herd->sync();
+    }
+    const Date start = h.time.now();
+    auto look = [&](const Run& run) {
+        const Cat* cat = run.herd->cat(s.id);
+        return Look{
+            h.time.now() - start, cat->pose(),     cat->isBlinking(), cat->tailAngle(),
+            cat->dozePhase(),     cat->isPetted(), cat->position(),   cat->target().has_value()};
+    };
+    // Steps shorter than the gap between a tick and the end of a blink or a tail's next angle.
+    auto step = [&](double seconds) {
+        for (double gone = 0; gone < seconds - 1e-9; gone += 0.05) {
+            std::array<size_t, 2> ticks{};
+            std::array<int, 2> refreshes{};
+            for (size_t i = 0; i < 2; ++i) {
+                ticks[i] = runs[i].fields.clicksAt.size();
+                refreshes[i] = runs[i].rig->count(QStringLiteral("refresh"));
+            }
+            h.time.advance(0.05);
+            // The windows report the pointer's moves, and more: a report may come with the
+            // pointer where it was.
+            runs[0].herd->pointerMoved();
+            for (size_t i = 0; i < 2; ++i) {
+                Run& run = runs[i];
+                if (run.fields.clicksAt.size() == ticks[i])
+                    continue;
+                ++run.ticks;
+                Look now = look(run);
+                Look before = run.shown.empty() ? Look{} : run.shown.back();
+                before.at = now.at;
+                if (run.shown.empty() || now != before)
+                    run.shown.push_back(now);
+                else if (run.rig->count(QStringLiteral("refresh")) != refreshes[i] &&
+                         !now.heading && !now.blinking && now.tail == 0)
+                    ++run.refreshesOnQuietTicks;
+            }
+        }
+    };
+
+    // Out, seated, then lying and asleep with the pointer still, away from the cat.
+    step(140);
+    ASSERT_EQ(runs[0].herd->cat(s.id)->pose(), CatPose::sleeping);
+    EXPECT_TRUE(runs[0].herd->isResting());
+    EXPECT_FALSE(runs[1].herd->isResting());
+    EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::restRate);
+
+    // The pointer comes onto the cat, rests there, and leaves again.
+    pointer = runs[0].herd->cat(s.id)->position() + QPointF(3, 7);
+    step(0.3);
+    EXPECT_FALSE(runs[0].herd->isResting());
+    EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::nearRate);
+    step(40);
+    EXPECT_TRUE(runs[0].herd->isResting());
+    pointer = QPointF(600, 400);
+    step(30);
+
+    ASSERT_GT(runs[1].shown.size(), 20u);
+    ASSERT_EQ(runs[0].shown.size(), runs[1].shown.size());
+    for (size_t i = 0; i < runs[1].shown.size(); ++i) {
+        const Look& a = runs[0].shown[i];
+        const Look& b = runs[1].shown[i];
+        EXPECT_NEAR(a.at, b.at, 1e-6) << i;
+        EXPECT_EQ(a.pose, b.pose) << i << " at " << b.at;
+        EXPECT_EQ(a.blinking, b.blinking) << i << " at " << b.at;
+        EXPECT_EQ(a.tail, b.tail) << i << " at " << b.at;
+        EXPECT_EQ(a.doze, b.doze) << i << " at " << b.at;
+        EXPECT_EQ(a.petted, b.petted) << i << " at " << b.at;
+        EXPECT_EQ(a.position, b.position) << i << " at " << b.at;
+    }
+    // The sleeping clock ticked for a fraction of the looking one's ticks.
+    EXPECT_LT(runs[0].ticks * 2, runs[1].ticks);
+    // A tick that changed nothing drew nothing anew.
+    EXPECT_EQ(runs[0].refreshesOnQuietTicks, 0);
+    EXPECT_EQ(runs[1].refreshesOnQuietTicks, 0);
+}
+
+TEST_F(CatHerdTest, AtRestOnlyAMoveOfThePointerWakesTheClockAtItsNextTick)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    fields.reportsMoves = true;
+    const Session s = waiting(QStringLiteral("a"), 60);
+    show({s});
+    tileFor(s.id);
+    makeHerd().sync();
+    for (int i = 0; i < 400 && !herd->isResting(); ++i)
+        h.time.advance(0.05);
+    ASSERT_TRUE(herd->isResting());
+    Cat* cat = herd->cat(s.id);
+    ASSERT_EQ(cat->pose(), CatPose::sitting);
+
+    const size_t ticks = fields.clicksAt.size();
+    // The pointer comes onto the cat: the next tick of the rest rate sees it.
+    pointer = cat->position();
+    herd->pointerMoved();
+    EXPECT_TRUE(herd->isResting());
+    h.time.advance(CatHerd::restRate);
+    ASSERT_GT(fields.clicksAt.size(), ticks);
+    EXPECT_EQ(fields.clicksAt[ticks], pointer);
+    EXPECT_FALSE(herd->isResting());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
+    EXPECT_TRUE(herd->pointerNear());
+
+    // The pointer moves on a little, away from the cat: the clock runs at its rest rate again
+    // until the pointer has been still a while, then rests.
+    h.time.advance(CatHerd::settleAfter + 1);
+    ASSERT_TRUE(herd->isResting());
+    ASSERT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    pointer = cat->position() + QPointF(0, 80);
+    herd->pointerMoved();
+    h.time.advance(CatHerd::restRate);
+    EXPECT_FALSE(herd->pointerNear());
+    EXPECT_FALSE(herd->isResting());
+    const size_t moved = fields.clicksAt.size();
+    h.time.advance(CatHerd::restRate * 3);
+    EXPECT_EQ(fields.clicksAt.size(), moved + 3);
+    h.time.advance(CatHerd::settleAfter);
+    EXPECT_TRUE(herd->isResting());
+
+    // Windows that cannot report the pointer's moves keep the clock looking at each tick.
+    fields.reportsMoves = false;
+    h.time.advance(CatHerd::settleAfter + 1);
+    EXPECT_FALSE(herd->isResting());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    const size_t before = fields.clicksAt.size();
+    h.time.advance(CatHerd::restRate * 4);
+    EXPECT_EQ(fields.clicksAt.size(), before + 4);
+}
