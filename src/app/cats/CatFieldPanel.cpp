@@ -127,8 +127,8 @@ void CatFieldPanel::setClickable(bool clickable)
     std::vector<QRect> shape = clickable ? reach() : std::vector<QRect>();
     // Never raised above the pop-ups: a menu, tooltip or notification shown over a cat keeps
     // its place and its clicks. Only other windows that rose meanwhile are put back below.
-    if (clickable && !m_clickable && m_fields.ownWindow())
-        m_fields.ownWindow()->stackUnderPopups(windowHandle());
+    if (clickable && !m_clickable)
+        m_fields.stackUnderPopups(windowHandle());
     m_clickable = clickable;
     if (shape == m_shape)
         return;

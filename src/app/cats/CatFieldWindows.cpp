@@ -98,12 +98,24 @@ std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
         m_panels.push_back(panel);
         panel->show();
         // Over every window, but under the menus and pop-ups already shown.
-        if (m_services.ownWindow)
-            m_services.ownWindow->stackUnderPopups(panel->windowHandle());
+        stackUnderPopups(panel->windowHandle());
         self->watch();
         return panel;
     }
     return nullptr;
+}
+
+void CatFieldWindows::stackUnderPopups(QWindow* window) const
+{
+    if (m_services.ownWindow)
+        m_services.ownWindow->stackUnderPopups(window, m_services.above ? m_services.above()
+                                                                        : std::vector<QWindow*>());
+}
+
+void CatFieldWindows::restack() const
+{
+    for (const auto& panel : m_panels)
+        stackUnderPopups(panel->windowHandle());
 }
 
 void CatFieldWindows::watch()

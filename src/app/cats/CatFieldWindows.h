@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+class QWindow;
+
 namespace purrlot {
 
 class Cat;
@@ -44,6 +46,8 @@ public:
         // The screens' geometries in Qt's global coordinates, the primary one first; Qt's
         // screens when empty.
         std::function<std::vector<QRect>()> screens;
+        // Our windows that stand above the cats (the search panel); none when empty.
+        std::function<std::vector<QWindow*>()> above;
     };
 
     // How long the windows stay after `closeAll()`, in seconds.
@@ -74,6 +78,11 @@ public:
     CatHerdActions* herd() const { return m_services.herd; }
     std::vector<Cat*> catsOut() const;
     OwnWindow* ownWindow() const { return m_services.ownWindow; }
+    // Puts a window over every ordinary one, but under the pop-ups shown now and our windows
+    // that stand above the cats.
+    void stackUnderPopups(QWindow* window) const;
+    // One of our windows that stand above the cats was shown: every window goes back under it.
+    void restack() const;
     double now() const { return m_services.now(); }
     // Between Qt's global coordinates and screen points.
     ScreenSpace space() const;

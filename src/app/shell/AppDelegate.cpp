@@ -255,6 +255,13 @@ bool AppDelegate::applicationDidFinishLaunching()
     return true;
 }
 
+std::vector<QWindow*> AppDelegate::windowsAboveCats() const
+{
+    if (!m_search || !m_search->panel() || !m_search->panel()->isVisible())
+        return {};
+    return {m_search->panel()->windowHandle()};
+}
+
 void AppDelegate::makeHerd()
 {
     // The cat windows and the herd make each other's cats: the windows first, told of the herd
@@ -262,13 +269,14 @@ void AppDelegate::makeHerd()
     // monotonic clock, which outlives them all.
     const AnimationClock* clock = m_clock.get();
     std::function<double()> mediaTime = [clock] { return clock->now(); };
-    m_catFields =
-        std::make_unique<CatFieldWindows>(CatFieldWindows::Services{nullptr,
-                                                                    m_services->pointer.get(),
-                                                                    m_services->ownWindow.get(),
-                                                                    m_settings.get(),
-                                                                    mediaTime,
-                                                                    {}});
+    m_catFields = std::make_unique<CatFieldWindows>(
+        CatFieldWindows::Services{nullptr,
+                                  m_services->pointer.get(),
+                                  m_services->ownWindow.get(),
+                                  m_settings.get(),
+                                  mediaTime,
+                                  {},
+                                  [this] { return windowsAboveCats(); }});
     m_herd = std::make_unique<ProgramHerd>(ProgramHerd::Parts{
         .model = *m_model,
         .settings = *m_settings,
@@ -359,6 +367,11 @@ SearchPanelController& AppDelegate::search()
     context.translucent = [this] { return m_services->ownWindow->hasCompositor(); };
     context.beep = [] { QApplication::beep(); };
     m_search = std::make_unique<SearchPanelController>(std::move(context));
+    // The panel stands above the cats: once it is on screen they go back under it.
+    connect(m_search.get(), &SearchPanelController::painted, this, [this] {
+        if (m_catFields)
+            m_catFields->restack();
+    });
     return *m_search;
 }
 

@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 class QWidget;
+class QWindow;
 
 namespace purrlot {
 
@@ -68,6 +70,8 @@ private:
     // The one place that applies a presence: the quitting rule, the tray item and the board.
     void applyPresence(Presence presence);
     void makeHerd();
+    // Our windows shown now that stand above the cats.
+    std::vector<QWindow*> windowsAboveCats() const;
     void showSettings();
     // Follows the desktop's tray host from start to end: tray only without one shows the
     // board (after a short wait at start, for a tray that starts after us), and a tray that

@@ -28,10 +28,12 @@ public:
     virtual bool setInputShape(QWindow* window, const std::vector<QRect>& rects) = 0;
     // Puts a window that no window manager stacks (the cats' windows) above every ordinary
     // window but below the menus, tooltips, notifications and pop-ups shown now, ours and
-    // other programs'. False when nothing could be asked.
-    virtual bool stackUnderPopups(QWindow* window)
+    // other programs', and below those of `over` that are shown (our windows that stand
+    // higher, such as the search panel). False when nothing could be asked.
+    virtual bool stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over)
     {
         (void)window;
+        (void)over;
         return false;
     }
     // Whether the frontmost window at a point of Qt's global logical pixels is one of ours, or

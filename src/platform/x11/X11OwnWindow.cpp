@@ -31,9 +31,9 @@ bool X11OwnWindow::setInputShape(QWindow* window, const std::vector<QRect>& rect
     return X11Window::setInputShape(window, rects);
 }
 
-bool X11OwnWindow::stackUnderPopups(QWindow* window)
+bool X11OwnWindow::stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over)
 {
-    return X11Window::stackUnderPopups(window);
+    return X11Window::stackUnderPopups(window, over);
 }
 
 bool X11OwnWindow::frontIsOurs(QPoint at) const

@@ -18,7 +18,7 @@ public:
     // The SHAPE extension's input shape, never a new window.
     bool setInputShape(QWindow* window, const std::vector<QRect>& rects) override;
     // By the X stacking order, override-redirect windows included.
-    bool stackUnderPopups(QWindow* window) override;
+    bool stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over) override;
     bool frontIsOurs(QPoint at) const override;
 };
 

@@ -302,7 +302,30 @@ bool madeByUs(xcb_connection_t* c, xcb_window_t window)
 
 } // namespace
 
-bool stackUnderPopups(QWindow* window)
+namespace {
+
+// The child of the root that holds the window: the window itself, or the window manager's
+// frame around it. None when the window is gone.
+xcb_window_t topLevelOf(xcb_connection_t* c, xcb_window_t root, xcb_window_t window)
+{
+    // A frame nests a managed window a few levels deep at most; the bound keeps a hostile tree
+    // from holding us.
+    for (int depth = 0; depth < 16 && window != XCB_NONE; ++depth) {
+        xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        if (!reply)
+            return XCB_NONE;
+        const xcb_window_t parent = reply->parent;
+        std::free(reply);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
+} // namespace
+
+bool stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over)
 {
     xcb_connection_t* c = connection();
     if (!c || !window)
@@ -318,14 +341,26 @@ bool stackUnderPopups(QWindow* window)
         if (shown[i].viewable && !shown[i].overrideRedirect && !shown[i].inputOnly)
             from = i + 1;
     }
-    xcb_window_t lowestPopup = XCB_NONE;
+    std::size_t lowest = shown.size();
     for (std::size_t i = from; i < shown.size(); ++i) {
         if (shown[i].window != own && shown[i].viewable && shown[i].overrideRedirect &&
             !shown[i].inputOnly) {
-            lowestPopup = shown[i].window;
+            lowest = i;
             break;
         }
     }
+    for (QWindow* above : over) {
+        if (!above || !above->isVisible() || above == window)
+            continue;
+        const xcb_window_t top = topLevelOf(c, root, xcb_window_t(above->winId()));
+        for (std::size_t i = 0; i < lowest; ++i) {
+            if (shown[i].window == top && shown[i].viewable) {
+                lowest = i;
+                break;
+            }
+        }
+    }
+    const xcb_window_t lowestPopup = lowest < shown.size() ? shown[lowest].window : XCB_NONE;
     if (lowestPopup != XCB_NONE) {
         const std::uint32_t values[] = {lowestPopup, XCB_STACK_MODE_BELOW};
         xcb_configure_window(c, own, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,

@@ -46,8 +46,9 @@ bool setInputShape(QWindow* window, const std::vector<QRect>& rects);
 
 // Stacks the override-redirect window above every managed window (other programs' and ours)
 // but below the menus, tooltips, notifications and pop-ups shown now: the override-redirect
-// windows, ours included, that stand above the topmost managed one. False without X.
-bool stackUnderPopups(QWindow* window);
+// windows, ours included, that stand above the topmost managed one. It stays below the shown
+// windows of `over` too (ours, managed, meant to stand above it). False without X.
+bool stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over = {});
 
 // Whether the frontmost shown window at a point of Qt's global logical pixels is one of this
 // program's (a window this connection made, or a window manager's frame around one), or no

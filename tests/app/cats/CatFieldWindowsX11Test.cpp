@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -111,6 +112,48 @@ private:
     int m_presses = 0;
 };
 
+// Whether the window, or the window manager's frame around it, stands above the other in the
+// root window's stacking order.
+bool standsAbove(WId upper, WId lower)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window rootWindow = DefaultRootWindow(display);
+    const auto topLevel = [&](Window window) {
+        for (int depth = 0; depth < 16; ++depth) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &root, &parent, &children, &count))
+                return Window(0);
+            if (children)
+                XFree(children);
+            if (parent == rootWindow)
+                return window;
+            window = parent;
+        }
+        return Window(0);
+    };
+    const Window up = topLevel(Window(upper));
+    const Window down = topLevel(Window(lower));
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int upAt = -1, downAt = -1;
+    if (up && down && XQueryTree(display, rootWindow, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == up)
+                upAt = int(i);
+            if (children[i] == down)
+                downAt = int(i);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return upAt >= 0 && downAt >= 0 && upAt > downAt;
+}
+
 class CatFieldWindowsOnX : public test::OpenboxSuite {
 protected:
     test::TempHome home;
@@ -123,6 +166,8 @@ protected:
     // The one screen of the test's X server, shown to the windows as two side by side.
     std::vector<QRect> screens{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)};
     std::unique_ptr<CatFieldWindows> fields;
+    // Our windows that stand above the cats, as the search panel does.
+    std::vector<QWindow*> above;
 
     void SetUp() override
     {
@@ -136,6 +181,7 @@ protected:
         s.settings = &settings;
         s.now = [this] { return now(); };
         s.screens = [this] { return screens; };
+        s.above = [this] { return above; };
         fields = std::make_unique<CatFieldWindows>(s);
         pointerTo({1900, 20});
     }
@@ -346,6 +392,37 @@ TEST_F(CatFieldWindowsOnX, NoCatWindowRisesAboveAnotherProgramsPopup)
     pumpFor(200);
     EXPECT_TRUE(second.isAbove(right));
     EXPECT_TRUE(popup.isAbove(left));
+}
+
+// A window of ours that stands above the cats (the search panel) stays above them: when it is
+// shown over a seated cat, and when the pointer then comes to the cat, and it takes the click.
+TEST_F(CatFieldWindowsOnX, OurWindowsAboveTheCatsStayAboveThem)
+{
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    int clicked = 0;
+    a.onClick = [&] { ++clicked; };
+    const QPoint body = onCat(a);
+    ASSERT_FALSE(body.isNull());
+    ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
+    const WId left = fields->panels().front()->winId();
+
+    LowerWindow panel;
+    panel.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    panel.setGeometry(QRect(body - QPoint(100, 100), QSize(200, 200)));
+    panel.show();
+    ASSERT_TRUE(pumpUntil([&] { return panel.windowHandle()->isExposed(); }));
+    pumpFor(200);
+    ASSERT_TRUE(standsAbove(left, panel.winId())) << "unmanaged, the cats start above it";
+    above = {panel.windowHandle()};
+    fields->restack();
+    EXPECT_TRUE(pumpUntil([&] { return standsAbove(panel.winId(), left); }));
+
+    pointerTo(body);
+    pumpFor(400);
+    EXPECT_TRUE(standsAbove(panel.winId(), left));
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(pumpUntil([&] { return panel.clicks == 1; }));
+    EXPECT_EQ(clicked, 0);
 }
 
 TEST_F(CatFieldWindowsOnX, RemovingAScreenRemakesTheWindowsAndPlacesTheCatsAgain)
