@@ -45,73 +45,6 @@ void pointerTo(QPoint at)
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
 }
 
-// A window of another program's kind, below the cats, that counts the clicks it gets.
-class LowerWindow final : public QWidget {
-public:
-    int clicks = 0;
-
-protected:
-    void mousePressEvent(QMouseEvent*) override { ++clicks; }
-};
-
-// Another program's override-redirect pop-up (a menu, a tooltip, a notification), on its own
-// connection to the X server; it counts the presses it gets.
-class OtherProgramsPopup {
-public:
-    explicit OtherProgramsPopup(QRect frame) : m_display(XOpenDisplay(nullptr))
-    {
-        if (!m_display)
-            return;
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = WhitePixel(m_display, DefaultScreen(m_display));
-        attributes.event_mask = ButtonPressMask;
-        m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), frame.x(), frame.y(),
-                                 unsigned(frame.width()), unsigned(frame.height()), 0,
-                                 CopyFromParent, InputOutput, CopyFromParent,
-                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
-        XMapRaised(m_display, m_window);
-        XSync(m_display, False);
-    }
-    ~OtherProgramsPopup()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool ok() const { return m_display && m_window; }
-
-    // Whether the window stands above ours in the root window's stacking order.
-    bool isAbove(WId ours) const
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count))
-            return false;
-        int mine = -1, theirs = -1;
-        for (unsigned i = 0; i < count; ++i) {
-            if (children[i] == m_window)
-                mine = int(i);
-            if (children[i] == Window(ours))
-                theirs = int(i);
-        }
-        XFree(children);
-        return mine >= 0 && theirs >= 0 && mine > theirs;
-    }
-    int presses()
-    {
-        XEvent event;
-        while (XCheckWindowEvent(m_display, m_window, ButtonPressMask, &event))
-            ++m_presses;
-        return m_presses;
-    }
-
-private:
-    Display* m_display;
-    Window m_window = 0;
-    int m_presses = 0;
-};
-
 // Whether the window, or the window manager's frame around it, stands above the other in the
 // root window's stacking order.
 bool standsAbove(WId upper, WId lower)
@@ -153,6 +86,57 @@ bool standsAbove(WId upper, WId lower)
     XCloseDisplay(display);
     return upAt >= 0 && downAt >= 0 && upAt > downAt;
 }
+
+// A window of another program's kind, below the cats, that counts the clicks it gets.
+class LowerWindow final : public QWidget {
+public:
+    int clicks = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++clicks; }
+};
+
+// Another program's override-redirect pop-up (a menu, a tooltip, a notification), on its own
+// connection to the X server; it counts the presses it gets.
+class OtherProgramsPopup {
+public:
+    explicit OtherProgramsPopup(QRect frame) : m_display(XOpenDisplay(nullptr))
+    {
+        if (!m_display)
+            return;
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = WhitePixel(m_display, DefaultScreen(m_display));
+        attributes.event_mask = ButtonPressMask;
+        m_window = XCreateWindow(m_display, DefaultRootWindow(m_display), frame.x(), frame.y(),
+                                 unsigned(frame.width()), unsigned(frame.height()), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
+        XMapRaised(m_display, m_window);
+        XSync(m_display, False);
+    }
+    ~OtherProgramsPopup()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool ok() const { return m_display && m_window; }
+
+    // Whether the window stands above ours in the root window's stacking order.
+    bool isAbove(WId ours) const { return standsAbove(WId(m_window), ours); }
+    int presses()
+    {
+        XEvent event;
+        while (XCheckWindowEvent(m_display, m_window, ButtonPressMask, &event))
+            ++m_presses;
+        return m_presses;
+    }
+
+private:
+    Display* m_display;
+    Window m_window = 0;
+    int m_presses = 0;
+};
 
 class CatFieldWindowsOnX : public test::OpenboxSuite {
 protected:
