@@ -46,7 +46,12 @@ private:
 class FakeIdleTime final : public IdleTime {
 public:
     double idle = 0;
-    double secondsSinceLastInput() const override { return idle; }
+    mutable int asked = 0;
+    double secondsSinceLastInput() const override
+    {
+        ++asked;
+        return idle;
+    }
 };
 
 class FakePowerState final : public PowerState {

@@ -262,6 +262,12 @@ void PurrlotModel::acknowledgeWhatYouHaveSeen()
     const Date moment = now();
     const double elapsed = moment - m_lastSeenCheck;
     m_lastSeenCheck = moment;
+    // Asking how long the user has been idle is a round trip to the display: skipped when no
+    // session could take the time or lose what it has counted.
+    const bool anyDone = std::any_of(m_sessions.begin(), m_sessions.end(),
+                                     [](const auto& t) { return t.state == TriageState::done; });
+    if (!anyDone && m_seenFor.isEmpty())
+        return;
 
     const bool counts =
         elapsed > 0 && elapsed < longestCountedGap && m_isBeingWatched() &&

@@ -576,8 +576,9 @@ TEST_F(CatHerdTest, ModifierClicksDoWhatTheSettingsSay)
             const CatsHome::Stay stay = herd->home().stays().value(s.id);
             EXPECT_EQ(stay.since, model->sessions().front().since);
             EXPECT_EQ(stay.until.has_value(), row.snoozedFor.has_value());
-            if (row.snoozedFor)
+            if (row.snoozedFor) {
                 EXPECT_EQ(*stay.until, h.time.now() + *row.snoozedFor);
+            }
         } else {
             EXPECT_TRUE(herd->home().stays().isEmpty());
         }

@@ -175,6 +175,28 @@ TEST(PurrlotModelSettle, WatchingTimeCountsOnlyWhileSeenAndActive)
     }
 }
 
+TEST(PurrlotModelSettle, TheIdleTimeIsAskedOnlyWhileAFinishedSessionCountsIt)
+{
+    ModelHarness h;
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    code->sessions = {test::session(QStringLiteral("a"), SessionStatus::waiting),
+                      test::session(QStringLiteral("b"), SessionStatus::busy)};
+    auto model = h.makeModel();
+    model->refresh();
+    for (int i = 0; i < 5; ++i) {
+        h.time.jump(1);
+        model->tick();
+    }
+    EXPECT_EQ(h.idle.asked, 0);
+
+    code->sessions.push_back(test::finished(QStringLiteral("c"), h.time.now() - 60));
+    model->refresh();
+    h.time.jump(1);
+    model->tick();
+    EXPECT_GT(h.idle.asked, 0);
+    EXPECT_NEAR(model->seenFor().value(QStringLiteral("c")), 1, 1e-6);
+}
+
 TEST(PurrlotModelSettle, ADoneTileThatWorksAgainLosesItsCountedTime)
 {
     ModelHarness h;
