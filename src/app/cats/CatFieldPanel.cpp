@@ -52,8 +52,12 @@ CatFieldPanel::CatFieldPanel(CatFieldWindows& fields, QRect screen, QPointF orig
     winId();
     if (fields.ownWindow())
         fields.ownWindow()->setInputShape(windowHandle(), {});
-    if (!m_translucent)
+    if (!m_translucent) {
         setMask(QRegion(-2, -2, 1, 1)); // nothing yet; an empty region would mean no mask
+        // Each new shape would otherwise bring an expose to answer, at every frame of a walk
+        // and every step of a sleeping cat's letters.
+        m_keptPixels = fields.ownWindow() && fields.ownWindow()->keepPixels(windowHandle());
+    }
     m_frames.setInterval(frameInterval);
     connect(&m_frames, &QTimer::timeout, this, &CatFieldPanel::frame);
 }
@@ -219,10 +223,33 @@ void CatFieldPanel::frame()
     // Nothing changed: nothing to paint, no shape to cut.
     if (dirty.empty())
         return;
+    if (m_keptPixels) {
+        // The shape first: the pixels are shown where it lets them be.
+        if (reshape)
+            updateMask();
+        putPixels(simplified(std::move(dirty)));
+        return;
+    }
     if (!m_translucent && reshape)
         updateMask();
     // At once: waiting for the next turn of the event loop would wake the program once more.
     repaint(simplified(std::move(dirty)));
+}
+
+void CatFieldPanel::putPixels(const QRegion& region)
+{
+    const qreal ratio = devicePixelRatio();
+    for (const QRect& rect : region) {
+        QImage image((QSizeF(rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        {
+            QPainter painter(&image);
+            painter.translate(-rect.topLeft());
+            paintPictures(painter, rect);
+        }
+        m_fields.ownWindow()->putPixels(windowHandle(), image,
+                                        (QPointF(rect.topLeft()) * ratio).toPoint());
+    }
 }
 
 QRegion CatFieldPanel::simplified(std::vector<QRect> rects)
@@ -385,6 +412,12 @@ void CatFieldPanel::updateMask()
 void CatFieldPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    for (const QRect& rect : event->region())
+        paintPictures(painter, rect);
+}
+
+void CatFieldPanel::paintPictures(QPainter& painter, QRect rect) const
+{
     const std::vector<Cat*> here = catsHere();
     std::vector<const Picture*> shown;
     shown.reserve(here.size());
@@ -393,25 +426,23 @@ void CatFieldPanel::paintEvent(QPaintEvent* event)
         if (found != m_pictures.end() && !found->second.image.isNull())
             shown.push_back(&found->second);
     }
-    // Strip by strip of each rectangle to paint, so that the raster engine copies the pictures
-    // on this thread (see paintBand).
-    for (const QRect& rect : event->region()) {
-        for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
-            const QRect strip(rect.left(), top, rect.width(),
-                              std::min(paintBand, rect.bottom() + 1 - top));
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.fillRect(strip, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            for (const Picture* picture : shown) {
-                const QRect part = strip & picture->shown.rect;
-                if (part.isEmpty())
-                    continue;
-                const qreal ratio = picture->image.devicePixelRatio();
-                const QRect from = part.translated(-picture->shown.rect.topLeft());
-                painter.drawImage(QPointF(part.topLeft()), picture->image,
-                                  QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
-                                         from.height() * ratio));
-            }
+    // Strip by strip, so that the raster engine clears and copies on this thread (see
+    // paintBand).
+    for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
+        const QRect strip(rect.left(), top, rect.width(),
+                          std::min(paintBand, rect.bottom() + 1 - top));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(strip, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const Picture* picture : shown) {
+            const QRect part = strip & picture->shown.rect;
+            if (part.isEmpty())
+                continue;
+            const qreal ratio = picture->image.devicePixelRatio();
+            const QRect from = part.translated(-picture->shown.rect.topLeft());
+            painter.drawImage(QPointF(part.topLeft()), picture->image,
+                              QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
+                                     from.height() * ratio));
         }
     }
 }

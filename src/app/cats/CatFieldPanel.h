@@ -15,6 +15,7 @@
 #include <vector>
 
 class QMenu;
+class QPainter;
 
 namespace purrlot {
 
@@ -71,11 +72,17 @@ private:
     Cat* catById(const QString& id) const;
     void openMenu(Cat& cat, QPoint global);
     void updateMask();
+    // Paints the pictures of the cats here that meet `rect`, strip by strip.
+    void paintPictures(QPainter& painter, QRect rect) const;
+    // Puts what `region` shows now into the pixels the display keeps for the window.
+    void putPixels(const QRegion& region);
 
     CatFieldWindows& m_fields;
     QRect m_screen;
     QPointF m_origin;
     bool m_translucent = false;
+    // The display keeps the window's pixels: frames put what changed, and no expose comes.
+    bool m_keptPixels = false;
     bool m_clickable = false;
     std::vector<QRect> m_shape;
     mutable std::vector<QPointer<Cat>> m_order;

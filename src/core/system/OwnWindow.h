@@ -4,6 +4,7 @@
 #include <QRect>
 #include <vector>
 
+class QImage;
 class QWindow;
 
 namespace purrlot {
@@ -34,6 +35,22 @@ public:
     {
         (void)window;
         (void)over;
+        return false;
+    }
+    // Lets the display keep the window's pixels and put back, without asking the program,
+    // whatever a new shape cuts in or another window uncovers; from then on the window shows
+    // only what `putPixels` puts. False where it cannot: the window then paints as any other.
+    virtual bool keepPixels(QWindow* window)
+    {
+        (void)window;
+        return false;
+    }
+    // Shows an image at a point of a kept window's device pixels.
+    virtual bool putPixels(QWindow* window, const QImage& image, QPoint at)
+    {
+        (void)window;
+        (void)image;
+        (void)at;
         return false;
     }
     // Whether the frontmost window at a point of Qt's global logical pixels is one of ours, or

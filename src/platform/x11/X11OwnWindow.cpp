@@ -1,5 +1,6 @@
 #include "platform/x11/X11OwnWindow.h"
 
+#include "platform/x11/X11KeptPixels.h"
 #include "platform/x11/X11Window.h"
 
 namespace purrlot {
@@ -39,6 +40,16 @@ bool X11OwnWindow::stackUnderPopups(QWindow* window, const std::vector<QWindow*>
 bool X11OwnWindow::frontIsOurs(QPoint at) const
 {
     return X11Window::frontIsOurs(at);
+}
+
+bool X11OwnWindow::keepPixels(QWindow* window)
+{
+    return X11KeptPixels::keep(window);
+}
+
+bool X11OwnWindow::putPixels(QWindow* window, const QImage& image, QPoint at)
+{
+    return X11KeptPixels::put(window, image, at);
 }
 
 } // namespace purrlot

@@ -20,6 +20,9 @@ public:
     // By the X stacking order, override-redirect windows included.
     bool stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over) override;
     bool frontIsOurs(QPoint at) const override;
+    // A background pixmap the server paints from; the window selects no exposures.
+    bool keepPixels(QWindow* window) override;
+    bool putPixels(QWindow* window, const QImage& image, QPoint at) override;
 };
 
 } // namespace purrlot

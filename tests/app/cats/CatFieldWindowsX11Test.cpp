@@ -22,6 +22,7 @@
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // Real cat windows on the test's X server under openbox, with real cats and rigs, driven with
 // xdotool as a user's pointer and keys would.
@@ -407,6 +408,75 @@ TEST_F(CatFieldWindowsOnX, OurWindowsAboveTheCatsStayAboveThem)
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(pumpUntil([&] { return panel.clicks == 1; }));
     EXPECT_EQ(clicked, 0);
+}
+
+// What the screen shows of the cats is what their pictures paint: as they sit, move and sleep,
+// and where another program's window came over them and went, which the X server puts back by
+// itself.
+TEST_F(CatFieldWindowsOnX, TheScreenShowsTheCatsAsPaintedAndGetsThemBackWhenUncovered)
+{
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    cat(QStringLiteral("b"), {500, 700});
+    ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
+    CatFieldPanel& panel = *fields->panels().front();
+    const auto same = [&](const char* when) {
+        panel.frame();
+        pumpFor(150);
+        const QImage painted =
+            panel.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRegion cut = panel.mask();
+        const QRect area = cut.boundingRect();
+        ASSERT_FALSE(area.isEmpty()) << when;
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_TRUE(display);
+        const QPoint at = panel.geometry().topLeft() + area.topLeft();
+        XImage* screen =
+            XGetImage(display, DefaultRootWindow(display), at.x(), at.y(), unsigned(area.width()),
+                      unsigned(area.height()), AllPlanes, ZPixmap);
+        ASSERT_TRUE(screen);
+        int inside = 0;
+        int differ = 0;
+        for (const QRect& rect : cut) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                const auto* line = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+                for (int x = rect.left(); x <= rect.right(); ++x) {
+                    ++inside;
+                    const unsigned long shown =
+                        XGetPixel(screen, x - area.x(), y - area.y()) & 0xffffff;
+                    differ += shown != (line[x] & 0xffffff);
+                }
+            }
+        }
+        XDestroyImage(screen);
+        XCloseDisplay(display);
+        EXPECT_GT(inside, 500) << when;
+        EXPECT_EQ(differ, 0) << when;
+    };
+    same("sitting");
+
+    {
+        const QRect over = panel.mask().boundingRect().translated(panel.geometry().topLeft());
+        OtherProgramsPopup popup(over.adjusted(-10, -10, 10, 10));
+        ASSERT_TRUE(popup.ok());
+        pumpFor(200);
+    }
+    pumpFor(200);
+    same("after a pop-up over them went");
+
+    a.setPosition(a.position() + QPointF(70, 20));
+    a.place();
+    a.rig()->refresh();
+    same("after a move");
+
+    a.advance(0.1, 1000);
+    a.rig()->refresh();
+    ASSERT_EQ(a.pose(), CatPose::sleeping);
+    pumpFor(700); // the letters fade in
+    for (int step = 0; step < 3; ++step) {
+        a.advance(0.6, 1000);
+        a.rig()->refresh();
+        same("the letters stepped");
+    }
 }
 
 TEST_F(CatFieldWindowsOnX, RemovingAScreenRemakesTheWindowsAndPlacesTheCatsAgain)
