@@ -91,27 +91,44 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(con
                          _mm256_cmpeq_epi8(next, _mm256_set1_epi8('u'))));
 }
 
-// The first loop of tailTypePlaces, 64 places at a time: nothing as soon as `check` accepts a
-// place; otherwise where it stopped, for the narrower loops to go on from.
-template <typename Check>
-__attribute__((target("avx2"))) std::optional<qsizetype>
-wideTailTypeHits(const char* bytes, qsizetype size, Check& check)
+// The first block of 64 places from `at` on that holds a place worth a look: where it
+// starts, with those places in `hits`; where none does, where the narrower loops go on from,
+// with `hits` empty. The loop makes no call, so the values it compares with stay in registers
+// from block to block.
+__attribute__((target("avx2"))) qsizetype nextTailHitBlock(const char* bytes, qsizetype at,
+                                                           qsizetype size, std::uint64_t& hits)
 {
-    qsizetype i = 0;
-    for (; i + 64 + 8 <= size; i += 64) {
-        const __m256i a = wideTailHitsAt(bytes + i);
-        const __m256i b = wideTailHitsAt(bytes + i + 32);
+    for (; at + 64 + 8 <= size; at += 64) {
+        const __m256i a = wideTailHitsAt(bytes + at);
+        const __m256i b = wideTailHitsAt(bytes + at + 32);
         const __m256i any = _mm256_or_si256(a, b);
         if (_mm256_testz_si256(any, any))
             continue;
-        std::uint64_t mask = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
-                             std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        hits = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
+               std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        return at;
+    }
+    hits = 0;
+    return at;
+}
+
+// The first loop of tailTypePlaces, 64 places at a time: nothing as soon as `check` accepts a
+// place; otherwise where it stopped, for the narrower loops to go on from.
+template <typename Check>
+std::optional<qsizetype> wideTailTypeHits(const char* bytes, qsizetype size, Check& check)
+{
+    qsizetype i = 0;
+    for (;;) {
+        std::uint64_t mask = 0;
+        i = nextTailHitBlock(bytes, i, size, mask);
+        if (mask == 0)
+            return i;
         for (; mask != 0; mask &= mask - 1) {
             if (check(i + __builtin_ctzll(mask)))
                 return std::nullopt;
         }
+        i += 64;
     }
-    return i;
 }
 #endif
 
@@ -342,31 +359,49 @@ __attribute__((target("avx2"), always_inline)) inline __m256i widePair(__m256i n
     return _mm256_and_si256(wideIs(next, a), wideIs(after, b));
 }
 
-// The head lines' look for places worth a closer one (see PlainMembers), 32 places at a time:
-// nothing as soon as `fine` refuses a place; otherwise where it stopped, for the narrower
-// loops to go on from.
-template <typename Fine>
-__attribute__((target("avx2"))) std::optional<qsizetype> wideHeadHits(const char* bytes,
-                                                                      qsizetype size, Fine& fine)
+// The first block of 32 places from `at` on that holds a place worth a closer look (see
+// PlainMembers): where it starts, with those places in `hits`; where none does, where the
+// narrower loops go on from, with `hits` empty. The loop makes no call, so the values it
+// compares with stay in registers from block to block.
+__attribute__((target("avx2"))) qsizetype nextHeadHitBlock(const char* bytes, qsizetype at,
+                                                           qsizetype size, std::uint32_t& hits)
 {
-    qsizetype i = 0;
-    for (; i + 34 <= size; i += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 1));
-        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 2));
-        const __m256i hits = _mm256_or_si256(
+    for (; at + 34 <= size; at += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
+        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 2));
+        const __m256i found = _mm256_or_si256(
             _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')),
                             _mm256_and_si256(wideIs(here, '-'), widePair(next, after, 's', 'e'))),
             _mm256_and_si256(wideIs(here, '"'),
                              _mm256_or_si256(_mm256_or_si256(widePair(next, after, 'c', 'w'),
                                                              widePair(next, after, 'g', 'i')),
                                              widePair(next, after, 'e', 'n'))));
-        for (auto mask = std::uint32_t(_mm256_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+        hits = std::uint32_t(_mm256_movemask_epi8(found));
+        if (hits != 0)
+            return at;
+    }
+    hits = 0;
+    return at;
+}
+
+// The head lines' look for places worth a closer one, 32 places at a time: nothing as soon as
+// `fine` refuses a place; otherwise where it stopped, for the narrower loops to go on from.
+template <typename Fine>
+std::optional<qsizetype> wideHeadHits(const char* bytes, qsizetype size, Fine& fine)
+{
+    qsizetype i = 0;
+    for (;;) {
+        std::uint32_t mask = 0;
+        i = nextHeadHitBlock(bytes, i, size, mask);
+        if (mask == 0)
+            return i;
+        for (; mask != 0; mask &= mask - 1) {
             if (!fine(i + __builtin_ctz(mask)))
                 return std::nullopt;
         }
+        i += 32;
     }
-    return i;
 }
 #endif
 

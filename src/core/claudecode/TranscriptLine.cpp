@@ -229,27 +229,23 @@ private:
             // When no two backslashes meet and none ends the block, each escapes just the byte
             // after it; when every byte beyond ASCII is part of a two-byte letter that ends in
             // the block, each is well formed. Then the whole block is judged at once, without a
-            // turn for each.
-            std::uint32_t passed = 0;
-            bool judged = true;
+            // turn for each. Every test is made whatever the block holds: in prose, which of
+            // them matter changes from block to block, and a branch on each would often guess
+            // wrong.
+            const std::uint32_t escapes = slashes << 1;
+            const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(block));
+            const std::uint32_t leads = twoByteLeads(block);
+            const std::uint32_t continuations = std::uint32_t(_mm256_movemask_epi8(
+                _mm256_cmpeq_epi8(_mm256_and_si256(block, _mm256_set1_epi8(char(0xC0))),
+                                  _mm256_set1_epi8(char(0x80)))));
+            bool judged = ((slashes & escapes) | (escapes & ~shortEscapes(block)) |
+                           (high ^ (leads | continuations)) | (continuations ^ (leads << 1)) |
+                           (leads >> 31)) == 0;
             // A backslash that ends the block escapes the first byte of the next one.
             const bool lastEscapes = (slashes >> 31) != 0;
-            if (slashes != 0) {
-                const std::uint32_t escapes = slashes << 1;
-                judged = (slashes & (slashes << 1)) == 0 && (escapes & ~shortEscapes(block)) == 0 &&
-                         (!lastEscapes || (end - p > 32 && isShortEscape(p[32])));
-                passed = slashes | escapes;
-            }
-            const std::uint32_t high = std::uint32_t(_mm256_movemask_epi8(block));
-            if (judged && high != 0) {
-                const std::uint32_t leads = twoByteLeads(block);
-                const std::uint32_t continuations = std::uint32_t(_mm256_movemask_epi8(
-                    _mm256_cmpeq_epi8(_mm256_and_si256(block, _mm256_set1_epi8(char(0xC0))),
-                                      _mm256_set1_epi8(char(0x80)))));
-                judged = high == (leads | continuations) && continuations == (leads << 1) &&
-                         (leads >> 31) == 0;
-                passed |= high;
-            }
+            if (lastEscapes)
+                judged = judged && end - p > 32 && isShortEscape(p[32]);
+            const std::uint32_t passed = slashes | escapes | high;
             if (judged) {
                 const std::uint32_t stops = mask & ~passed;
                 const std::uint32_t before =
@@ -300,13 +296,25 @@ private:
                              _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), block))));
     }
 
-    // The places of the bytes that may follow a backslash as a two-byte escape.
+    // The places of the bytes that may follow a backslash as a two-byte escape. Each byte's
+    // two halves look up a bit each, and only those eight bytes have a bit in both: two table
+    // lookups in place of eight compares, on a path prose takes at nearly every block.
     __attribute__((target("avx2"))) static std::uint32_t shortEscapes(__m256i block)
     {
-        __m256i found = _mm256_cmpeq_epi8(block, _mm256_set1_epi8('"'));
-        for (const char c : {'\\', '/', 'b', 'f', 'n', 'r', 't'})
-            found = _mm256_or_si256(found, _mm256_cmpeq_epi8(block, _mm256_set1_epi8(c)));
-        return std::uint32_t(_mm256_movemask_epi8(found));
+        // By high half: 0x2_ (bit 1: '"' and '/'), 0x5_ (bit 2: '\\'), 0x6_ (bit 4: 'b', 'f',
+        // 'n') and 0x7_ (bit 8: 'r', 't'); by low half, the bits of the high halves it pairs
+        // with among those eight bytes.
+        const __m256i byHigh = _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(0, 0, 1, 0, 0, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0));
+        const __m256i byLow = _mm256_broadcastsi128_si256(
+            _mm_setr_epi8(0, 0, 1 | 4 | 8, 0, 8, 0, 4, 0, 0, 0, 0, 0, 2, 0, 4, 1));
+        const __m256i halves = _mm256_set1_epi8(0x0f);
+        const __m256i low = _mm256_and_si256(block, halves);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(block, 4), halves);
+        const __m256i both =
+            _mm256_and_si256(_mm256_shuffle_epi8(byLow, low), _mm256_shuffle_epi8(byHigh, high));
+        const __m256i none = _mm256_cmpeq_epi8(both, _mm256_setzero_si256());
+        return ~std::uint32_t(_mm256_movemask_epi8(none));
     }
 
     static inline const bool hasWideVectors = __builtin_cpu_supports("avx2");

@@ -46,28 +46,43 @@ __attribute__((target("avx2"), always_inline)) inline __m256i widePairs(const ch
     return _mm256_and_si256(_mm256_cmpeq_epi8(first, dash), _mm256_cmpeq_epi8(last, quote));
 }
 
-// The pair search 32 places at a time; calls `check` with each dash in ascending order and
-// gives back where it stopped, for the narrower loops to finish.
-template <typename Check>
-__attribute__((target("avx2"))) qsizetype wideMarkerPairs(const char* bytes, qsizetype size,
-                                                          Check& check)
+// The first block of 64 places from `at` on that holds a pair: where it starts, with its pairs
+// in `pairs`; where none does, where the narrower loops go on from, with `pairs` empty. The
+// loop makes no call, so the values it compares with stay in registers from block to block.
+__attribute__((target("avx2"))) qsizetype nextPairBlock(const char* bytes, qsizetype at,
+                                                        qsizetype size, std::uint64_t& pairs)
 {
     const __m256i dash = _mm256_set1_epi8('-');
     const __m256i quote = _mm256_set1_epi8('"');
-    qsizetype i = 0;
-    for (; i + 64 + 6 <= size; i += 64) {
-        const __m256i a = widePairs(bytes + i, dash, quote);
-        const __m256i b = widePairs(bytes + i + 32, dash, quote);
+    for (; at + 64 + 6 <= size; at += 64) {
+        const __m256i a = widePairs(bytes + at, dash, quote);
+        const __m256i b = widePairs(bytes + at + 32, dash, quote);
         if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)))
             continue;
-        std::uint64_t mask = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
-                             std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        pairs = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
+                std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        return at;
+    }
+    pairs = 0;
+    return at;
+}
+
+// The pair search 64 places at a time; calls `check` with each dash in ascending order and
+// gives back where it stopped, for the narrower loops to finish.
+template <typename Check> qsizetype wideMarkerPairs(const char* bytes, qsizetype size, Check& check)
+{
+    qsizetype i = 0;
+    for (;;) {
+        std::uint64_t mask = 0;
+        i = nextPairBlock(bytes, i, size, mask);
+        if (mask == 0)
+            return i;
         while (mask != 0) {
             check(i + __builtin_ctzll(mask));
             mask &= mask - 1;
         }
+        i += 64;
     }
-    return i;
 }
 #endif
 
