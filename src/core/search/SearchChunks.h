@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace purrlot {
@@ -22,8 +24,24 @@ public:
 
     std::size_t size() const { return m_chunks.size(); }
 
+    using Clock = std::chrono::steady_clock;
+
     // A chunk nobody has claimed yet; size() or more once none is left.
-    std::size_t claim() { return m_next.fetch_add(1); }
+    std::size_t claim()
+    {
+        const std::size_t at = m_next.fetch_add(1);
+        if (at < m_chunks.size())
+            m_chunks[at].claimedAt.store(Clock::now().time_since_epoch().count(),
+                                         std::memory_order_relaxed);
+        return at;
+    }
+
+    // When chunk `at` was claimed; the clock's epoch while its claimer has yet to note it.
+    Clock::time_point claimedAt(std::size_t at) const
+    {
+        return Clock::time_point(
+            Clock::duration(m_chunks[at].claimedAt.load(std::memory_order_relaxed)));
+    }
 
     // Where `walker` writes its share of chunk `at` before it finishes it.
     Share& slot(std::size_t at, Walker walker)
@@ -56,7 +74,8 @@ private:
     struct Chunk {
         static constexpr int none = -1;
         std::atomic<int> done{none}; // the walker whose share is the chunk's
-        std::array<Share, 2> by;     // by walker
+        std::atomic<Clock::rep> claimedAt{0};
+        std::array<Share, 2> by; // by walker
     };
 
     std::vector<Chunk> m_chunks;

@@ -332,12 +332,12 @@ public:
     }
 
     // The caller's part: the chunks nobody has claimed, then those claimed and not yet
-    // finished. A helper on its processor finishes its chunk within about a chunk's time of
-    // the caller's last; one that has not by then is held off its processor. False when the
-    // search was stopped.
+    // finished. A helper on its processor finishes a chunk within about the time the caller
+    // takes for one; one that has not within a few times that since it claimed it is held
+    // off its processor. False when the search was stopped.
     bool run()
     {
-        using Clock = std::chrono::steady_clock;
+        using Clock = Chunks::Clock;
         Doer doer(m_cap);
         Clock::duration fastest = Clock::duration::max();
         for (std::size_t at = m_chunks.claim(); at < m_chunks.size(); at = m_chunks.claim()) {
@@ -347,12 +347,12 @@ public:
             walkChunk(at, Chunks::Walker::claimer, doer);
             fastest = std::min(fastest, Clock::now() - start);
         }
-        const Clock::time_point walkAgain =
-            fastest == Clock::duration::max() ? Clock::now() : Clock::now() + 2 * fastest;
+        const Clock::duration patience =
+            fastest == Clock::duration::max() ? Clock::duration::zero() : 4 * fastest;
         for (std::size_t at = 0; at < m_chunks.size();) {
             if (m_chunks.isDone(at)) {
                 ++at;
-            } else if (Clock::now() < walkAgain) {
+            } else if (Clock::now() < m_chunks.claimedAt(at) + patience) {
                 pause();
             } else {
                 if (m_stop.stop_requested())
@@ -367,6 +367,10 @@ public:
     // among the best `cap`, in no order.
     void collect(SearchResults& results, std::vector<Candidate>& candidates) const
     {
+        std::size_t count = candidates.size();
+        for (std::size_t at = 0; at < m_chunks.size(); ++at)
+            count += m_chunks.share(at).best.size();
+        candidates.reserve(count);
         for (std::size_t at = 0; at < m_chunks.size(); ++at) {
             const Share& share = m_chunks.share(at);
             results.total += share.matched;
@@ -584,8 +588,11 @@ std::optional<SearchResults> runOver(const SearchQuery& query, List entries,
     std::vector<Candidate> candidates;
     walk->collect(results, candidates);
     const std::size_t shown = std::min(candidates.size(), capped);
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(shown),
-                      candidates.end(), before);
+    // The order is a total one: the best `shown`, then those sorted, are the first `shown` of
+    // the whole list sorted, at a cost that grows with the list rather than with its logarithm.
+    const auto shownEnd = candidates.begin() + static_cast<std::ptrdiff_t>(shown);
+    std::nth_element(candidates.begin(), shownEnd, candidates.end(), before);
+    std::sort(candidates.begin(), shownEnd, before);
 
     results.rows.reserve(shown);
     for (std::size_t i = 0; i < shown; ++i)
