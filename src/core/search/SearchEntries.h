@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 namespace purrlot {
@@ -14,7 +15,7 @@ namespace purrlot {
 // A list of search entries, each held by a shared pointer to an immutable entry. Lists made
 // one after another share the entries they have in common, so a new list of mostly unchanged
 // entries costs one pointer per entry rather than a copy of each. Reads like a vector of
-// entries; immutable once made and safe to read on any thread.
+// entries; immutable once made and safe to read on any thread; a copy shares the list.
 class SearchEntries {
 public:
     using Shared = std::shared_ptr<const SearchEntry>;
@@ -96,19 +97,27 @@ public:
     // every keystroke).
     explicit SearchEntries(std::vector<Shared> entries, LaidOut laidOut = LaidOut::no);
 
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    const SearchEntry& operator[](std::size_t i) const { return *m_entries[i]; }
-    const SearchEntry& at(std::size_t i) const { return *m_entries.at(i); }
-    const SearchEntry& front() const { return *m_entries.front(); }
-    const SearchEntry& back() const { return *m_entries.back(); }
-    const_iterator begin() const { return const_iterator(m_entries.data()); }
-    const_iterator end() const { return const_iterator(m_entries.data() + m_entries.size()); }
+    std::size_t size() const { return shared().size(); }
+    bool empty() const { return shared().empty(); }
+    const SearchEntry& operator[](std::size_t i) const { return *shared()[i]; }
+    const SearchEntry& at(std::size_t i) const
+    {
+        if (i >= size())
+            throw std::out_of_range("SearchEntries::at");
+        return *shared()[i];
+    }
+    const SearchEntry& front() const { return *shared().front(); }
+    const SearchEntry& back() const { return *shared().back(); }
+    const_iterator begin() const { return const_iterator(shared().data()); }
+    const_iterator end() const { return const_iterator(shared().data() + size()); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 
     // The entries' pointers, in order.
-    std::span<const Shared> shared() const { return m_entries; }
+    std::span<const Shared> shared() const
+    {
+        return m_entries ? std::span<const Shared>(*m_entries) : std::span<const Shared>();
+    }
     // What a search reads of each entry, side by side; nothing when the list is not laid out.
     const Layout* layout() const { return m_layout.get(); }
 
@@ -119,7 +128,9 @@ public:
     bool sharesAll(std::span<const Shared> other) const;
 
 private:
-    std::vector<Shared> m_entries;
+    // Held apart from the list, so that a copy costs two pointers and a walk that outlives
+    // its caller's list can keep what it reads.
+    std::shared_ptr<const std::vector<Shared>> m_entries;
     std::shared_ptr<const Layout> m_layout;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/base/KeyNames.h"
 #include "core/base/TextOrder.h"
+#include "core/search/SearchChunks.h"
 
 #include <QHash>
 #include <algorithm>
@@ -9,9 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -50,15 +50,13 @@ bool before(const Candidate& a, const Candidate& b)
 
 // One stretch's share: its best `cap` candidates (never more than twice that are held, so a
 // search over many entries allocates a few KB, not a list of every match) and its counts.
-// Each thread fills its own on its stack and hands it over once done, and the handed-over
-// ones lie a cache line apart: counting matches into neighbouring shares made the cores
-// fight over one line on every match.
+// Each thread fills its own and hands over a copy once a chunk is done: counting matches into
+// shares that lie side by side made the cores fight over one cache line on every match.
 struct alignas(64) Filtered {
     std::vector<Candidate> best;
     std::size_t cap = 0;
     qsizetype matched = 0;
     qsizetype hiddenMatches = 0;
-    bool cancelled = false;
     // Once `cap` candidates are kept, one with an older key than the best left out cannot
     // make it: most matches of a common term are then counted and passed over.
     double floor = -std::numeric_limits<double>::infinity();
@@ -68,9 +66,15 @@ struct alignas(64) Filtered {
     void add(double key, const SearchEntry* entry, std::size_t place)
     {
         ++matched;
-        if (cap == 0 || key < floor)
+        offer({key, entry, place});
+    }
+
+    // Keeps a candidate while it may still be shown.
+    void offer(Candidate candidate)
+    {
+        if (cap == 0 || candidate.key < floor)
             return;
-        keep({key, entry, place});
+        keep(candidate);
     }
 
     void keep(Candidate candidate)
@@ -126,17 +130,6 @@ const SearchEntry& entryAt(std::span<const SearchEntries::Shared> entries, std::
     return *entries[i];
 }
 
-// The entries of one search, handed out a chunk at a time to whichever thread asks next. On
-// a busy machine the scheduler may hold a helping thread back for a few milliseconds; its
-// share is then walked by the others instead of holding up the search.
-struct Claims {
-    static constexpr std::size_t chunk = 2048;
-    std::atomic<std::size_t> next{0};
-
-    // The first place of the next chunk; at or past the list's end when none is left.
-    std::size_t claim() { return next.fetch_add(chunk, std::memory_order_relaxed); }
-};
-
 // One term as a laid-out row is tested against it: its first four bytes, masked to its length.
 struct LaidTerm {
     std::span<const std::uint8_t> bytes;
@@ -152,14 +145,14 @@ struct LaidTerm {
     // The same answer as `SearchHaystack::Summary::mayStartWith` for a term that is not empty.
     bool mayStart(const SearchHaystack::Summary& summary) const
     {
-        if (asciiWord >= 0 && (summary.asciiStarts[static_cast<std::size_t>(asciiWord)] &
-                               asciiBit) == 0)
+        if (asciiWord >= 0 &&
+            (summary.asciiStarts[static_cast<std::size_t>(asciiWord)] & asciiBit) == 0)
             return false;
         return pairBit == 0 || (summary.firstPairs & pairBit) != 0;
     }
 };
 
-// What a walking thread works out once from the query before testing entries.
+// What a walk works out once from the query before testing entries; read by all its threads.
 struct Prepared {
     const SearchQuery& query;
     Admission admission;
@@ -296,42 +289,6 @@ void filterChunk(const Prepared& prepared, LaidList list, std::size_t first, Fil
     }
 }
 
-// Walks the chunks of the list that no other thread has claimed, into `share`.
-template <typename List>
-void walk(const SearchQuery& query, List list, Date now, const std::stop_token& stop,
-          Claims& claims, Filtered& share)
-{
-    Filtered out;
-    out.cap = share.cap;
-    out.best.reserve(2 * out.cap);
-    const Prepared prepared(query, now);
-    for (std::size_t begin = claims.claim(); begin < list.size(); begin = claims.claim()) {
-        if (stop.stop_requested()) {
-            share.cancelled = true;
-            return;
-        }
-        filterChunk(prepared, list.subspan(begin, std::min(Claims::chunk, list.size() - begin)),
-                    begin, out);
-    }
-    share = std::move(out);
-}
-
-// One helping thread's part in a walk.
-struct Stretch {
-    const SearchQuery* query = nullptr;
-    // One of the three, the others empty.
-    std::span<const SearchEntry> entries;
-    std::span<const SearchEntries::Shared> shared;
-    LaidList laid;
-    Date now;
-    std::stop_token stop;
-    Claims* claims = nullptr;
-    Filtered* out = nullptr;
-};
-
-// Threads that help walk long lists, started on first use and kept: a search per keystroke
-// then starts no thread and brings no fresh stack into memory. One search uses them at a
-// time; another one meanwhile walks on threads of its own.
 // A hint to the processor that this thread waits in a loop.
 inline void pause()
 {
@@ -340,6 +297,179 @@ inline void pause()
 #endif
 }
 
+// One search's walk over its list, shared by the calling thread and the kept threads it is
+// offered to, a chunk at a time. On a busy machine the scheduler may hold a helping thread
+// off its processor for several milliseconds in the middle of a chunk; the caller then walks
+// that chunk again rather than wait, and may return while the helper is still at it. So the
+// walk owns what a late helper reads and writes, and the list too where it is shared; a plain
+// list is left only once no helper reads it.
+class Walk {
+public:
+    static constexpr std::size_t chunk = 2048;
+
+    Walk(const SearchQuery& query, Date now, std::size_t size, std::size_t cap,
+         std::stop_token stop, bool ownsList)
+        : m_query(query), m_prepared(m_query, now), m_size(size), m_cap(cap),
+          m_stop(std::move(stop)), m_ownsList(ownsList), m_chunks((size + chunk - 1) / chunk)
+    {
+    }
+    virtual ~Walk() = default;
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    // A helper's part: the chunks nobody has claimed yet.
+    void help()
+    {
+        m_inside.fetch_add(1);
+        Doer doer(m_cap);
+        for (std::size_t at = m_chunks.claim(); at < m_chunks.size(); at = m_chunks.claim()) {
+            if (m_stop.stop_requested())
+                break;
+            walkChunk(at, Chunks::Walker::claimer, doer);
+        }
+        if (m_inside.fetch_sub(1) == 1)
+            m_inside.notify_all();
+    }
+
+    // The caller's part: the chunks nobody has claimed, then those claimed and not yet
+    // finished. A helper on its processor finishes a chunk within about the time the caller
+    // takes for one; one that has not within a few times that since it claimed it is held
+    // off its processor. False when the search was stopped.
+    bool run()
+    {
+        using Clock = Chunks::Clock;
+        Doer doer(m_cap);
+        Clock::duration fastest = Clock::duration::max();
+        for (std::size_t at = m_chunks.claim(); at < m_chunks.size(); at = m_chunks.claim()) {
+            if (m_stop.stop_requested())
+                return false;
+            const Clock::time_point start = Clock::now();
+            walkChunk(at, Chunks::Walker::claimer, doer);
+            fastest = std::min(fastest, Clock::now() - start);
+        }
+        const Clock::duration patience =
+            fastest == Clock::duration::max() ? Clock::duration::zero() : 4 * fastest;
+        for (std::size_t at = 0; at < m_chunks.size();) {
+            if (m_chunks.isDone(at)) {
+                ++at;
+            } else if (Clock::now() < m_chunks.claimedAt(at) + patience) {
+                pause();
+            } else {
+                if (m_stop.stop_requested())
+                    return false;
+                walkChunk(at, Chunks::Walker::caller, doer);
+            }
+        }
+        return true;
+    }
+
+    // Once `run` is done: the matches and hidden matches, and every candidate that may be
+    // among the best `cap`, in no order.
+    void collect(SearchResults& results, std::vector<Candidate>& candidates) const
+    {
+        std::size_t count = candidates.size();
+        for (std::size_t at = 0; at < m_chunks.size(); ++at)
+            count += m_chunks.share(at).best.size();
+        candidates.reserve(count);
+        for (std::size_t at = 0; at < m_chunks.size(); ++at) {
+            const Share& share = m_chunks.share(at);
+            results.total += share.matched;
+            results.hiddenMatches += share.hiddenMatches;
+            candidates.insert(candidates.end(), share.best.begin(), share.best.end());
+        }
+    }
+
+    // A list the walk does not own is read by no helper once this returns.
+    void release()
+    {
+        if (m_ownsList)
+            return;
+        for (int inside = m_inside.load(); inside != 0; inside = m_inside.load())
+            m_inside.wait(inside);
+    }
+
+protected:
+    const Prepared& prepared() const { return m_prepared; }
+    // Filters and matches `count` entries from place `first` on into `out`.
+    virtual void filter(std::size_t first, std::size_t count, Filtered& out) const = 0;
+
+private:
+    // A chunk's counts and its candidates that may be among the best `cap`.
+    struct Share {
+        std::vector<Candidate> best;
+        qsizetype matched = 0;
+        qsizetype hiddenMatches = 0;
+    };
+    using Chunks = SearchChunks<Share>;
+    // What one thread keeps across the chunks it walks: its best candidates so far, below
+    // whose floor no match can be among the best `cap`, and a chunk's share as it is filled.
+    struct Doer {
+        Filtered seen;
+        Filtered chunk;
+        explicit Doer(std::size_t cap)
+        {
+            seen.cap = chunk.cap = cap;
+            seen.best.reserve(2 * cap);
+            chunk.best.reserve(2 * cap);
+        }
+    };
+
+    void walkChunk(std::size_t at, Chunks::Walker walker, Doer& doer)
+    {
+        Filtered& out = doer.chunk;
+        out.best.clear();
+        out.matched = 0;
+        out.hiddenMatches = 0;
+        out.floor = doer.seen.floor;
+        const std::size_t first = at * chunk;
+        filter(first, std::min(chunk, m_size - first), out);
+        out.keepBest();
+        Share& share = m_chunks.slot(at, walker);
+        share.best.assign(out.best.begin(), out.best.end());
+        share.matched = out.matched;
+        share.hiddenMatches = out.hiddenMatches;
+        m_chunks.finish(at, walker);
+        for (const Candidate& candidate : out.best)
+            doer.seen.offer(candidate);
+    }
+
+    const SearchQuery m_query;
+    const Prepared m_prepared; // reads m_query
+    const std::size_t m_size;
+    const std::size_t m_cap;
+    const std::stop_token m_stop;
+    const bool m_ownsList;
+    Chunks m_chunks;
+    std::atomic<int> m_inside{0}; // helpers in `help`
+};
+
+// A walk over one kind of list; `owner`, when there is one, keeps the list alive.
+template <typename List> class ListWalk final : public Walk {
+public:
+    ListWalk(const SearchQuery& query, List list, std::optional<SearchEntries> owner, Date now,
+             std::size_t cap, std::stop_token stop)
+        : Walk(query, now, list.size(), cap, std::move(stop), owner.has_value()),
+          m_owner(std::move(owner)), m_list(list)
+    {
+    }
+
+protected:
+    void filter(std::size_t first, std::size_t count, Filtered& out) const override
+    {
+        filterChunk(prepared(), m_list.subspan(first, count), first, out);
+    }
+
+private:
+    const std::optional<SearchEntries> m_owner;
+    const List m_list;
+};
+
+// Threads that help walk long lists, started on first use and kept: a search per keystroke
+// then starts no thread and brings no fresh stack into memory. A walk is offered to them and
+// taken by each when the scheduler lets it run; the caller walks whatever they do not. The
+// caller never waits on a helper, not even for a lock or inside a condition variable's
+// wake-up: a helper held off its processor there held up the search for another program's
+// whole time slice.
 class Walkers {
 public:
     static constexpr std::size_t most = 3;
@@ -350,45 +480,29 @@ public:
         return walkers;
     }
 
-    // Offers the parts to the kept threads while `own` runs here, and waits for those that
-    // took theirs; a part not yet taken when `own` returns is withdrawn, as `own` has walked
-    // what was left. False, with nothing offered, when the threads are taken or too few
-    // could be started.
-    template <typename Own> bool run(std::span<Stretch> parts, Own own)
+    // Offers the walk to `count` of the threads, or to as many as could be started. One still
+    // on an earlier walk takes it once done; an offer of another search that was not taken
+    // yet gives way, and that search walks it alone.
+    void offer(const std::shared_ptr<Walk>& walk, std::size_t count)
     {
-        std::unique_lock<std::mutex> taken(m_taken, std::try_to_lock);
-        if (!taken.owns_lock() || parts.size() > m_threads.size())
-            return false;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            for (std::size_t i = 0; i < parts.size(); ++i)
-                m_work[i] = &parts[i];
-            m_pending = parts.size();
+        count = std::min(count, m_threads.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            Helper& helper = m_helpers[i];
+            delete helper.offered.exchange(new std::shared_ptr<Walk>(walk));
+            helper.calls.fetch_add(1);
+            helper.calls.notify_one();
         }
-        m_wake.notify_all();
-        own();
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            for (Stretch*& work : m_work) {
-                if (work != nullptr) {
-                    work = nullptr;
-                    --m_pending;
-                }
-            }
+    }
+
+    // Takes back the offers of the walk that no thread has taken: its caller has done it.
+    void withdraw(const Walk* walk)
+    {
+        for (Helper& helper : m_helpers) {
+            std::shared_ptr<Walk>* offered = helper.offered.load();
+            if (offered != nullptr && offered->get() == walk &&
+                helper.offered.compare_exchange_strong(offered, nullptr))
+                delete offered;
         }
-        // The parts taken claim their chunks alongside `own` and are nearly done when it
-        // returns: wait for them on the processor a moment before sleeping. On a busy machine
-        // a thread that sleeps may get its processor back only after another program's whole
-        // time slice, longer than the rest of the search.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-        for (unsigned spin = 1; m_pending.load(std::memory_order_acquire) != 0; ++spin) {
-            if (spin % 64 == 0 && std::chrono::steady_clock::now() > giveUp)
-                break;
-            pause();
-        }
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_done.wait(lock, [this] { return m_pending.load(std::memory_order_relaxed) == 0; });
-        return true;
     }
 
     Walkers(const Walkers&) = delete;
@@ -396,75 +510,60 @@ public:
 
     ~Walkers()
     {
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_quit = true;
+        m_quit.store(true);
+        for (Helper& helper : m_helpers) {
+            helper.calls.fetch_add(1);
+            helper.calls.notify_one();
         }
-        m_wake.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
+        for (Helper& helper : m_helpers)
+            delete helper.offered.exchange(nullptr);
     }
 
 private:
+    // One thread's offer, owned by whoever takes it out: the thread, the caller withdrawing
+    // it, or a later offer; and a count the thread sleeps on until it changes.
+    struct alignas(64) Helper {
+        std::atomic<std::shared_ptr<Walk>*> offered{nullptr};
+        std::atomic<std::uint32_t> calls{0};
+    };
+
     Walkers()
     {
         for (std::size_t i = 0; i < most; ++i) {
             try {
-                m_threads.emplace_back([this, i] { loop(i); });
+                m_threads.emplace_back([this, i] { loop(m_helpers[i]); });
             } catch (const std::system_error&) {
-                break; // fewer threads; a search that needs more walks on its own
+                break; // fewer threads; the caller walks what they would have
             }
         }
     }
 
-    void loop(std::size_t index)
+    void loop(Helper& helper)
     {
-        std::unique_lock<std::mutex> lock(m_lock);
-        for (;;) {
-            m_wake.wait(lock, [this, index] { return m_quit || m_work[index] != nullptr; });
-            if (m_quit)
+        for (std::uint32_t seen = helper.calls.load();; seen = helper.calls.load()) {
+            if (m_quit.load())
                 return;
-            const Stretch part = *m_work[index];
-            m_work[index] = nullptr; // taken: no longer to be withdrawn
-            lock.unlock();
-            if (part.laid.size() > 0)
-                walk(*part.query, part.laid, part.now, part.stop, *part.claims, *part.out);
-            else if (part.shared.empty())
-                walk(*part.query, part.entries, part.now, part.stop, *part.claims, *part.out);
-            else
-                walk(*part.query, part.shared, part.now, part.stop, *part.claims, *part.out);
-            lock.lock();
-            if (--m_pending == 0)
-                m_done.notify_all();
+            if (std::shared_ptr<Walk>* offered = helper.offered.exchange(nullptr)) {
+                // The last holder of a walk may be this thread, letting go of the list.
+                const std::shared_ptr<Walk> walk = std::move(*offered);
+                delete offered;
+                walk->help();
+                continue;
+            }
+            helper.calls.wait(seen);
         }
     }
 
-    std::mutex m_taken;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::array<Stretch*, most> m_work{};
-    std::atomic<std::size_t> m_pending{0}; // changed under m_lock, read by a waiting search
-    bool m_quit = false;
+    std::array<Helper, most> m_helpers;
+    std::atomic<bool> m_quit{false};
     std::vector<std::thread> m_threads;
 };
 
-// Puts the list into a part, as the kind of list it is.
-void place(Stretch& stretch, std::span<const SearchEntry> entries)
-{
-    stretch.entries = entries;
-}
-void place(Stretch& stretch, std::span<const SearchEntries::Shared> entries)
-{
-    stretch.shared = entries;
-}
-void place(Stretch& stretch, LaidList entries)
-{
-    stretch.laid = entries;
-}
-
 template <typename List>
-std::optional<SearchResults> runOver(const SearchQuery& query, List entries, Date now,
+std::optional<SearchResults> runOver(const SearchQuery& query, List entries,
+                                     std::optional<SearchEntries> owner, Date now,
                                      const QTimeZone& zone, int cap, std::stop_token stop)
 {
     // A long list is walked by a few threads at once: the walk waits on memory, and each
@@ -474,47 +573,26 @@ std::optional<SearchResults> runOver(const SearchQuery& query, List entries, Dat
     const std::size_t parts =
         std::clamp<std::size_t>(entries.size() / perThread, 1, std::min<std::size_t>(cores, 4));
     const std::size_t capped = static_cast<std::size_t>(std::max(cap, 0));
-    std::vector<Filtered> filtered(parts);
-    for (Filtered& share : filtered)
-        share.cap = capped;
-    Claims claims;
-    std::array<Stretch, Walkers::most> helping;
-    for (std::size_t p = 1; p < parts; ++p) {
-        helping[p - 1] = Stretch{
-            .query = &query, .now = now, .stop = stop, .claims = &claims, .out = &filtered[p]};
-        place(helping[p - 1], entries);
-    }
-    const auto own = [&] { walk(query, entries, now, stop, claims, filtered[0]); };
-    if (parts == 1 || !Walkers::shared().run(std::span(helping).first(parts - 1), own)) {
-        std::vector<std::jthread> helpers;
-        for (std::size_t p = 1; p < parts; ++p) {
-            try {
-                helpers.emplace_back(
-                    [&, p] { walk(query, entries, now, stop, claims, filtered[p]); });
-            } catch (const std::system_error&) {
-                break; // no thread to be had: the others walk its share
-            }
-        }
-        own();
-    }
+    const auto walk =
+        std::make_shared<ListWalk<List>>(query, entries, std::move(owner), now, capped, stop);
+    if (parts > 1)
+        Walkers::shared().offer(walk, parts - 1);
+    const bool walked = walk->run();
+    if (parts > 1)
+        Walkers::shared().withdraw(walk.get());
+    walk->release();
+    if (!walked || stop.stop_requested())
+        return std::nullopt;
 
     SearchResults results;
-    std::vector<Candidate> candidates = std::move(filtered[0].best);
-    candidates.reserve(parts * 2 * capped);
-    for (std::size_t p = 0; p < parts; ++p) {
-        if (filtered[p].cancelled)
-            return std::nullopt;
-        results.total += filtered[p].matched;
-        results.hiddenMatches += filtered[p].hiddenMatches;
-        if (p > 0)
-            candidates.insert(candidates.end(), filtered[p].best.begin(), filtered[p].best.end());
-    }
-
+    std::vector<Candidate> candidates;
+    walk->collect(results, candidates);
     const std::size_t shown = std::min(candidates.size(), capped);
-    if (stop.stop_requested())
-        return std::nullopt;
-    std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(shown),
-                      candidates.end(), before);
+    // The order is a total one: the best `shown`, then those sorted, are the first `shown` of
+    // the whole list sorted, at a cost that grows with the list rather than with its logarithm.
+    const auto shownEnd = candidates.begin() + static_cast<std::ptrdiff_t>(shown);
+    std::nth_element(candidates.begin(), shownEnd, candidates.end(), before);
+    std::sort(candidates.begin(), shownEnd, before);
 
     results.rows.reserve(shown);
     for (std::size_t i = 0; i < shown; ++i)
@@ -550,7 +628,7 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
                                                 const QTimeZone& zone, int cap,
                                                 std::stop_token stop)
 {
-    return runOver(query, entries, now, zone, cap, std::move(stop));
+    return runOver(query, entries, std::nullopt, now, zone, cap, std::move(stop));
 }
 
 SearchResults SearchResults::run(const SearchQuery& query, const SearchEntries& entries, Date now,
@@ -566,8 +644,8 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
 {
     if (const SearchEntries::Layout* layout = entries.layout())
         return runOver(query, LaidList{layout->rows, layout->prefixes.data(), entries.shared()},
-                       now, zone, cap, std::move(stop));
-    return runOver(query, entries.shared(), now, zone, cap, std::move(stop));
+                       entries, now, zone, cap, std::move(stop));
+    return runOver(query, entries.shared(), entries, now, zone, cap, std::move(stop));
 }
 
 QString SearchResults::countText(const QLocale& locale, bool hint) const
