@@ -352,7 +352,7 @@ void BM_MergeWarmOneChanged(benchmark::State& state)
         published = std::move(out);
     }
     state.counters["entries"] = double(published->size());
-    if (cache.madeCount() - made != state.iterations())
+    if (cache.madeCount() - made != std::uint64_t(state.iterations()))
         state.SkipWithError("a merge made other entries than the one changed");
 }
 
