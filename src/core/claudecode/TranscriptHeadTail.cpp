@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -112,22 +113,24 @@ __attribute__((target("avx2"))) qsizetype nextTailHitBlock(const char* bytes, qs
     return at;
 }
 
-// The first loop of tailTypePlaces, 64 places at a time: nothing as soon as `check` accepts a
-// place; otherwise where it stopped, for the narrower loops to go on from.
-template <typename Check>
-std::optional<qsizetype> wideTailTypeHits(const char* bytes, qsizetype size, Check& check)
+// Goes through the places a block search (nextTailHitBlock, nextHeadHitBlock) finds, in
+// ascending order: nothing as soon as `stop` answers true at one; otherwise where the search
+// stopped, for the narrower loops to go on from. The search returns one block of hits at a
+// time and makes no call, so its compare values stay in registers for the whole pass.
+template <typename Mask, typename NextBlock, typename Stop>
+std::optional<qsizetype> wideHits(const char* bytes, qsizetype size, NextBlock next, Stop stop)
 {
     qsizetype i = 0;
     for (;;) {
-        std::uint64_t mask = 0;
-        i = nextTailHitBlock(bytes, i, size, mask);
+        Mask mask = 0;
+        i = next(bytes, i, size, mask);
         if (mask == 0)
             return i;
         for (; mask != 0; mask &= mask - 1) {
-            if (check(i + __builtin_ctzll(mask)))
+            if (stop(i + std::countr_zero(mask)))
                 return std::nullopt;
         }
-        i += 64;
+        i += qsizetype(sizeof(Mask) * 8);
     }
 }
 #endif
@@ -153,7 +156,12 @@ template <typename Found> bool tailTypePlaces(QByteArrayView text, Found found)
     qsizetype i = 0;
 #if defined(__x86_64__)
     if (hasWideVectors) {
-        const std::optional<qsizetype> stopped = wideTailTypeHits(bytes, size, check);
+        const std::optional<qsizetype> stopped = wideHits<std::uint64_t>(
+            bytes, size,
+            [](const char* b, qsizetype at, qsizetype n, std::uint64_t& hits) {
+                return nextTailHitBlock(b, at, n, hits);
+            },
+            [&](qsizetype at) { return check(at); });
         if (!stopped)
             return true;
         i = *stopped;
@@ -385,24 +393,6 @@ __attribute__((target("avx2"))) qsizetype nextHeadHitBlock(const char* bytes, qs
     return at;
 }
 
-// The head lines' look for places worth a closer one, 32 places at a time: nothing as soon as
-// `fine` refuses a place; otherwise where it stopped, for the narrower loops to go on from.
-template <typename Fine>
-std::optional<qsizetype> wideHeadHits(const char* bytes, qsizetype size, Fine& fine)
-{
-    qsizetype i = 0;
-    for (;;) {
-        std::uint32_t mask = 0;
-        i = nextHeadHitBlock(bytes, i, size, mask);
-        if (mask == 0)
-            return i;
-        for (; mask != 0; mask &= mask - 1) {
-            if (!fine(i + __builtin_ctz(mask)))
-                return std::nullopt;
-        }
-        i += 32;
-    }
-}
 #endif
 
 // What a head line past the settled start could still change, judged from its raw bytes: a
@@ -459,7 +449,12 @@ public:
         qsizetype i = 0;
 #if defined(__x86_64__)
         if (hasWideVectors) {
-            const std::optional<qsizetype> stopped = wideHeadHits(bytes, size, fine);
+            const std::optional<qsizetype> stopped = wideHits<std::uint32_t>(
+                bytes, size,
+                [](const char* b, qsizetype at, qsizetype n, std::uint32_t& hits) {
+                    return nextHeadHitBlock(b, at, n, hits);
+                },
+                [&](qsizetype at) { return !fine(at); });
             if (!stopped)
                 return false;
             i = *stopped;
