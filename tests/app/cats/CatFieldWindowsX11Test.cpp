@@ -205,6 +205,17 @@ protected:
         return *herd.cats.back();
     }
 
+    // Clicks the cat of `clickedCat` took.
+    int clicked = 0;
+
+    // A sitting cat that counts its clicks in `clicked`; a point on its body.
+    QPoint clickedCat()
+    {
+        Cat& a = cat(QStringLiteral("a"), {300, 600});
+        a.onClick = [this] { ++clicked; };
+        return onCat(a);
+    }
+
     // A point of Qt's coordinates on the cat's drawn body.
     QPoint onCat(const Cat& cat) const
     {
@@ -275,10 +286,7 @@ TEST_F(CatFieldWindowsOnX, AClickOnACatIsTheCatsAndOneBesideItReachesTheWindowBe
     below.show();
     ASSERT_TRUE(pumpUntil([&] { return below.isVisible(); }));
     pumpFor(300);
-    Cat& a = cat(QStringLiteral("a"), {300, 600});
-    int clicked = 0;
-    a.onClick = [&] { ++clicked; };
-    const QPoint body = onCat(a);
+    const QPoint body = clickedCat();
     ASSERT_FALSE(body.isNull());
 
     // Beside the cat, in the window below.
@@ -343,10 +351,7 @@ TEST_F(CatFieldWindowsOnX, AltOverACatShowsTheSnoozeCursorAndSuperClickOpensItsM
 TEST_F(CatFieldWindowsOnX, NoCatWindowRisesAboveAnotherProgramsPopup)
 {
     CatClickModifiers::set(CatClickModifier::option, CatClickAction::snooze5, settings);
-    Cat& a = cat(QStringLiteral("a"), {300, 600});
-    int clicked = 0;
-    a.onClick = [&] { ++clicked; };
-    const QPoint body = onCat(a);
+    const QPoint body = clickedCat();
     ASSERT_FALSE(body.isNull());
     ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
     OtherProgramsPopup popup(QRect(body - QPoint(60, 60), QSize(120, 120)));
@@ -383,10 +388,7 @@ TEST_F(CatFieldWindowsOnX, NoCatWindowRisesAboveAnotherProgramsPopup)
 // shown over a seated cat, and when the pointer then comes to the cat, and it takes the click.
 TEST_F(CatFieldWindowsOnX, OurWindowsAboveTheCatsStayAboveThem)
 {
-    Cat& a = cat(QStringLiteral("a"), {300, 600});
-    int clicked = 0;
-    a.onClick = [&] { ++clicked; };
-    const QPoint body = onCat(a);
+    const QPoint body = clickedCat();
     ASSERT_FALSE(body.isNull());
     ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
     const WId left = fields->panels().front()->winId();
