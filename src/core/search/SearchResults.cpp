@@ -494,14 +494,22 @@ public:
         }
     }
 
-    // Takes back the offers of the walk that no thread has taken: its caller has done it.
+    // Takes back the offers of the walk that no thread has taken: its caller has done it. An
+    // offer is looked at only once taken out, as whoever takes one out may delete it; one of
+    // another search goes back, unless a newer offer came meanwhile.
     void withdraw(const Walk* walk)
     {
         for (Helper& helper : m_helpers) {
-            std::shared_ptr<Walk>* offered = helper.offered.load();
-            if (offered != nullptr && offered->get() == walk &&
-                helper.offered.compare_exchange_strong(offered, nullptr))
+            std::shared_ptr<Walk>* offered = helper.offered.exchange(nullptr);
+            if (offered == nullptr)
+                continue;
+            std::shared_ptr<Walk>* none = nullptr;
+            if (offered->get() == walk || !helper.offered.compare_exchange_strong(none, offered)) {
                 delete offered;
+                continue;
+            }
+            helper.calls.fetch_add(1);
+            helper.calls.notify_one();
         }
     }
 
