@@ -8,8 +8,8 @@ packages=(
   g++ cmake make ninja-build pkg-config
   # runtime libraries
   qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev libgl-dev
-  # the X extensions the pointer watch and the cat windows speak: XInput 2 and SHAPE
-  libxcb-xinput-dev libxcb-shape0-dev
+  # the X extensions the pointer watch and the cat windows speak: XInput 2, SHAPE and MIT-SHM
+  libxcb-xinput-dev libxcb-shape0-dev libxcb-shm0-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # D-Bus tests: a private bus that plays logind and power-profiles-daemon

@@ -238,18 +238,9 @@ void CatFieldPanel::frame()
 
 void CatFieldPanel::putPixels(const QRegion& region)
 {
-    const qreal ratio = devicePixelRatio();
-    for (const QRect& rect : region) {
-        QImage image((QSizeF(rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        {
-            QPainter painter(&image);
-            painter.translate(-rect.topLeft());
-            paintPictures(painter, rect);
-        }
-        m_fields.ownWindow()->putPixels(windowHandle(), image,
-                                        (QPointF(rect.topLeft()) * ratio).toPoint());
-    }
+    m_fields.ownWindow()->putPixels(
+        windowHandle(), std::vector<QRect>(region.begin(), region.end()),
+        [this](QPainter& painter, QRect rect) { paintPictures(painter, rect); });
 }
 
 QRegion CatFieldPanel::simplified(std::vector<QRect> rects)

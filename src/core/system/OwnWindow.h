@@ -2,9 +2,10 @@
 
 #include <QPoint>
 #include <QRect>
+#include <functional>
 #include <vector>
 
-class QImage;
+class QPainter;
 class QWindow;
 
 namespace purrlot {
@@ -45,12 +46,14 @@ public:
         (void)window;
         return false;
     }
-    // Shows an image at a point of a kept window's device pixels.
-    virtual bool putPixels(QWindow* window, const QImage& image, QPoint at)
+    // Shows in each rectangle of a kept window (its logical pixels) what `paint` paints there
+    // when called with it, in the window's logical pixels, on what was shown before.
+    virtual bool putPixels(QWindow* window, const std::vector<QRect>& rects,
+                           const std::function<void(QPainter&, QRect)>& paint)
     {
         (void)window;
-        (void)image;
-        (void)at;
+        (void)rects;
+        (void)paint;
         return false;
     }
     // Whether the frontmost window at a point of Qt's global logical pixels is one of ours, or

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QPoint>
+#include <QRect>
+#include <functional>
+#include <vector>
 
-class QImage;
+class QPainter;
 class QWindow;
 
 namespace purrlot {
@@ -17,9 +19,11 @@ namespace X11KeptPixels {
 // From now on the window shows only what `put` puts, transparent to start, and gets no
 // exposures. Its size stays what it is now.
 bool keep(QWindow* window);
-// Puts a 32-bit image at a point of the window's device pixels and shows it. False when the
+// Shows in each rectangle (the window's logical pixels) what `paint` paints there when called
+// with it, in the window's logical pixels, on what the window showed before. False when the
 // window is not kept.
-bool put(QWindow* window, const QImage& image, QPoint at);
+bool put(QWindow* window, const std::vector<QRect>& rects,
+         const std::function<void(QPainter&, QRect)>& paint);
 
 } // namespace X11KeptPixels
 

@@ -47,9 +47,10 @@ bool X11OwnWindow::keepPixels(QWindow* window)
     return X11KeptPixels::keep(window);
 }
 
-bool X11OwnWindow::putPixels(QWindow* window, const QImage& image, QPoint at)
+bool X11OwnWindow::putPixels(QWindow* window, const std::vector<QRect>& rects,
+                             const std::function<void(QPainter&, QRect)>& paint)
 {
-    return X11KeptPixels::put(window, image, at);
+    return X11KeptPixels::put(window, rects, paint);
 }
 
 } // namespace purrlot

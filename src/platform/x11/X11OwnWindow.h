@@ -22,7 +22,8 @@ public:
     bool frontIsOurs(QPoint at) const override;
     // A background pixmap the server paints from; the window selects no exposures.
     bool keepPixels(QWindow* window) override;
-    bool putPixels(QWindow* window, const QImage& image, QPoint at) override;
+    bool putPixels(QWindow* window, const std::vector<QRect>& rects,
+                   const std::function<void(QPainter&, QRect)>& paint) override;
 };
 
 } // namespace purrlot
