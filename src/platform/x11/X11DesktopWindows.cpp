@@ -77,6 +77,28 @@ xcb_get_property_cookie_t ask(xcb_connection_t* c, xcb_window_t window, xcb_atom
     return xcb_get_property(c, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, length);
 }
 
+// The atoms, asked once a connection: the cats ask for the stacking several times a second
+// as they follow the pointer, and each question to the server costs a wake on both sides.
+// They are made when missing, so that none stays unknown; a name nobody uses matches nothing.
+const xcb_atom_t* atomsOf(xcb_connection_t* c)
+{
+    static xcb_connection_t* asked = nullptr;
+    static xcb_atom_t atoms[atomCount] = {};
+    if (asked == c)
+        return atoms;
+    xcb_intern_atom_cookie_t cookies[atomCount];
+    for (int i = 0; i < atomCount; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, std::uint16_t(std::strlen(names[i])), names[i]);
+    bool all = true;
+    for (int i = 0; i < atomCount; ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c, cookies[i], nullptr));
+        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        all = all && atoms[i] != XCB_ATOM_NONE;
+    }
+    asked = all ? c : nullptr;
+    return atoms;
+}
+
 } // namespace
 
 std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
@@ -85,19 +107,13 @@ std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
     const xcb_window_t root = c ? X11Window::rootWindow(c) : xcb_window_t(XCB_NONE);
     if (root == XCB_NONE)
         return {};
-    xcb_intern_atom_cookie_t atomCookies[atomCount];
-    for (int i = 0; i < atomCount; ++i)
-        atomCookies[i] = xcb_intern_atom(c, 1, std::uint16_t(std::strlen(names[i])), names[i]);
-    xcb_atom_t atoms[atomCount];
-    for (int i = 0; i < atomCount; ++i) {
-        const Reply<xcb_intern_atom_reply_t> reply(
-            xcb_intern_atom_reply(c, atomCookies[i], nullptr));
-        atoms[i] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }
+    const xcb_atom_t* atoms = atomsOf(c);
     if (atoms[stackingList] == XCB_ATOM_NONE)
         return {};
-    const std::vector<std::uint32_t> list = values(c, ask(c, root, atoms[stackingList], maxLength));
-    const std::vector<std::uint32_t> current = values(c, ask(c, root, atoms[currentDesktop], 1));
+    const xcb_get_property_cookie_t listCookie = ask(c, root, atoms[stackingList], maxLength);
+    const xcb_get_property_cookie_t currentCookie = ask(c, root, atoms[currentDesktop], 1);
+    const std::vector<std::uint32_t> list = values(c, listCookie);
+    const std::vector<std::uint32_t> current = values(c, currentCookie);
 
     // Every question about every window goes out before the first answer is read.
     struct Asked {

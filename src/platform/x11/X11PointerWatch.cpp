@@ -3,7 +3,10 @@
 #include "platform/x11/X11Window.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -48,13 +51,29 @@ PointerWatch::State X11PointerWatch::state() const
 PointerWatch::State X11PointerWatch::ask() const
 {
     State state;
-    state.position = QCursor::pos();
     // Asked on Qt's connection: a reply awaited on the watching one could leave raw events
     // read but unseen until the next ones arrive.
     xcb_connection_t* c = X11Window::connection();
-    if (!c)
+    if (!c) {
+        state.position = QCursor::pos();
         return state;
-    const unsigned mask = queryMask(c, X11Window::rootWindow(c));
+    }
+    // One question for both the place and the buttons and keys: each costs a wake of this
+    // thread and of Qt's reader, many times a second while the pointer moves.
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, X11Window::rootWindow(c)), nullptr);
+    unsigned mask = 0;
+    const bool answered = reply != nullptr;
+    if (answered) {
+        mask = reply->mask;
+        state.position = QPoint(reply->root_x, reply->root_y);
+        std::free(reply);
+    }
+    // Qt's logical pixels are the display's own unless some screen scales them.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (!answered || std::any_of(screens.begin(), screens.end(),
+                                 [](const QScreen* s) { return s->devicePixelRatio() != 1; }))
+        state.position = QCursor::pos();
     state.buttonDown = (mask & buttonsMask) != 0;
     state.ctrl = (mask & controlMask) != 0;
     state.alt = (mask & altMask) != 0;
