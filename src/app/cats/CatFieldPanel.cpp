@@ -15,6 +15,11 @@
 #include <QPainter>
 #include <QWindow>
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace purrlot {
 
@@ -28,6 +33,8 @@ const CatLayerRig* layerRig(const Cat& cat)
 
 // Repaints run at the walks' sample rate while anything on the window moves.
 constexpr int frameInterval = 33;
+// Pixels a cat's picture may keep beyond what it needs, each way.
+constexpr int pictureSlack = 16;
 // Rows painted at a time. The raster engine hands a fill of a hundred rows or more to its
 // worker threads, and waking them costs more than painting a cat.
 constexpr int paintBand = 64;
@@ -282,11 +289,18 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, doubl
     // The window's own pixels: a picture drawn at whole pixels lands on them unchanged.
     const qreal ratio = devicePixelRatio();
     const QSize pixels = (QSizeF(rect.size()) * ratio).toSize();
-    if (picture.image.size() != pixels || picture.image.devicePixelRatio() != ratio) {
-        picture.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    // A little larger than the cat needs: a walking cat's picture changes size by a pixel or
+    // two at every frame, and a new image costs an allocation and a new paint engine.
+    const QSize held = picture.image.size();
+    if (picture.image.devicePixelRatio() != ratio || held.width() < pixels.width() ||
+        held.height() < pixels.height() || held.width() > pixels.width() + 2 * pictureSlack ||
+        held.height() > pixels.height() + 2 * pictureSlack) {
+        picture.image =
+            QImage(pixels + QSize(pictureSlack, pictureSlack), QImage::Format_ARGB32_Premultiplied);
         picture.image.setDevicePixelRatio(ratio);
     }
-    picture.image.fill(Qt::transparent);
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memset(picture.image.scanLine(y), 0, std::size_t(pixels.width()) * 4);
     {
         QPainter painter(&picture.image);
         painter.translate(-rect.topLeft());
@@ -305,7 +319,7 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, doubl
     if (m_translucent)
         return;
     if (ratio == 1) {
-        picture.shape = shapeOf(picture.image, rect.topLeft());
+        picture.shape = shapeOf(picture.image, rect.topLeft(), QRect(QPoint(0, 0), pixels));
         return;
     }
     // The shape is cut in the window's points.
@@ -356,6 +370,21 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
                                 image.format() == QImage::Format_ARGB32
                             ? image
                             : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Whether a pixel's alpha is at least half is its top bit.
+    const auto past = [](const QRgb* line, int x, int right, bool drawn) {
+#if defined(__SSE2__)
+        const int all = drawn ? 0xf : 0;
+        for (; x + 4 <= right; x += 4) {
+            const int bits = _mm_movemask_ps(
+                _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x))));
+            if (bits != all)
+                return x + std::countr_zero(unsigned(bits ^ all));
+        }
+#endif
+        while (x < right && (line[x] >> 31) == QRgb(drawn))
+            ++x;
+        return x;
+    };
     std::vector<QRect> rects;
     std::vector<std::pair<int, int>> runs, above;
     size_t band = 0; // where the rectangles of the row above begin
@@ -364,14 +393,10 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
     for (int y = scanned.top(); y <= scanned.bottom(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
         runs.clear();
-        for (int x = scanned.left(); x < right;) {
-            if (qAlpha(line[x]) < 128) {
-                ++x;
-                continue;
-            }
+        for (int x = past(line, scanned.left(), right, false); x < right;
+             x = past(line, x, right, false)) {
             const int from = x;
-            while (x < right && qAlpha(line[x]) >= 128)
-                ++x;
+            x = past(line, x, right, true);
             runs.emplace_back(from, x - from);
         }
         if (!runs.empty() && runs == above) {
@@ -394,9 +419,17 @@ void CatFieldPanel::updateMask()
 {
     // Without a compositing manager the window would show black where it is clear: its
     // shape is cut to the drawn pixels of its cats, as their pictures hold them.
-    QRegion shape;
+    // Joined in pairs, then pairs of pairs: adding each to the sum of all before would go
+    // over the first ones' rectangles again at every cat.
+    std::vector<QRegion> shapes;
+    shapes.reserve(m_pictures.size());
     for (const auto& [cat, picture] : m_pictures)
-        shape += picture.shape;
+        shapes.push_back(picture.shape);
+    for (size_t step = 1; step < shapes.size(); step *= 2) {
+        for (size_t i = 0; i + step < shapes.size(); i += 2 * step)
+            shapes[i] += shapes[i + step];
+    }
+    const QRegion shape = shapes.empty() ? QRegion() : shapes.front();
     setMask(shape.isEmpty() ? QRegion(-2, -2, 1, 1) : shape);
 }
 

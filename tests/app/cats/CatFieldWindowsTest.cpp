@@ -416,6 +416,11 @@ TEST_F(CatFieldWindowsTest, AShapeKeepsThePixelsAtLeastHalfOpaqueAsTheAlphaMaskD
         ASSERT_FALSE(row.image.isNull()) << row.what;
         const QRegion shape = CatFieldPanel::shapeOf(row.image, QPoint(30, 40));
         EXPECT_TRUE(sameArea(shape, alphaShape(row.image).translated(30, 40))) << row.what;
+        // Only the pixels of an area, whose edges fall on no particular pixel.
+        const QRect area = row.image.rect().adjusted(3, 1, -2, 0);
+        EXPECT_TRUE(sameArea(CatFieldPanel::shapeOf(row.image, QPoint(30, 40), area),
+                             (alphaShape(row.image) & area).translated(30, 40)))
+            << row.what;
     }
 }
 
