@@ -66,25 +66,31 @@ bool readFolder(int descriptor, const std::function<bool(QByteArrayView name)>& 
                 const std::function<void(const FolderEntries::Item& item)>& visit,
                 std::vector<QByteArray>* names)
 {
-    DIR* folder = ::fdopendir(descriptor);
-    if (!folder) {
-        ::close(descriptor);
-        return false;
+    // The entries are read in blocks straight into the stack, as the C library's directory
+    // stream would read them into a block it allocates for each folder.
+    alignas(dirent64) char block[32 * 1024];
+    for (;;) {
+        const ssize_t filled = ::getdents64(descriptor, block, sizeof block);
+        // The end, or a failed read taken as the end, as the stream takes it.
+        if (filled <= 0) {
+            ::close(descriptor);
+            return true;
+        }
+        for (ssize_t at = 0; at < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            at += entry->d_reclen;
+            if (entry->d_name[0] == '.')
+                continue;
+            FolderEntries::Item item;
+            item.name = QByteArrayView(entry->d_name);
+            if (wanted && !wanted(item.name))
+                continue;
+            if (names)
+                names->emplace_back(item.name.toByteArray());
+            if (lookAt(descriptor, entry->d_name, entry->d_type, item))
+                visit(item);
+        }
     }
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        FolderEntries::Item item;
-        item.name = QByteArrayView(entry->d_name);
-        if (wanted && !wanted(item.name))
-            continue;
-        if (names)
-            names->emplace_back(item.name.toByteArray());
-        if (lookAt(descriptor, entry->d_name, entry->d_type, item))
-            visit(item);
-    }
-    ::closedir(folder);
-    return true;
 }
 
 int openFolder(const QString& path)

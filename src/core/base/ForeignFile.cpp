@@ -1,6 +1,7 @@
 #include "core/base/ForeignFile.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -66,14 +67,26 @@ ForeignFile::ForeignFile(const QString& path, std::atomic<std::uint64_t>* counte
     adopt(::open(QFile::encodeName(path).constData(), readFlags));
 }
 
-ForeignFile::ForeignFile(const Folder& folder, const QString& relative,
+ForeignFile::ForeignFile(const Folder& folder, QStringView relative,
                          std::atomic<std::uint64_t>* counter)
     : m_counter(counter)
 {
     // An absolute name would leave the folder behind; such a name is the caller's fault.
     if (folder.m_fd < 0 || relative.isEmpty() || relative.startsWith(u'/'))
         return;
-    adopt(::openat(folder.m_fd, QFile::encodeName(relative).constData(), readFlags));
+    // A name in ASCII, as names nearly always are, is the same bytes in every encoding: it
+    // is written out on the stack, with no conversion and nothing allocated.
+    QVarLengthArray<char, 256> name;
+    for (const QChar c : relative) {
+        if (c.unicode() == 0 || c.unicode() >= 0x80) {
+            adopt(::openat(folder.m_fd, QFile::encodeName(relative.toString()).constData(),
+                           readFlags));
+            return;
+        }
+        name.append(char(c.unicode()));
+    }
+    name.append('\0');
+    adopt(::openat(folder.m_fd, name.constData(), readFlags));
 }
 
 void ForeignFile::adopt(int fd)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -51,7 +52,7 @@ public:
     explicit ForeignFile(const QString& path, std::atomic<std::uint64_t>* counter = nullptr);
     // The same for the file at `relative` inside the held folder; links are followed as the
     // path would be.
-    ForeignFile(const Folder& folder, const QString& relative,
+    ForeignFile(const Folder& folder, QStringView relative,
                 std::atomic<std::uint64_t>* counter = nullptr);
     ~ForeignFile();
     ForeignFile(const ForeignFile&) = delete;

@@ -197,14 +197,14 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
         const QString& folder = projects->path();
         if (file.url.size() > folder.size() + 1 && file.url.startsWith(folder) &&
             file.url[folder.size()] == u'/')
-            return TranscriptBytes(*projects, file.url.sliced(folder.size() + 1),
+            return TranscriptBytes(*projects, QStringView(file.url).sliced(folder.size() + 1),
                                    m_titles->firstLook());
     }
     return TranscriptBytes(file.url, m_titles->firstLook());
 }
 
 std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file,
-                                                                 const ForeignFile::Folder* projects)
+                                                                const ForeignFile::Folder* projects)
 {
     QElapsedTimer timer;
     timer.start();
@@ -229,8 +229,8 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
             return std::nullopt;
     }
 
-    Known known{file.size,       file.modified, head->first, head->second,
-                std::move(tail), false,         std::nullopt};
+    Known known{file.size, file.modified, std::move(head->first), head->second, std::move(tail),
+                false,     std::nullopt};
     return withTitles(std::move(known), file, std::nullopt, bytes);
 }
 
@@ -269,7 +269,7 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
     if (among.isEmpty())
         return std::nullopt;
     for (const QString& candidate : among) {
-        if (ClaudeCodeTranscript::projectSlug(candidate) == slug)
+        if (ClaudeCodeTranscript::isProjectSlug(candidate, slug))
             return candidate;
     }
     return among.first();

@@ -5,6 +5,7 @@
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 #include <optional>
 
 namespace purrlot::ClaudeCodeTranscript {
@@ -56,6 +57,25 @@ QString projectSlug(QStringView cwd)
         start = next;
     }
     return slug;
+}
+
+bool isProjectSlug(QStringView cwd, QStringView slug)
+{
+    if (!std::all_of(cwd.begin(), cwd.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return projectSlug(cwd) == slug;
+    // The same steps as asciiSlug, each character checked against the slug as it comes.
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < cwd.size(); ++i) {
+        const char16_t c = cwd[i].unicode();
+        const bool alphanumeric =
+            (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        if (length >= slug.size() || slug[length].unicode() != (alphanumeric ? c : u'-'))
+            return false;
+        ++length;
+        if (c == u'\r' && i + 1 < cwd.size() && cwd[i + 1] == u'\n')
+            ++i;
+    }
+    return length == slug.size();
 }
 
 QString projectsFolder(const QString& home)

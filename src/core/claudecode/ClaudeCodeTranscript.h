@@ -19,6 +19,9 @@ namespace ClaudeCodeTranscript {
 // The working directory with every user-perceived character that is neither a letter nor a
 // number replaced by "-": /Users/a/my_app.beta gives -Users-a-my-app-beta.
 QString projectSlug(QStringView cwd);
+// Whether `slug` is the working directory's project slug; a plain ASCII folder is compared as it
+// goes, with no slug built.
+bool isProjectSlug(QStringView cwd, QStringView slug);
 
 QString projectsFolder(const QString& home);
 

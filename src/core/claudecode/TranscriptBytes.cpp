@@ -27,7 +27,7 @@ TranscriptBytes::TranscriptBytes(const QString& path, std::uint64_t keptEnd) : m
     start(keptEnd);
 }
 
-TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, const QString& relative,
+TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, QStringView relative,
                                  std::uint64_t keptEnd)
     : m_file(folder, relative)
 {

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,7 @@ public:
     // `keptEnd` 0 keeps nothing: every read goes to the file.
     TranscriptBytes(const QString& path, std::uint64_t keptEnd);
     // The transcript at `relative` inside a held folder.
-    TranscriptBytes(const ForeignFile::Folder& folder, const QString& relative,
-                    std::uint64_t keptEnd);
+    TranscriptBytes(const ForeignFile::Folder& folder, QStringView relative, std::uint64_t keptEnd);
     ~TranscriptBytes();
     TranscriptBytes(const TranscriptBytes&) = delete;
     TranscriptBytes& operator=(const TranscriptBytes&) = delete;

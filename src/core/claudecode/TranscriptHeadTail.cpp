@@ -5,6 +5,7 @@
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonObject>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -31,10 +32,55 @@ bool isHeadType(QByteArrayView type)
 // How far into a head line its type is looked for before the line is checked whole.
 constexpr qsizetype quickTypeLook = 512;
 
-bool isTailType(QStringView type)
+// The line types the tail tells apart.
+enum class TailLineType {
+    lastPrompt,
+    bridgeSession,
+    customTitle,
+    aiTitle,
+    user,
+    assistant,
+    system,
+    other
+};
+
+struct TailLineName {
+    const char* name;
+    TailLineType type;
+};
+
+constexpr TailLineName tailLineNames[] = {{"last-prompt", TailLineType::lastPrompt},
+                                          {"bridge-session", TailLineType::bridgeSession},
+                                          {"custom-title", TailLineType::customTitle},
+                                          {"ai-title", TailLineType::aiTitle},
+                                          {"user", TailLineType::user},
+                                          {"assistant", TailLineType::assistant},
+                                          {"system", TailLineType::system}};
+
+// A type as written: the names are ASCII, so its bytes spell one exactly when its decoded text
+// does.
+TailLineType tailLineType(QByteArrayView type)
 {
-    return type == u"last-prompt" || type == u"bridge-session" || type == u"custom-title" ||
-           type == u"ai-title";
+    for (const TailLineName& known : tailLineNames) {
+        if (type == QByteArrayView(known.name))
+            return known.type;
+    }
+    return TailLineType::other;
+}
+
+TailLineType tailLineType(QStringView type)
+{
+    for (const TailLineName& known : tailLineNames) {
+        if (type == QLatin1StringView(known.name))
+            return known.type;
+    }
+    return TailLineType::other;
+}
+
+bool isTailType(TailLineType type)
+{
+    return type == TailLineType::lastPrompt || type == TailLineType::bridgeSession ||
+           type == TailLineType::customTitle || type == TailLineType::aiTitle;
 }
 
 bool isTrue(const TranscriptLine& line, const char* key)
@@ -51,22 +97,6 @@ OptionalDate timestampOf(const TranscriptLine& line)
 {
     const std::optional<QString> stamp = line.string(QLatin1StringView("timestamp"));
     return stamp ? IsoTimestamp::parse(*stamp) : std::nullopt;
-}
-
-// The pieces between line feeds, empty ones kept.
-std::vector<QByteArrayView> pieces(QByteArrayView bytes)
-{
-    std::vector<QByteArrayView> result;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lineFeed = bytes.indexOf('\n', start);
-        if (lineFeed < 0) {
-            result.push_back(bytes.sliced(start));
-            return result;
-        }
-        result.push_back(bytes.sliced(start, lineFeed - start));
-        start = lineFeed + 1;
-    }
 }
 
 // Whether a line may be one of the tail's own types: its type, read raw or decoded, can only
@@ -288,21 +318,27 @@ private:
             return;
         if (m_activeKnown && tail.hasConversation && !mayBeTailType(piece))
             return;
+        using Type = TailLineType;
         bool read = false;
-        std::optional<QString> type = TranscriptLines::quickType(piece);
-        if (!type) {
+        Type type = Type::other;
+        // The type as written is compared as bytes, with nothing decoded.
+        if (const std::optional<QByteArrayView> quick =
+                TranscriptLines::quickTypeWithin(piece, piece.size()).type) {
+            type = tailLineType(*quick);
+        } else {
             read = m_line.read(piece);
-            if (read)
-                type = stringMember(m_line, "type");
-            if (!type)
+            const std::optional<QString> decoded =
+                read ? stringMember(m_line, "type") : std::nullopt;
+            if (!decoded)
                 return;
+            type = tailLineType(QStringView(*decoded));
         }
-        if (isTailType(*type)) {
+        if (isTailType(type)) {
             if (!read && !m_line.read(piece))
                 return;
             if (isTrue(m_line, "isSidechain"))
                 return;
-            if (*type == u"last-prompt") {
+            if (type == Type::lastPrompt) {
                 if (m_promptKnown)
                     return;
                 if (const std::optional<QString> text = stringMember(m_line, "lastPrompt")) {
@@ -311,7 +347,7 @@ private:
                         m_promptKnown = true;
                     }
                 }
-            } else if (*type == u"bridge-session") {
+            } else if (type == Type::bridgeSession) {
                 if (m_bridgeKnown)
                     return;
                 if (std::optional<QString> bridge = stringMember(m_line, "bridgeSessionId")) {
@@ -319,7 +355,7 @@ private:
                     m_bridgeKnown = true;
                 }
             } else {
-                const bool custom = *type == u"custom-title";
+                const bool custom = type == Type::customTitle;
                 if (custom ? m_customKnown : m_aiKnown)
                     return;
                 std::optional<QString> title =
@@ -331,8 +367,8 @@ private:
                     (custom ? m_customKnown : m_aiKnown) = true;
                 }
             }
-        } else if (TranscriptLines::isConversationType(*type)) {
-            if (*type != u"system")
+        } else if (type == Type::user || type == Type::assistant || type == Type::system) {
+            if (type != Type::system)
                 tail.hasConversation = true;
             if (m_activeKnown || (!read && !m_line.read(piece)))
                 return;
@@ -506,7 +542,7 @@ private:
 
     // After a name: `:"`, a value an earlier line gave, and its closing quote. A name inside a
     // string body is held to the same rule; failing it costs only a read of the whole line.
-    static bool seenValueAt(QByteArrayView rest, const std::vector<QByteArrayView>& seen)
+    static bool seenValueAt(QByteArrayView rest, const QVarLengthArray<QByteArrayView, 4>& seen)
     {
         if (!rest.startsWith(":\""))
             return false;
@@ -516,7 +552,9 @@ private:
         });
     }
 
-    std::array<std::vector<QByteArrayView>, 3> m_seen;
+    // A line names one folder, branch and entry point, and a window holds few lines: a few
+    // places each, kept in the object itself.
+    std::array<QVarLengthArray<QByteArrayView, 4>, 3> m_seen;
 };
 
 // The lines a window holds whole: all but its first piece, unless it starts the file.
@@ -647,10 +685,17 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         bool typeSettled; // its type was found near its start
     };
     std::vector<Later> later;
-    const std::vector<QByteArrayView> all = pieces(window);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        const QByteArrayView piece = all[i];
-        if (i + 1 == all.size() && !reachesEnd) {
+    // Without the last activity, later lines are only noted as there.
+    bool laterLeftOut = false;
+    // The pieces between line feeds, empty ones included; the one after the last line feed
+    // is the window's last.
+    for (qsizetype start = 0; start <= window.size();) {
+        const qsizetype lineFeed = window.indexOf('\n', start);
+        const bool last = lineFeed < 0;
+        const QByteArrayView piece =
+            window.sliced(start, (last ? window.size() : lineFeed) - start);
+        start = last ? window.size() + 1 : lineFeed + 1;
+        if (last && !reachesEnd) {
             if (!piece.isEmpty())
                 tolerantScan(piece, head);
             continue;
@@ -661,7 +706,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         // When the last activity is not wanted, a later line only says that there is one, and
         // that is said whatever its type: its type is not looked for.
         if (!wantsLastActive && settledStart && plain.changeNothingIn(piece, head)) {
-            later.push_back({piece, false});
+            laterLeftOut = true;
             continue;
         }
         // Most types are written near the start of a line; for those written after a long
@@ -687,6 +732,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
             if (type && TranscriptLines::isConversationType(*type)) {
                 head.lastActive = at;
                 later.clear();
+                laterLeftOut = false;
             }
         }
         if (!type)
@@ -703,7 +749,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         }
     }
     // Without later lines, what the lines read gave is the whole answer.
-    if (!wantsLastActive && !later.empty()) {
+    if (!wantsLastActive && laterLeftOut) {
         head.lastActive.reset();
         head.lastActiveLeftOut = true;
         return head;

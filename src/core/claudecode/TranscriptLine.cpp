@@ -480,6 +480,10 @@ bool TranscriptLine::read(QByteArrayView line)
 bool TranscriptLine::scan(QByteArrayView line)
 {
     m_members.clear();
+    // Claude Code writes some twenty members a line: room for them at once spares the list
+    // growing step by step in every new reader.
+    if (m_members.capacity() == 0)
+        m_members.reserve(32);
     Pass pass(line.data(), line.data() + line.size());
     pass.skipSpace();
     if (pass.p >= pass.end || *pass.p != '{')

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
 
@@ -350,9 +351,13 @@ std::optional<QString> value(QStringView key, QStringView text)
 
 std::optional<QString> value(QByteArrayView key, QByteArrayView text)
 {
-    const QByteArray pattern = '"' + key.toByteArray() + "\":\"";
+    // The keys asked for are short names: their pattern is put together on the stack.
+    QVarLengthArray<char, 32> pattern;
+    pattern.append('"');
+    pattern.append(key.data(), key.size());
+    pattern.append("\":\"", 3);
     const std::optional<ByteStringValue> found =
-        firstStringValue({QByteArrayView(pattern)}, text, 0);
+        firstStringValue({QByteArrayView(pattern.data(), pattern.size())}, text, 0);
     if (!found)
         return std::nullopt;
     return nonEmpty(unescape(QString::fromUtf8(found->value)));

@@ -577,16 +577,22 @@ TEST(ClaudeCodeHistory, ReadsThroughTheListedFolderAndRefusesWhatIsNoLongerAFile
     TempHome home;
     const QString a = home.write(transcript("-p1", idA), conversation("First"));
     const QString b = home.write(transcript("-p2", idB), conversation("Second"));
+    // A folder named beyond ASCII, as the slug of a folder with accents is.
+    const QString accented =
+        home.write(QStringLiteral(".claude/projects/-home-caf\u00e9-\u00fcber/%1.jsonl")
+                       .arg(QLatin1String(idC)),
+                   conversation("Fourth"));
     Catalogue catalogue(home);
     const std::vector<ClaudeCodeHistory::File> files = catalogue.history.files();
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 3u);
     ASSERT_TRUE(QFile::remove(b));
     ASSERT_EQ(::mkfifo(QFile::encodeName(b).constData(), 0600), 0);
     for (const ClaudeCodeHistory::File& file : files) {
         const std::optional<HistoricSession> record = catalogue.session(file);
-        if (file.url == a) {
+        if (file.url == a || file.url == accented) {
             ASSERT_TRUE(record);
-            EXPECT_EQ(record->firstPrompt, QStringLiteral("First"));
+            EXPECT_EQ(record->firstPrompt,
+                      file.url == a ? QStringLiteral("First") : QStringLiteral("Fourth"));
         } else {
             EXPECT_FALSE(record);
         }

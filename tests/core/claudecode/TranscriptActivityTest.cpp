@@ -161,9 +161,18 @@ TEST(ClaudeCodeTranscript, ProjectSlugs)
         {u"/x\r\ny\n\rz\r", u"-x-y--z-"},
         {u"/x\r\ny/é", u"-x-y-é"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ClaudeCodeTranscript::projectSlug(c.cwd), QString::fromUtf16(c.slug))
+    for (const auto& c : cases) {
+        const QString slug = QString::fromUtf16(c.slug);
+        EXPECT_EQ(ClaudeCodeTranscript::projectSlug(c.cwd), slug)
             << QString::fromUtf16(c.cwd).toStdString();
+        // The comparison that builds no slug agrees, and refuses a slug one character off.
+        EXPECT_TRUE(ClaudeCodeTranscript::isProjectSlug(c.cwd, slug));
+        EXPECT_FALSE(ClaudeCodeTranscript::isProjectSlug(c.cwd, slug + u'x'));
+        if (!slug.isEmpty()) {
+            EXPECT_FALSE(ClaudeCodeTranscript::isProjectSlug(c.cwd, slug.chopped(1)));
+            EXPECT_FALSE(ClaudeCodeTranscript::isProjectSlug(c.cwd, u'x' + slug.mid(1)));
+        }
+    }
 }
 
 TEST(ClaudeCodeTranscript, RecordsFindTheirTranscript)
