@@ -2,8 +2,9 @@
 
 namespace purrlot {
 
-// Our windows' pixels go to the X server through the connection itself, not through shared
-// memory. The board repaints the same few small rects at every frame of its motion; through
+// What Qt paints of our windows goes to the X server through the connection itself, not
+// through shared memory (the cat windows' kept pixels are another matter: see X11KeptPixels).
+// The board repaints the same few small rects at every frame of its motion; through
 // shared memory each paint must first wait for the server to finish reading the last one (a
 // round trip a frame, most of what a frame costs besides the painting), where a few kilobytes
 // sent along with the request cost less. Qt reads the choice once, as it connects to the
