@@ -108,18 +108,20 @@ OptionalDate timestampOf(const TranscriptLine& line)
 #if defined(__x86_64__)
 const bool hasWideVectors = __builtin_cpu_supports("avx2");
 
+// A little more than the four pairs: a dash before any of "p" to "t", a backslash before any
+// of "u" to "y". The places only these add are rare and fail the closer look; finding them
+// costs two operations fewer for each 32 places than the pairs exactly.
 __attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(const char* at)
 {
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    const __m256i nameStart =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('t')),
-                                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('p'))),
-                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('s')));
-    return _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('-')), nameStart),
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\')),
-                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('u'))));
+    const __m256i dash = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('-'));
+    const __m256i backslash = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\'));
+    // How far the next byte lies past 'p', or past 'u' after a backslash; 0 to 4 is near.
+    const __m256i past = _mm256_sub_epi8(_mm256_sub_epi8(next, _mm256_set1_epi8('p')),
+                                         _mm256_and_si256(backslash, _mm256_set1_epi8('u' - 'p')));
+    const __m256i near = _mm256_cmpeq_epi8(_mm256_min_epu8(past, _mm256_set1_epi8(4)), past);
+    return _mm256_and_si256(_mm256_or_si256(dash, backslash), near);
 }
 
 // The first block of 64 places from `at` on that holds a place worth a look: where it
