@@ -455,8 +455,16 @@ public:
     // activity.
     bool changeNothingIn(QByteArrayView line, const TranscriptHead& head) const
     {
-        const char* bytes = line.data();
-        const qsizetype size = line.size();
+        return firstChangeIn(line, head) < 0;
+    }
+
+    // The first place in `lines` that could change the head, or -1. No place looked at spans
+    // a line feed and none is judged by what lies past one, so each place is judged as in its
+    // own line.
+    qsizetype firstChangeIn(QByteArrayView lines, const TranscriptHead& head) const
+    {
+        const char* bytes = lines.data();
+        const qsizetype size = lines.size();
         // A backslash, a quote or a dash may start something to look at: a \\u escape, one of
         // the names, or "bridge-session"; the line is passed over once, sixteen places at a
         // time where the processor allows, and only those places are looked at closely.
@@ -487,14 +495,20 @@ public:
         qsizetype i = 0;
 #if defined(__x86_64__)
         if (hasWideVectors) {
+            qsizetype change = -1;
             const std::optional<qsizetype> stopped = wideHits<std::uint32_t>(
                 bytes, size,
                 [](const char* b, qsizetype at, qsizetype n, std::uint32_t& hits) {
                     return nextHeadHitBlock(b, at, n, hits);
                 },
-                [&](qsizetype at) { return !fine(at); });
+                [&](qsizetype at) {
+                    if (fine(at))
+                        return false;
+                    change = at;
+                    return true;
+                });
             if (!stopped)
-                return false;
+                return change;
             i = *stopped;
         }
 #endif
@@ -520,15 +534,15 @@ public:
                     _mm_or_si128(_mm_or_si128(pair('c', 'w'), pair('g', 'i')), pair('e', 'n'))));
             for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
                 if (!fine(i + __builtin_ctz(mask)))
-                    return false;
+                    return i + __builtin_ctz(mask);
             }
         }
 #endif
         for (; i + 1 < size; ++i) {
             if (worthALook(bytes[i], bytes[i + 1]) && !fine(i))
-                return false;
+                return i;
         }
-        return true;
+        return -1;
     }
 
 private:
@@ -662,6 +676,13 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
 
 namespace {
 
+// The last line feed in `text` before `end`, or -1.
+qsizetype lastLineFeedBefore(QByteArrayView text, qsizetype end)
+{
+    const void* found = end > 0 ? ::memrchr(text.data(), '\n', std::size_t(end)) : nullptr;
+    return found ? qsizetype(static_cast<const char*>(found) - text.data()) : -1;
+}
+
 // For a line read whole: false when a type written past its first bytes is not a head type.
 bool hasHeadType(const TranscriptLine& line, QByteArrayView piece, bool typeSettled)
 {
@@ -689,9 +710,30 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
     std::vector<Later> later;
     // Without the last activity, later lines are only noted as there.
     bool laterLeftOut = false;
+    // Once the start is settled and the last activity is not wanted, the whole lines left are
+    // looked over at once rather than one by one: those before the first place that could
+    // change the head are only noted as there, and the line holding that place is taken alone.
+    const qsizetype lastLineFeed = wantsLastActive ? -1 : lastLineFeedBefore(window, window.size());
+    qsizetype lookedOverTo = -1;
     // The pieces between line feeds, empty ones included; the one after the last line feed
     // is the window's last.
     for (qsizetype start = 0; start <= window.size();) {
+        if (start > lookedOverTo && start < lastLineFeed && head.startedAt &&
+            head.hasConversation && head.firstPrompt) {
+            const QByteArrayView lines = window.sliced(start, lastLineFeed - start);
+            const qsizetype change = plain.firstChangeIn(lines, head);
+            const qsizetype passed =
+                change < 0 ? lines.size() + 1 : lastLineFeedBefore(lines, change) + 1;
+            // Empty pieces are passed over, as they would be one by one.
+            const QByteArrayView passedLines = lines.first(std::min(passed, lines.size()));
+            if (std::any_of(passedLines.begin(), passedLines.end(),
+                            [](char c) { return c != '\n'; }))
+                laterLeftOut = true;
+            start += passed;
+            lookedOverTo = start;
+            if (change < 0)
+                continue;
+        }
         const qsizetype lineFeed = window.indexOf('\n', start);
         const bool last = lineFeed < 0;
         const QByteArrayView piece =
