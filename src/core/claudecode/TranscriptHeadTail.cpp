@@ -399,12 +399,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wideIs(__m256i v, 
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i widePair(__m256i next, __m256i after,
-                                                                       char a, char b)
-{
-    return _mm256_and_si256(wideIs(next, a), wideIs(after, b));
-}
-
 // The first block of 32 places from `at` on that holds a place worth a closer look (see
 // PlainMembers): where it starts, with those places in `hits`; where none does, where the
 // narrower loops go on from, with `hits` empty. The loop makes no call, so the values it
@@ -412,17 +406,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256i widePair(__m256i n
 __attribute__((target("avx2"))) qsizetype nextHeadHitBlock(const char* bytes, qsizetype at,
                                                            qsizetype size, std::uint32_t& hits)
 {
+    // The four three-byte starts ('"' before "cw", "gi" or "en", '-' before "se") are told
+    // apart by their second byte's low three bits and its bit 4, which pick the bytes the
+    // start must have from three lookups: three compares answer for all four. A place no
+    // start picks wants a second byte that picks another place, so it never matches.
+    constexpr char none = 0;
+    constexpr char high = char(0x80);
+    const __m256i firsts =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, '"', none, '"', none, '"', none,
+                                                  none, none, '-', none, none, none, none));
+    const __m256i seconds =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0x81), high, high, 'c', high, 'e', high, 'g',
+                                                  high, high, high, 's', high, high, high, high));
+    const __m256i thirds =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, 'w', none, 'n', none, 'i', none,
+                                                  none, none, 'e', none, none, none, none));
+    const __m256i lowBits = _mm256_set1_epi8(7);
+    const __m256i bit3 = _mm256_set1_epi8(8);
     for (; at + 34 <= size; at += 32) {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
         const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 2));
-        const __m256i found = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')),
-                            _mm256_and_si256(wideIs(here, '-'), widePair(next, after, 's', 'e'))),
-            _mm256_and_si256(wideIs(here, '"'),
-                             _mm256_or_si256(_mm256_or_si256(widePair(next, after, 'c', 'w'),
-                                                             widePair(next, after, 'g', 'i')),
-                                             widePair(next, after, 'e', 'n'))));
+        const __m256i key = _mm256_or_si256(_mm256_and_si256(next, lowBits),
+                                            _mm256_and_si256(_mm256_srli_epi16(next, 1), bit3));
+        const __m256i starts = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_shuffle_epi8(firsts, key)),
+                             _mm256_cmpeq_epi8(next, _mm256_shuffle_epi8(seconds, key))),
+            _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirds, key)));
+        const __m256i found =
+            _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')), starts);
         hits = std::uint32_t(_mm256_movemask_epi8(found));
         if (hits != 0)
             return at;
