@@ -176,19 +176,22 @@ bool ClaudeCodeHistory::isFolder(const QString& path)
     return QFileInfo(path).isDir();
 }
 
-TranscriptHeadTail::WindowCounter ClaudeCodeHistory::counter(qint64 Stats::*reads)
+TranscriptHeadTail::WindowCounter ClaudeCodeHistory::counter(Stats& tally, qint64 Stats::*reads)
 {
-    return [this, reads](std::uint64_t bytes) {
-        std::lock_guard<std::mutex> guard(m_lock);
-        ++(m_counters.*reads);
-        m_counters.bytesRead += qint64(bytes);
+    return [&tally, reads](std::uint64_t bytes) {
+        ++(tally.*reads);
+        tally.bytesRead += qint64(bytes);
     };
 }
 
-void ClaudeCodeHistory::addTime(double Stats::*field, double milliseconds)
+void ClaudeCodeHistory::addToCounters(const Stats& tally)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_counters.*field += milliseconds;
+    m_counters.headReads += tally.headReads;
+    m_counters.tailReads += tally.tailReads;
+    m_counters.bytesRead += tally.bytesRead;
+    m_counters.headTime += tally.headTime;
+    m_counters.tailTime += tally.tailTime;
+    m_counters.titleTime += tally.titleTime;
 }
 
 TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Folder* projects) const
@@ -203,40 +206,43 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
     return TranscriptBytes(file.url, m_titles->firstLook());
 }
 
-std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file,
-                                                                const ForeignFile::Folder* projects)
+std::optional<ClaudeCodeHistory::Known>
+ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally)
 {
     QElapsedTimer timer;
     timer.start();
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
-    // file no longer than that look, the head's too.
+    // file no longer than that look, the head's too. The title reader looks at all of it
+    // unless the tail finds a custom title, which few transcripts have.
     TranscriptBytes bytes = open(file, projects);
+    bytes.keepWholeEnd();
     // The head's last activity counts only where the tail has none, which is rare: it is
     // looked for only then, with a second look at the head.
-    auto head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads), false);
-    addTime(&Stats::headTime, elapsedMilliseconds(timer));
+    auto head =
+        TranscriptHeadTail::readHeadUntimed(file, bytes, counter(tally, &Stats::headReads), false);
+    tally.headTime += elapsedMilliseconds(timer);
     if (!head)
         return std::nullopt;
 
     timer.restart();
-    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
-    addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
+    tally.tailTime += elapsedMilliseconds(timer);
     if (!tail.lastActive && head->first.lastActiveLeftOut) {
         timer.restart();
-        head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(&Stats::headReads));
-        addTime(&Stats::headTime, elapsedMilliseconds(timer));
+        head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(tally, &Stats::headReads));
+        tally.headTime += elapsedMilliseconds(timer);
         if (!head)
             return std::nullopt;
     }
 
     Known known{file.size, file.modified, std::move(head->first), head->second, std::move(tail),
                 false,     std::nullopt};
-    return withTitles(std::move(known), file, std::nullopt, bytes);
+    return withTitles(std::move(known), file, std::nullopt, bytes, tally);
 }
 
 ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& file,
                                                        std::optional<std::uint64_t> grownFrom,
-                                                       TranscriptBytes& bytes)
+                                                       TranscriptBytes& bytes, Stats& tally)
 {
     if (known.tail.customTitle) {
         std::optional<QString> ai = known.tail.aiTitle;
@@ -257,10 +263,8 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& 
     QElapsedTimer timer;
     timer.start();
     known.title = m_titles->titles(file.url, bytes);
-    const double milliseconds = elapsedMilliseconds(timer);
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_counters.titleTime += milliseconds;
-    m_counters.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
+    tally.titleTime += elapsedMilliseconds(timer);
+    tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;
 }
 
@@ -289,6 +293,9 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     }
 
     if (!cached || cached->size != file.size || cached->modified != file.modified) {
+        // What this summary reads is added to the counters at once, under the lock taken to
+        // store it.
+        Stats tally;
         Known current;
         if (cached && file.size > cached->size &&
             (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
@@ -301,23 +308,26 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             timer.start();
             TranscriptBytes bytes = open(file, projects.get());
             current.tail =
-                TranscriptHeadTail::readTailUntimed(file, bytes, counter(&Stats::tailReads));
-            addTime(&Stats::tailTime, elapsedMilliseconds(timer));
+                TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
+            tally.tailTime += elapsedMilliseconds(timer);
             // The new end has no last activity, and the head's was left out when it was read.
             if (!current.tail.lastActive && current.head.lastActiveLeftOut) {
                 timer.restart();
-                if (auto head = TranscriptHeadTail::readHeadUntimed(file, bytes,
-                                                                    counter(&Stats::headReads))) {
+                if (auto head = TranscriptHeadTail::readHeadUntimed(
+                        file, bytes, counter(tally, &Stats::headReads))) {
                     current.head = std::move(head->first);
                     current.headWindow = head->second;
                 }
-                addTime(&Stats::headTime, elapsedMilliseconds(timer));
+                tally.headTime += elapsedMilliseconds(timer);
             }
-            current = withTitles(std::move(current), file, grownFrom, bytes);
+            current = withTitles(std::move(current), file, grownFrom, bytes, tally);
         } else {
-            std::optional<Known> fresh = read(file, projects.get());
-            if (!fresh)
+            std::optional<Known> fresh = read(file, projects.get(), tally);
+            if (!fresh) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                addToCounters(tally);
                 return std::nullopt;
+            }
             current = std::move(*fresh);
         }
         current.folders =
@@ -329,6 +339,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
                                                                   current.chosenFolder, m_home);
         std::lock_guard<std::mutex> guard(m_lock);
+        addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
         for (QString& name : current.folders)

@@ -98,12 +98,14 @@ private:
     // The transcript, opened through the projects folder held since the last listing when
     // it lies there.
     TranscriptBytes open(const File& file, const ForeignFile::Folder* projects) const;
-    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects);
+    // Both add what they read and how long it took to `tally`.
+    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally);
     Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,
-                     TranscriptBytes& bytes);
+                     TranscriptBytes& bytes, Stats& tally);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
-    TranscriptHeadTail::WindowCounter counter(qint64 Stats::*reads);
-    void addTime(double Stats::*field, double milliseconds);
+    static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
+    // Called with the lock held.
+    void addToCounters(const Stats& tally);
     // One shared copy of each text; called with the lock held.
     QString interned(const QString& text);
 

@@ -62,6 +62,8 @@ bool TranscriptBytes::keep(std::uint64_t offset)
             }
         }
     }
+    if (m_wholeEnd)
+        offset = m_keptFrom;
     const std::uint64_t wanted = m_endStart - offset;
     const std::optional<std::uint64_t> done =
         m_file.readInto(offset, m_end.data() + (offset - m_keptFrom), wanted);

@@ -34,6 +34,10 @@ public:
     // nothing when the read fails. The view lasts until the next read.
     std::optional<QByteArrayView> readAt(std::uint64_t offset, std::uint64_t maxBytes);
 
+    // For a caller that will look at the whole kept end: its first read there takes all of
+    // it at once, rather than one read for each window that reaches further back.
+    void keepWholeEnd() { m_wholeEnd = true; }
+
 private:
     void start(std::uint64_t keptEnd);
     bool keep(std::uint64_t offset);
@@ -42,6 +46,7 @@ private:
     std::uint64_t m_keptFrom = 0; // the lowest offset the kept end may reach
     std::uint64_t m_endStart = 0; // the kept end holds [m_endStart, size())
     bool m_keeping = false;       // false once a read of the end came up short
+    bool m_wholeEnd = false;      // the first read of the end takes all of it
     std::uint64_t m_keptEnd = 0;  // the most of the end that is kept
     PageBuffer m_end;             // the kept end, filled from its back: offset m_keptFrom at 0
     QByteArray m_other;           // the last read outside the kept end

@@ -108,18 +108,20 @@ OptionalDate timestampOf(const TranscriptLine& line)
 #if defined(__x86_64__)
 const bool hasWideVectors = __builtin_cpu_supports("avx2");
 
+// A little more than the four pairs: a dash before any of "p" to "t", a backslash before any
+// of "u" to "y". The places only these add are rare and fail the closer look; finding them
+// costs two operations fewer for each 32 places than the pairs exactly.
 __attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(const char* at)
 {
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    const __m256i nameStart =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(next, _mm256_set1_epi8('t')),
-                                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('p'))),
-                        _mm256_cmpeq_epi8(next, _mm256_set1_epi8('s')));
-    return _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('-')), nameStart),
-        _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\')),
-                         _mm256_cmpeq_epi8(next, _mm256_set1_epi8('u'))));
+    const __m256i dash = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('-'));
+    const __m256i backslash = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\'));
+    // How far the next byte lies past 'p', or past 'u' after a backslash; 0 to 4 is near.
+    const __m256i past = _mm256_sub_epi8(_mm256_sub_epi8(next, _mm256_set1_epi8('p')),
+                                         _mm256_and_si256(backslash, _mm256_set1_epi8('u' - 'p')));
+    const __m256i near = _mm256_cmpeq_epi8(_mm256_min_epu8(past, _mm256_set1_epi8(4)), past);
+    return _mm256_and_si256(_mm256_or_si256(dash, backslash), near);
 }
 
 // The first block of 64 places from `at` on that holds a place worth a look: where it
@@ -397,12 +399,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wideIs(__m256i v, 
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
-__attribute__((target("avx2"), always_inline)) inline __m256i widePair(__m256i next, __m256i after,
-                                                                       char a, char b)
-{
-    return _mm256_and_si256(wideIs(next, a), wideIs(after, b));
-}
-
 // The first block of 32 places from `at` on that holds a place worth a closer look (see
 // PlainMembers): where it starts, with those places in `hits`; where none does, where the
 // narrower loops go on from, with `hits` empty. The loop makes no call, so the values it
@@ -410,17 +406,35 @@ __attribute__((target("avx2"), always_inline)) inline __m256i widePair(__m256i n
 __attribute__((target("avx2"))) qsizetype nextHeadHitBlock(const char* bytes, qsizetype at,
                                                            qsizetype size, std::uint32_t& hits)
 {
+    // The four three-byte starts ('"' before "cw", "gi" or "en", '-' before "se") are told
+    // apart by their second byte's low three bits and its bit 4, which pick the bytes the
+    // start must have from three lookups: three compares answer for all four. A place no
+    // start picks wants a second byte that picks another place, so it never matches.
+    constexpr char none = 0;
+    constexpr char high = char(0x80);
+    const __m256i firsts =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, '"', none, '"', none, '"', none,
+                                                  none, none, '-', none, none, none, none));
+    const __m256i seconds =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0x81), high, high, 'c', high, 'e', high, 'g',
+                                                  high, high, high, 's', high, high, high, high));
+    const __m256i thirds =
+        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, 'w', none, 'n', none, 'i', none,
+                                                  none, none, 'e', none, none, none, none));
+    const __m256i lowBits = _mm256_set1_epi8(7);
+    const __m256i bit3 = _mm256_set1_epi8(8);
     for (; at + 34 <= size; at += 32) {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
         const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 2));
-        const __m256i found = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')),
-                            _mm256_and_si256(wideIs(here, '-'), widePair(next, after, 's', 'e'))),
-            _mm256_and_si256(wideIs(here, '"'),
-                             _mm256_or_si256(_mm256_or_si256(widePair(next, after, 'c', 'w'),
-                                                             widePair(next, after, 'g', 'i')),
-                                             widePair(next, after, 'e', 'n'))));
+        const __m256i key = _mm256_or_si256(_mm256_and_si256(next, lowBits),
+                                            _mm256_and_si256(_mm256_srli_epi16(next, 1), bit3));
+        const __m256i starts = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_shuffle_epi8(firsts, key)),
+                             _mm256_cmpeq_epi8(next, _mm256_shuffle_epi8(seconds, key))),
+            _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirds, key)));
+        const __m256i found =
+            _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')), starts);
         hits = std::uint32_t(_mm256_movemask_epi8(found));
         if (hits != 0)
             return at;
@@ -453,8 +467,16 @@ public:
     // activity.
     bool changeNothingIn(QByteArrayView line, const TranscriptHead& head) const
     {
-        const char* bytes = line.data();
-        const qsizetype size = line.size();
+        return firstChangeIn(line, head) < 0;
+    }
+
+    // The first place in `lines` that could change the head, or -1. No place looked at spans
+    // a line feed and none is judged by what lies past one, so each place is judged as in its
+    // own line.
+    qsizetype firstChangeIn(QByteArrayView lines, const TranscriptHead& head) const
+    {
+        const char* bytes = lines.data();
+        const qsizetype size = lines.size();
         // A backslash, a quote or a dash may start something to look at: a \\u escape, one of
         // the names, or "bridge-session"; the line is passed over once, sixteen places at a
         // time where the processor allows, and only those places are looked at closely.
@@ -485,14 +507,20 @@ public:
         qsizetype i = 0;
 #if defined(__x86_64__)
         if (hasWideVectors) {
+            qsizetype change = -1;
             const std::optional<qsizetype> stopped = wideHits<std::uint32_t>(
                 bytes, size,
                 [](const char* b, qsizetype at, qsizetype n, std::uint32_t& hits) {
                     return nextHeadHitBlock(b, at, n, hits);
                 },
-                [&](qsizetype at) { return !fine(at); });
+                [&](qsizetype at) {
+                    if (fine(at))
+                        return false;
+                    change = at;
+                    return true;
+                });
             if (!stopped)
-                return false;
+                return change;
             i = *stopped;
         }
 #endif
@@ -518,15 +546,15 @@ public:
                     _mm_or_si128(_mm_or_si128(pair('c', 'w'), pair('g', 'i')), pair('e', 'n'))));
             for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
                 if (!fine(i + __builtin_ctz(mask)))
-                    return false;
+                    return i + __builtin_ctz(mask);
             }
         }
 #endif
         for (; i + 1 < size; ++i) {
             if (worthALook(bytes[i], bytes[i + 1]) && !fine(i))
-                return false;
+                return i;
         }
-        return true;
+        return -1;
     }
 
 private:
@@ -660,6 +688,13 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
 
 namespace {
 
+// The last line feed in `text` before `end`, or -1.
+qsizetype lastLineFeedBefore(QByteArrayView text, qsizetype end)
+{
+    const void* found = end > 0 ? ::memrchr(text.data(), '\n', std::size_t(end)) : nullptr;
+    return found ? qsizetype(static_cast<const char*>(found) - text.data()) : -1;
+}
+
 // For a line read whole: false when a type written past its first bytes is not a head type.
 bool hasHeadType(const TranscriptLine& line, QByteArrayView piece, bool typeSettled)
 {
@@ -687,9 +722,30 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
     std::vector<Later> later;
     // Without the last activity, later lines are only noted as there.
     bool laterLeftOut = false;
+    // Once the start is settled and the last activity is not wanted, the whole lines left are
+    // looked over at once rather than one by one: those before the first place that could
+    // change the head are only noted as there, and the line holding that place is taken alone.
+    const qsizetype lastLineFeed = wantsLastActive ? -1 : lastLineFeedBefore(window, window.size());
+    qsizetype lookedOverTo = -1;
     // The pieces between line feeds, empty ones included; the one after the last line feed
     // is the window's last.
     for (qsizetype start = 0; start <= window.size();) {
+        if (start > lookedOverTo && start < lastLineFeed && head.startedAt &&
+            head.hasConversation && head.firstPrompt) {
+            const QByteArrayView lines = window.sliced(start, lastLineFeed - start);
+            const qsizetype change = plain.firstChangeIn(lines, head);
+            const qsizetype passed =
+                change < 0 ? lines.size() + 1 : lastLineFeedBefore(lines, change) + 1;
+            // Empty pieces are passed over, as they would be one by one.
+            const QByteArrayView passedLines = lines.first(std::min(passed, lines.size()));
+            if (std::any_of(passedLines.begin(), passedLines.end(),
+                            [](char c) { return c != '\n'; }))
+                laterLeftOut = true;
+            start += passed;
+            lookedOverTo = start;
+            if (change < 0)
+                continue;
+        }
         const qsizetype lineFeed = window.indexOf('\n', start);
         const bool last = lineFeed < 0;
         const QByteArrayView piece =

@@ -27,8 +27,9 @@ struct Read {
 
 } // namespace
 
-// Whatever is kept, every read gives exactly the file's bytes, in any order of reads:
-// inside the kept end, across its edge, before it, at and past the end of the file.
+// Whatever is kept, and whether the kept end is read whole at once or piece by piece, every
+// read gives exactly the file's bytes, in any order of reads: inside the kept end, across its
+// edge, before it, at and past the end of the file.
 TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
 {
     TempHome home;
@@ -42,17 +43,23 @@ TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
     };
     for (const std::uint64_t kept : {0u, 1u, 1000u, 4096u, 5000u, 1u << 20}) {
         for (const std::vector<Read>& reads : sequences) {
-            TranscriptBytes bytes(path, kept);
-            ASSERT_TRUE(bytes.isOpen());
-            EXPECT_EQ(bytes.size(), 5000u);
-            for (const Read& read : reads) {
-                const std::optional<QByteArrayView> got = bytes.readAt(read.offset, read.maxBytes);
-                ASSERT_TRUE(got) << kept << " " << read.offset;
-                const QByteArray want =
-                    read.offset >= 5000u
-                        ? QByteArray()
-                        : content.mid(qsizetype(read.offset), qsizetype(read.maxBytes));
-                EXPECT_EQ(got->toByteArray(), want) << kept << " " << read.offset;
+            for (const bool whole : {false, true}) {
+                TranscriptBytes bytes(path, kept);
+                if (whole)
+                    bytes.keepWholeEnd();
+                ASSERT_TRUE(bytes.isOpen());
+                EXPECT_EQ(bytes.size(), 5000u);
+                for (const Read& read : reads) {
+                    const std::optional<QByteArrayView> got =
+                        bytes.readAt(read.offset, read.maxBytes);
+                    ASSERT_TRUE(got) << kept << " " << read.offset;
+                    const QByteArray want =
+                        read.offset >= 5000u
+                            ? QByteArray()
+                            : content.mid(qsizetype(read.offset), qsizetype(read.maxBytes));
+                    EXPECT_EQ(got->toByteArray(), want)
+                        << kept << " " << read.offset << " " << whole;
+                }
             }
         }
     }
@@ -65,12 +72,24 @@ TEST(TranscriptBytes, AFileCutAfterOpeningReadsWhatIsLeft)
     TempHome home;
     const QByteArray content = numbered(5000);
     const QString path = home.write(QStringLiteral("t.jsonl"), content);
-    TranscriptBytes bytes(path, 4096);
-    ASSERT_TRUE(bytes.isOpen());
-    ASSERT_EQ(bytes.readAt(4000, 1000)->toByteArray(), content.mid(4000));
-    ASSERT_TRUE(QFile::resize(path, 3000));
-    EXPECT_EQ(bytes.readAt(2000, 2000)->toByteArray(), content.mid(2000, 1000));
-    EXPECT_EQ(bytes.readAt(0, 100)->toByteArray(), content.first(100));
+    {
+        TranscriptBytes bytes(path, 4096);
+        ASSERT_TRUE(bytes.isOpen());
+        ASSERT_EQ(bytes.readAt(4000, 1000)->toByteArray(), content.mid(4000));
+        ASSERT_TRUE(QFile::resize(path, 3000));
+        EXPECT_EQ(bytes.readAt(2000, 2000)->toByteArray(), content.mid(2000, 1000));
+        EXPECT_EQ(bytes.readAt(0, 100)->toByteArray(), content.first(100));
+    }
+    // Cut before the first read: the whole kept end comes up short, and the reads go to the
+    // file as they would have without keeping.
+    home.write(QStringLiteral("t.jsonl"), content);
+    TranscriptBytes whole(path, 4096);
+    whole.keepWholeEnd();
+    ASSERT_TRUE(whole.isOpen());
+    ASSERT_TRUE(QFile::resize(path, 4500));
+    EXPECT_EQ(whole.readAt(4400, 600)->toByteArray(), content.mid(4400, 100));
+    EXPECT_EQ(whole.readAt(1000, 100)->toByteArray(), content.mid(1000, 100));
+    EXPECT_EQ(whole.readAt(4600, 100)->toByteArray(), QByteArray());
 }
 
 TEST(TranscriptBytes, AMissingFileIsNotOpen)

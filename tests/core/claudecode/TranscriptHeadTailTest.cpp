@@ -709,6 +709,12 @@ TEST(TranscriptHeadTail, LinesPastTheStartStillGiveFoldersTheyNameInAnyWay)
         EXPECT_EQ(head.folders, c.folders) << c.later.toStdString();
         EXPECT_EQ(head.lastActive, at(u"2025-10-09T08:01:00Z")) << c.later.toStdString();
         EXPECT_EQ(head, referenceHead(start + c.later, true)) << c.later.toStdString();
+        // Without the last activity, the lines past the start are looked over together: the
+        // line among them that names a folder still gives it.
+        const QByteArray among = start + assistant("") + "\n" + c.later + assistant("");
+        const TranscriptHead partial = parseHead(among, true, false);
+        EXPECT_EQ(partial.folders, c.folders) << c.later.toStdString();
+        EXPECT_TRUE(partial.lastActiveLeftOut) << c.later.toStdString();
     }
 }
 
