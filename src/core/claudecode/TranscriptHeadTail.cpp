@@ -720,6 +720,10 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         bool typeSettled; // its type was found near its start
     };
     std::vector<Later> later;
+    // Once the start is settled, a later line can change little of the head.
+    const auto settledStart = [&head] {
+        return head.startedAt && head.hasConversation && head.firstPrompt;
+    };
     // Without the last activity, later lines are only noted as there.
     bool laterLeftOut = false;
     // Once the start is settled and the last activity is not wanted, the whole lines left are
@@ -730,8 +734,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
     // The pieces between line feeds, empty ones included; the one after the last line feed
     // is the window's last.
     for (qsizetype start = 0; start <= window.size();) {
-        if (start > lookedOverTo && start < lastLineFeed && head.startedAt &&
-            head.hasConversation && head.firstPrompt) {
+        if (start > lookedOverTo && start < lastLineFeed && settledStart()) {
             const QByteArrayView lines = window.sliced(start, lastLineFeed - start);
             const qsizetype change = plain.firstChangeIn(lines, head);
             const qsizetype passed =
@@ -758,10 +761,10 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         }
         if (piece.isEmpty())
             continue;
-        const bool settledStart = head.startedAt && head.hasConversation && head.firstPrompt;
+        const bool settled = settledStart();
         // When the last activity is not wanted, a later line only says that there is one, and
         // that is said whatever its type: its type is not looked for.
-        if (!wantsLastActive && settledStart && plain.changeNothingIn(piece, head)) {
+        if (!wantsLastActive && settled && plain.changeNothingIn(piece, head)) {
             laterLeftOut = true;
             continue;
         }
@@ -771,7 +774,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
             TranscriptLines::quickTypeWithin(piece, quickTypeLook);
         if (quick.settled && quick.type && !isHeadType(*quick.type))
             continue;
-        if (wantsLastActive && settledStart && plain.changeNothingIn(piece, head)) {
+        if (wantsLastActive && settled && plain.changeNothingIn(piece, head)) {
             later.push_back({piece, quick.settled});
             continue;
         }
