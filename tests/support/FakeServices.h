@@ -127,6 +127,23 @@ public:
         return true;
     }
     std::map<QWindow*, std::vector<QRect>> shapes; // each window's last input shape
+    // Set by a test that plays a display keeping the windows' pixels.
+    std::function<void(QWindow*, const std::vector<QRect>&,
+                       const std::function<void(QPainter&, QRect)>&)>
+        putPixelsTo;
+    bool keepPixels(QWindow* window) override
+    {
+        (void)window;
+        return bool(putPixelsTo);
+    }
+    bool putPixels(QWindow* window, const std::vector<QRect>& rects,
+                   const std::function<void(QPainter&, QRect)>& paint) override
+    {
+        if (!putPixelsTo)
+            return false;
+        putPixelsTo(window, rects, paint);
+        return true;
+    }
 
 private:
     bool record(QWindow* window, const QString& what, bool on)

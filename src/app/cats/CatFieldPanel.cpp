@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -176,16 +177,17 @@ void CatFieldPanel::frame()
         if (!rig)
             continue;
         const CatRigTimeline& timeline = rig->timeline();
+        const CatRigTimeline::Shown shown = timeline.shown(t);
         Shown now;
-        now.layers = CatRigPainter::shownRects(*rig, t, height());
+        now.layers = CatRigPainter::shownRects(*rig, shown, height());
         for (const QRect& layer : now.layers)
             now.rect |= layer;
         size_t i = 0;
         for (const auto layer : {CatRigTimeline::Layer::front, CatRigTimeline::Layer::back,
                                  CatRigTimeline::Layer::nameTag, CatRigTimeline::Layer::heart,
                                  CatRigTimeline::Layer::zzz, CatRigTimeline::Layer::ground}) {
-            now.look[i++] = timeline.present(layer, t).contents;
-            now.look[i++] = timeline.opacity(layer, t);
+            now.look[i++] = shown[layer].contents;
+            now.look[i++] = shown.opacity(layer);
         }
         animating = animating || timeline.isAnimating(t);
         const auto [at, fresh] = m_pictures.try_emplace(cat);
@@ -419,18 +421,85 @@ void CatFieldPanel::updateMask()
 {
     // Without a compositing manager the window would show black where it is clear: its
     // shape is cut to the drawn pixels of its cats, as their pictures hold them.
-    // Joined in pairs, then pairs of pairs: adding each to the sum of all before would go
-    // over the first ones' rectangles again at every cat.
     std::vector<QRegion> shapes;
     shapes.reserve(m_pictures.size());
     for (const auto& [cat, picture] : m_pictures)
         shapes.push_back(picture.shape);
-    for (size_t step = 1; step < shapes.size(); step *= 2) {
-        for (size_t i = 0; i + step < shapes.size(); i += 2 * step)
-            shapes[i] += shapes[i + step];
-    }
-    const QRegion shape = shapes.empty() ? QRegion() : shapes.front();
+    const QRegion shape = joined(shapes);
     setMask(shape.isEmpty() ? QRegion(-2, -2, 1, 1) : shape);
+}
+
+QRegion CatFieldPanel::joined(const std::vector<QRegion>& shapes)
+{
+    // In one sweep down the shapes' bands, as the cats following the pointer reshape the
+    // window at every frame: joining regions two at a time goes over the same rectangles
+    // once for each join and allocates a region each time.
+    struct Cursor {
+        const QRect* at;
+        const QRect* end;
+    };
+    std::vector<Cursor> cursors;
+    const QRegion* only = nullptr;
+    for (const QRegion& shape : shapes) {
+        if (shape.isEmpty())
+            continue;
+        cursors.push_back({shape.begin(), shape.end()});
+        only = &shape;
+    }
+    if (cursors.size() <= 1)
+        return only ? *only : QRegion();
+    std::vector<QRect> rects;
+    std::vector<std::pair<int, int>> spans, above; // left and one past the right
+    size_t band = 0;                               // where the band above begins in rects
+    int aboveEnds = std::numeric_limits<int>::min();
+    int y = std::numeric_limits<int>::max();
+    for (const Cursor& cursor : cursors)
+        y = std::min(y, cursor.at->top());
+    for (;;) {
+        int next = std::numeric_limits<int>::max();
+        spans.clear();
+        for (Cursor& cursor : cursors) {
+            while (cursor.at != cursor.end && cursor.at->bottom() < y)
+                ++cursor.at;
+            if (cursor.at == cursor.end)
+                continue;
+            const int top = cursor.at->top();
+            if (top > y) {
+                next = std::min(next, top);
+                continue;
+            }
+            next = std::min(next, cursor.at->bottom() + 1);
+            for (const QRect* r = cursor.at; r != cursor.end && r->top() == top; ++r)
+                spans.emplace_back(r->left(), r->right() + 1);
+        }
+        if (next == std::numeric_limits<int>::max())
+            break;
+        if (!spans.empty()) {
+            std::sort(spans.begin(), spans.end());
+            size_t kept = 0;
+            for (size_t i = 1; i < spans.size(); ++i) {
+                if (spans[i].first <= spans[kept].second)
+                    spans[kept].second = std::max(spans[kept].second, spans[i].second);
+                else
+                    spans[++kept] = spans[i];
+            }
+            spans.resize(kept + 1);
+            if (aboveEnds == y && spans == above) {
+                for (size_t i = band; i < rects.size(); ++i)
+                    rects[i].setBottom(next - 1);
+            } else {
+                band = rects.size();
+                for (const auto& [left, right] : spans)
+                    rects.emplace_back(left, y, right - left, next - y);
+                std::swap(spans, above);
+            }
+            aboveEnds = next;
+        }
+        y = next;
+    }
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
 }
 
 void CatFieldPanel::paintEvent(QPaintEvent* event)
@@ -450,25 +519,52 @@ void CatFieldPanel::paintPictures(QPainter& painter, QRect rect) const
         if (found != m_pictures.end() && !found->second.image.isNull())
             shown.push_back(&found->second);
     }
+    // At whole pixels the first picture in a strip is copied over whatever was there, and
+    // only the rest of the strip cleared: the same pixels as clearing it all and blending
+    // the picture onto the clear, for a copy instead of a blend.
+    const bool wholePixels = painter.device()->devicePixelRatio() == 1;
     // Strip by strip, so that the raster engine clears and copies on this thread (see
     // paintBand).
     for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
         const QRect strip(rect.left(), top, rect.width(),
                           std::min(paintBand, rect.bottom() + 1 - top));
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(strip, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        bool cleared = false;
         for (const Picture* picture : shown) {
             const QRect part = strip & picture->shown.rect;
             if (part.isEmpty())
                 continue;
-            const qreal ratio = picture->image.devicePixelRatio();
             const QRect from = part.translated(-picture->shown.rect.topLeft());
+            const qreal ratio = picture->image.devicePixelRatio();
+            if (!cleared) {
+                cleared = true;
+                if (wholePixels && ratio == 1) {
+                    const QRect around[] = {
+                        QRect(strip.left(), top, strip.width(), part.top() - top),
+                        QRect(strip.left(), part.bottom() + 1, strip.width(),
+                              strip.bottom() - part.bottom()),
+                        QRect(strip.left(), part.top(), part.left() - strip.left(), part.height()),
+                        QRect(part.right() + 1, part.top(), strip.right() - part.right(),
+                              part.height())};
+                    for (const QRect& clear : around) {
+                        if (!clear.isEmpty())
+                            painter.fillRect(clear, Qt::transparent);
+                    }
+                    painter.drawImage(part.topLeft(), picture->image, from);
+                    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                    continue;
+                }
+                painter.fillRect(strip, Qt::transparent);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
             painter.drawImage(QPointF(part.topLeft()), picture->image,
                               QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
                                      from.height() * ratio));
         }
+        if (!cleared)
+            painter.fillRect(strip, Qt::transparent);
     }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void CatFieldPanel::mousePressEvent(QMouseEvent* event)

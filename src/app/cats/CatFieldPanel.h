@@ -60,6 +60,8 @@ public:
     // The pixels of an image whose alpha is at least half, as the window's shape cuts them,
     // placed with the image's top left corner at `at`; only those in `area` when given.
     static QRegion shapeOf(const QImage& image, QPoint at, QRect area = {});
+    // The shapes together, as adding them up as regions would give them.
+    static QRegion joined(const std::vector<QRegion>& shapes);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,8 +21,8 @@ QTransform qt(const CatAffine& m)
 void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
            const QRectF& within)
 {
-    const CatRigTimeline& timeline = rig.timeline();
-    if (timeline.isRemoved(t))
+    const CatRigTimeline::Shown shown = rig.timeline().shown(t);
+    if (shown.removed)
         return;
     const QTransform flip(1, 0, 0, -1, 0, windowHeight);
     painter.save();
@@ -30,10 +30,10 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (Layer layer :
          {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
-        const CatRigTimeline::LayerState state = timeline.present(layer, t);
+        const CatRigTimeline::LayerState& state = shown[layer];
         if (state.contents < 0 || state.bounds.isEmpty())
             continue;
-        const double opacity = timeline.opacity(layer, t);
+        const double opacity = shown.opacity(layer);
         if (opacity <= 0)
             continue;
         const QImage image = rig.image(state.contents);
@@ -43,7 +43,7 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
         const QRectF& b = state.bounds;
         const QTransform fromPixels(b.width() / image.width(), 0, 0, -b.height() / image.height(),
                                     b.left(), b.bottom());
-        const QTransform toWindow = fromPixels * qt(timeline.toWindow(layer, t)) * flip;
+        const QTransform toWindow = fromPixels * qt(shown.toWindow(layer)) * flip;
         if (!within.isEmpty() && !toWindow.mapRect(QRectF(0, 0, image.width(), image.height()))
                                       .adjusted(-1, -1, 1, 1)
                                       .intersects(within))
@@ -73,21 +73,21 @@ QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight)
     return windowRect(rig.timeline().drawnRect(t), windowHeight);
 }
 
-std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowHeight)
+std::array<QRect, 6> shownRects(const CatLayerRig& rig, const CatRigTimeline::Shown& shown,
+                                double windowHeight)
 {
     std::array<QRect, 6> rects;
-    const CatRigTimeline& timeline = rig.timeline();
-    if (timeline.isRemoved(t))
+    if (shown.removed)
         return rects;
     size_t i = 0;
     for (Layer layer :
          {Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz, Layer::ground}) {
         QRect& rect = rects[i++];
-        const CatRigTimeline::LayerState state = timeline.present(layer, t);
-        if (state.contents < 0 || state.bounds.isEmpty() || timeline.opacity(layer, t) <= 0 ||
+        const CatRigTimeline::LayerState& state = shown[layer];
+        if (state.contents < 0 || state.bounds.isEmpty() || shown.opacity(layer) <= 0 ||
             !rig.hasImage(state.contents))
             continue;
-        rect = windowRect(timeline.toWindow(layer, t).mapRect(state.bounds), windowHeight);
+        rect = windowRect(shown.toWindow(layer).mapRect(state.bounds), windowHeight);
     }
     return rects;
 }

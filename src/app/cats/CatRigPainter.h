@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/cats/CatRigTimeline.h"
+
 #include <QRectF>
 #include <array>
 
@@ -22,9 +24,10 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
 // The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
 // to paint again is the union of this before and after a frame.
 QRect drawnRect(const CatLayerRig& rig, double t, double windowHeight);
-// The same for each layer that shows at `t`, what `paint` can touch, in the order front,
-// back, name tag, heart, sleep letters, ground; empty for a layer that does not show.
-std::array<QRect, 6> shownRects(const CatLayerRig& rig, double t, double windowHeight);
+// The same for each layer that shows, what `paint` can touch, in the order front, back, name
+// tag, heart, sleep letters, ground; empty for a layer that does not show.
+std::array<QRect, 6> shownRects(const CatLayerRig& rig, const CatRigTimeline::Shown& shown,
+                                double windowHeight);
 
 } // namespace CatRigPainter
 

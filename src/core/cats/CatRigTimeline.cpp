@@ -162,18 +162,40 @@ void CatRigTimeline::apply(LayerState& state, Property property, const Value& v,
     }
 }
 
+namespace {
+
+bool showing(const CatRigTimeline::Animation& a, double t)
+{
+    return t >= a.begin && (t < a.end() || a.kept);
+}
+
+double progressOf(const CatRigTimeline::Animation& a, double t)
+{
+    return a.duration > 0 ? std::min((t - a.begin) / a.duration, 1.0) : 1.0;
+}
+
+} // namespace
+
 CatRigTimeline::LayerState CatRigTimeline::present(Layer layer, double t) const
 {
     LayerState state = model(layer);
     for (const Animation& a : m_animations) {
-        if (a.layer != layer || t < a.begin)
-            continue;
-        if (t >= a.end() && !a.kept)
-            continue;
-        const double progress = a.duration > 0 ? std::min((t - a.begin) / a.duration, 1.0) : 1.0;
-        apply(state, a.property, sampled(a, timed(a.timing, progress)), a.additive);
+        if (a.layer == layer && showing(a, t))
+            apply(state, a.property, sampled(a, timed(a.timing, progressOf(a, t))), a.additive);
     }
     return state;
+}
+
+CatRigTimeline::Shown CatRigTimeline::shown(double t) const
+{
+    Shown shown{m_layers, isRemoved(t)};
+    // Each layer's animations in the order `present` applies them.
+    for (const Animation& a : m_animations) {
+        if (showing(a, t))
+            apply(shown.layers[index(a.layer)], a.property,
+                  sampled(a, timed(a.timing, progressOf(a, t))), a.additive);
+    }
+    return shown;
 }
 
 CatAffine CatRigTimeline::toParent(const LayerState& state)
@@ -187,35 +209,46 @@ CatAffine CatRigTimeline::toParent(const LayerState& state)
 
 CatAffine CatRigTimeline::toWindow(Layer layer, double t) const
 {
-    CatAffine m = toParent(present(layer, t));
-    while (layer != Layer::root) {
-        layer = parent(layer);
-        m = toParent(present(layer, t)) * m;
-    }
-    return m;
+    return shown(t).toWindow(layer);
 }
 
 double CatRigTimeline::opacity(Layer layer, double t) const
 {
-    double o = present(layer, t).opacity;
+    return shown(t).opacity(layer);
+}
+
+CatAffine CatRigTimeline::Shown::toWindow(Layer layer) const
+{
+    CatAffine m = toParent((*this)[layer]);
     while (layer != Layer::root) {
         layer = parent(layer);
-        o *= present(layer, t).opacity;
+        m = toParent((*this)[layer]) * m;
+    }
+    return m;
+}
+
+double CatRigTimeline::Shown::opacity(Layer layer) const
+{
+    double o = (*this)[layer].opacity;
+    while (layer != Layer::root) {
+        layer = parent(layer);
+        o *= (*this)[layer].opacity;
     }
     return std::clamp(o, 0.0, 1.0);
 }
 
 QRectF CatRigTimeline::drawnRect(double t) const
 {
-    if (isRemoved(t))
+    const Shown now = shown(t);
+    if (now.removed)
         return {};
     QRectF drawn;
     for (Layer layer :
          {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
-        const LayerState state = present(layer, t);
+        const LayerState& state = now[layer];
         if (state.contents < 0 || state.bounds.isEmpty())
             continue;
-        drawn |= toWindow(layer, t).mapRect(state.bounds);
+        drawn |= now.toWindow(layer).mapRect(state.bounds);
     }
     return drawn;
 }

@@ -81,6 +81,17 @@ public:
     CatAffine toWindow(Layer layer, double t) const;
     // The opacity shown at `t`, its parents' included.
     double opacity(Layer layer, double t) const;
+    // Every layer as shown at one time, the animations gone over once for all of them: a
+    // frame asks each layer's state, opacity and map several times over.
+    struct Shown {
+        std::array<LayerState, layerCount> layers;
+        bool removed = false;
+        const LayerState& operator[](Layer layer) const { return layers[index(layer)]; }
+        // As `opacity` and `toWindow` give them at that time.
+        double opacity(Layer layer) const;
+        CatAffine toWindow(Layer layer) const;
+    };
+    Shown shown(double t) const;
     // The window rectangle that the layers with pictures cover at `t`; empty when none shows.
     QRectF drawnRect(double t) const;
 

@@ -24,7 +24,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace purrlot;
 
@@ -421,6 +423,116 @@ TEST_F(CatFieldWindowsTest, AShapeKeepsThePixelsAtLeastHalfOpaqueAsTheAlphaMaskD
         EXPECT_TRUE(sameArea(CatFieldPanel::shapeOf(row.image, QPoint(30, 40), area),
                              (alphaShape(row.image) & area).translated(30, 40)))
             << row.what;
+    }
+}
+
+TEST(CatFieldPanelShapes, JoinedAsAddingUpTheRegionsGivesThem)
+{
+    auto sum = [](const std::vector<QRegion>& shapes) {
+        QRegion all;
+        for (const QRegion& shape : shapes)
+            all += shape;
+        return all;
+    };
+    const QRegion l = QRegion(0, 0, 10, 10) + QRegion(0, 10, 4, 5);
+    const struct {
+        const char* what;
+        std::vector<QRegion> shapes;
+    } rows[] = {
+        {"none", {}},
+        {"empty ones", {QRegion(), QRegion()}},
+        {"one among empty ones", {QRegion(), l, QRegion()}},
+        {"apart", {l, l.translated(30, 40)}},
+        {"side by side in the same rows", {l, l.translated(20, 0)}},
+        {"touching left and right", {QRegion(0, 0, 10, 10), QRegion(10, 0, 5, 10)}},
+        {"one on the other, same width", {QRegion(0, 0, 10, 10), QRegion(0, 10, 10, 3)}},
+        {"overlapping bands", {QRegion(0, 0, 10, 10), QRegion(5, 5, 10, 10)}},
+        {"one inside another", {QRegion(0, 0, 50, 50), l.translated(5, 5)}},
+        {"the same twice", {l, l}},
+        {"three, staggered", {l, l.translated(3, 2), l.translated(-4, 7)}},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(CatFieldPanel::joined(row.shapes), sum(row.shapes)) << row.what;
+
+    // Shapes as cats cut them: many short runs per row, rows that repeat, cats overlapping.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<QRegion> shapes;
+        const int count = int(random() % 6);
+        for (int i = 0; i < count; ++i) {
+            QImage picture(int(random() % 40) + 1, int(random() % 40) + 1,
+                           QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; y < picture.height(); ++y) {
+                const bool repeat = y > 0 && random() % 3 == 0;
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QRgb above = y > 0 ? picture.pixel(x, y - 1) : 0;
+                    picture.setPixel(x, y, repeat ? above : random() % 2 ? 0xff000000u : 0u);
+                }
+            }
+            const QPoint at(int(random() % 60) - 10, int(random() % 60) - 10);
+            shapes.push_back(CatFieldPanel::shapeOf(picture, at));
+        }
+        ASSERT_EQ(CatFieldPanel::joined(shapes), sum(shapes)) << "round " << round;
+    }
+}
+
+TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTheRigsShows)
+{
+    // The display keeps what was put before: whatever a frame leaves of a cat that moved
+    // would stay on the screen, under the others' soft edges as much as anywhere.
+    ownWindow.compositor = false;
+    QImage kept;
+    ownWindow.putPixelsTo = [&](QWindow* window, const std::vector<QRect>& rects,
+                                const std::function<void(QPainter&, QRect)>& paint) {
+        if (kept.isNull()) {
+            kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+            kept.fill(Qt::transparent);
+        }
+        QPainter painter(&kept);
+        for (const QRect& rect : rects) {
+            painter.setClipRect(rect);
+            paint(painter, rect);
+        }
+    };
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    Cat& b = drawnCat(QStringLiteral("b"), {530, 510}, pictures);
+    Cat& c = drawnCat(QStringLiteral("c"), {800, 300}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    auto check = [&](const char* when) {
+        const double t = clock.elapsed() / 1000.0;
+        panel.frame();
+        ASSERT_FALSE(kept.isNull()) << when;
+        // Each cat painted on its own, then laid over the others in the window's order.
+        QImage layered(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        layered.fill(Qt::transparent);
+        {
+            QPainter painter(&layered);
+            for (Cat* cat : {&a, &b, &c})
+                painter.drawImage(0, 0, paintedStraight(panel, {cat}, t));
+        }
+        EXPECT_EQ(kept, layered) << when;
+    };
+    check("sitting, two of them over each other");
+    for (const QPointF step :
+         {QPointF(40, 15), QPointF(-25, -30), QPointF(90, 5), QPointF(-3, 1)}) {
+        a.setPosition(a.position() + step);
+        a.place();
+        check("after a move");
+    }
+    c.setPosition(b.position() + QPointF(12, -6));
+    c.place();
+    check("one moved onto another from afar");
+    b.advance(0.1, 1000);
+    b.rig()->refresh();
+    ASSERT_EQ(b.pose(), CatPose::sleeping);
+    test::pumpFor(700); // the letters fade in
+    check("asleep");
+    for (int step = 0; step < 2; ++step) {
+        b.advance(0.6, 1000);
+        b.rig()->refresh();
+        check("the letters stepped");
     }
 }
 

@@ -119,3 +119,99 @@ TEST(CatRigTimeline, LayersMapThroughTheirParentsAboutTheirAnchors)
     back.transform = CatAffine::scale(-1, 1);
     EXPECT_EQ(timeline.toWindow(Layer::box, 0).map(QPointF(0, 5)), QPointF(176, 248));
 }
+
+TEST(CatRigTimeline, AllLayersShownAtOnceAreWhatEachLayerShowsOnItsOwn)
+{
+    CatRigTimeline timeline;
+    timeline.model(Layer::root).position = QPointF(300, 40);
+    timeline.model(Layer::root).opacity = 0.9;
+    timeline.model(Layer::sizer).transform = CatAffine::scale(1.5, 1.5);
+    timeline.model(Layer::box).bounds = QRectF(0, 0, 60, 40);
+    timeline.model(Layer::front).bounds = QRectF(2, 3, 50, 30);
+    timeline.model(Layer::front).contents = 1;
+    timeline.model(Layer::zzz).opacity = 0;
+    auto animation = [&](Layer layer, Property property, double begin, double duration,
+                         std::vector<CatRigTimeline::Value> values) {
+        CatRigTimeline::Animation a;
+        a.key = QStringLiteral("%1 %2").arg(int(layer)).arg(int(property));
+        a.layer = layer;
+        a.property = property;
+        a.begin = begin;
+        a.duration = duration;
+        a.values = std::move(values);
+        return a;
+    };
+    // Layers' animations interleaved, two on one property of a layer, one done, one not yet
+    // begun, one kept past its end, one in steps, one eased.
+    CatRigTimeline::Animation walk =
+        animation(Layer::root, Property::position, 0, 4,
+                  {CatRigTimeline::pointValue({0, 0}), CatRigTimeline::pointValue({80, 10})});
+    walk.additive = true;
+    timeline.add(walk);
+    timeline.add(animation(Layer::front, Property::opacity, 1, 2,
+                           {CatRigTimeline::scalarValue(0.2), CatRigTimeline::scalarValue(1)}));
+    CatRigTimeline::Animation pictures =
+        animation(Layer::front, Property::contents, 0, 3,
+                  {CatRigTimeline::scalarValue(1), CatRigTimeline::scalarValue(2),
+                   CatRigTimeline::scalarValue(3)});
+    pictures.discrete = true;
+    timeline.add(pictures);
+    CatRigTimeline::Animation sway =
+        animation(Layer::box, Property::transform, 0.5, 1,
+                  {CatRigTimeline::transformValue(CatAffine{1, 0, 0.1, 1, 0, 0}),
+                   CatRigTimeline::transformValue(CatAffine{1, 0, -0.1, 1, 0, 0})});
+    sway.timing = CatRigTimeline::Timing::easeInEaseOut;
+    sway.additive = true;
+    timeline.add(sway);
+    CatRigTimeline::Animation letters =
+        animation(Layer::zzz, Property::opacity, 0, 1,
+                  {CatRigTimeline::scalarValue(0), CatRigTimeline::scalarValue(0.7)});
+    letters.kept = true;
+    timeline.add(letters);
+    CatRigTimeline::Animation bob =
+        animation(Layer::root, Property::positionY, 1.5, 1,
+                  {CatRigTimeline::scalarValue(0), CatRigTimeline::scalarValue(6)});
+    bob.key = QStringLiteral("bob");
+    bob.additive = true;
+    timeline.add(bob);
+    timeline.add(
+        animation(Layer::heart, Property::position, 9, 1,
+                  {CatRigTimeline::pointValue({1, 1}), CatRigTimeline::pointValue({2, 2})}));
+
+    for (const double t : {0.0, 0.7, 1.2, 1.9, 2.5, 3.0, 5.0}) {
+        const CatRigTimeline::Shown shown = timeline.shown(t);
+        for (int i = 0; i < CatRigTimeline::layerCount; ++i) {
+            const auto layer = Layer(i);
+            const CatRigTimeline::LayerState one = timeline.present(layer, t);
+            const CatRigTimeline::LayerState& all = shown[layer];
+            const auto where = QStringLiteral("layer %1 at %2").arg(i).arg(t).toStdString();
+            EXPECT_EQ(all.bounds, one.bounds) << where;
+            EXPECT_EQ(all.anchor, one.anchor) << where;
+            EXPECT_EQ(all.position, one.position) << where;
+            EXPECT_EQ(all.transform, one.transform) << where;
+            EXPECT_EQ(all.opacity, one.opacity) << where;
+            EXPECT_EQ(all.contents, one.contents) << where;
+        }
+        // A layer's opacity and map take in its parents': front sits in the box, the box in
+        // the sizer, the sizer in the root.
+        const std::vector<Layer> chain = {Layer::front, Layer::box, Layer::sizer, Layer::root};
+        double opacity = 1;
+        CatAffine map;
+        for (const Layer layer : chain) {
+            opacity *= timeline.present(layer, t).opacity;
+            map = CatRigTimeline::toParent(timeline.present(layer, t)) * map;
+        }
+        EXPECT_NEAR(shown.opacity(Layer::front), opacity, 1e-12) << t;
+        EXPECT_NEAR(shown.toWindow(Layer::front).tx, map.tx, 1e-9) << t;
+        EXPECT_NEAR(shown.toWindow(Layer::front).ty, map.ty, 1e-9) << t;
+        EXPECT_NEAR(shown.toWindow(Layer::front).a, map.a, 1e-12) << t;
+        if (t >= 1) {
+            // Kept at its last value, under the root's.
+            EXPECT_DOUBLE_EQ(shown.opacity(Layer::zzz), 0.7 * 0.9) << t;
+        }
+    }
+    EXPECT_FALSE(timeline.shown(100).removed);
+    timeline.removeAt(100);
+    EXPECT_TRUE(timeline.shown(100).removed);
+    EXPECT_FALSE(timeline.shown(99).removed);
+}
