@@ -74,6 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TranscriptActivity::lastTimestamp(view);
     TranscriptTitles::Found found;
     TranscriptTitles::scan(view, found);
+    // Places found over a part of the bytes stand for a look over that part.
+    TranscriptTitles::Places places;
+    const QByteArrayView part = view.sliced(qsizetype(size / 3), qsizetype(size / 3));
+    places.lookedOver(part);
+    for (qsizetype at = part.indexOf("-title\""); at >= 0; at = part.indexOf("-title\"", at + 1))
+        places.place(part.data() + at);
+    TranscriptTitles::Found withPlaces;
+    TranscriptTitles::scan(view, withPlaces, places);
+    if (withPlaces != found)
+        std::abort();
     ClaudeCodeRecord::decode(bytes);
 
     const QString text = QString::fromUtf8(bytes);

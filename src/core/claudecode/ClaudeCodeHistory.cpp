@@ -225,7 +225,11 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
         return std::nullopt;
 
     timer.restart();
-    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
+    // What the tail's look over the end finds of the title lines spares the title reader a
+    // second look over those bytes.
+    TranscriptTitles::Places titlePlaces;
+    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
+                                                    &titlePlaces);
     tally.tailTime += elapsedMilliseconds(timer);
     if (!tail.lastActive && head->first.lastActiveLeftOut) {
         timer.restart();
@@ -237,12 +241,13 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
 
     Known known{file.size, file.modified, std::move(head->first), head->second, std::move(tail),
                 false,     std::nullopt};
-    return withTitles(std::move(known), file, std::nullopt, bytes, tally);
+    return withTitles(std::move(known), file, std::nullopt, bytes, tally, &titlePlaces);
 }
 
 ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& file,
                                                        std::optional<std::uint64_t> grownFrom,
-                                                       TranscriptBytes& bytes, Stats& tally)
+                                                       TranscriptBytes& bytes, Stats& tally,
+                                                       const TranscriptTitles::Places* titlePlaces)
 {
     if (known.tail.customTitle) {
         std::optional<QString> ai = known.tail.aiTitle;
@@ -262,7 +267,7 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& 
     known.usedTitleReader = true;
     QElapsedTimer timer;
     timer.start();
-    known.title = m_titles->titles(file.url, bytes);
+    known.title = m_titles->titles(file.url, bytes, titlePlaces);
     tally.titleTime += elapsedMilliseconds(timer);
     tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;

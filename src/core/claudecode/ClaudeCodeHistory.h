@@ -101,7 +101,8 @@ private:
     // Both add what they read and how long it took to `tally`.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally);
     Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,
-                     TranscriptBytes& bytes, Stats& tally);
+                     TranscriptBytes& bytes, Stats& tally,
+                     const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.

@@ -34,6 +34,17 @@ public:
     // nothing when the read fails. The view lasts until the next read.
     std::optional<QByteArrayView> readAt(std::uint64_t offset, std::uint64_t maxBytes);
 
+    // Whether `view` lies in the part of the kept end read so far. Those bytes never change
+    // while this object lives, so what one reader learnt of them holds for the next.
+    bool isKept(QByteArrayView view) const
+    {
+        if (!m_end.data() || view.isEmpty())
+            return false;
+        const char* start = m_end.data() + (m_endStart - m_keptFrom);
+        const char* stop = m_end.data() + (size() - m_keptFrom);
+        return view.data() >= start && view.data() + view.size() <= stop;
+    }
+
     // For a caller that will look at the whole kept end: its first read there takes all of
     // it at once, rather than one read for each window that reaches further back.
     void keepWholeEnd() { m_wholeEnd = true; }

@@ -278,6 +278,9 @@ public:
 
     TranscriptTail tail;
 
+    // From here on, the looks over many lines note their places of "-title\"" there.
+    void noteTitlePlaces(TranscriptTitles::Places* places) { m_titlePlaces = places; }
+
 private:
     // The last line feed before `end`, or -1.
     static qsizetype lastLineFeed(QByteArrayView region, qsizetype end)
@@ -293,6 +296,13 @@ private:
             m_places.push_back(at);
             return false;
         });
+        if (m_titlePlaces) {
+            m_titlePlaces->lookedOver(region);
+            for (const qsizetype at : m_places) {
+                if (region.sliced(at).startsWith("-title\""))
+                    m_titlePlaces->place(region.data() + at);
+            }
+        }
         qsizetype taken = region.size() + 1; // where the last line taken starts
         for (auto it = m_places.rbegin(); it != m_places.rend(); ++it) {
             if (*it >= taken)
@@ -386,6 +396,7 @@ private:
 
     TranscriptLine m_line;
     std::vector<qsizetype> m_places;
+    TranscriptTitles::Places* m_titlePlaces = nullptr;
     bool m_activeKnown = false;
     bool m_promptKnown = false;
     bool m_bridgeKnown = false;
@@ -639,7 +650,7 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
 }
 
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& handle,
-                               const WindowCounter& counted)
+                               const WindowCounter& counted, TranscriptTitles::Places* titlePlaces)
 {
     static_assert(tailWindows.size() == 2);
     if (!handle.isOpen())
@@ -652,7 +663,12 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
         return {};
     if (counted)
         counted(std::uint64_t(narrow->size()));
+    // Only what lies in the kept end is noted: the title reader looks at those same bytes.
+    const auto noted = [&handle, titlePlaces](QByteArrayView window) {
+        return titlePlaces && handle.isKept(window) ? titlePlaces : nullptr;
+    };
     TailScan scan;
+    scan.noteTitlePlaces(noted(*narrow));
     const QByteArrayView narrowLines = wholeLines(*narrow, narrowStart == 0);
     const qsizetype narrowSize = narrow->size();
     const qsizetype narrowLinesSize = narrowLines.size();
@@ -676,9 +692,11 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
         (narrowLinesSize == 0 || (narrowAt > 0 && wide->at(narrowAt - 1) == '\n' && before >= 0));
     if (!linedUp) {
         TailScan fresh;
+        fresh.noteTitlePlaces(noted(*wide));
         fresh.lines(wideLines);
         return fresh.tail;
     }
+    scan.noteTitlePlaces(noted(*wide));
     if (narrowLinesSize == 0)
         scan.lines(wideLines);
     else if (before > 0)

@@ -2,6 +2,7 @@
 
 #include "core/base/Date.h"
 #include "core/claudecode/TranscriptBytes.h"
+#include "core/claudecode/TranscriptTitles.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -82,8 +83,11 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
                                                               TranscriptBytes& bytes,
                                                               const WindowCounter& counted,
                                                               bool wantsLastActive = true);
+// `titlePlaces`, when given, gathers what the tail's look over the kept end found for the
+// title reader.
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& bytes,
-                               const WindowCounter& counted);
+                               const WindowCounter& counted,
+                               TranscriptTitles::Places* titlePlaces = nullptr);
 
 // `reachesEnd`: the window holds the whole file, so its last line is not cut.
 TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive = true);

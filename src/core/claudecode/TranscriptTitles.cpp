@@ -67,11 +67,12 @@ __attribute__((target("avx2"))) qsizetype nextPairBlock(const char* bytes, qsize
     return at;
 }
 
-// The pair search 64 places at a time; calls `check` with each dash in ascending order and
-// gives back where it stopped, for the narrower loops to finish.
-template <typename Check> qsizetype wideMarkerPairs(const char* bytes, qsizetype size, Check& check)
+// The pair search 64 places at a time from `at` on; calls `check` with each dash in ascending
+// order and gives back where it stopped, for the narrower loops to finish.
+template <typename Check>
+qsizetype wideMarkerPairs(const char* bytes, qsizetype at, qsizetype size, Check& check)
 {
-    qsizetype i = 0;
+    qsizetype i = at;
     for (;;) {
         std::uint64_t mask = 0;
         i = nextPairBlock(bytes, i, size, mask);
@@ -86,24 +87,18 @@ template <typename Check> qsizetype wideMarkerPairs(const char* bytes, qsizetype
 }
 #endif
 
-// Calls `found` with the offset of every marker of either kind, in ascending order.
-template <typename Found> void forEachMarker(QByteArrayView block, Found found)
+// Calls `check` with every dash of `block` from `from` to before `to` that has a quote six
+// places on, in ascending order.
+template <typename Check>
+void forEachPair(QByteArrayView block, qsizetype from, qsizetype to, Check& check)
 {
     const char* bytes = block.data();
-    const qsizetype size = block.size();
-    const auto check = [&](qsizetype dash) {
-        if (size - dash < sharedEnd.size() ||
-            std::memcmp(bytes + dash, sharedEnd.data(), std::size_t(sharedEnd.size())) != 0)
-            return;
-        if (dash >= aiDash && block.sliced(dash - aiDash).startsWith(aiMarker))
-            found(dash - aiDash);
-        else if (dash >= customDash && block.sliced(dash - customDash).startsWith(customMarker))
-            found(dash - customDash);
-    };
-    qsizetype i = 0;
+    // A pair whose dash lies at `to` or beyond is not looked at.
+    const qsizetype size = std::min(block.size(), to + 6);
+    qsizetype i = from;
 #if defined(__x86_64__)
     if (hasWideVectors)
-        i = wideMarkerPairs(bytes, size, check);
+        i = wideMarkerPairs(bytes, i, size, check);
 #endif
 #if defined(__SSE2__)
     const __m128i dash = _mm_set1_epi8('-');
@@ -144,6 +139,64 @@ template <typename Found> void forEachMarker(QByteArrayView block, Found found)
     }
 }
 
+// Dashes from `from` to before `to` whose places another reader found: `places` of them.
+struct Known {
+    qsizetype from;
+    qsizetype to;
+    const char* const* places;
+    qsizetype count;
+};
+
+// Calls `found` with the offset of every marker of either kind, in ascending order. Where
+// `known` covers a part of the block, its places stand for a look over that part.
+template <typename Found>
+void forEachMarker(QByteArrayView block, Found found, const QVarLengthArray<Known, 4>& known)
+{
+    const char* bytes = block.data();
+    const qsizetype size = block.size();
+    const auto check = [&](qsizetype dash) {
+        if (size - dash < sharedEnd.size() ||
+            std::memcmp(bytes + dash, sharedEnd.data(), std::size_t(sharedEnd.size())) != 0)
+            return;
+        if (dash >= aiDash && block.sliced(dash - aiDash).startsWith(aiMarker))
+            found(dash - aiDash);
+        else if (dash >= customDash && block.sliced(dash - customDash).startsWith(customMarker))
+            found(dash - customDash);
+    };
+    qsizetype at = 0;
+    for (const Known& part : known) {
+        forEachPair(block, at, part.from, check);
+        for (qsizetype k = 0; k < part.count; ++k)
+            check(part.places[k] - bytes);
+        at = part.to;
+    }
+    forEachPair(block, at, size, check);
+}
+
+// The parts of `block` that `places` covers, in ascending order and apart.
+QVarLengthArray<Known, 4> knownParts(QByteArrayView block, const TranscriptTitles::Places& places)
+{
+    QVarLengthArray<Known, 4> parts;
+    for (const TranscriptTitles::Places::Range& range : places.ranges) {
+        // A marker's end that reaches past the range was not looked for there.
+        if (range.from < block.data() || range.to > block.data() + block.size() ||
+            range.to - range.from < sharedEnd.size())
+            continue;
+        parts.append(Known{range.from - block.data(),
+                           range.to - block.data() - (sharedEnd.size() - 1),
+                           places.places.data() + range.first, range.count});
+    }
+    std::sort(parts.begin(), parts.end(),
+              [](const Known& a, const Known& b) { return a.from < b.from; });
+    // Parts that overlap an earlier one are left to the look over the bytes.
+    QVarLengthArray<Known, 4> apart;
+    for (const Known& part : parts) {
+        if (apart.isEmpty() || part.from >= apart.last().to)
+            apart.append(part);
+    }
+    return apart;
+}
+
 } // namespace
 
 TranscriptTitles::TranscriptTitles(std::uint64_t firstLook, bool boundsGrowth)
@@ -163,25 +216,25 @@ std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& p
     return titles(path, file);
 }
 
-std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& path,
-                                                                TranscriptBytes& file)
+std::optional<TranscriptTitles::Found>
+TranscriptTitles::titles(const QString& path, TranscriptBytes& file, const Places* known)
 {
     if (!file.isOpen())
         return std::nullopt;
     const std::uint64_t size = file.size();
 
-    std::optional<State> known;
+    std::optional<State> state;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const auto it = m_states.constFind(path);
         if (it != m_states.cend())
-            known = *it;
+            state = *it;
     }
     Found found;
     std::uint64_t from = 0;
-    if (known && known->scannedTo <= size) {
-        found = known->found;
-        from = known->scannedTo;
+    if (state && state->scannedTo <= size) {
+        found = state->found;
+        from = state->scannedTo;
     } else {
         from = size > m_firstLook ? size - m_firstLook : 0;
     }
@@ -224,7 +277,11 @@ std::optional<TranscriptTitles::Found> TranscriptTitles::titles(const QString& p
                 rest = rest.sliced(firstLineFeed + 1);
                 lastLineFeed -= firstLineFeed + 1;
             }
-            scan(rest.first(lastLineFeed + 1), found);
+            const QByteArrayView block = rest.first(lastLineFeed + 1);
+            if (known && file.isKept(block))
+                scan(block, found, *known);
+            else
+                scan(block, found);
             from += std::uint64_t(lastLineFeed) + 1;
             const QByteArrayView partial = rest.sliced(lastLineFeed + 1);
             carry.append(partial.data(), partial.size());
@@ -261,29 +318,37 @@ void TranscriptTitles::forget(const QSet<QString>& except)
 
 void TranscriptTitles::scan(QByteArrayView block, Found& found)
 {
+    scan(block, found, Places());
+}
+
+void TranscriptTitles::scan(QByteArrayView block, Found& found, const Places& known)
+{
     TranscriptLine parsed;
     qsizetype previousStart = -1;
-    forEachMarker(block, [&](qsizetype offset) {
-        const qsizetype start = block.first(offset).lastIndexOf('\n') + 1;
-        if (start == previousStart)
-            return;
-        previousStart = start;
-        qsizetype end = block.indexOf('\n', offset);
-        if (end < 0)
-            end = block.size();
-        const QByteArrayView line = block.sliced(start, end - start);
-        const bool isAi = line.contains(aiMarker);
-        if (!parsed.read(line))
-            return;
-        const std::optional<QString> title =
-            parsed.string(isAi ? QLatin1StringView("aiTitle") : QLatin1StringView("customTitle"));
-        if (!title)
-            return;
-        QString shown = DisplayText::clean(*title);
-        if (shown.isEmpty())
-            return;
-        (isAi ? found.ai : found.custom) = std::move(shown);
-    });
+    forEachMarker(
+        block,
+        [&](qsizetype offset) {
+            const qsizetype start = block.first(offset).lastIndexOf('\n') + 1;
+            if (start == previousStart)
+                return;
+            previousStart = start;
+            qsizetype end = block.indexOf('\n', offset);
+            if (end < 0)
+                end = block.size();
+            const QByteArrayView line = block.sliced(start, end - start);
+            const bool isAi = line.contains(aiMarker);
+            if (!parsed.read(line))
+                return;
+            const std::optional<QString> title = parsed.string(
+                isAi ? QLatin1StringView("aiTitle") : QLatin1StringView("customTitle"));
+            if (!title)
+                return;
+            QString shown = DisplayText::clean(*title);
+            if (shown.isEmpty())
+                return;
+            (isAi ? found.ai : found.custom) = std::move(shown);
+        },
+        knownParts(block, known));
 }
 
 } // namespace purrlot

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -26,6 +27,31 @@ public:
         bool operator==(const Found&) const = default;
     };
 
+    // What another reader learnt while it went over parts of a kept end (see
+    // TranscriptBytes::isKept): every place there where "-title\"" begins. The title reader
+    // takes those places instead of looking over the same bytes again.
+    struct Places {
+        struct Range {
+            const char* from;
+            const char* to;
+            qsizetype first; // its places in `places`
+            qsizetype count;
+        };
+        QVarLengthArray<Range, 4> ranges;
+        QVarLengthArray<const char*, 8> places;
+
+        // `bytes` was looked over whole; `place` follows with each of its places, ascending.
+        void lookedOver(QByteArrayView bytes)
+        {
+            ranges.append(Range{bytes.data(), bytes.data() + bytes.size(), places.size(), 0});
+        }
+        void place(const char* at)
+        {
+            places.append(at);
+            ++ranges.last().count;
+        }
+    };
+
     // The shared reader of the live board: a 4 MiB first look, growth read whole.
     static constexpr std::uint64_t sharedFirstLook = 4 * 1024 * 1024;
     // The reader each past-transcript catalogue makes: 1 MiB, growth bounded too.
@@ -41,7 +67,9 @@ public:
     // neither kind was found or the file cannot be read.
     std::optional<Found> titles(const QString& path);
     // The same from the transcript at `path`, already open.
-    std::optional<Found> titles(const QString& path, TranscriptBytes& file);
+    // `known`, when given, holds what was learnt of `file`'s kept end.
+    std::optional<Found> titles(const QString& path, TranscriptBytes& file,
+                                const Places* known = nullptr);
 
     // Keeps only the states of these paths; an empty set drops every state.
     void forget(const QSet<QString>& except);
@@ -54,6 +82,8 @@ public:
 
     // Applies the title lines of a block of complete lines, in file order.
     static void scan(QByteArrayView block, Found& found);
+    // The same, taking the places `known` gives for the parts of `block` it covers.
+    static void scan(QByteArrayView block, Found& found, const Places& known);
 
 private:
     struct State {

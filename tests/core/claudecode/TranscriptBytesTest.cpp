@@ -99,3 +99,32 @@ TEST(TranscriptBytes, AMissingFileIsNotOpen)
     EXPECT_FALSE(bytes.isOpen());
     EXPECT_FALSE(bytes.readAt(0, 10));
 }
+
+// What lies in the kept end is known as such, and stays so while the file changes under it;
+// reads before the kept end, and reads once keeping stopped, are not.
+TEST(TranscriptBytes, TellsWhatLiesInTheKeptEnd)
+{
+    TempHome home;
+    const QByteArray content = numbered(5000);
+    const QString path = home.write(QStringLiteral("t.jsonl"), content);
+    TranscriptBytes bytes(path, 4096);
+    ASSERT_TRUE(bytes.isOpen());
+    const QByteArrayView end = *bytes.readAt(4000, 1000);
+    EXPECT_TRUE(bytes.isKept(end));
+    EXPECT_TRUE(bytes.isKept(end.sliced(10, 20)));
+    EXPECT_FALSE(bytes.isKept(QByteArrayView()));
+    EXPECT_FALSE(bytes.isKept(QByteArrayView(end.data() - 1, 10))); // not read yet
+    EXPECT_FALSE(bytes.isKept(QByteArrayView(end.data(), 1001)));   // past the end
+    EXPECT_FALSE(bytes.isKept(*bytes.readAt(0, 100)));              // before the kept end
+    EXPECT_FALSE(bytes.isKept(QByteArrayView(content).first(10)));
+    const QByteArrayView wider = *bytes.readAt(3000, 2000);
+    EXPECT_TRUE(bytes.isKept(wider));
+    // Cut: the next read of the end comes up short and goes to the file; what was kept
+    // before stays kept.
+    ASSERT_TRUE(QFile::resize(path, 2000));
+    const QByteArrayView after = *bytes.readAt(1500, 100);
+    EXPECT_EQ(after.toByteArray(), content.mid(1500, 100));
+    EXPECT_FALSE(bytes.isKept(after));
+    EXPECT_TRUE(bytes.isKept(wider));
+    EXPECT_EQ(wider.toByteArray(), content.mid(3000, 2000));
+}

@@ -647,6 +647,32 @@ TEST(TranscriptHeadTail, TheTailOfAFileAnswersAsTheParserReadsEachWindow)
             EXPECT_EQ(readTailUntimed(file, handle, reads.counter()), expected) << round;
             EXPECT_EQ(reads.windows, expectedWindows) << round;
         }
+        // What the tail notes for the title reader: parts of the kept end, each with every
+        // place of "-title\"" in it; the titles read with them are those read without.
+        for (const bool whole : {false, true}) {
+            TranscriptBytes handle(path, 1024 * 1024);
+            if (whole)
+                handle.keepWholeEnd();
+            TranscriptTitles::Places places;
+            EXPECT_EQ(readTailUntimed(file, handle, {}, &places), expected) << round;
+            const QByteArrayView end = *handle.readAt(0, file.size);
+            ASSERT_TRUE(handle.isKept(end));
+            for (const TranscriptTitles::Places::Range& range : places.ranges) {
+                const QByteArrayView part(range.from, range.to - range.from);
+                ASSERT_TRUE(handle.isKept(part)) << round;
+                std::vector<const char*> want;
+                for (qsizetype at = part.indexOf("-title\""); at >= 0;
+                     at = part.indexOf("-title\"", at + 1))
+                    want.push_back(part.data() + at);
+                const std::vector<const char*> got(places.places.begin() + range.first,
+                                                   places.places.begin() + range.first +
+                                                       range.count);
+                EXPECT_EQ(got, want) << round;
+            }
+            TranscriptTitles reader(TranscriptTitles::catalogueFirstLook, true);
+            TranscriptTitles plain(TranscriptTitles::catalogueFirstLook, true);
+            EXPECT_EQ(reader.titles(path, handle, &places), plain.titles(path)) << round;
+        }
     }
 }
 

@@ -273,3 +273,86 @@ TEST(TranscriptTitles, OnePassFindsWhatEachMarkerSearchFinds)
         }
     }
 }
+
+// Places another reader found stand for a look over the bytes they cover: with every place of
+// each covered part given, the titles are those of a look over the whole block, wherever the
+// parts begin and end (a marker across a part's edge, parts too short for a marker, parts
+// that overlap or reach past the block); and the bytes of a covered part are not looked at
+// again, so a part given without its places hides them.
+TEST(TranscriptTitles, KnownPlacesStandForALookOverTheirBytes)
+{
+    const auto placesIn = [](QByteArrayView bytes) {
+        std::vector<qsizetype> places;
+        for (qsizetype at = bytes.indexOf("-title\""); at >= 0;
+             at = bytes.indexOf("-title\"", at + 1))
+            places.push_back(at);
+        return places;
+    };
+    const auto known = [&placesIn](QByteArrayView block,
+                                   const std::vector<std::pair<qsizetype, qsizetype>>& parts) {
+        TranscriptTitles::Places places;
+        for (const auto& [from, to] : parts) {
+            const QByteArrayView covered(block.data() + from, to - from);
+            places.lookedOver(covered);
+            for (const qsizetype at : placesIn(covered))
+                places.place(covered.data() + at);
+        }
+        return places;
+    };
+    std::mt19937 random(11);
+    const QByteArray pieces[] = {
+        ai(QStringLiteral("First")),
+        custom(QStringLiteral("Named")),
+        "{\"type\":\"user\",\"text\":\"-title\\\" and \\\"type\\\":\\\"ai-title\\\"\"}\n",
+        "{\"type\":\"custom-title\",\"customTitle\":\"\"}\n",
+        "{\"type\":\"ai-title\",\"aiTitle\":\"cut",
+        "x-title\"",
+        "\n",
+    };
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray block(int(random() % 20), 'a');
+        const int count = int(random() % 8);
+        for (int k = 0; k < count; ++k) {
+            block += pieces[random() % std::size(pieces)];
+            block += QByteArray(int(random() % 90), k % 2 ? '-' : ' ');
+        }
+        // Up to three parts; a part reaching past the block is given with the block's
+        // bytes and more.
+        const QByteArray wider = block + ai(QStringLiteral("Past"));
+        std::vector<std::pair<qsizetype, qsizetype>> parts;
+        for (int k = int(random() % 4); k > 0; --k) {
+            const qsizetype from = qsizetype(random() % std::size_t(block.size() + 1));
+            const qsizetype to = std::min<qsizetype>(
+                wider.size(), from + qsizetype(random() % std::size_t(block.size() + 20)));
+            parts.emplace_back(from, to);
+        }
+        Found whole;
+        TranscriptTitles::scan(wider.first(block.size()), whole);
+        Found withPlaces;
+        TranscriptTitles::scan(QByteArrayView(wider).first(block.size()), withPlaces,
+                               known(wider, parts));
+        EXPECT_EQ(withPlaces, whole) << block.toStdString();
+    }
+    // A title line at every place around a part's edges.
+    for (int lead = 0; lead < 80; ++lead) {
+        const QByteArray block =
+            QByteArray(lead, ' ') + "\n" + ai(QStringLiteral("Edge")) + QByteArray(70, '-') + "\n";
+        for (const qsizetype edge : {0, 20, 33, 40, 60, 64, 90}) {
+            for (const auto& part : std::vector<std::pair<qsizetype, qsizetype>>{
+                     {0, edge}, {edge, block.size()}, {edge, edge + 7}, {edge, edge + 6}}) {
+                if (part.second > block.size())
+                    continue;
+                Found found;
+                TranscriptTitles::scan(block, found, known(block, {part}));
+                EXPECT_EQ(found.ai, QStringLiteral("Edge")) << lead << ' ' << edge;
+            }
+        }
+    }
+    // A covered part given without its places: its title is not found.
+    const QByteArray block = ai(QStringLiteral("Hidden")) + ai(QStringLiteral("Seen"));
+    TranscriptTitles::Places hiding;
+    hiding.lookedOver(QByteArrayView(block).sliced(ai(QStringLiteral("Hidden")).size()));
+    Found found;
+    TranscriptTitles::scan(block, found, hiding);
+    EXPECT_EQ(found.ai, QStringLiteral("Hidden"));
+}
