@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #if defined(__SSE2__)
@@ -247,9 +248,11 @@ void CatFieldPanel::frame()
 
 void CatFieldPanel::putPixels(const QRegion& region)
 {
-    m_fields.ownWindow()->putPixels(
-        windowHandle(), std::vector<QRect>(region.begin(), region.end()),
-        [this](QPainter& painter, QRect rect) { paintPictures(painter, rect); });
+    m_fields.ownWindow()->putPixels(windowHandle(),
+                                    std::vector<QRect>(region.begin(), region.end()),
+                                    [shown = shownPictures()](QPainter& painter, QRect rect) {
+                                        paintPictures(painter, rect, shown);
+                                    });
 }
 
 QRegion CatFieldPanel::simplified(std::vector<QRect> rects)
@@ -375,6 +378,19 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
     // Whether a pixel's alpha is at least half is its top bit.
     const auto past = [](const QRgb* line, int x, int right, bool drawn) {
 #if defined(__SSE2__)
+        // Sixteen pixels at a time: packing keeps each one's top bit, which lands in the mask
+        // in the pixels' order.
+        const auto load = [line](int at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        };
+        const int sixteen = drawn ? 0xffff : 0;
+        for (; x + 16 <= right; x += 16) {
+            const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(load(x), load(x + 4)),
+                                                  _mm_packs_epi32(load(x + 8), load(x + 12)));
+            const int bits = _mm_movemask_epi8(bytes);
+            if (bits != sixteen)
+                return x + std::countr_zero(unsigned(bits ^ sixteen));
+        }
         const int all = drawn ? 0xf : 0;
         for (; x + 4 <= right; x += 4) {
             const int bits = _mm_movemask_ps(
@@ -505,11 +521,12 @@ QRegion CatFieldPanel::joined(const std::vector<QRegion>& shapes)
 void CatFieldPanel::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    const std::vector<const Picture*> shown = shownPictures();
     for (const QRect& rect : event->region())
-        paintPictures(painter, rect);
+        paintPictures(painter, rect, shown);
 }
 
-void CatFieldPanel::paintPictures(QPainter& painter, QRect rect) const
+std::vector<const CatFieldPanel::Picture*> CatFieldPanel::shownPictures() const
 {
     const std::vector<Cat*> here = catsHere();
     std::vector<const Picture*> shown;
@@ -519,16 +536,73 @@ void CatFieldPanel::paintPictures(QPainter& painter, QRect rect) const
         if (found != m_pictures.end() && !found->second.image.isNull())
             shown.push_back(&found->second);
     }
-    // At whole pixels the first picture in a strip is copied over whatever was there, and
-    // only the rest of the strip cleared: the same pixels as clearing it all and blending
-    // the picture onto the clear, for a copy instead of a blend.
-    const bool wholePixels = painter.device()->devicePixelRatio() == 1;
+    return shown;
+}
+
+namespace {
+
+// The image a painter paints on and where its points land on it, when they land on whole
+// pixels of a premultiplied image: pictures can then be copied straight into its rows.
+std::optional<std::pair<QImage*, QPoint>> wholePixelsOf(QPainter& painter)
+{
+    if (painter.device()->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(painter.device());
+    const QTransform& to = painter.deviceTransform();
+    if (image->format() != QImage::Format_ARGB32_Premultiplied ||
+        to.type() > QTransform::TxTranslate || to.dx() != std::round(to.dx()) ||
+        to.dy() != std::round(to.dy()))
+        return std::nullopt;
+    return std::pair(image, QPoint(int(to.dx()), int(to.dy())));
+}
+
+// Copies `from` of a picture into `strip` of the image at `at`, and clears the rest of the
+// strip: what clearing the strip and blending the picture onto it gives, without a painter's
+// work for each call. The painter's own pixels are written, as it would write them.
+void copyInto(QImage& image, QRect strip, const QImage& picture, QRect from, QPoint at)
+{
+    const QRect bounds = image.rect();
+    // The painter made the image its own when it began, so these are the pixels it paints.
+    uchar* bits = const_cast<uchar*>(image.constBits());
+    const qsizetype stride = image.bytesPerLine();
+    const QRect part(at, from.size());
+    for (int y = std::max(strip.top(), bounds.top());
+         y <= std::min(strip.bottom(), bounds.bottom()); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        const auto clear = [&](int left, int right) { // right is one past
+            left = std::max(left, bounds.left());
+            right = std::min(right, bounds.right() + 1);
+            if (left < right)
+                std::memset(row + left, 0, std::size_t(right - left) * sizeof(QRgb));
+        };
+        if (y < part.top() || y > part.bottom()) {
+            clear(strip.left(), strip.right() + 1);
+            continue;
+        }
+        clear(strip.left(), part.left());
+        clear(part.right() + 1, strip.right() + 1);
+        const int left = std::max(part.left(), bounds.left());
+        const int right = std::min(part.right() + 1, bounds.right() + 1);
+        if (left < right) {
+            const auto* source =
+                reinterpret_cast<const QRgb*>(picture.constScanLine(from.top() + y - part.top())) +
+                from.left() + (left - part.left());
+            std::memcpy(row + left, source, std::size_t(right - left) * sizeof(QRgb));
+        }
+    }
+}
+
+} // namespace
+
+void CatFieldPanel::paintPictures(QPainter& painter, QRect rect,
+                                  const std::vector<const Picture*>& shown)
+{
+    const auto direct = wholePixelsOf(painter);
     // Strip by strip, so that the raster engine clears and copies on this thread (see
     // paintBand).
     for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
         const QRect strip(rect.left(), top, rect.width(),
                           std::min(paintBand, rect.bottom() + 1 - top));
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
         bool cleared = false;
         for (const Picture* picture : shown) {
             const QRect part = strip & picture->shown.rect;
@@ -538,22 +612,13 @@ void CatFieldPanel::paintPictures(QPainter& painter, QRect rect) const
             const qreal ratio = picture->image.devicePixelRatio();
             if (!cleared) {
                 cleared = true;
-                if (wholePixels && ratio == 1) {
-                    const QRect around[] = {
-                        QRect(strip.left(), top, strip.width(), part.top() - top),
-                        QRect(strip.left(), part.bottom() + 1, strip.width(),
-                              strip.bottom() - part.bottom()),
-                        QRect(strip.left(), part.top(), part.left() - strip.left(), part.height()),
-                        QRect(part.right() + 1, part.top(), strip.right() - part.right(),
-                              part.height())};
-                    for (const QRect& clear : around) {
-                        if (!clear.isEmpty())
-                            painter.fillRect(clear, Qt::transparent);
-                    }
-                    painter.drawImage(part.topLeft(), picture->image, from);
-                    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                // The first picture in a strip is copied over whatever was there.
+                if (direct && ratio == 1) {
+                    copyInto(*direct->first, strip.translated(direct->second), picture->image, from,
+                             part.topLeft() + direct->second);
                     continue;
                 }
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
                 painter.fillRect(strip, Qt::transparent);
                 painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
             }
@@ -561,10 +626,12 @@ void CatFieldPanel::paintPictures(QPainter& painter, QRect rect) const
                               QRectF(from.x() * ratio, from.y() * ratio, from.width() * ratio,
                                      from.height() * ratio));
         }
-        if (!cleared)
+        if (!cleared) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
             painter.fillRect(strip, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
     }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
 void CatFieldPanel::mousePressEvent(QMouseEvent* event)

@@ -75,7 +75,6 @@ private:
     void openMenu(Cat& cat, QPoint global);
     void updateMask();
     // Paints the pictures of the cats here that meet `rect`, strip by strip.
-    void paintPictures(QPainter& painter, QRect rect) const;
     // Puts what `region` shows now into the pixels the display keeps for the window.
     void putPixels(const QRegion& region);
 
@@ -103,6 +102,10 @@ private:
         QRegion shape; // its drawn pixels in the window, when the window is shaped
     };
     void paintPicture(Picture& picture, const CatLayerRig& rig, double t);
+    // The pictures of the cats on this window, in the order they are painted.
+    std::vector<const Picture*> shownPictures() const;
+    static void paintPictures(QPainter& painter, QRect rect,
+                              const std::vector<const Picture*>& shown);
     // Paints again the rows of a picture that only some layers changed in; where it painted.
     QRect paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part);
     static QRegion simplified(std::vector<QRect> rects);

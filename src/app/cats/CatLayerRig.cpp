@@ -115,6 +115,39 @@ QImage CatLayerRig::image(int contents) const
     return m_images[static_cast<size_t>(contents)];
 }
 
+QRect CatLayerRig::drawnPart(int contents) const
+{
+    if (!hasImage(contents))
+        return {};
+    const auto i = static_cast<size_t>(contents);
+    const QImage& image = m_images[i];
+    if (m_drawnParts.size() <= i)
+        m_drawnParts.resize(m_images.size(), {0, QRect()});
+    auto& [key, part] = m_drawnParts[i];
+    if (key == image.cacheKey())
+        return part;
+    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
+                                image.format() == QImage::Format_ARGB32
+                            ? image
+                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Whole rows only: smooth scaling steps along a row from where the row starts, so a row
+    // cut short on the left could come out a shade apart.
+    int top = 0;
+    int bottom = -1;
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        if (std::any_of(line, line + argb.width(), [](QRgb pixel) { return qAlpha(pixel) != 0; })) {
+            if (bottom < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    const QRect drawn = bottom < 0 ? QRect() : QRect(0, top, argb.width(), bottom - top + 1);
+    key = image.cacheKey();
+    part = drawn.isEmpty() ? QRect() : drawn.adjusted(0, -2, 0, 2) & argb.rect();
+    return part;
+}
+
 int CatLayerRig::keep(const QImage& image, const std::vector<int>& taken)
 {
     if (image.isNull())

@@ -98,6 +98,10 @@ public:
         return contents >= 0 && contents < static_cast<int>(m_images.size()) &&
                !m_images[static_cast<size_t>(contents)].isNull();
     }
+    // The rows of that picture that have drawn pixels, with two clear rows round them kept, so
+    // that smooth scaling reads there what it reads over the whole picture; empty for none.
+    // Painting only these rows paints the same pixels for less.
+    QRect drawnPart(int contents) const;
     double now() const { return m_services.now(); }
     const Shown& shown() const { return m_shown; }
     const QImage& picture() const { return m_picture; }
@@ -136,6 +140,8 @@ private:
     QImage m_picture;
     QImage m_walkPicture;
     std::vector<QImage> m_images; // by contents number
+    // drawnPart by contents number, with the cache key of the picture it was found for.
+    mutable std::vector<std::pair<qint64, QRect>> m_drawnParts;
     CatField* m_field = nullptr;
 };
 

@@ -16,6 +16,13 @@ QTransform qt(const CatAffine& m)
     return QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty);
 }
 
+// Pixel (u, v) of a layer's picture, top row first, to the layer's own y-up coordinates.
+QTransform fromPixels(const QRectF& bounds, QSize pixels)
+{
+    return QTransform(bounds.width() / pixels.width(), 0, 0, -bounds.height() / pixels.height(),
+                      bounds.left(), bounds.bottom());
+}
+
 } // namespace
 
 void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
@@ -37,21 +44,22 @@ void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHei
         if (opacity <= 0)
             continue;
         const QImage image = rig.image(state.contents);
-        if (image.isNull())
+        const QRectF part = rig.drawnPart(state.contents);
+        if (image.isNull() || part.isEmpty())
             continue;
-        // Pixel (u, v) of the image, top row first, to the layer's own y-up coordinates.
-        const QRectF& b = state.bounds;
-        const QTransform fromPixels(b.width() / image.width(), 0, 0, -b.height() / image.height(),
-                                    b.left(), b.bottom());
-        const QTransform toWindow = fromPixels * qt(shown.toWindow(layer)) * flip;
-        if (!within.isEmpty() && !toWindow.mapRect(QRectF(0, 0, image.width(), image.height()))
-                                      .adjusted(-1, -1, 1, 1)
-                                      .intersects(within))
+        const QTransform toWindow =
+            fromPixels(state.bounds, image.size()) * qt(shown.toWindow(layer)) * flip;
+        if (!within.isEmpty() && !toWindow.mapRect(part).adjusted(-1, -1, 1, 1).intersects(within))
             continue;
-        painter.setTransform(toWindow * base);
+        const QTransform toDevice = toWindow * base;
+        // Only the drawn rows, while the picture stays level: the clear rows of a sprite's
+        // frame would be filtered and blended for nothing. A turned picture's rows would
+        // start elsewhere, and smooth scaling steps along a row from its start, so a turned
+        // one is drawn whole to come out the same.
+        const QRectF drawn = toDevice.type() <= QTransform::TxScale ? part : QRectF(image.rect());
+        painter.setTransform(toDevice);
         painter.setOpacity(opacity);
-        painter.drawImage(QRectF(0, 0, image.width(), image.height()), image,
-                          QRectF(0, 0, image.width(), image.height()));
+        painter.drawImage(drawn, image, drawn);
     }
     painter.restore();
 }
@@ -84,10 +92,14 @@ std::array<QRect, 6> shownRects(const CatLayerRig& rig, const CatRigTimeline::Sh
          {Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz, Layer::ground}) {
         QRect& rect = rects[i++];
         const CatRigTimeline::LayerState& state = shown[layer];
-        if (state.contents < 0 || state.bounds.isEmpty() || shown.opacity(layer) <= 0 ||
-            !rig.hasImage(state.contents))
+        if (state.contents < 0 || state.bounds.isEmpty() || shown.opacity(layer) <= 0)
             continue;
-        rect = windowRect(shown.toWindow(layer).mapRect(state.bounds), windowHeight);
+        const QRect part = rig.drawnPart(state.contents);
+        if (part.isEmpty())
+            continue;
+        const QRectF drawn =
+            fromPixels(state.bounds, rig.image(state.contents).size()).mapRect(QRectF(part));
+        rect = windowRect(shown.toWindow(layer).mapRect(drawn), windowHeight);
     }
     return rects;
 }

@@ -555,6 +555,77 @@ TEST_F(CatWalkPlaybackTest, InTheAirOfAHopTheWalkShowsTheLeapingSpriteTiltedAndL
     EXPECT_LT(rig.timeline().present(Layer::ground, clock).opacity, 1);
 }
 
+TEST_F(CatWalkPlaybackTest, PaintingTheDrawnRowsOfThePicturesShowsWhatPaintingThemWholeShows)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    WalkPlan::Start start;
+    start.position = QPointF(300, 300);
+    start.facing = CatFacing::right;
+    start.energy = 0.5;
+    start.obstacles = {QRectF(500, 0, 400, 1000)}; // a hop, the sprite tilted in the air
+    const WalkPlan walk = WalkPlan::simulate(start, QPointF(900, 320), std::nullopt);
+    rig.play(walk, all(walk), QPointF(), 0);
+    const double height = 1080;
+    // Every layer's picture whole, as a sprite's frame holds it.
+    auto whole = [&](QPainter& painter, double t) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QTransform flip(1, 0, 0, -1, 0, height);
+        const QTransform base = painter.transform();
+        const CatRigTimeline& timeline = rig.timeline();
+        for (Layer layer :
+             {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
+            const auto state = timeline.present(layer, t);
+            const QImage image = rig.image(state.contents);
+            if (image.isNull() || state.bounds.isEmpty() || timeline.opacity(layer, t) <= 0)
+                continue;
+            const QRectF& b = state.bounds;
+            const CatAffine m = timeline.toWindow(layer, t);
+            painter.setTransform(QTransform(b.width() / image.width(), 0, 0,
+                                            -b.height() / image.height(), b.left(), b.bottom()) *
+                                 QTransform(m.a, m.b, m.c, m.d, m.tx, m.ty) * flip * base);
+            painter.setOpacity(timeline.opacity(layer, t));
+            painter.drawImage(QRectF(image.rect()), image, QRectF(image.rect()));
+        }
+    };
+    const qreal scale = rig.backing();
+    int tilted = 0;
+    for (double t = clock; t < clock + walk.samples.back().time; t += 1 / 30.0) {
+        const QRect around = CatRigPainter::drawnRect(rig, t, height).adjusted(-20, -20, 20, 20);
+        QImage painted((QSizeF(around.size()) * scale).toSize(),
+                       QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(scale);
+        painted.fill(qRgba(10, 20, 30, 64));
+        QImage expected = painted.copy();
+        {
+            QPainter painter(&painted);
+            painter.translate(-around.topLeft());
+            CatRigPainter::paint(painter, rig, t, height);
+        }
+        {
+            QPainter painter(&expected);
+            painter.translate(-around.topLeft());
+            whole(painter, t);
+        }
+        ASSERT_EQ(painted, expected) << "at " << t;
+        tilted += rig.timeline().present(Layer::box, t).transform.b != 0;
+        // What the window repaints for the cat holds all it paints.
+        QRect shown;
+        for (const QRect& layer : CatRigPainter::shownRects(rig, rig.timeline().shown(t), height))
+            shown |= layer;
+        for (int y = 0; y < painted.height(); ++y) {
+            for (int x = 0; x < painted.width(); ++x) {
+                if (painted.pixel(x, y) != qRgba(10, 20, 30, 64)) {
+                    ASSERT_TRUE(
+                        shown.contains(around.topLeft() + QPoint(int(x / scale), int(y / scale))))
+                        << "at " << t;
+                }
+            }
+        }
+    }
+    EXPECT_GT(tilted, 0) << "the hop tilts the picture";
+}
+
 TEST(CatLayerRigReach, EachSizeReachesItsBoundsScaledAboutTheGroundPoint)
 {
     EXPECT_EQ(CatLayerRig::reach(CatSize::small), QRectF(14, 12, 84, 99));
