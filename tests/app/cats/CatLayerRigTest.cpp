@@ -266,6 +266,17 @@ protected:
         return WalkPlan::simulate(start, to, std::nullopt);
     }
 
+    // From (300, 300) to `to`, over the left border of a window at x 500: the cat hops.
+    static WalkPlan hopping(QPointF to)
+    {
+        WalkPlan::Start start;
+        start.position = QPointF(300, 300);
+        start.facing = CatFacing::right;
+        start.energy = 0.5;
+        start.obstacles = {QRectF(500, 0, 400, 1000)};
+        return WalkPlan::simulate(start, to, std::nullopt);
+    }
+
     static WalkPlan::Range all(const WalkPlan& plan)
     {
         return {0, qsizetype(plan.samples.size()) - 1};
@@ -528,12 +539,7 @@ TEST_F(CatWalkPlaybackTest, InTheAirOfAHopTheWalkShowsTheLeapingSpriteTiltedAndL
 {
     const auto walker = cat();
     CatLayerRig rig(walker.get(), services());
-    WalkPlan::Start start;
-    start.position = QPointF(300, 300);
-    start.facing = CatFacing::right;
-    start.energy = 0.5;
-    start.obstacles = {QRectF(500, 0, 400, 1000)}; // its left border makes the cat hop
-    const WalkPlan walk = WalkPlan::simulate(start, QPointF(900, 300), std::nullopt);
+    const WalkPlan walk = hopping(QPointF(900, 300));
     const auto inAir = std::find_if(walk.samples.begin(), walk.samples.end(),
                                     [](const WalkPlan::Sample& s) { return s.air && s.lift > 1; });
     ASSERT_NE(inAir, walk.samples.end());
@@ -559,12 +565,7 @@ TEST_F(CatWalkPlaybackTest, PaintingTheDrawnRowsOfThePicturesShowsWhatPaintingTh
 {
     const auto walker = cat();
     CatLayerRig rig(walker.get(), services());
-    WalkPlan::Start start;
-    start.position = QPointF(300, 300);
-    start.facing = CatFacing::right;
-    start.energy = 0.5;
-    start.obstacles = {QRectF(500, 0, 400, 1000)}; // a hop, the sprite tilted in the air
-    const WalkPlan walk = WalkPlan::simulate(start, QPointF(900, 320), std::nullopt);
+    const WalkPlan walk = hopping(QPointF(900, 320)); // the sprite tilted in the air
     rig.play(walk, all(walk), QPointF(), 0);
     const double height = 1080;
     // Every layer's picture whole, as a sprite's frame holds it.
