@@ -74,7 +74,6 @@ private:
     Cat* catById(const QString& id) const;
     void openMenu(Cat& cat, QPoint global);
     void updateMask();
-    // Paints the pictures of the cats here that meet `rect`, strip by strip.
     // Puts what `region` shows now into the pixels the display keeps for the window.
     void putPixels(const QRegion& region);
 
@@ -104,6 +103,7 @@ private:
     void paintPicture(Picture& picture, const CatLayerRig& rig, double t);
     // The pictures of the cats on this window, in the order they are painted.
     std::vector<const Picture*> shownPictures() const;
+    // Paints those of `shown` that meet `rect`, strip by strip.
     static void paintPictures(QPainter& painter, QRect rect,
                               const std::vector<const Picture*>& shown);
     // Paints again the rows of a picture that only some layers changed in; where it painted.

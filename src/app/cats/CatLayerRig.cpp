@@ -656,14 +656,15 @@ bool CatLayerRig::contains(QPointF point, bool tag) const
         return false;
     // Through every layer as shown, the root's shrink included, so a point is read where the
     // cat is drawn.
-    const CatAffine toSizer = m_timeline.toWindow(Layer::sizer, t);
+    const CatRigTimeline::Shown shown = m_timeline.shown(t);
+    const CatAffine toSizer = shown.toWindow(Layer::sizer);
     if (!toSizer.invertible())
         return false;
     const QPointF inSizer = toSizer.inverted().map(point);
-    if (!m_timeline.present(Layer::sizer, t).bounds.contains(inSizer))
+    if (!shown[Layer::sizer].bounds.contains(inSizer))
         return false;
     if (tag) {
-        const auto nameTag = m_timeline.present(Layer::nameTag, t);
+        const CatRigTimeline::LayerState& nameTag = shown[Layer::nameTag];
         if (CatRigTimeline::toParent(nameTag).mapRect(nameTag.bounds).contains(inSizer))
             return true;
     }
@@ -671,12 +672,11 @@ bool CatLayerRig::contains(QPointF point, bool tag) const
         m_timeline.model(Layer::front).opacity >= m_timeline.model(Layer::back).opacity
             ? Layer::front
             : Layer::back;
-    const CatAffine toSprite = m_timeline.toWindow(sprite, t);
+    const CatAffine toSprite = shown.toWindow(sprite);
     if (!toSprite.invertible())
         return false;
     const QImage& image = m_timeline.has(Layer::root, walkKeys[0], t) ? m_walkPicture : m_picture;
-    return CatHitMask::covers(image, toSprite.inverted().map(point),
-                              m_timeline.present(sprite, t).bounds);
+    return CatHitMask::covers(image, toSprite.inverted().map(point), shown[sprite].bounds);
 }
 
 } // namespace purrlot
