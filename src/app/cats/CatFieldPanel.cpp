@@ -33,8 +33,11 @@ const CatLayerRig* layerRig(const Cat& cat)
     return dynamic_cast<const CatLayerRig*>(cat.rig());
 }
 
-// Repaints run at the walks' sample rate while anything on the window moves.
-constexpr int frameInterval = 33;
+// Repaints run at the walks' sample rate while anything on the window moves. Each tick of the
+// herd's clock paints one (`frameInStep`), so at its 15 ticks a second one more falls between
+// two ticks; a little over half a tick keeps a second one from coming just before the next
+// tick, a wake of the program for nothing.
+constexpr int frameInterval = 34;
 // Pixels a cat's picture may keep beyond what it needs, each way.
 constexpr int pictureSlack = 16;
 // Rows painted at a time. The raster engine hands a fill of a hundred rows or more to its
@@ -163,6 +166,14 @@ void CatFieldPanel::requestFrame()
     // While the frames run the next one comes soon enough.
     if (!m_frames.isActive())
         frame();
+}
+
+void CatFieldPanel::frameInStep()
+{
+    if (!m_frames.isActive())
+        return;
+    m_frames.stop();
+    frame(); // starts them again while anything moves
 }
 
 void CatFieldPanel::frame()
@@ -516,6 +527,14 @@ QRegion CatFieldPanel::joined(const std::vector<QRegion>& shapes)
     QRegion region;
     region.setRects(rects.data(), int(rects.size()));
     return region;
+}
+
+void CatFieldPanel::hideEvent(QHideEvent* event)
+{
+    // Closed: a cat's walk may hold the window a while longer, and the cat windows that made
+    // it may be gone by the time it is deleted.
+    m_frames.stop();
+    QWidget::hideEvent(event);
 }
 
 void CatFieldPanel::paintEvent(QPaintEvent* event)

@@ -53,6 +53,9 @@ public:
     void frame();
     // A frame now, unless the frames run anyway.
     void requestFrame();
+    // The herd's clock ticked: while the frames run, one now, and the next a whole interval
+    // later.
+    void frameInStep();
     // The cat's menu; its actions find the cat by its id when chosen.
     QMenu* menuFor(const Cat& cat, QWidget* parent = nullptr);
     // The cats on this window, first attached first.
@@ -65,6 +68,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -169,6 +169,12 @@ void CatFieldWindows::updateClicks(QPointF pointer)
     showCursor(std::nullopt);
 }
 
+void CatFieldWindows::ticked()
+{
+    for (const auto& panel : m_panels)
+        panel->frameInStep();
+}
+
 bool CatFieldWindows::catWindowIsOnTop(QPointF at) const
 {
     return !m_services.ownWindow || m_services.ownWindow->frontIsOurs(space().toQt(at).toPoint());

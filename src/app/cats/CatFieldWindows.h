@@ -58,6 +58,7 @@ public:
 
     std::shared_ptr<CatField> field(QPointF at) const override;
     void updateClicks(QPointF pointer) override;
+    void ticked() override;
     void closeAll() override;
     bool reportsPointerMoves() const override { return m_reportsMoves; }
 

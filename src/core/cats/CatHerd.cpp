@@ -458,6 +458,8 @@ void CatHerd::tick()
     }
     pace();
     m_ticking = false;
+    if (m_services.fields)
+        m_services.fields->ticked();
 }
 
 void CatHerd::syncSoon()

@@ -24,8 +24,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 
 using namespace purrlot;
@@ -46,7 +48,11 @@ protected:
     test::FakeCatHerd herd;
     std::vector<QRect> screens{left, right};
     QElapsedTimer clock;
+    QImage kept; // what the display keeps of the window, when it keeps it (`keepPixels`)
+    std::optional<double> stopped; // the clock stands here while set
     std::unique_ptr<CatFieldWindows> fields;
+
+    double now() const { return stopped ? *stopped : clock.elapsed() / 1000.0; }
 
     void SetUp() override
     {
@@ -58,7 +64,7 @@ protected:
         s.pointer = &pointer;
         s.ownWindow = &ownWindow;
         s.settings = &settings;
-        s.now = [this] { return clock.elapsed() / 1000.0; };
+        s.now = [this] { return now(); };
         s.screens = [this] { return screens; };
         fields = std::make_unique<CatFieldWindows>(s);
     }
@@ -74,7 +80,7 @@ protected:
     {
         Cat::Services s;
         s.fields = fields.get();
-        s.mediaTime = [this] { return clock.elapsed() / 1000.0; };
+        s.mediaTime = [this] { return now(); };
         s.reduceMotion = [reduceMotion] { return reduceMotion; };
         auto made = std::make_unique<Cat>(
             s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
@@ -97,14 +103,14 @@ protected:
     {
         Cat::Services s;
         s.fields = fields.get();
-        s.mediaTime = [this] { return clock.elapsed() / 1000.0; };
+        s.mediaTime = [this] { return now(); };
         s.reduceMotion = [] { return true; };
         auto made = std::make_unique<Cat>(
             s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
             TriageState::blocked, Date{0}, CatSize::medium,
             QRectF(at - QPointF(10, 10), QSizeF(20, 20)), std::nullopt);
         CatLayerRig::Services r;
-        r.now = [this] { return clock.elapsed() / 1000.0; };
+        r.now = [this] { return now(); };
         r.backing = 2;
         r.pictures = &pictures;
         made->setRig(std::make_unique<CatLayerRig>(made.get(), r));
@@ -132,6 +138,35 @@ protected:
     }
     // Regions may list the same pixels in different rectangles.
     static bool sameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
+
+    // Without a compositor, the display keeping the window's pixels in `kept` as they are put.
+    void keepPixels()
+    {
+        ownWindow.compositor = false;
+        ownWindow.putPixelsTo = [this](QWindow* window, const std::vector<QRect>& rects,
+                                       const std::function<void(QPainter&, QRect)>& paint) {
+            if (kept.isNull()) {
+                kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+                kept.fill(Qt::transparent);
+            }
+            QPainter painter(&kept);
+            for (const QRect& rect : rects) {
+                painter.setClipRect(rect);
+                paint(painter, rect);
+            }
+        };
+    }
+
+    // The cat falls asleep and the window shows it: the letters fade in over half a second,
+    // so the window's frames run meanwhile.
+    static void fallAsleep(Cat& cat, CatFieldPanel& panel)
+    {
+        panel.frame();
+        cat.advance(0.1, 1000);
+        cat.rig()->refresh();
+        ASSERT_EQ(cat.pose(), CatPose::sleeping);
+        panel.frame();
+    }
 
     void hold(bool ctrl, bool alt, bool super, bool button = false)
     {
@@ -480,20 +515,7 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
 {
     // The display keeps what was put before: whatever a frame leaves of a cat that moved
     // would stay on the screen, under the others' soft edges as much as anywhere.
-    ownWindow.compositor = false;
-    QImage kept;
-    ownWindow.putPixelsTo = [&](QWindow* window, const std::vector<QRect>& rects,
-                                const std::function<void(QPainter&, QRect)>& paint) {
-        if (kept.isNull()) {
-            kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
-            kept.fill(Qt::transparent);
-        }
-        QPainter painter(&kept);
-        for (const QRect& rect : rects) {
-            painter.setClipRect(rect);
-            paint(painter, rect);
-        }
-    };
+    keepPixels();
     CatPictures pictures{2};
     Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
     Cat& b = drawnCat(QStringLiteral("b"), {530, 510}, pictures);
@@ -534,6 +556,44 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
         b.rig()->refresh();
         check("the letters stepped");
     }
+}
+
+TEST_F(CatFieldWindowsTest, WhileTheFramesRunATickOfTheHerdShowsWhatChangedAtOnce)
+{
+    keepPixels();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    fallAsleep(a, panel);
+    // No turn of the event loop: no frame of the window's own comes in between.
+    QThread::msleep(150);
+    stopped = now();
+    fields->ticked();
+    EXPECT_EQ(kept, paintedStraight(panel, {&a}, *stopped)) << "the tick's frame";
+    const QImage ticked = kept;
+    stopped.reset();
+    test::pumpFor(150);
+    EXPECT_NE(kept, ticked) << "the frames go on while the letters fade in";
+}
+
+TEST_F(CatFieldWindowsTest, AClosedWindowPaintsNoMoreThoughACatStillHoldsIt)
+{
+    keepPixels();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    const std::shared_ptr<CatFieldPanel> closed = fields->panels().front();
+    fallAsleep(a, *closed);
+    fields->screensChanged();
+    ASSERT_TRUE(closed->isHidden());
+    bool painted = false;
+    ownWindow.putPixelsTo = [&](QWindow* window, const std::vector<QRect>&,
+                                const std::function<void(QPainter&, QRect)>&) {
+        painted = painted || window == closed->windowHandle();
+    };
+    test::pumpFor(150);
+    EXPECT_FALSE(painted);
 }
 
 TEST_F(CatFieldWindowsTest, WithoutACompositorTheWindowShowsAndCutsWhatPaintingTheRigsShows)
