@@ -99,6 +99,36 @@ const xcb_atom_t* atomsOf(xcb_connection_t* c)
     return atoms;
 }
 
+// The questions about one window, asked and not yet answered.
+struct Asked {
+    xcb_window_t window;
+    xcb_get_property_cookie_t type, wm, net, desktop, extents, pid;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_translate_coordinates_cookie_t place;
+};
+
+Asked askAbout(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, const xcb_atom_t* atoms)
+{
+    return {w,
+            ask(c, w, atoms[windowType]),
+            ask(c, w, atoms[wmState], 2),
+            ask(c, w, atoms[netState]),
+            ask(c, w, atoms[wmDesktop], 1),
+            ask(c, w, atoms[frameExtents], 4),
+            ask(c, w, atoms[wmPid], 1),
+            xcb_get_geometry(c, w),
+            xcb_translate_coordinates(c, w, root, 0, 0)};
+}
+
+// Answers nobody will read are dropped as they come, instead of being kept by the connection.
+void discard(xcb_connection_t* c, const Asked& a)
+{
+    for (const unsigned sequence :
+         {a.type.sequence, a.wm.sequence, a.net.sequence, a.desktop.sequence, a.extents.sequence,
+          a.pid.sequence, a.geometry.sequence, a.place.sequence})
+        xcb_discard_reply(c, sequence);
+}
+
 } // namespace
 
 std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
@@ -112,24 +142,39 @@ std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
         return {};
     const xcb_get_property_cookie_t listCookie = ask(c, root, atoms[stackingList], maxLength);
     const xcb_get_property_cookie_t currentCookie = ask(c, root, atoms[currentDesktop], 1);
+    // The windows of the last list are asked about along with the list: it seldom changes
+    // from one pass to the next, and a second round trip costs a wake of this thread and of
+    // Qt's reader. The answers are as fresh as the list's.
+    std::vector<Asked> early;
+    early.reserve(m_listed.size());
+    for (const xcb_window_t w : m_listed)
+        early.push_back(askAbout(c, root, w, atoms));
+    std::sort(early.begin(), early.end(),
+              [](const Asked& a, const Asked& b) { return a.window < b.window; });
     const std::vector<std::uint32_t> list = values(c, listCookie);
     const std::vector<std::uint32_t> current = values(c, currentCookie);
+    m_listed.assign(list.begin(), list.end());
 
     // Every question about every window goes out before the first answer is read.
-    struct Asked {
-        xcb_window_t window;
-        xcb_get_property_cookie_t type, wm, net, desktop, extents, pid;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t place;
-    };
+    std::vector<bool> used(early.size());
     std::vector<Asked> asked;
     asked.reserve(list.size());
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         const xcb_window_t w = *it;
-        asked.push_back({w, ask(c, w, atoms[windowType]), ask(c, w, atoms[wmState], 2),
-                         ask(c, w, atoms[netState]), ask(c, w, atoms[wmDesktop], 1),
-                         ask(c, w, atoms[frameExtents], 4), ask(c, w, atoms[wmPid], 1),
-                         xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, root, 0, 0)});
+        const auto found =
+            std::lower_bound(early.begin(), early.end(), w,
+                             [](const Asked& a, xcb_window_t window) { return a.window < window; });
+        const auto i = std::size_t(found - early.begin());
+        if (found != early.end() && found->window == w && !used[i]) {
+            used[i] = true;
+            asked.push_back(*found);
+        } else {
+            asked.push_back(askAbout(c, root, w, atoms));
+        }
+    }
+    for (std::size_t i = 0; i < early.size(); ++i) {
+        if (!used[i])
+            discard(c, early[i]);
     }
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
     const auto ourPid = std::uint32_t(getpid());

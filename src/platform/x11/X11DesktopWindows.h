@@ -2,6 +2,9 @@
 
 #include "core/system/DesktopWindows.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace purrlot {
 
 // Other programs' windows from the window manager's EWMH hints on the connection Qt already
@@ -11,6 +14,10 @@ namespace purrlot {
 class X11DesktopWindows final : public DesktopWindows {
 public:
     std::vector<Window> stacking() const override;
+
+private:
+    // The windows the last list named.
+    mutable std::vector<std::uint32_t> m_listed;
 };
 
 } // namespace purrlot
