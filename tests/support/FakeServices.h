@@ -131,6 +131,15 @@ public:
     std::function<void(QWindow*, const std::vector<QRect>&,
                        const std::function<void(QPainter&, QRect)>&)>
         putPixelsTo;
+    std::map<QWindow*, std::vector<QRect>> cuts; // each window's last shape
+    // A display keeping the windows' pixels cuts their shapes too.
+    bool setShape(QWindow* window, const std::vector<QRect>& rects) override
+    {
+        if (!putPixelsTo)
+            return false;
+        cuts[window] = rects;
+        return true;
+    }
     bool keepPixels(QWindow* window) override
     {
         (void)window;

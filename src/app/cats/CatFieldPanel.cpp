@@ -40,9 +40,15 @@ const CatLayerRig* layerRig(const Cat& cat)
 constexpr int frameInterval = 34;
 // Pixels a cat's picture may keep beyond what it needs, each way.
 constexpr int pictureSlack = 16;
-// Rows painted at a time. The raster engine hands a fill of a hundred rows or more to its
+// Pixel rows painted at a time. The raster engine hands a fill of 96 rows or more to its
 // worker threads, and waking them costs more than painting a cat.
-constexpr int paintBand = 64;
+constexpr int paintBand = 95;
+
+// The rows of the window's points that make a band of pixel rows.
+int bandOf(qreal ratio)
+{
+    return std::max(1, int(paintBand / ratio));
+}
 
 } // namespace
 
@@ -225,7 +231,7 @@ void CatFieldPanel::frame()
         }
         dirty.push_back(fresh ? now.rect : now.rect.united(picture.shown.rect));
         picture.shown = now;
-        paintPicture(picture, *rig, t);
+        paintPicture(picture, *rig, shown);
     }
     // A cat that left is wiped where it was.
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
@@ -294,7 +300,8 @@ QRegion CatFieldPanel::simplified(std::vector<QRect> rects)
     return region;
 }
 
-void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, double t)
+void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
+                                 const CatRigTimeline::Shown& shown)
 {
     const QRect rect = picture.shown.rect;
     if (rect.isEmpty()) {
@@ -321,14 +328,15 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, doubl
         QPainter painter(&picture.image);
         painter.translate(-rect.topLeft());
         const int rows = rect.height();
-        if (rows <= paintBand) {
-            CatRigPainter::paint(painter, rig, t, height());
+        const int bands = bandOf(ratio);
+        if (rows <= bands) {
+            CatRigPainter::paint(painter, rig, shown, height());
         } else {
-            for (int top = 0; top < rows; top += paintBand) {
+            for (int top = 0; top < rows; top += bands) {
                 const QRect band(rect.left(), rect.top() + top, rect.width(),
-                                 std::min(paintBand, rows - top));
+                                 std::min(bands, rows - top));
                 painter.setClipRect(band);
-                CatRigPainter::paint(painter, rig, t, height(), band);
+                CatRigPainter::paint(painter, rig, shown, height(), band);
             }
         }
     }
@@ -344,7 +352,7 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig, doubl
     {
         QPainter painter(&points);
         painter.translate(-rect.topLeft());
-        CatRigPainter::paint(painter, rig, t, height());
+        CatRigPainter::paint(painter, rig, shown, height());
     }
     picture.shape = shapeOf(points, rect.topLeft());
 }
@@ -363,9 +371,10 @@ QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double 
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(part, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (int top = part.top(); top <= part.bottom(); top += paintBand) {
+        const int bands = bandOf(picture.image.devicePixelRatio());
+        for (int top = part.top(); top <= part.bottom(); top += bands) {
             const QRect band(part.left(), top, part.width(),
-                             std::min(paintBand, part.bottom() + 1 - top));
+                             std::min(bands, part.bottom() + 1 - top));
             painter.setClipRect(band);
             CatRigPainter::paint(painter, rig, t, height(), band);
         }
@@ -448,6 +457,16 @@ void CatFieldPanel::updateMask()
 {
     // Without a compositing manager the window would show black where it is clear: its
     // shape is cut to the drawn pixels of its cats, as their pictures hold them.
+    if (m_keptPixels) {
+        // Qt paints nothing here, so it needs no mask of its own: the display joins the
+        // cats' shapes itself, where the cats following the pointer reshape the window at
+        // every frame.
+        std::vector<QRect> rects;
+        for (const auto& [cat, picture] : m_pictures)
+            rects.insert(rects.end(), picture.shape.begin(), picture.shape.end());
+        if (m_fields.ownWindow()->setShape(windowHandle(), rects))
+            return;
+    }
     std::vector<QRegion> shapes;
     shapes.reserve(m_pictures.size());
     for (const auto& [cat, picture] : m_pictures)
@@ -619,9 +638,9 @@ void CatFieldPanel::paintPictures(QPainter& painter, QRect rect,
     const auto direct = wholePixelsOf(painter);
     // Strip by strip, so that the raster engine clears and copies on this thread (see
     // paintBand).
-    for (int top = rect.top(); top <= rect.bottom(); top += paintBand) {
-        const QRect strip(rect.left(), top, rect.width(),
-                          std::min(paintBand, rect.bottom() + 1 - top));
+    const int bands = bandOf(painter.device()->devicePixelRatio());
+    for (int top = rect.top(); top <= rect.bottom(); top += bands) {
+        const QRect strip(rect.left(), top, rect.width(), std::min(bands, rect.bottom() + 1 - top));
         bool cleared = false;
         for (const Picture* picture : shown) {
             const QRect part = strip & picture->shown.rect;

@@ -2,6 +2,7 @@
 
 #include "core/cats/CatClickAction.h"
 #include "core/cats/CatField.h"
+#include "core/cats/CatRigTimeline.h"
 
 #include <QImage>
 #include <QPointer>
@@ -104,7 +105,7 @@ private:
         QImage image;  // shown.rect's size, transparent round the cat
         QRegion shape; // its drawn pixels in the window, when the window is shaped
     };
-    void paintPicture(Picture& picture, const CatLayerRig& rig, double t);
+    void paintPicture(Picture& picture, const CatLayerRig& rig, const CatRigTimeline::Shown& shown);
     // The pictures of the cats on this window, in the order they are painted.
     std::vector<const Picture*> shownPictures() const;
     // Paints those of `shown` that meet `rect`, strip by strip.

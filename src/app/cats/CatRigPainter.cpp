@@ -28,7 +28,12 @@ QTransform fromPixels(const QRectF& bounds, QSize pixels)
 void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
            const QRectF& within)
 {
-    const CatRigTimeline::Shown shown = rig.timeline().shown(t);
+    paint(painter, rig, rig.timeline().shown(t), windowHeight, within);
+}
+
+void paint(QPainter& painter, const CatLayerRig& rig, const CatRigTimeline::Shown& shown,
+           double windowHeight, const QRectF& within)
+{
     if (shown.removed)
         return;
     const QTransform flip(1, 0, 0, -1, 0, windowHeight);

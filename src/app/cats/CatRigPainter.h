@@ -20,6 +20,9 @@ namespace CatRigPainter {
 // `within` (window coordinates), when given, are left out.
 void paint(QPainter& painter, const CatLayerRig& rig, double t, double windowHeight,
            const QRectF& within = {});
+// The same for what the rig's timeline shows at some time.
+void paint(QPainter& painter, const CatLayerRig& rig, const CatRigTimeline::Shown& shown,
+           double windowHeight, const QRectF& within = {});
 
 // The window rectangle (y down) the rig covers at `t`, rounded out to whole points; the part
 // to paint again is the union of this before and after a frame.

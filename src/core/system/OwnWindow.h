@@ -28,6 +28,15 @@ public:
     // Lets the window take the pointer only over the rectangles (the window's logical pixels)
     // and lets every other click through to what lies below; no rectangles, every click.
     virtual bool setInputShape(QWindow* window, const std::vector<QRect>& rects) = 0;
+    // Cuts the window to the rectangles (its logical pixels), which may overlap: it shows
+    // nothing elsewhere, and no rectangles show nothing. False where the display cannot, and
+    // the window keeps the shape it had.
+    virtual bool setShape(QWindow* window, const std::vector<QRect>& rects)
+    {
+        (void)window;
+        (void)rects;
+        return false;
+    }
     // Puts a window that no window manager stacks (the cats' windows) above every ordinary
     // window but below the menus, tooltips, notifications and pop-ups shown now, ours and
     // other programs', and below those of `over` that are shown (our windows that stand

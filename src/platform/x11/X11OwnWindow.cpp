@@ -32,6 +32,11 @@ bool X11OwnWindow::setInputShape(QWindow* window, const std::vector<QRect>& rect
     return X11Window::setInputShape(window, rects);
 }
 
+bool X11OwnWindow::setShape(QWindow* window, const std::vector<QRect>& rects)
+{
+    return X11Window::setShape(window, rects);
+}
+
 bool X11OwnWindow::stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over)
 {
     return X11Window::stackUnderPopups(window, over);

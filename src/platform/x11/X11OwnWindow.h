@@ -17,6 +17,7 @@ public:
     bool minimiseOthers() override;
     // The SHAPE extension's input shape, never a new window.
     bool setInputShape(QWindow* window, const std::vector<QRect>& rects) override;
+    bool setShape(QWindow* window, const std::vector<QRect>& rects) override;
     // By the X stacking order, override-redirect windows included.
     bool stackUnderPopups(QWindow* window, const std::vector<QWindow*>& over) override;
     bool frontIsOurs(QPoint at) const override;

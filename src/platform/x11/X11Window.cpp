@@ -206,7 +206,9 @@ bool minimiseOthers()
     return true;
 }
 
-bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
+namespace {
+
+bool cut(QWindow* window, const std::vector<QRect>& rects, xcb_shape_kind_t kind)
 {
     xcb_connection_t* c = connection();
     if (!c || !window)
@@ -228,11 +230,27 @@ bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
                           std::uint16_t(std::min(r.width(), 65535)),
                           std::uint16_t(std::min(r.height(), 65535))});
     }
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+    // The server makes one region of them, however they lie.
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(window->winId()), 0, 0, std::uint32_t(pixels.size()),
                          pixels.data());
-    xcb_flush(c);
+    if (kind == XCB_SHAPE_SK_INPUT)
+        xcb_flush(c);
     return true;
+}
+
+} // namespace
+
+bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
+{
+    return cut(window, rects, XCB_SHAPE_SK_INPUT);
+}
+
+bool setShape(QWindow* window, const std::vector<QRect>& rects)
+{
+    // Unflushed: the pixels put next, or Qt at the end of the event loop's turn, take it
+    // along in the same write.
+    return cut(window, rects, XCB_SHAPE_SK_BOUNDING);
 }
 
 namespace {

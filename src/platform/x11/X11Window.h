@@ -43,6 +43,10 @@ bool minimiseOthers();
 // extension) to the rectangles, in the window's logical pixels; none lets every click
 // through. The window keeps its handle. False without X or without the extension.
 bool setInputShape(QWindow* window, const std::vector<QRect>& rects);
+// Cuts the window to the rectangles (its bounding shape), in the window's logical pixels;
+// they may overlap, and none shows nothing. It goes out with the connection's next flush.
+// False without X or without the extension.
+bool setShape(QWindow* window, const std::vector<QRect>& rects);
 
 // Stacks the override-redirect window above every managed window (other programs' and ours)
 // but below the menus, tooltips, notifications and pop-ups shown now: the override-redirect

@@ -99,16 +99,17 @@ protected:
     static test::FakeCatRig& rigOf(Cat& cat) { return *static_cast<test::FakeCatRig*>(cat.rig()); }
 
     // A cat with the program's own rig, sitting at a point, on the test's clock.
-    Cat& drawnCat(const QString& id, QPointF at, CatPictures& pictures)
+    Cat& drawnCat(const QString& id, QPointF at, CatPictures& pictures,
+                  CatSize size = CatSize::medium)
     {
         Cat::Services s;
         s.fields = fields.get();
         s.mediaTime = [this] { return now(); };
         s.reduceMotion = [] { return true; };
-        auto made = std::make_unique<Cat>(
-            s, id, CatCoat::coat(CatCoat::fingerprint(id)), CustomName{id, QString()},
-            TriageState::blocked, Date{0}, CatSize::medium,
-            QRectF(at - QPointF(10, 10), QSizeF(20, 20)), std::nullopt);
+        auto made =
+            std::make_unique<Cat>(s, id, CatCoat::coat(CatCoat::fingerprint(id)),
+                                  CustomName{id, QString()}, TriageState::blocked, Date{0}, size,
+                                  QRectF(at - QPointF(10, 10), QSizeF(20, 20)), std::nullopt);
         CatLayerRig::Services r;
         r.now = [this] { return now(); };
         r.backing = 2;
@@ -520,6 +521,8 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
     Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
     Cat& b = drawnCat(QStringLiteral("b"), {530, 510}, pictures);
     Cat& c = drawnCat(QStringLiteral("c"), {800, 300}, pictures);
+    // Taller than the rows painted at a time.
+    Cat& d = drawnCat(QStringLiteral("d"), {1100, 600}, pictures, CatSize::large);
     ASSERT_EQ(fields->panels().size(), 1u);
     CatFieldPanel& panel = *fields->panels().front();
     auto check = [&](const char* when) {
@@ -529,12 +532,21 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
         // Each cat painted on its own, then laid over the others in the window's order.
         QImage layered(panel.size(), QImage::Format_ARGB32_Premultiplied);
         layered.fill(Qt::transparent);
+        QRegion alpha;
         {
             QPainter painter(&layered);
-            for (Cat* cat : {&a, &b, &c})
-                painter.drawImage(0, 0, paintedStraight(panel, {cat}, t));
+            for (Cat* cat : {&a, &b, &c, &d}) {
+                const QImage alone = paintedStraight(panel, {cat}, t);
+                painter.drawImage(0, 0, alone);
+                alpha += alphaShape(alone);
+            }
         }
         EXPECT_EQ(kept, layered) << when;
+        // Cut as the cats' alpha is, wherever they overlap.
+        QRegion cut;
+        for (const QRect& rect : ownWindow.cuts[panel.windowHandle()])
+            cut += rect;
+        EXPECT_TRUE(sameArea(cut, alpha)) << when;
     };
     check("sitting, two of them over each other");
     for (const QPointF step :

@@ -7,6 +7,7 @@
 #include "core/cats/CatClickModifier.h"
 #include "platform/x11/X11OwnWindow.h"
 #include "platform/x11/X11PointerWatch.h"
+#include "platform/x11/X11Window.h"
 #include "support/FakeCatHerd.h"
 #include "support/TempHome.h"
 #include "support/XCursorImage.h"
@@ -23,6 +24,9 @@
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cstdlib>
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 // Real cat windows on the test's X server under openbox, with real cats and rigs, driven with
 // xdotool as a user's pointer and keys would.
@@ -36,6 +40,23 @@ using test::run;
 void xdotool(const QStringList& arguments)
 {
     run(QStringLiteral("xdotool"), arguments);
+}
+
+// The window's shape as the X server holds it, in the window's pixels.
+QRegion shapeOnServer(const QWindow* window)
+{
+    xcb_connection_t* c = X11Window::connection();
+    xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(
+        c, xcb_shape_get_rectangles(c, xcb_window_t(window->winId()), XCB_SHAPE_SK_BOUNDING),
+        nullptr);
+    QRegion shape;
+    if (!reply)
+        return shape;
+    const xcb_rectangle_t* rects = xcb_shape_get_rectangles_rectangles(reply);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+        shape += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    std::free(reply);
+    return shape;
 }
 
 // xdotool's move is a warp, which no device reports; the last point comes as a relative move,
@@ -426,7 +447,7 @@ TEST_F(CatFieldWindowsOnX, TheScreenShowsTheCatsAsPaintedAndGetsThemBackWhenUnco
         pumpFor(150);
         const QImage painted =
             panel.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        const QRegion cut = panel.mask();
+        const QRegion cut = shapeOnServer(panel.windowHandle());
         const QRect area = cut.boundingRect();
         ASSERT_FALSE(area.isEmpty()) << when;
         Display* display = XOpenDisplay(nullptr);
@@ -457,7 +478,9 @@ TEST_F(CatFieldWindowsOnX, TheScreenShowsTheCatsAsPaintedAndGetsThemBackWhenUnco
     same("sitting");
 
     {
-        const QRect over = panel.mask().boundingRect().translated(panel.geometry().topLeft());
+        const QRect over = shapeOnServer(panel.windowHandle())
+                               .boundingRect()
+                               .translated(panel.geometry().topLeft());
         OtherProgramsPopup popup(over.adjusted(-10, -10, 10, 10));
         ASSERT_TRUE(popup.ok());
         pumpFor(200);
