@@ -7,6 +7,7 @@
 #include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace purrlot {
@@ -71,22 +72,53 @@ ForeignFile::ForeignFile(const Folder& folder, QStringView relative,
                          std::atomic<std::uint64_t>* counter)
     : m_counter(counter)
 {
+    adopt(openIn(folder, relative));
+}
+
+ForeignFile::ForeignFile(const Folder& folder, QStringView relative, const Expected& expected,
+                         std::atomic<std::uint64_t>* counter)
+    : m_counter(counter)
+{
+    const int fd = openIn(folder, relative);
+    if (fd < 0)
+        return;
+    if (expected.into && expected.size > expected.from) {
+        // One byte past the expected end tells a file that grew from one that ends there.
+        const std::uint64_t wanted = expected.size - expected.from;
+        char past = 0;
+        iovec parts[2] = {{expected.into, std::size_t(wanted)}, {&past, 1}};
+        ssize_t n = 0;
+        do {
+            n = ::preadv(fd, parts, 2, off_t(expected.from));
+        } while (n < 0 && errno == EINTR);
+        if (n == ssize_t(wanted)) {
+            m_fd = fd;
+            m_size = expected.size;
+            m_readExpected = true;
+            if (m_counter)
+                m_counter->fetch_add(wanted, std::memory_order_relaxed);
+            return;
+        }
+    }
+    adopt(fd);
+}
+
+int ForeignFile::openIn(const Folder& folder, QStringView relative)
+{
     // An absolute name would leave the folder behind; such a name is the caller's fault.
     if (folder.m_fd < 0 || relative.isEmpty() || relative.startsWith(u'/'))
-        return;
+        return -1;
     // A name in ASCII, as names nearly always are, is the same bytes in every encoding: it
     // is written out on the stack, with no conversion and nothing allocated.
     QVarLengthArray<char, 256> name;
     for (const QChar c : relative) {
-        if (c.unicode() == 0 || c.unicode() >= 0x80) {
-            adopt(::openat(folder.m_fd, QFile::encodeName(relative.toString()).constData(),
-                           readFlags));
-            return;
-        }
+        if (c.unicode() == 0 || c.unicode() >= 0x80)
+            return ::openat(folder.m_fd, QFile::encodeName(relative.toString()).constData(),
+                            readFlags);
         name.append(char(c.unicode()));
     }
     name.append('\0');
-    adopt(::openat(folder.m_fd, name.constData(), readFlags));
+    return ::openat(folder.m_fd, name.constData(), readFlags);
 }
 
 void ForeignFile::adopt(int fd)

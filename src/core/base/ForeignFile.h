@@ -54,6 +54,21 @@ public:
     // path would be.
     ForeignFile(const Folder& folder, QStringView relative,
                 std::atomic<std::uint64_t>* counter = nullptr);
+
+    // What a caller that has just listed the file expects of it: `size` bytes, of which it
+    // wants those from `from` on in `into`, which has room for them.
+    struct Expected {
+        std::uint64_t size = 0;
+        std::uint64_t from = 0;
+        char* into = nullptr;
+    };
+    // The same, reading the expected bytes as the file is opened. A file that ends exactly
+    // where it was expected to is taken as the regular file of that size it was listed as,
+    // which spares the look at its type and size that opening otherwise makes: a FIFO, a
+    // socket or a folder cannot be read at an offset, so none of them gets that far. Any
+    // other file is looked at as the constructor above does.
+    ForeignFile(const Folder& folder, QStringView relative, const Expected& expected,
+                std::atomic<std::uint64_t>* counter = nullptr);
     ~ForeignFile();
     ForeignFile(const ForeignFile&) = delete;
     ForeignFile& operator=(const ForeignFile&) = delete;
@@ -61,6 +76,8 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     // The size when the file was opened.
     std::uint64_t size() const { return m_size; }
+    // Whether the expected bytes were read as the file was opened: then `into` holds them.
+    bool readExpected() const { return m_readExpected; }
 
     // Up to `maxBytes` bytes from `offset`: fewer at the end of the file, empty past it,
     // nothing when the read fails.
@@ -71,10 +88,12 @@ public:
                                           std::uint64_t maxBytes);
 
 private:
+    static int openIn(const Folder& folder, QStringView relative);
     void adopt(int fd);
 
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    bool m_readExpected = false;
     std::atomic<std::uint64_t>* m_counter = nullptr;
 };
 

@@ -194,14 +194,18 @@ void ClaudeCodeHistory::addToCounters(const Stats& tally)
     m_counters.titleTime += tally.titleTime;
 }
 
-TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Folder* projects) const
+TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Folder* projects,
+                                        bool wholeEnd) const
 {
     if (projects) {
         const QString& folder = projects->path();
         if (file.url.size() > folder.size() + 1 && file.url.startsWith(folder) &&
-            file.url[folder.size()] == u'/')
-            return TranscriptBytes(*projects, QStringView(file.url).sliced(folder.size() + 1),
-                                   m_titles->firstLook());
+            file.url[folder.size()] == u'/') {
+            const QStringView relative = QStringView(file.url).sliced(folder.size() + 1);
+            if (wholeEnd)
+                return TranscriptBytes(*projects, relative, m_titles->firstLook(), file.size);
+            return TranscriptBytes(*projects, relative, m_titles->firstLook());
+        }
     }
     return TranscriptBytes(file.url, m_titles->firstLook());
 }
@@ -214,7 +218,7 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
     // file no longer than that look, the head's too. The title reader looks at all of it
     // unless the tail finds a custom title, which few transcripts have.
-    TranscriptBytes bytes = open(file, projects);
+    TranscriptBytes bytes = open(file, projects, true);
     bytes.keepWholeEnd();
     // The head's last activity counts only where the tail has none, which is rare: it is
     // looked for only then, with a second look at the head.
@@ -311,7 +315,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             current.modified = file.modified;
             QElapsedTimer timer;
             timer.start();
-            TranscriptBytes bytes = open(file, projects.get());
+            TranscriptBytes bytes = open(file, projects.get(), false);
             current.tail =
                 TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
             tally.tailTime += elapsedMilliseconds(timer);

@@ -96,8 +96,10 @@ private:
     };
 
     // The transcript, opened through the projects folder held since the last listing when
-    // it lies there.
-    TranscriptBytes open(const File& file, const ForeignFile::Folder* projects) const;
+    // it lies there. `wholeEnd`: the caller will look at the whole kept end, which is then
+    // read as the file is opened.
+    TranscriptBytes open(const File& file, const ForeignFile::Folder* projects,
+                         bool wholeEnd) const;
     // Both add what they read and how long it took to `tally`.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally);
     Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,

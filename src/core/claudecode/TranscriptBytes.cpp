@@ -14,6 +14,22 @@ thread_local PageBuffer spareEnd;
 // A kept end larger than this is not held on to between transcripts.
 constexpr std::size_t largestSpare = 4 * 1024 * 1024;
 
+// Room for a kept end of `length` bytes: the thread's spare when it is large enough, else room
+// for the largest end a reader keeping `keptEnd` keeps, so that the thread's next transcripts
+// fit in it as well. Smaller than `length` when the memory cannot be had.
+PageBuffer endBuffer(std::uint64_t length, std::uint64_t keptEnd)
+{
+    if (spareEnd.capacity() >= length)
+        return std::move(spareEnd);
+    return PageBuffer(
+        std::size_t(std::max(length, std::min<std::uint64_t>(keptEnd, largestSpare))));
+}
+
+ForeignFile::Expected expectedEnd(std::uint64_t listedSize, std::uint64_t keptEnd, char* into)
+{
+    return {listedSize, listedSize > keptEnd ? listedSize - keptEnd : 0, into};
+}
+
 } // namespace
 
 TranscriptBytes::~TranscriptBytes()
@@ -34,6 +50,20 @@ TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, QStringView 
     start(keptEnd);
 }
 
+TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, QStringView relative,
+                                 std::uint64_t keptEnd, std::uint64_t listedSize)
+    : m_end(keptEnd > 0 && listedSize > 0 ? endBuffer(std::min(listedSize, keptEnd), keptEnd)
+                                          : PageBuffer()),
+      m_file(
+          folder, relative,
+          expectedEnd(listedSize, keptEnd,
+                      m_end.capacity() >= std::min(listedSize, keptEnd) ? m_end.data() : nullptr))
+{
+    start(keptEnd);
+    if (m_file.readExpected())
+        m_endStart = m_keptFrom;
+}
+
 void TranscriptBytes::start(std::uint64_t keptEnd)
 {
     const std::uint64_t size = m_file.size();
@@ -47,19 +77,13 @@ bool TranscriptBytes::keep(std::uint64_t offset)
 {
     if (offset >= m_endStart)
         return true;
-    if (m_end.capacity() == 0) {
-        const std::uint64_t length = size() - m_keptFrom;
-        if (spareEnd.capacity() >= length) {
-            m_end = std::move(spareEnd);
-        } else {
-            // Room for the largest end this reader keeps, so the thread's next transcripts
-            // fit in it as well.
-            m_end = PageBuffer(
-                std::size_t(std::max(length, std::min<std::uint64_t>(m_keptEnd, largestSpare))));
-            if (m_end.capacity() < length) {
-                m_keeping = false;
-                return false;
-            }
+    // A buffer taken for the end a listing saw is too small when the file has grown since.
+    const std::uint64_t length = size() - m_keptFrom;
+    if (m_end.capacity() < length) {
+        m_end = endBuffer(length, m_keptEnd);
+        if (m_end.capacity() < length) {
+            m_keeping = false;
+            return false;
         }
     }
     if (m_wholeEnd)

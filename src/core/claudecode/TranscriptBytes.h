@@ -22,6 +22,11 @@ public:
     TranscriptBytes(const QString& path, std::uint64_t keptEnd);
     // The transcript at `relative` inside a held folder.
     TranscriptBytes(const ForeignFile::Folder& folder, QStringView relative, std::uint64_t keptEnd);
+    // The same for a transcript a listing has just seen at `listedSize`, for a caller that will
+    // look at the whole kept end: that end is read as the file is opened, and when the file
+    // still ends where it was listed, that read stands for the look at its size.
+    TranscriptBytes(const ForeignFile::Folder& folder, QStringView relative, std::uint64_t keptEnd,
+                    std::uint64_t listedSize);
     ~TranscriptBytes();
     TranscriptBytes(const TranscriptBytes&) = delete;
     TranscriptBytes& operator=(const TranscriptBytes&) = delete;
@@ -53,13 +58,14 @@ private:
     void start(std::uint64_t keptEnd);
     bool keep(std::uint64_t offset);
 
+    // Before the file: a transcript opened with its listed size is read into it at once.
+    PageBuffer m_end; // the kept end, filled from its back: offset m_keptFrom at 0
     ForeignFile m_file;
     std::uint64_t m_keptFrom = 0; // the lowest offset the kept end may reach
     std::uint64_t m_endStart = 0; // the kept end holds [m_endStart, size())
     bool m_keeping = false;       // false once a read of the end came up short
     bool m_wholeEnd = false;      // the first read of the end takes all of it
     std::uint64_t m_keptEnd = 0;  // the most of the end that is kept
-    PageBuffer m_end;             // the kept end, filled from its back: offset m_keptFrom at 0
     QByteArray m_other;           // the last read outside the kept end
 };
 

@@ -4,6 +4,9 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using namespace purrlot;
@@ -127,4 +130,101 @@ TEST(TranscriptBytes, TellsWhatLiesInTheKeptEnd)
     EXPECT_FALSE(bytes.isKept(after));
     EXPECT_TRUE(bytes.isKept(wider));
     EXPECT_EQ(wider.toByteArray(), content.mid(3000, 2000));
+}
+
+// A transcript opened with the size a listing saw: whether the file still ends there, has
+// grown or has been cut since, every read gives the file's bytes as they are, and the size is
+// the file's own.
+TEST(TranscriptBytes, AListedSizeReadsTheFileAsItIs)
+{
+    TempHome home;
+    const QByteArray content = numbered(5000);
+    home.write(QStringLiteral("t.jsonl"), content);
+    const ForeignFile::Folder folder(home.path());
+    ASSERT_TRUE(folder.isOpen());
+    struct Case {
+        const char* what;
+        std::uint64_t listed;
+        std::uint64_t kept;
+    };
+    const Case cases[] = {
+        {"unchanged", 5000, 1u << 20},
+        {"unchanged, end kept", 5000, 4096},
+        {"unchanged, all kept", 5000, 5000},
+        {"unchanged, a byte kept", 5000, 1},
+        {"grown", 4000, 1u << 20},
+        {"grown by a byte", 4999, 4096},
+        {"cut", 6000, 1u << 20},
+        {"cut by a byte", 5001, 1},
+        {"listed empty", 0, 4096},
+        {"nothing kept", 5000, 0},
+    };
+    const std::vector<Read> reads = {{0, 16384}, {4000, 1000}, {900, 4200}, {4999, 10}, {5000, 1}};
+    for (const Case& c : cases) {
+        TranscriptBytes bytes(folder, u"t.jsonl", c.kept, c.listed);
+        ASSERT_TRUE(bytes.isOpen()) << c.what;
+        EXPECT_EQ(bytes.size(), 5000u) << c.what;
+        for (const Read& read : reads) {
+            const std::optional<QByteArrayView> got = bytes.readAt(read.offset, read.maxBytes);
+            ASSERT_TRUE(got) << c.what << " " << read.offset;
+            EXPECT_EQ(got->toByteArray(),
+                      content.mid(qsizetype(read.offset), qsizetype(read.maxBytes)))
+                << c.what << " " << read.offset;
+        }
+    }
+    // The end is read as the file opens only when the file ends where it was listed: cut
+    // afterwards, that end reads as it was; otherwise the first read finds what is left.
+    for (const std::uint64_t listed : {5000u, 4000u}) {
+        home.write(QStringLiteral("t.jsonl"), content);
+        TranscriptBytes bytes(folder, u"t.jsonl", 4096, listed);
+        ASSERT_TRUE(bytes.isOpen());
+        ASSERT_TRUE(QFile::resize(home.path() + QStringLiteral("/t.jsonl"), 4500));
+        EXPECT_EQ(bytes.readAt(4400, 600)->toByteArray(),
+                  listed == 5000 ? content.mid(4400, 600) : content.mid(4400, 100))
+            << listed;
+    }
+}
+
+// A file that has grown past the room taken for the end its listing saw is kept in room
+// taken afresh. On a thread of its own, the room left over from one small transcript is what
+// the next one takes.
+TEST(TranscriptBytes, AFileGrownPastItsListedEndIsKeptWhole)
+{
+    TempHome home;
+    const QByteArray content = numbered(5000);
+    home.write(QStringLiteral("t.jsonl"), content);
+    const ForeignFile::Folder folder(home.path());
+    std::thread([&] {
+        {
+            TranscriptBytes small(folder, u"t.jsonl", 100, 5000);
+            ASSERT_EQ(small.readAt(4900, 100)->toByteArray(), content.mid(4900));
+        }
+        TranscriptBytes grown(folder, u"t.jsonl", 1u << 20, 90);
+        grown.keepWholeEnd();
+        ASSERT_TRUE(grown.isOpen());
+        const QByteArrayView whole = *grown.readAt(0, 1u << 20);
+        EXPECT_EQ(whole.toByteArray(), content);
+        EXPECT_TRUE(grown.isKept(whole));
+    }).join();
+}
+
+// Only a regular file opens, whatever size the listing saw: a FIFO in its place is refused
+// without waiting for a writer, and so are a folder and a missing name.
+TEST(TranscriptBytes, AListedSizeOpensOnlyARegularFile)
+{
+    TempHome home;
+    home.write(QStringLiteral("folder/t.jsonl"), "{}\n");
+    const QString fifo = home.path() + QStringLiteral("/fifo.jsonl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const ForeignFile::Folder folder(home.path());
+    for (const std::u16string_view name : {u"fifo.jsonl", u"folder", u"missing.jsonl"}) {
+        for (const std::uint64_t listed : {0u, 3u, 4096u}) {
+            TranscriptBytes bytes(folder, name, 1u << 20, listed);
+            EXPECT_FALSE(bytes.isOpen()) << listed;
+            EXPECT_FALSE(bytes.readAt(0, 10));
+        }
+    }
+    TranscriptBytes regular(folder, u"folder/t.jsonl", 1u << 20, 3);
+    ASSERT_TRUE(regular.isOpen());
+    EXPECT_EQ(regular.readAt(0, 10)->toByteArray(), QByteArray("{}\n"));
 }
