@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -16,9 +17,19 @@ namespace purrlot::X11Window {
 
 xcb_connection_t* connection()
 {
-    const auto* x11 =
-        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
+    // Asked of each application once: Qt looks its native interface up anew at every call,
+    // and the cats ask for the connection many times a frame. The connection lives as long
+    // as the application; the guard forgets it with the application.
+    static QPointer<QGuiApplication> askedOf;
+    static xcb_connection_t* known = nullptr;
+    if (!qGuiApp)
+        return nullptr;
+    if (askedOf.data() != qGuiApp) {
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        known = x11 ? x11->connection() : nullptr;
+        askedOf = qGuiApp;
+    }
+    return known;
 }
 
 std::uint32_t rootWindow(xcb_connection_t* c)
