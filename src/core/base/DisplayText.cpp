@@ -36,20 +36,26 @@ bool isMark(char32_t c)
 
 QString withoutControls(QStringView text, Breaks breaks)
 {
-    QString out;
-    out.reserve(text.size());
+    // Never longer than the text: written straight into its room, with no check of space for
+    // each character.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* to = begin;
+    const char16_t lineBreak = breaks == Breaks::toSpace ? u' ' : u'\n';
+    const char16_t tab = breaks == Breaks::toSpace ? u' ' : u'\t';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (isLineBreak(c)) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;
-            out.append(breaks == Breaks::toSpace ? u' ' : u'\n');
+            *to++ = lineBreak;
         } else if (c == u'\t') {
-            out.append(breaks == Breaks::toSpace ? u' ' : u'\t');
+            *to++ = tab;
         } else if (!isControl(c.unicode()) && !isBidiControl(c.unicode())) {
-            out.append(c);
+            *to++ = c.unicode();
         }
     }
+    out.truncate(to - begin);
     return out;
 }
 

@@ -480,10 +480,6 @@ bool TranscriptLine::read(QByteArrayView line)
 bool TranscriptLine::scan(QByteArrayView line)
 {
     m_members.clear();
-    // Claude Code writes some twenty members a line: room for them at once spares the list
-    // growing step by step in every new reader.
-    if (m_members.capacity() == 0)
-        m_members.reserve(32);
     Pass pass(line.data(), line.data() + line.size());
     pass.skipSpace();
     if (pass.p >= pass.end || *pass.p != '{')
@@ -564,8 +560,8 @@ bool TranscriptLine::scan(QByteArrayView line)
     if (pass.p != pass.end)
         return false;
     // Which of two equal names the parser keeps is its own business.
-    for (std::size_t i = 0; i < m_members.size(); ++i) {
-        for (std::size_t k = i + 1; k < m_members.size(); ++k) {
+    for (qsizetype i = 0; i < m_members.size(); ++i) {
+        for (qsizetype k = i + 1; k < m_members.size(); ++k) {
             if (m_members[i].key == m_members[k].key)
                 return false;
         }

@@ -5,9 +5,9 @@
 #include <QJsonValue>
 #include <QLatin1StringView>
 #include <QString>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 namespace purrlot {
 
@@ -62,7 +62,9 @@ private:
     const Member* find(QLatin1StringView key) const;
     static QString decode(const Member& member);
 
-    std::vector<Member> m_members;
+    // Claude Code writes some twenty members a line: room for them in the object itself spares
+    // every reader an allocation.
+    QVarLengthArray<Member, 32> m_members;
     std::optional<QJsonObject> m_parsed;
 };
 

@@ -365,12 +365,19 @@ std::optional<QString> value(QByteArrayView key, QByteArrayView text)
 
 QString unescape(QStringView slice)
 {
-    QString out;
-    out.reserve(slice.size());
+    // Never longer than the slice: written straight into its room, and cut to what was
+    // written wherever the reading stops.
+    QString out(slice.size(), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* to = begin;
+    const auto written = [&out, begin, &to] {
+        out.truncate(to - begin);
+        return std::move(out);
+    };
     for (qsizetype i = 0; i < slice.size(); ++i) {
-        const QChar c = slice[i];
+        const char16_t c = slice[i].unicode();
         if (c != u'\\') {
-            out.append(c);
+            *to++ = c;
             continue;
         }
         if (++i >= slice.size())
@@ -378,39 +385,39 @@ QString unescape(QStringView slice)
         const char16_t e = slice[i].unicode();
         switch (e) {
         case u'n':
-            out.append(u'\n');
+            *to++ = u'\n';
             break;
         case u't':
-            out.append(u'\t');
+            *to++ = u'\t';
             break;
         case u'r':
-            out.append(u'\r');
+            *to++ = u'\r';
             break;
         case u'b':
         case u'f':
-            out.append(u' ');
+            *to++ = u' ';
             break;
         case u'u': {
             if (slice.size() - (i + 1) < 4)
-                return out;
+                return written();
             bool ok = false;
             const uint code = slice.sliced(i + 1, 4).toUInt(&ok, 16);
             // toUInt accepts signs and spaces; four hex digits are required here.
             for (qsizetype k = i + 1; k < i + 5 && ok; ++k)
                 ok = QStringView(u"0123456789abcdefABCDEF").contains(slice[k]);
             if (!ok)
-                return out;
+                return written();
             if (code < 0xD800 || code > 0xDFFF)
-                out.append(QChar(char16_t(code)));
+                *to++ = char16_t(code);
             i += 4;
             break;
         }
         default:
-            out.append(QChar(e));
+            *to++ = e;
             break;
         }
     }
-    return out;
+    return written();
 }
 
 std::optional<QString> prompt(const TranscriptLine& line)
