@@ -4,6 +4,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -170,6 +172,8 @@ private:
     void skipPlain(bool& escaped)
     {
 #if defined(__x86_64__)
+        if (hasWidestVectors && skipPlainWidest(escaped))
+            return;
         if (hasWideVectors) {
             skipPlainWide(escaped);
             return;
@@ -287,6 +291,102 @@ private:
             ++p;
     }
 
+    // The same as skipPlainWide, 64 bytes at a time, for as long as that many are left: the
+    // masks come straight from the compares, and the tests on them are made once for twice
+    // the bytes. True where it stopped where skipPlainWide would; false when fewer than 64
+    // bytes are left, for it to go on.
+    __attribute__((target("avx512f,avx512bw"))) bool skipPlainWidest(bool& escaped)
+    {
+        const __m512i quote = _mm512_set1_epi8('"');
+        const __m512i backslash = _mm512_set1_epi8('\\');
+        const __m512i space = _mm512_set1_epi8(0x20);
+        const Byte* at = p;
+        while (end - at >= 64) {
+            const __m512i block = _mm512_loadu_si512(at);
+            const std::uint64_t slashes = _mm512_cmpeq_epi8_mask(block, backslash);
+            // Signed: bytes from 0x80 count as below a space, as control bytes do.
+            std::uint64_t mask = _mm512_cmpeq_epi8_mask(block, quote) | slashes |
+                                 _mm512_cmplt_epi8_mask(block, space);
+            const std::uint64_t escapes = slashes << 1;
+            const std::uint64_t high = _mm512_movepi8_mask(block);
+            // Signed, the bytes that lead a two-byte letter (0xC2 to 0xDF) are -62 to -33, and
+            // the continuation bytes (0x80 to 0xBF) all lie below -64.
+            const std::uint64_t leads = _mm512_mask_cmplt_epi8_mask(
+                _mm512_cmpgt_epi8_mask(block, _mm512_set1_epi8(-63)), block, _mm512_set1_epi8(-32));
+            const std::uint64_t continuations =
+                _mm512_cmplt_epi8_mask(block, _mm512_set1_epi8(-64));
+            bool judged = ((slashes & escapes) | (escapes & ~widestShortEscapes(block)) |
+                           (high ^ (leads | continuations)) | (continuations ^ (leads << 1)) |
+                           (leads >> 63)) == 0;
+            const bool lastEscapes = (slashes >> 63) != 0;
+            if (lastEscapes)
+                judged = judged && end - at > 64 && isShortEscape(at[64]);
+            const std::uint64_t passed = slashes | escapes | high;
+            if (judged) {
+                const std::uint64_t stops = mask & ~passed;
+                const std::uint64_t before =
+                    stops == 0 ? ~std::uint64_t(0)
+                               : (std::uint64_t(1) << std::countr_zero(stops)) - 1;
+                if ((slashes & before) != 0)
+                    escaped = true;
+                if (stops == 0) {
+                    at += lastEscapes ? 65 : 64;
+                    continue;
+                }
+                p = at + std::countr_zero(stops);
+                return true;
+            }
+            const Byte* next = at + 64;
+            while (mask != 0) {
+                const int k = std::countr_zero(mask);
+                int length = 0;
+                if (at[k] == '\\' && end - (at + k) >= 2 && isShortEscape(at[k + 1])) {
+                    escaped = true;
+                    length = 2;
+                } else if (at[k] >= 0x80) {
+                    length = utf8Length(at + k, end);
+                }
+                if (length == 0) {
+                    p = at + k;
+                    return true;
+                }
+                if (k + length >= 64) {
+                    next = at + k + length;
+                    break;
+                }
+                mask &= ~(((std::uint64_t(1) << length) - 1) << k);
+            }
+            at = next;
+        }
+        p = at;
+        return false;
+    }
+
+    // shortEscapes for 64 bytes: the places of the bytes that may follow a backslash as a
+    // two-byte escape.
+    __attribute__((target("avx512f,avx512bw"))) static std::uint64_t
+    widestShortEscapes(__m512i block)
+    {
+        // The tables of shortEscapes, once for each 16 bytes.
+        static constexpr auto fourTimes = [](std::array<std::uint8_t, 16> table) {
+            std::array<std::uint8_t, 64> wide{};
+            for (std::size_t i = 0; i < wide.size(); ++i)
+                wide[i] = table[i % 16];
+            return wide;
+        };
+        alignas(64) static constexpr std::array<std::uint8_t, 64> highTable =
+            fourTimes({0, 0, 1, 0, 0, 2, 4, 8, 0, 0, 0, 0, 0, 0, 0, 0});
+        alignas(64) static constexpr std::array<std::uint8_t, 64> lowTable =
+            fourTimes({0, 0, 1 | 4 | 8, 0, 8, 0, 4, 0, 0, 0, 0, 0, 2, 0, 4, 1});
+        const __m512i byHigh = _mm512_load_si512(highTable.data());
+        const __m512i byLow = _mm512_load_si512(lowTable.data());
+        const __m512i halves = _mm512_set1_epi8(0x0f);
+        const __m512i low = _mm512_and_si512(block, halves);
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(block, 4), halves);
+        return _mm512_test_epi8_mask(_mm512_shuffle_epi8(byLow, low),
+                                     _mm512_shuffle_epi8(byHigh, high));
+    }
+
     // The places of the bytes that lead a two-byte letter (0xC2 to 0xDF).
     __attribute__((target("avx2"))) static std::uint32_t twoByteLeads(__m256i block)
     {
@@ -318,6 +418,7 @@ private:
     }
 
     static inline const bool hasWideVectors = __builtin_cpu_supports("avx2");
+    static inline const bool hasWidestVectors = __builtin_cpu_supports("avx512bw");
 #endif
 
     bool escape()

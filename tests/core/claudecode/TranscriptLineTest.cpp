@@ -202,8 +202,9 @@ TEST(TranscriptLine, AnswersAsTheParserOnGeneratedLines)
 
 TEST(TranscriptLine, AnswersAsTheParserOnEscapesAtEveryPlace)
 {
-    // Escape-dense bodies shifted through every place of the pass's blocks, so each escape,
-    // doubled backslash, bad escape and odd byte falls at each block edge in turn.
+    // Escape-dense bodies shifted through every place of the pass's blocks (32 or 64 bytes),
+    // so each escape, doubled backslash, bad escape and odd byte falls at each block edge in
+    // turn, the second block's edge too.
     const char* const texts[] = {
         R"(\"q\" line\n \t{\"type\":1} \/ \b\f\r \"q\" line\n \t{\"type\":1} \r end)",
         R"(a\\b \\\" \\\\n x\"y \\ z\n\n\\)",
@@ -228,7 +229,7 @@ TEST(TranscriptLine, AnswersAsTheParserOnEscapesAtEveryPlace)
     const std::set<int> plain = {0, 5, 6, 7};
     TranscriptLine line;
     for (int t = 0; t < int(std::size(texts)); ++t) {
-        for (int shift = 0; shift < 70; ++shift) {
+        for (int shift = 0; shift < 140; ++shift) {
             const QByteArray bytes = "{\"a\":\"" + QByteArray(shift, 'x') + texts[t] +
                                      "\",\"b\":true,\"c\":\"" + texts[t] + "\"}";
             expectAsParser(bytes, line);
