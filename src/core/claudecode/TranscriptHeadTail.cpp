@@ -107,6 +107,7 @@ OptionalDate timestampOf(const TranscriptLine& line)
 // of each block answer, and checks the rest only where they are found.
 #if defined(__x86_64__)
 const bool hasWideVectors = __builtin_cpu_supports("avx2");
+const bool hasWidestVectors = __builtin_cpu_supports("avx512bw");
 
 // A little more than the four pairs: a dash before any of "p" to "t", a backslash before any
 // of "u" to "y". The places only these add are rare and fail the closer look; finding them
@@ -139,6 +140,34 @@ __attribute__((target("avx2"))) qsizetype nextTailHitBlock(const char* bytes, qs
             continue;
         hits = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
                std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
+        return at;
+    }
+    hits = 0;
+    return at;
+}
+
+// nextTailHitBlock with one compare for each test over all 64 places, each test's answer a
+// mask of its own: the same blocks, with the same places in `hits`.
+__attribute__((target("avx512f,avx512bw"))) qsizetype
+nextTailHitBlockWidest(const char* bytes, qsizetype at, qsizetype size, std::uint64_t& hits)
+{
+    const __m512i dash = _mm512_set1_epi8('-');
+    const __m512i backslash = _mm512_set1_epi8('\\');
+    const __m512i p = _mm512_set1_epi8('p');
+    const __m512i uPastP = _mm512_set1_epi8('u' - 'p');
+    const __m512i four = _mm512_set1_epi8(4);
+    for (; at + 64 + 8 <= size; at += 64) {
+        const __m512i here = _mm512_loadu_si512(bytes + at);
+        const __m512i next = _mm512_loadu_si512(bytes + at + 1);
+        const __mmask64 slashes = _mm512_cmpeq_epi8_mask(here, backslash);
+        const __mmask64 starts = _mm512_cmpeq_epi8_mask(here, dash) | slashes;
+        // How far the next byte lies past 'p', or past 'u' after a backslash; 0 to 4 is near.
+        const __m512i pastP = _mm512_sub_epi8(next, p);
+        const __m512i past = _mm512_mask_sub_epi8(pastP, slashes, pastP, uPastP);
+        const std::uint64_t found = _mm512_mask_cmple_epu8_mask(starts, past, four);
+        if (found == 0)
+            continue;
+        hits = found;
         return at;
     }
     hits = 0;
@@ -191,7 +220,8 @@ template <typename Found> bool tailTypePlaces(QByteArrayView text, Found found)
         const std::optional<qsizetype> stopped = wideHits<std::uint64_t>(
             bytes, size,
             [](const char* b, qsizetype at, qsizetype n, std::uint64_t& hits) {
-                return nextTailHitBlock(b, at, n, hits);
+                return hasWidestVectors ? nextTailHitBlockWidest(b, at, n, hits)
+                                        : nextTailHitBlock(b, at, n, hits);
             },
             [&](qsizetype at) { return check(at); });
         if (!stopped)
