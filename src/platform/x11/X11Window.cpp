@@ -245,8 +245,6 @@ bool cut(QWindow* window, const std::vector<QRect>& rects, xcb_shape_kind_t kind
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED,
                          xcb_window_t(window->winId()), 0, 0, std::uint32_t(pixels.size()),
                          pixels.data());
-    if (kind == XCB_SHAPE_SK_INPUT)
-        xcb_flush(c);
     return true;
 }
 
@@ -254,7 +252,10 @@ bool cut(QWindow* window, const std::vector<QRect>& rects, xcb_shape_kind_t kind
 
 bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
 {
-    return cut(window, rects, XCB_SHAPE_SK_INPUT);
+    if (!cut(window, rects, XCB_SHAPE_SK_INPUT))
+        return false;
+    xcb_flush(connection());
+    return true;
 }
 
 bool setShape(QWindow* window, const std::vector<QRect>& rects)
