@@ -1,6 +1,6 @@
 // The Claude app's Code session records (claude-code-sessions/*/*/local_*.json): whatever a
 // record's first bytes hold, the id found is a lower-case UUID or nothing.
-#include "core/actions/ResumeCommand.h"
+#include "core/session/SessionIDs.h"
 #include "core/claudeapp/ClaudeAppSessions.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qsizetype limit : {qsizetype(256), qsizetype(4096)}) {
         const QByteArrayView head = bytes.first(std::min(limit, bytes.size()));
         const auto id = purrlot::ClaudeAppSessions::cliSessionID(head);
-        if (id && !purrlot::ResumeCommand::isUUID(*id))
+        if (id && !purrlot::SessionIDs::isUUID(*id))
             std::abort();
     }
     return 0;

@@ -2,7 +2,7 @@
 
 #include "app/search/GlobalHotKey.h"
 #include "core/actions/ResumeCommand.h"
-#include "core/actions/SessionActions.h"
+#include "core/search/SessionActions.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/PurrlotLog.h"

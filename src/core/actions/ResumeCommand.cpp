@@ -4,6 +4,7 @@
 #include "core/base/LineText.h"
 #include "core/base/PathText.h"
 #include "core/base/StoreFile.h"
+#include "core/session/SessionIDs.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,22 +12,6 @@
 #include <QTextBoundaryFinder>
 
 namespace purrlot::ResumeCommand {
-
-bool isUUID(QStringView text)
-{
-    if (text.size() != 36)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != u'-')
-                return false;
-        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
-            return false;
-        }
-    }
-    return true;
-}
 
 const QStringList& sessionMarkers()
 {
@@ -76,7 +61,7 @@ QString quote(QStringView text)
 
 std::optional<QString> copyable(const std::optional<QString>& folder, const QString& sessionID)
 {
-    if (!isUUID(sessionID))
+    if (!SessionIDs::isUUID(sessionID))
         return std::nullopt;
     const QString command = QStringLiteral("claude --resume ") + quote(sessionID);
     if (!folder)
@@ -96,7 +81,7 @@ bool isUsableFolder(const QString& folder)
 
 std::optional<QString> script(const QString& folder, const QString& sessionID)
 {
-    if (!isUUID(sessionID) || !isUsableFolder(folder))
+    if (!SessionIDs::isUUID(sessionID) || !isUsableFolder(folder))
         return std::nullopt;
     const QString lines[] = {
         QStringLiteral("#!/bin/sh"),

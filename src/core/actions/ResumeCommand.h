@@ -12,10 +12,6 @@
 // into a small script a terminal runs to resume it. Every function is safe from any thread.
 namespace purrlot::ResumeCommand {
 
-// A lower-case UUID (8-4-4-4-12 hexadecimal digits): the only session ids that may be handed
-// to a resume command or used in a path.
-bool isUUID(QStringView text);
-
 // The variables a running Claude Code session sets for what it starts; the script clears them
 // so that the resumed session is a fresh one and not a child of whichever started us.
 const QStringList& sessionMarkers();

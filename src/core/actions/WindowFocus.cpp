@@ -2,7 +2,7 @@
 
 #include "core/base/PathText.h"
 #include "core/claudeapp/ClaudeAppCache.h"
-#include "core/marks/HostIDStore.h"
+#include "core/session/SessionIDs.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -121,7 +121,7 @@ std::optional<QUrl> WindowFocus::continueLink(const QString& localID)
 
 std::optional<QUrl> WindowFocus::claudeLink(const QString& sessionID)
 {
-    if (HostIDStore::isHostID(sessionID))
+    if (SessionIDs::isHostID(sessionID))
         return continueLink(sessionID);
     QString area;
     if (sessionID.startsWith(u"session_") || sessionID.startsWith(u"cshk_"))

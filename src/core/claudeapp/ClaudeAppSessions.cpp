@@ -1,6 +1,6 @@
 #include "core/claudeapp/ClaudeAppSessions.h"
 
-#include "core/actions/ResumeCommand.h"
+#include "core/session/SessionIDs.h"
 #include "core/base/ForeignFile.h"
 #include "core/claudeapp/ClaudeAppCache.h"
 
@@ -57,7 +57,7 @@ std::optional<QString> ClaudeAppSessions::cliSessionID(QByteArrayView data)
         return std::nullopt;
     }
     const QString value = QString::fromUtf8(data.sliced(at, close - at));
-    if (!ResumeCommand::isUUID(value)) {
+    if (!SessionIDs::isUUID(value)) {
         return std::nullopt;
     }
     return value;

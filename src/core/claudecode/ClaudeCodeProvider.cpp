@@ -1,6 +1,6 @@
 #include "core/claudecode/ClaudeCodeProvider.h"
 
-#include "core/actions/ResumeCommand.h"
+#include "core/session/SessionIDs.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/PurrlotLog.h"
@@ -365,7 +365,7 @@ std::vector<Session> ClaudeCodeProvider::keptT3Sessions(const std::vector<Sessio
         if (thread)
             taken.insert(*thread);
         if (thread && session.status == SessionStatus::idle) {
-            if (session.workingDirectory && ResumeCommand::isUUID(session.id))
+            if (session.workingDirectory && SessionIDs::isUUID(session.id))
                 kept.set(T3KeptSessions::Entry{*session.workingDirectory, session.title,
                                                session.titleIsDerived, session.startedAt,
                                                session.finishedAt()},
@@ -395,7 +395,7 @@ std::vector<Session> ClaudeCodeProvider::keptT3Sessions(const std::vector<Sessio
     for (const auto& [key, entry] : candidates) {
         std::optional<QString> thread;
         std::optional<QString> transcript;
-        bool show = ResumeCommand::isUUID(key) && entry.finishedAt > cutoff &&
+        bool show = SessionIDs::isUUID(key) && entry.finishedAt > cutoff &&
                     int(shown.size()) < T3KeptSessions::keptAtMost;
         if (show) {
             thread = m_t3Threads->threadID(key);

@@ -1,6 +1,6 @@
 #include "core/claudecode/T3Code.h"
 
-#include "core/actions/ResumeCommand.h"
+#include "core/session/SessionIDs.h"
 #include "core/base/ForeignFile.h"
 #include "core/base/PathText.h"
 #include "core/base/PurrlotLog.h"
@@ -39,7 +39,7 @@ std::optional<QString> threadID(const std::optional<QByteArray>& value)
     if (!value)
         return std::nullopt;
     QString text = QString::fromUtf8(*value);
-    if (!ResumeCommand::isUUID(text))
+    if (!SessionIDs::isUUID(text))
         return std::nullopt;
     return text;
 }
@@ -109,7 +109,7 @@ std::optional<QString> EnvironmentCache::id(const QString& path)
         const std::optional<QByteArray> bytes = file.readAt(0, environmentFileLimit);
         if (bytes && !bytes->isEmpty()) {
             const QString trimmed = QString::fromUtf8(*bytes).trimmed();
-            if (ResumeCommand::isUUID(trimmed))
+            if (SessionIDs::isUUID(trimmed))
                 id = trimmed;
         }
     }
@@ -131,8 +131,8 @@ std::optional<QString> environmentID(const QString& home)
 std::optional<QUrl> threadURL(const std::optional<QString>& environment,
                               const std::optional<QString>& thread)
 {
-    if (!environment || !thread || !ResumeCommand::isUUID(*environment) ||
-        !ResumeCommand::isUUID(*thread))
+    if (!environment || !thread || !SessionIDs::isUUID(*environment) ||
+        !SessionIDs::isUUID(*thread))
         return std::nullopt;
     const QUrl url(QString::fromUtf16(threadLinkPrefix) + *environment + u'/' + *thread,
                    QUrl::StrictMode);

@@ -1,6 +1,6 @@
 #include "core/claudecode/T3ThreadStore.h"
 
-#include "core/actions/ResumeCommand.h"
+#include "core/session/SessionIDs.h"
 #include "core/base/SharedPerFile.h"
 
 namespace purrlot {
@@ -18,7 +18,7 @@ T3ThreadStore& T3ThreadStore::at(const QString& file)
 
 void T3ThreadStore::record(const QString& sessionID, const QString& threadID)
 {
-    if (!ResumeCommand::isUUID(sessionID) || !ResumeCommand::isUUID(threadID))
+    if (!SessionIDs::isUUID(sessionID) || !SessionIDs::isUUID(threadID))
         return;
     m_store.set(threadID, sessionID);
 }

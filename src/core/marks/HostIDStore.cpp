@@ -1,5 +1,7 @@
 #include "core/marks/HostIDStore.h"
 
+#include "core/session/SessionIDs.h"
+
 #include "core/base/SharedPerFile.h"
 #include "core/base/StoreFile.h"
 
@@ -10,7 +12,6 @@ namespace purrlot {
 
 namespace {
 
-const QString hostIDPrefix = QStringLiteral("local_");
 
 QHash<QString, QString> readMap(const QString& file)
 {
@@ -42,11 +43,6 @@ HostIDStore& HostIDStore::at(const QString& file)
 
 HostIDStore::HostIDStore(QString file) : m_file(std::move(file)) {}
 
-bool HostIDStore::isHostID(QStringView text)
-{
-    return text.startsWith(hostIDPrefix);
-}
-
 QHash<QString, QString>& HostIDStore::ids()
 {
     if (!m_ids)
@@ -56,7 +52,7 @@ QHash<QString, QString>& HostIDStore::ids()
 
 void HostIDStore::record(const QString& sessionID, const QString& hostID)
 {
-    if (!isHostID(hostID))
+    if (!SessionIDs::isHostID(hostID))
         return;
     const std::lock_guard guard(m_lock);
     QHash<QString, QString>& map = ids();

@@ -21,8 +21,6 @@ public:
     // The one store for this file, created on first request; it lives as long as the process.
     static HostIDStore& at(const QString& file);
 
-    static bool isHostID(QStringView text);
-
     // Ids that are not host ids are ignored.
     void record(const QString& sessionID, const QString& hostID);
     // Writes the file when the map changed since the last successful write. False only when

@@ -1,12 +1,11 @@
 #include "core/search/SearchEntry.h"
 
-#include "core/actions/ResumeCommand.h"
 #include "core/base/DisplayText.h"
 #include "core/base/PathText.h"
 #include "core/claudeapp/ClaudeConversations.h"
-#include "core/marks/HostIDStore.h"
 #include "core/search/SearchMatcher.h"
 #include "core/search/SearchQuery.h"
+#include "core/session/SessionIDs.h"
 
 #include <unicode/uchar.h>
 
@@ -57,14 +56,14 @@ std::optional<FoldedText> folded(const std::optional<QString>& text)
 SearchEntry SearchEntry::make(SearchEntry e)
 {
     e.id = e.session.providerID + u':' + e.session.id;
-    if (e.t3ThreadID && !ResumeCommand::isUUID(*e.t3ThreadID))
+    if (e.t3ThreadID && !SessionIDs::isUUID(*e.t3ThreadID))
         e.t3ThreadID.reset();
     for (std::optional<QString>* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder,
                                          &e.firstPrompt, &e.lastPrompt, &e.branch})
         *text = unlessBlank(std::move(*text));
     if (e.branch && isDetachedHead(*e.branch))
         e.branch.reset();
-    if (e.claudeAppID && !HostIDStore::isHostID(*e.claudeAppID))
+    if (e.claudeAppID && !SessionIDs::isHostID(*e.claudeAppID))
         e.claudeAppID.reset();
 
     std::optional<QString> folderName = e.folderName();

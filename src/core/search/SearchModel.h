@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/actions/SessionActions.h"
+#include "core/search/SessionActions.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
 #include "core/claudecode/T3Code.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/actions/SearchRoute.h"
+#include "core/search/SearchRoute.h"
 #include "core/base/Clock.h"
 #include "core/claudecode/T3Code.h"
 #include "core/search/SearchEntry.h"

@@ -1,6 +1,6 @@
 #include "core/search/SearchViewState.h"
 
-#include "core/actions/SessionActions.h"
+#include "core/search/SessionActions.h"
 #include "core/base/KeyNames.h"
 #include "core/search/SearchCopy.h"
 #include "core/search/SearchModel.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/actions/SearchRoute.h"
+#include "core/search/SearchRoute.h"
 #include "core/search/SearchEntries.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchQuery.h"

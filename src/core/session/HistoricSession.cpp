@@ -1,7 +1,6 @@
 #include "core/session/HistoricSession.h"
 
-#include "core/actions/ResumeCommand.h"
-#include "core/marks/HostIDStore.h"
+#include "core/session/SessionIDs.h"
 
 namespace purrlot {
 
@@ -9,9 +8,9 @@ HistoricSession HistoricSession::make(HistoricSession given)
 {
     if (!given.folder)
         given.folder = given.session.workingDirectory;
-    if (given.claudeAppID && !HostIDStore::isHostID(*given.claudeAppID))
+    if (given.claudeAppID && !SessionIDs::isHostID(*given.claudeAppID))
         given.claudeAppID.reset();
-    if (given.t3ThreadID && !ResumeCommand::isUUID(*given.t3ThreadID))
+    if (given.t3ThreadID && !SessionIDs::isUUID(*given.t3ThreadID))
         given.t3ThreadID.reset();
     return given;
 }

@@ -31,14 +31,6 @@ mode_t modeOf(const QString& path)
 
 } // namespace
 
-TEST(ResumeCommand, IsUUIDAcceptsOnlyLowerCaseHyphenatedUUIDs)
-{
-    EXPECT_TRUE(ResumeCommand::isUUID(id));
-    for (const QString& bad : {id.toUpper(), u'{' + id + u'}', id + u'\n', QString(id).remove(u'-'),
-                               QString(id).replace(8, 1, u'_'), QString()})
-        EXPECT_FALSE(ResumeCommand::isUUID(bad)) << bad.toStdString();
-}
-
 TEST(ResumeCommand, QuoteMakesOneSingleQuotedWord)
 {
     EXPECT_EQ(ResumeCommand::quote(u"it's"), QStringLiteral("'it'\\''s'"));

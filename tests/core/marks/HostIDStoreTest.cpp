@@ -57,15 +57,6 @@ TEST(HostIDStore, OneStorePerPath)
     EXPECT_NE(&store, &HostIDStore::at(home.path() + QStringLiteral("/other.json")));
 }
 
-TEST(HostIDStore, OnlyLocalIdsAreHostIds)
-{
-    EXPECT_TRUE(HostIDStore::isHostID(u"local_1234"));
-    EXPECT_TRUE(HostIDStore::isHostID(u"local_"));
-    EXPECT_FALSE(HostIDStore::isHostID(u"Local_1234"));
-    EXPECT_FALSE(HostIDStore::isHostID(u"remote_1234"));
-    EXPECT_FALSE(HostIDStore::isHostID(u""));
-}
-
 TEST(HostIDStore, RecordsAndWritesOnlyWhatChanged)
 {
     test::TempHome home;

@@ -1,6 +1,6 @@
 #include "core/session/SessionProvider.h"
 
-#include "core/actions/ResumeCommand.h"
+#include "core/session/SessionIDs.h"
 #include "core/search/SearchSnapshot.h" // compiled here until search takes snapshots
 #include "core/session/HistoricSession.h"
 #include "support/SessionBuilder.h"
@@ -112,7 +112,7 @@ TEST(ResumeCommand, IsUUIDAcceptsOnlyLowerCaseUUIDs)
         {"", false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(ResumeCommand::isUUID(QString::fromUtf8(row.text)), row.ok) << row.text;
+        EXPECT_EQ(SessionIDs::isUUID(QString::fromUtf8(row.text)), row.ok) << row.text;
 }
 
 #include "core/session/Liveness.h"

@@ -1,4 +1,4 @@
-#include "core/actions/SessionActions.h"
+#include "core/search/SessionActions.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/Settings.h"
 #include "core/system/ScriptTerminal.h"

@@ -1,6 +1,6 @@
 #include "platform/xdg/TerminalEmulator.h"
 
-#include "core/actions/SessionActions.h"
+#include "core/search/SessionActions.h"
 #include "core/base/Clock.h"
 #include "support/FakeWorkspaceForActions.h"
 #include "support/ScopedEnv.h"

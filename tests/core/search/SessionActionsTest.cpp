@@ -1,4 +1,4 @@
-#include "core/actions/SessionActions.h"
+#include "core/search/SessionActions.h"
 
 #include "core/actions/ResumeCommand.h"
 #include "core/base/PurrlotLog.h"

@@ -1,4 +1,4 @@
-#include "core/actions/SearchRoute.h"
+#include "core/search/SearchRoute.h"
 
 #include "core/session/Liveness.h"
 

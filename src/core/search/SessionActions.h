@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/actions/SearchRoute.h"
 #include "core/base/Clock.h"
+#include "core/search/SearchRoute.h"
 #include "core/session/Liveness.h"
 #include "core/system/ScriptTerminal.h"
 #include "core/system/Workspace.h"
