@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +30,10 @@ std::optional<QString> askForFile(QWidget* window)
     dialog.setNameFilter(QStringLiteral("Plain text (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The user's documents folder, else the home: a missing folder would leave the dialog in
+    // whatever folder the program was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog.selectFile(DiagnosticWindow::defaultFileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

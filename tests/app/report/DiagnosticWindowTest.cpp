@@ -183,6 +183,42 @@ TEST(DiagnosticWindow, SaveWritesTheFileOrSaysWhyNot)
     EXPECT_TRUE(ok);
 }
 
+// The dialog the user saves with first shows the documents folder, or the home without one;
+// never the folder the program happened to start in.
+TEST(DiagnosticWindow, SaveOffersTheDocumentsFolderElseTheHome)
+{
+    for (const bool documents : {true, false}) {
+        SCOPED_TRACE(documents ? "with Documents" : "without Documents");
+        test::TempHome home;
+        const test::ScopedEnv homeVariable("HOME", QFile::encodeName(home.path()));
+        const test::ScopedEnv config("XDG_CONFIG_HOME",
+                                     QFile::encodeName(home.path() + QStringLiteral("/.config")));
+        if (documents)
+            ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Documents")));
+        Harness h(true);
+        h.finish();
+        h.window->show(*h.purrlot);
+        ASSERT_TRUE(pumpUntil([&] { return h.shown(); }));
+
+        QString offered;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (dialog && dialog->isVisible()) {
+                    cancel.stop();
+                    offered = dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            }
+        });
+        cancel.start(20);
+        h.window->saveButton()->click();
+        EXPECT_EQ(offered,
+                  documents ? home.path() + QStringLiteral("/Documents") : home.path());
+    }
+}
+
 TEST(DiagnosticWindow, SaveIntoALinkedDocumentsFolderWritesTheFileAndCloses)
 {
     // Documents on another disk, linked from the home: the dialog's own default place.
