@@ -55,7 +55,7 @@ DiagnosticWindow::~DiagnosticWindow()
     delete m_window.data();
 }
 
-QString DiagnosticWindow::headingText()
+QString DiagnosticWindow::headingText(bool feedbackAddress)
 {
     const QString secondary = QApplication::palette().color(QPalette::PlaceholderText).name();
     return QStringLiteral("<p style=\"margin-bottom:6px; font-size:13pt; font-weight:bold\">"
@@ -65,8 +65,8 @@ QString DiagnosticWindow::headingText()
                           "Purrlot is reading and what it's missing. There's no personal data in "
                           "it: no names, titles, messages, email addresses, file or folder names, "
                           "or account details. Nothing is sent anywhere — Copy just puts it on "
-                          "your clipboard, ready to paste into an email to us.</p>")
-        .arg(secondary);
+                          "your clipboard, ready to paste%2.</p>")
+        .arg(secondary, feedbackAddress ? QStringLiteral(" into an email to us") : QString());
 }
 
 void DiagnosticWindow::show(const PurrlotModel& model)
@@ -115,7 +115,7 @@ void DiagnosticWindow::makeWindow()
     window->resize(700, 600);
     window->installEventFilter(this);
 
-    auto* heading = new QLabel(headingText(), window);
+    auto* heading = new QLabel(headingText(m_context.feedbackAddress), window);
     heading->setWordWrap(true);
     heading->setTextFormat(Qt::RichText);
     heading->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -160,6 +160,7 @@ bool AppDelegate::applicationDidFinishLaunching()
                     processes = m_services->processes.get()](const DiagnosticReport::Facts& facts) {
         return DiagnosticReport::make(facts, paths, Date::now(), *processes);
     };
+    report.feedbackAddress = MainMenuLayout::buildLinks().support.has_value();
     m_diagnosticWindow = std::make_unique<DiagnosticWindow>(std::move(report));
 
     MainMenuController::Hooks menuHooks{};

@@ -4,6 +4,7 @@
 #include "core/report/Tagger.h"
 
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 #include <map>
 
@@ -29,5 +30,8 @@ struct Writer {
     // The age of a file's modification time; "—" when it cannot be read.
     QString age(const QString& file) const;
 };
+
+// "1 entry", "2 entries", "0 entries": the count and the word its number takes.
+QString counted(qint64 count, QStringView one, QStringView many);
 
 } // namespace purrlot::DiagnosticReport

@@ -39,9 +39,10 @@ struct Harness {
     std::unique_ptr<DiagnosticWindow> window;
 
     // With `programDialog` the program's own save dialog asks, as it does for the user.
-    explicit Harness(bool programDialog = false)
+    explicit Harness(bool programDialog = false, bool feedbackAddress = false)
     {
         DiagnosticWindow::Context context;
+        context.feedbackAddress = feedbackAddress;
         context.facts = [this](const PurrlotModel&) {
             ++factsTaken;
             DiagnosticReport::Facts facts;
@@ -181,6 +182,23 @@ TEST(DiagnosticWindow, SaveWritesTheFileOrSaysWhyNot)
     bool ok = false;
     EXPECT_EQ(home.read(file, &ok), QByteArray("report 1 of 1.0 (1)\n"));
     EXPECT_TRUE(ok);
+}
+
+// The heading promises an email only to a build that has somewhere to send one.
+TEST(DiagnosticWindow, TheHeadingSpeaksOfAnEmailOnlyWithAFeedbackAddress)
+{
+    for (const bool address : {false, true}) {
+        Harness h(false, address);
+        h.window->show(*h.purrlot);
+        QString heading;
+        for (const QLabel* label : h.window->window()->findChildren<QLabel*>()) {
+            if (label->text().contains(QStringLiteral("ready to paste")))
+                heading = label->text();
+        }
+        EXPECT_EQ(heading.contains(QStringLiteral("ready to paste.</p>")), !address);
+        EXPECT_EQ(heading.contains(QStringLiteral("ready to paste into an email to us.</p>")),
+                  address);
+    }
 }
 
 // The dialog the user saves with first shows the documents folder, or the home without one;
