@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 namespace purrlot {
 
@@ -114,6 +115,10 @@ bool AppDelegate::applicationDidFinishLaunching()
     });
     if (claim == ProgramInstance::Claim::elsewhere)
         return false;
+    // The program runs on with its defaults; whoever started it from a terminal hears why.
+    if (const QString refusal = m_settings->refusal(); !refusal.isEmpty())
+        std::fprintf(stderr, "Purrlot: settings are not saved this run: %s\n",
+                     qPrintable(refusal));
     // Temporary files of our own writes that a kill cut short, before anything writes anew.
     StoreFile::removeLeftovers(m_paths.appSupport);
     StoreFile::removeLeftovers(QFileInfo(m_paths.settingsFile()).path());
