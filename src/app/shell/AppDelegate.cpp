@@ -21,6 +21,7 @@
 #include "app/tray/DockIcon.h"
 #include "app/tray/MenuBarItem.h"
 #include "core/actions/WindowFocus.h"
+#include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
 #include "core/base/StoreFile.h"
 #include "core/report/DiagnosticReport.h"
@@ -136,8 +137,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_activation = std::make_unique<ProgramActivation>(*this);
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, *m_activation);
 
-    m_loginItem =
-        std::make_unique<XdgLoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
+    const QString program = QCoreApplication::applicationFilePath();
+    auto loginItem = std::make_unique<XdgLoginItem>(m_paths.configHome, program);
+    // Switched on from a build folder and then installed: the login start moves to the
+    // installed program, which outlives a cleaned or moved build.
+    if (XdgLoginItem::isInstalled(program)) {
+        if (const std::optional<QString> why = loginItem->followProgram())
+            PurrlotLog::note(QStringLiteral("login item: not moved to this program: ") + *why);
+    }
+    m_loginItem = std::move(loginItem);
     WindowFocus* focus = m_services->focus.get();
     m_settingsWindow = std::make_unique<SettingsWindowController>(
         SettingsWindowController::Context{*m_settingsWatch,
