@@ -118,8 +118,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         return false;
     // The program runs on with its defaults; whoever started it from a terminal hears why.
     if (const QString refusal = m_settings->refusal(); !refusal.isEmpty())
-        std::fprintf(stderr, "Purrlot: settings are not saved this run: %s\n",
-                     qPrintable(refusal));
+        std::fprintf(stderr, "Purrlot: settings are not saved this run: %s\n", qPrintable(refusal));
     // Temporary files of our own writes that a kill cut short, before anything writes anew.
     StoreFile::removeLeftovers(m_paths.appSupport);
     StoreFile::removeLeftovers(QFileInfo(m_paths.settingsFile()).path());

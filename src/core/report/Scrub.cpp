@@ -119,8 +119,8 @@ QString versionLike(QStringView text, bool slash)
         return refused;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '.' && u != '(' && u != ')' &&
-            u != ' ' && !(slash && u == '/'))
+        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '.' && u != '(' && u != ')' && u != ' ' &&
+            !(slash && u == '/'))
             return refused;
     }
     return text.toString();

@@ -4,8 +4,8 @@
 #include "core/report/Tagger.h"
 
 #include <QString>
-#include <QStringView>
 #include <QStringList>
+#include <QStringView>
 #include <map>
 
 namespace purrlot::DiagnosticReport {

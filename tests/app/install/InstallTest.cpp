@@ -80,8 +80,8 @@ TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesEx
     EXPECT_EQ(validate(entry), QString());
     EXPECT_EQ(execOf(entry), XdgLoginItem::execArgument(program));
     for (const QString& size : iconSizes) {
-        const QImage icon(prefix + QStringLiteral("/share/icons/hicolor/%1x%1/apps/purrlot.png")
-                                       .arg(size));
+        const QImage icon(prefix +
+                          QStringLiteral("/share/icons/hicolor/%1x%1/apps/purrlot.png").arg(size));
         EXPECT_EQ(icon.size(), QSize(size.toInt(), size.toInt())) << size.toStdString();
     }
 

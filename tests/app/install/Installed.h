@@ -27,8 +27,7 @@ struct Installed {
         process.start(QStringLiteral(PURRLOT_CMAKE), arguments);
         const bool finished = process.waitForFinished(120000);
         output = QString::fromLocal8Bit(process.readAll());
-        return finished && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
+        return finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
     bool install(const QString& prefix, const QString& destdir = {})

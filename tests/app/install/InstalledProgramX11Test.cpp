@@ -22,7 +22,8 @@ TEST_F(InstalledProgramOnX, TheLoginEntryMovesToTheInstalledProgram)
     XdgLoginItem fromBuild(m_home.paths().configHome, QStringLiteral(PURRLOT_BINARY));
     ASSERT_EQ(fromBuild.set(true), std::nullopt);
     bool ok = false;
-    ASSERT_EQ(m_home.read(fromBuild.entryPath(), &ok), XdgLoginItem::entry(QStringLiteral(PURRLOT_BINARY)));
+    ASSERT_EQ(m_home.read(fromBuild.entryPath(), &ok),
+              XdgLoginItem::entry(QStringLiteral(PURRLOT_BINARY)));
 
     m_program.setProcessEnvironment(test::programEnvironment(m_home));
     m_program.start(installed, {});

@@ -232,8 +232,7 @@ TEST(DiagnosticWindow, SaveOffersTheDocumentsFolderElseTheHome)
         });
         cancel.start(20);
         h.window->saveButton()->click();
-        EXPECT_EQ(offered,
-                  documents ? home.path() + QStringLiteral("/Documents") : home.path());
+        EXPECT_EQ(offered, documents ? home.path() + QStringLiteral("/Documents") : home.path());
     }
 }
 

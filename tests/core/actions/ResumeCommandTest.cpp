@@ -98,9 +98,8 @@ TEST(ResumeCommand, ScriptFindsClaudeInTheLinuxInstallPlaces)
     for (const auto& [where, relative] : rows) {
         SCOPED_TRACE(where);
         test::TempHome home;
-        const QString claude =
-            home.write(QString::fromLatin1(relative),
-                       "#!/bin/sh\necho \"$0 $*\" > \"$HOME/resumed\"\n");
+        const QString claude = home.write(QString::fromLatin1(relative),
+                                          "#!/bin/sh\necho \"$0 $*\" > \"$HOME/resumed\"\n");
         ASSERT_TRUE(QFile::setPermissions(claude, QFile::ReadOwner | QFile::ExeOwner));
         // A stand-in npm that names the home's prefix, found on a PATH without claude.
         const QString npm = home.write(QStringLiteral("tools/npm"),

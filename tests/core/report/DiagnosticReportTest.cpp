@@ -67,11 +67,11 @@ TEST(DiagnosticReport, PreambleHeaderAndEnding)
     const QStringList lines = linesOf(report);
     const qsizetype at = lines.indexOf(QStringLiteral("Purrlot diagnostic report"));
     ASSERT_GE(at, 0);
-    EXPECT_EQ(lines.mid(at, 8),
-              (QStringList{"Purrlot diagnostic report", "", "Purrlot 1.4 (212)",
-                           "Claude app not found",
-                           "The system Debian GNU/Linux 12 (bookworm)", "window day",
-                           "sources on: claude-code, claude-chat", plainFacts().watching}));
+    EXPECT_EQ(
+        lines.mid(at, 8),
+        (QStringList{"Purrlot diagnostic report", "", "Purrlot 1.4 (212)", "Claude app not found",
+                     "The system Debian GNU/Linux 12 (bookworm)", "window day",
+                     "sources on: claude-code, claude-chat", plainFacts().watching}));
 }
 
 TEST(DiagnosticReport, TheClaudeAppIsNeverMissingWhenItsFolderHoldsData)
@@ -287,7 +287,8 @@ TEST(DiagnosticReport, SystemAndVersionLinesSayWhatIsKnown)
     }
 
     EXPECT_EQ(versionText(QStringLiteral("0.1"), std::nullopt), QStringLiteral("0.1"));
-    EXPECT_EQ(versionText(QStringLiteral("0.1"), QStringLiteral("212")), QStringLiteral("0.1 (212)"));
+    EXPECT_EQ(versionText(QStringLiteral("0.1"), QStringLiteral("212")),
+              QStringLiteral("0.1 (212)"));
     EXPECT_EQ(versionText(std::nullopt, std::nullopt), QStringLiteral("?"));
     Facts facts = plainFacts();
     facts.purrlotVersion = versionText(QStringLiteral("0.1"), std::nullopt);

@@ -87,10 +87,7 @@ TEST(XdgLoginItem, AnEntryThatIsOnFollowsTheProgram)
         EXPECT_EQ(l.item.followProgram(), std::nullopt);
         bool ok = false;
         const QByteArray after = l.home.read(l.item.entryPath(), &ok);
-        if (row.rewritten)
-            EXPECT_EQ(after, XdgLoginItem::entry(l.program));
-        else
-            EXPECT_EQ(after, row.before);
+        EXPECT_EQ(after, row.rewritten ? XdgLoginItem::entry(l.program) : row.before);
         EXPECT_EQ(ok, !row.before.isEmpty());
     }
     // Already this program's: not written again (its own keys stay).
