@@ -5,10 +5,14 @@
 #   make test SANITIZE=1  the same with AddressSanitizer and UBSan, in build-asan/
 #   make fuzz           build the fuzz targets (clang, build-fuzz/) and run each for FUZZ_SECONDS
 #   make bench          build and run the benchmarks (release build, build-bench/)
+#   make install        build and install the program, its menu entry and its icon under
+#                       PREFIX (~/.local unless given: PREFIX=/usr/local as root); DESTDIR stages
+#   make uninstall      remove exactly what make install put under PREFIX
 
 SANITIZE ?= 0
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 15
+PREFIX ?= $(HOME)/.local
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR := build-asan
@@ -18,7 +22,7 @@ BUILD_DIR := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: deps configure build run test fuzz bench clean
+.PHONY: deps configure build run test fuzz bench install uninstall clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -53,6 +57,12 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@bash scripts/check-packages.sh build-bench
 	@bash scripts/run-bench.sh build-bench
+
+install: build
+	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+uninstall:
+	@cmake -DPREFIX="$(PREFIX)" -P src/app/install/Uninstall.cmake
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz

@@ -18,6 +18,8 @@ packages=(
   xvfb xauth openbox trayer x11-utils imagemagick
   # window focus and resume tests: terminals to raise, link handlers, a window poker
   xterm xdg-utils xdotool
+  # checking the installed desktop entry
+  desktop-file-utils
   # reading the clipboard the program filled
   xclip
   # reading the pointer's cursor image in tests (XFixes)

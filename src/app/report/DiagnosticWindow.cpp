@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,7 +30,10 @@ std::optional<QString> askForFile(QWidget* window)
     dialog.setNameFilter(QStringLiteral("Plain text (*.txt)"));
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The user's documents folder, else the home: a missing folder would leave the dialog in
+    // whatever folder the program was started from.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog.setDirectory(QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog.selectFile(DiagnosticWindow::defaultFileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
@@ -50,7 +55,7 @@ DiagnosticWindow::~DiagnosticWindow()
     delete m_window.data();
 }
 
-QString DiagnosticWindow::headingText()
+QString DiagnosticWindow::headingText(bool feedbackAddress)
 {
     const QString secondary = QApplication::palette().color(QPalette::PlaceholderText).name();
     return QStringLiteral("<p style=\"margin-bottom:6px; font-size:13pt; font-weight:bold\">"
@@ -60,8 +65,8 @@ QString DiagnosticWindow::headingText()
                           "Purrlot is reading and what it's missing. There's no personal data in "
                           "it: no names, titles, messages, email addresses, file or folder names, "
                           "or account details. Nothing is sent anywhere — Copy just puts it on "
-                          "your clipboard, ready to paste into an email to us.</p>")
-        .arg(secondary);
+                          "your clipboard, ready to paste%2.</p>")
+        .arg(secondary, feedbackAddress ? QStringLiteral(" into an email to us") : QString());
 }
 
 void DiagnosticWindow::show(const PurrlotModel& model)
@@ -110,7 +115,7 @@ void DiagnosticWindow::makeWindow()
     window->resize(700, 600);
     window->installEventFilter(this);
 
-    auto* heading = new QLabel(headingText(), window);
+    auto* heading = new QLabel(headingText(m_context.feedbackAddress), window);
     heading->setWordWrap(true);
     heading->setTextFormat(Qt::RichText);
     heading->setTextInteractionFlags(Qt::NoTextInteraction);

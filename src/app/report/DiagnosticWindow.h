@@ -35,6 +35,8 @@ public:
         // The file the user picks to save to, asked as a sheet on the window; none when
         // cancelled. Without it the program's own save dialog asks.
         std::function<std::optional<QString>(QWidget* window)> chooseFile;
+        // The build was given an address for feedback, so the heading may speak of an email.
+        bool feedbackAddress = false;
     };
 
     explicit DiagnosticWindow(Context context, QObject* parent = nullptr);
@@ -68,7 +70,7 @@ private:
     void makeWindow();
     void windowWillClose();
     void finished(int generation, const QString& text);
-    static QString headingText();
+    static QString headingText(bool feedbackAddress);
 
     Context m_context;
     QPointer<QWidget> m_window;

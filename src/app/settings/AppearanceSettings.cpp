@@ -54,7 +54,8 @@ AppearanceSettings::AppearanceSettings(SettingsWatch& settings, bool composited,
 {
     SettingsSection* section = addSection();
     section->addRow(QStringLiteral("Tile size"),
-                    QStringLiteral("You can also drag the board's corner, or pinch on a trackpad."),
+                    QStringLiteral("You can also drag the board's corner, press Ctrl+= or Ctrl+-, "
+                                   "or scroll with Ctrl held over the board."),
                     withEnds(m_tileSize, new Edge(QStringLiteral("square.fill"), 7),
                              new Edge(QStringLiteral("square.fill"), 12)));
     section->addRow(QStringLiteral("Transparency"),

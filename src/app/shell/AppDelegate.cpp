@@ -21,6 +21,7 @@
 #include "app/tray/DockIcon.h"
 #include "app/tray/MenuBarItem.h"
 #include "core/actions/WindowFocus.h"
+#include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
 #include "core/base/StoreFile.h"
 #include "core/report/DiagnosticReport.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
+#include <cstdio>
 
 namespace purrlot {
 
@@ -114,6 +116,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     });
     if (claim == ProgramInstance::Claim::elsewhere)
         return false;
+    // The program runs on with its defaults; whoever started it from a terminal hears why.
+    if (const QString refusal = m_settings->refusal(); !refusal.isEmpty())
+        std::fprintf(stderr, "Purrlot: settings are not saved this run: %s\n", qPrintable(refusal));
     // Temporary files of our own writes that a kill cut short, before anything writes anew.
     StoreFile::removeLeftovers(m_paths.appSupport);
     StoreFile::removeLeftovers(QFileInfo(m_paths.settingsFile()).path());
@@ -131,8 +136,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_activation = std::make_unique<ProgramActivation>(*this);
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, *m_activation);
 
-    m_loginItem =
-        std::make_unique<XdgLoginItem>(m_paths.configHome, QCoreApplication::applicationFilePath());
+    const QString program = QCoreApplication::applicationFilePath();
+    auto loginItem = std::make_unique<XdgLoginItem>(m_paths.configHome, program);
+    // Switched on from a build folder and then installed: the login start moves to the
+    // installed program, which outlives a cleaned or moved build.
+    if (XdgLoginItem::isInstalled(program)) {
+        if (const std::optional<QString> why = loginItem->followProgram())
+            PurrlotLog::note(QStringLiteral("login item: not moved to this program: ") + *why);
+    }
+    m_loginItem = std::move(loginItem);
     WindowFocus* focus = m_services->focus.get();
     m_settingsWindow = std::make_unique<SettingsWindowController>(
         SettingsWindowController::Context{*m_settingsWatch,
@@ -160,6 +172,7 @@ bool AppDelegate::applicationDidFinishLaunching()
                     processes = m_services->processes.get()](const DiagnosticReport::Facts& facts) {
         return DiagnosticReport::make(facts, paths, Date::now(), *processes);
     };
+    report.feedbackAddress = MainMenuLayout::buildLinks().support.has_value();
     m_diagnosticWindow = std::make_unique<DiagnosticWindow>(std::move(report));
 
     MainMenuController::Hooks menuHooks{};

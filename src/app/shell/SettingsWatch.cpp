@@ -24,8 +24,21 @@ void SettingsWatch::rewatch()
 {
     const QString file = m_settings.fileName();
     const QString folder = QFileInfo(file).absolutePath();
-    if (QFileInfo(folder).isDir() && !m_watcher.directories().contains(folder))
-        m_watcher.addPath(folder);
+    // On a first run the settings' folder is not there yet: the nearest folder above it that is
+    // shows it being made, and the watch moves down until it reaches the settings' own.
+    QString watched = folder;
+    while (!QFileInfo(watched).isDir()) {
+        const QString above = QFileInfo(watched).absolutePath();
+        if (above == watched)
+            break;
+        watched = above;
+    }
+    for (const QString& old : m_watcher.directories()) {
+        if (old != watched)
+            m_watcher.removePath(old);
+    }
+    if (QFileInfo(watched).isDir() && !m_watcher.directories().contains(watched))
+        m_watcher.addPath(watched);
     // A file replaced by a rename is a new file: watch it again.
     if (QFileInfo(file).isFile() && !m_watcher.files().contains(file))
         m_watcher.addPath(file);
@@ -35,6 +48,9 @@ void SettingsWatch::reread()
 {
     // The watcher also reports our own writes; those leave every value as the readers heard
     // it, so reading the file again tells nobody.
+    // Watched before the read as well: a file made between the read and a later watch would
+    // go unheard.
+    rewatch();
     m_settings.reload();
     rewatch();
 }

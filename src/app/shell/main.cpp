@@ -5,9 +5,11 @@
 #include "core/base/PurrlotLog.h"
 #include "core/shell/BoardDetails.h"
 #include "platform/linux/QuitSignals.h"
+#include "platform/x11/X11DisplayCheck.h"
 #include "platform/x11/X11ImagesBySocket.h"
 
 #include <QApplication>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -19,6 +21,12 @@ int main(int argc, char** argv)
         PurrlotLog::note(
             QStringLiteral("launch: removed ELECTRON_RUN_AS_NODE from our environment"));
 
+    // Said on the terminal before Qt tries: its own failure is an abort and a page of advice.
+    if (const std::optional<QString> problem = X11DisplayCheck::problem()) {
+        std::fprintf(stderr, "Purrlot cannot start: %s\n", qPrintable(*problem));
+        return 1;
+    }
+
     X11ImagesBySocket imagesBySocket;
     QApplication application(argc, argv);
     imagesBySocket.connected();
@@ -28,7 +36,9 @@ int main(int argc, char** argv)
     // Declared before the delegate, so the signals quit cleanly until everything it owns is gone.
     QuitSignals quitSignals;
     AppDelegate delegate(AppPaths::system());
-    if (!delegate.applicationDidFinishLaunching())
+    if (!delegate.applicationDidFinishLaunching()) {
+        std::fputs("Purrlot is already running; brought it forward\n", stdout);
         return 0;
+    }
     return QApplication::exec();
 }

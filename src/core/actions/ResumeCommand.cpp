@@ -90,8 +90,11 @@ std::optional<QString> script(const QString& folder, const QString& sessionID)
         QStringLiteral("unset ") + sessionMarkers().join(u' '),
         QStringLiteral("CLAUDE=\"$(command -v claude 2>/dev/null)\""),
         QStringLiteral("if [ -z \"$CLAUDE\" ]; then"),
+        // Where installs of Claude Code land when the terminal's PATH does not name them: the
+        // native installer's, npm's user prefix and the prefix npm itself names.
         QStringLiteral("  for c in \"$HOME/.local/bin/claude\" \"$HOME/.claude/local/claude\" "
-                       "/opt/homebrew/bin/claude /usr/local/bin/claude; do"),
+                       "\"$HOME/.npm-global/bin/claude\" /usr/local/bin/claude "
+                       "\"$(npm config get prefix 2>/dev/null)/bin/claude\"; do"),
         QStringLiteral("    if [ -x \"$c\" ]; then CLAUDE=\"$c\"; break; fi"),
         QStringLiteral("  done"),
         QStringLiteral("fi"),

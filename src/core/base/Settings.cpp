@@ -184,6 +184,11 @@ QString Settings::fileName() const
     return m_shared->file;
 }
 
+QString Settings::refusal() const
+{
+    return m_shared->refusal;
+}
+
 void Settings::load()
 {
     const FileRead read = readFile(m_shared->file);

@@ -43,6 +43,9 @@ public:
     ~Settings() override;
 
     QString fileName() const;
+    // Why the file is not written this run (it could not be read, or not moved aside); empty
+    // while saves go through.
+    QString refusal() const;
 
     // The stored value, or an invalid QVariant when the key is missing.
     QVariant value(const QString& key) const;

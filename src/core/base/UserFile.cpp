@@ -118,10 +118,12 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes)
         return reason;
 
     // Looked at, never opened: opening a FIFO to write would wait for a reader.
-    struct stat st {};
-    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            return QStringLiteral("%1 is %2, not a file").arg(path, kindOf(st.st_mode));
+    struct stat old {};
+    bool replaces = false;
+    if (::fstatat(folder.get(), name.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
+            return QStringLiteral("%1 is %2, not a file").arg(path, kindOf(old.st_mode));
+        replaces = S_ISREG(old.st_mode);
     } else if (errno != ENOENT) {
         return QStringLiteral("cannot look at %1: %2").arg(path, lastError());
     }
@@ -130,6 +132,17 @@ std::optional<QString> write(const QString& path, const QByteArray& bytes)
     Descriptor file(createTemporary(folder.get(), name, temporary));
     if (file.get() < 0)
         return QStringLiteral("cannot create a file in %1: %2").arg(info.path(), lastError());
+    // A file the user replaces keeps who may read it: a private file stays private. Set before
+    // any byte is written; the owner first, since a change of owner may clear mode bits.
+    if (replaces) {
+        if (::fchown(file.get(), old.st_uid, old.st_gid) != 0)
+            (void)::fchown(file.get(), uid_t(-1), old.st_gid); // the group, where we may
+        if (::fchmod(file.get(), old.st_mode & 0777) != 0) {
+            const QString error = lastError();
+            ::unlinkat(folder.get(), temporary.constData(), 0);
+            return QStringLiteral("cannot write %1: %2").arg(path, error);
+        }
+    }
     // Only a file whose every byte reached the disk replaces the old one: a full disk shows at
     // write, at fsync or at close, and the old file must then stay whole.
     if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0 || !file.close() ||

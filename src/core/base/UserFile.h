@@ -6,7 +6,9 @@
 
 // Writing a file the user chose (a save dialog's answer, an export's path). Unlike our own
 // stores, the place is the user's to pick: the links on the way are followed, any folder the
-// user may write in will do, and the file gets the mode the user's umask gives a new file.
+// user may write in will do. A new file gets the mode the user's umask gives; a file replaced
+// keeps its own mode (and its owner and group, as far as the user may keep them), so a report
+// saved over a private file stays private.
 namespace purrlot::UserFile {
 
 // Replaces the file at `path` in one step: the bytes go to a fresh temporary file beside the

@@ -98,12 +98,25 @@ Facts facts(const PurrlotModel& model, const Settings& settings, Date now,
     return facts;
 }
 
+QString versionText(const std::optional<QString>& version, const std::optional<QString>& build)
+{
+    QString text = version.value_or(QStringLiteral("?"));
+    // A build that was given no number says nothing of one.
+    if (build)
+        text += QStringLiteral(" (") + *build + u')';
+    return text;
+}
+
+QString systemText(const QString& release, const QString& platform)
+{
+    return release.isEmpty() ? platform : release;
+}
+
 Facts facts(const PurrlotModel& model, const Settings& settings, Date now)
 {
-    const QString version = BoardDetails::programVersion().value_or(QStringLiteral("?")) +
-                            QStringLiteral(" (") +
-                            BoardDetails::programBuild().value_or(QStringLiteral("?")) + u')';
-    return facts(model, settings, now, version, BoardDetails::systemPlatform());
+    return facts(model, settings, now,
+                 versionText(BoardDetails::programVersion(), BoardDetails::programBuild()),
+                 systemText(BoardDetails::systemRelease(), BoardDetails::systemPlatform()));
 }
 
 QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessTable& processes)
@@ -117,7 +130,7 @@ QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessT
     if (app.version)
         app.version = Scrub::version(*app.version);
     writer.lines << QStringLiteral("Claude app ") + ClaudeAppCache::describe(app);
-    writer.lines << KeyNames::forDesktop(u"macOS ") + Scrub::version(facts.system);
+    writer.lines << KeyNames::forDesktop(u"macOS ") + Scrub::release(facts.system);
     writer.lines << QStringLiteral("window ") + Scrub::word(facts.window);
     QStringList sources;
     for (const QString& source : facts.enabledSources)

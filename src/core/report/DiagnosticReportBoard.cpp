@@ -8,8 +8,7 @@ namespace purrlot::DiagnosticReport {
 
 void board(const std::vector<TrackedSession>& tiles, Writer& writer)
 {
-    writer.section(QStringLiteral("Board: ") + QString::number(tiles.size()) +
-                   QStringLiteral(" tiles"));
+    writer.section(QStringLiteral("Board: ") + counted(qint64(tiles.size()), u"tile", u"tiles"));
     std::map<QString, std::map<TriageState, int>> bySource;
     for (const TrackedSession& tile : tiles)
         ++bySource[tile.session.providerID][tile.state];

@@ -104,8 +104,8 @@ void layout(const QString& folder, Writer& writer)
         const QString name = Scrub::folder(entry.fileName());
         if (isFolder(entry))
             writer.lines << name + QStringLiteral("/  ") +
-                                QString::number(entriesDirectlyIn(entry.filePath())) +
-                                QStringLiteral(" entries  ") + ageOf(writer, entry);
+                                counted(entriesDirectlyIn(entry.filePath()), u"entry", u"entries") +
+                                QStringLiteral("  ") + ageOf(writer, entry);
         else
             writer.lines << name + QStringLiteral("  ") + ageOf(writer, entry);
     }
@@ -116,8 +116,9 @@ void layout(const QString& folder, Writer& writer)
     writer.lines << QStringLiteral("IndexedDB/");
     for (const QFileInfo& entry : *indexedDB)
         writer.lines << QStringLiteral("  ") + Scrub::folder(entry.fileName()) +
-                            QStringLiteral("  ") + QString::number(entriesBelow(entry)) +
-                            QStringLiteral(" entries  ") + ageOf(writer, entry);
+                            QStringLiteral("  ") +
+                            counted(entriesBelow(entry), u"entry", u"entries") +
+                            QStringLiteral("  ") + ageOf(writer, entry);
 }
 
 QString origin(const QString& file, const QString& folder)
@@ -206,8 +207,8 @@ void caches(const QString& root, Writer& writer)
         // Only regular files of a bounded size are read; others are counted here.
         const std::optional<QByteArray> unpacked = ClaudeAppCache::decompressedContents(file);
         if (!unpacked) {
-            writer.lines << line + QStringLiteral("  ") + QString::number(size) +
-                                QStringLiteral(" bytes  ") + writer.age(file) +
+            writer.lines << line + QStringLiteral("  ") + counted(size, u"byte", u"bytes") +
+                                QStringLiteral("  ") + writer.age(file) +
                                 QStringLiteral("  unreadable");
             continue;
         }
@@ -216,7 +217,7 @@ void caches(const QString& root, Writer& writer)
             if (unpacked->contains(marker.toUtf8()))
                 markers << marker;
         }
-        line += QStringLiteral("  ") + QString::number(size) + QStringLiteral(" bytes → ") +
+        line += QStringLiteral("  ") + counted(size, u"byte", u"bytes") + QStringLiteral(" → ") +
                 QString::number(unpacked->size()) + QStringLiteral(" unpacked  ") +
                 writer.age(file) + QStringLiteral("  markers: ") +
                 (markers.isEmpty() ? QStringLiteral("none") : markers.join(u' '));
@@ -232,8 +233,8 @@ void caches(const QString& root, Writer& writer)
             continue;
         }
         const std::vector<const V8Value::Object*> objects = value.value().allObjects();
-        writer.lines << line + QStringLiteral("  parse: ") + QString::number(objects.size()) +
-                            QStringLiteral(" objects");
+        writer.lines << line + QStringLiteral("  parse: ") +
+                            counted(qint64(objects.size()), u"object", u"objects");
         schemaBlocks(objects, writer);
     }
 }

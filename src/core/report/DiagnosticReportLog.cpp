@@ -65,7 +65,7 @@ void log(const QString& root, Writer& writer)
 {
     const LogChats found = logChats(root);
     writer.section(QStringLiteral("IndexedDB log (not read by Purrlot yet): ") +
-                   QString::number(found.values) + QStringLiteral(" values"));
+                   counted(found.values, u"value", u"values"));
     for (const auto& [marker, count] : found.markers)
         writer.lines << marker + QStringLiteral(": ") + QString::number(count);
     std::vector<LogChats::Chat> chats = found.chats;

@@ -143,8 +143,8 @@ void claudeCode(const QString& home, const Outcomes& outcomes, const ProcessTabl
     const QString folder = home + QStringLiteral("/.claude/sessions");
     QStringList names = QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden);
     names.removeIf([](const QString& name) { return !name.endsWith(QStringLiteral(".json")); });
-    writer.section(QStringLiteral("Claude Code registry: ") + QString::number(names.size()) +
-                   QStringLiteral(" files"));
+    writer.section(QStringLiteral("Claude Code registry: ") +
+                   counted(qint64(names.size()), u"file", u"files"));
     names.sort(Qt::CaseSensitive);
     for (const QString& name : names)
         writer.lines << recordLine(folder + u'/' + name, home, outcomes, processes, writer);

@@ -13,8 +13,8 @@ namespace purrlot::DiagnosticReport {
 // What the report needs of the running program, taken from the model on the main thread and
 // handed as a plain value to the background build.
 struct Facts {
-    QString purrlotVersion; // "1.2 (34)", "?" for a missing part
-    QString system;         // the platform as os-release names it: "debian 12"
+    QString purrlotVersion; // "1.2 (34)", or "1.2" from a build given no number
+    QString system;         // the release as os-release names it: "Debian GNU/Linux 12 (bookworm)"
     QString window;         // the source window's case name
     QStringList enabledSources;
     QString watching; // the watching line

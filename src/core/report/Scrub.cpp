@@ -110,17 +110,32 @@ QString folder(QStringView name)
     return name.toString();
 }
 
-QString version(QStringView text)
+namespace {
+
+QString versionLike(QStringView text, bool slash)
 {
     const QString refused = QStringLiteral("<version>");
     if (text.size() > 40)
         return refused;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '.' && u != '(' && u != ')' && u != ' ')
+        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '.' && u != '(' && u != ')' && u != ' ' &&
+            !(slash && u == '/'))
             return refused;
     }
     return text.toString();
+}
+
+} // namespace
+
+QString version(QStringView text)
+{
+    return versionLike(text, false);
+}
+
+QString release(QStringView text)
+{
+    return versionLike(text, true);
 }
 
 QString key(QStringView text)

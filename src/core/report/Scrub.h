@@ -25,6 +25,9 @@ QString word(QStringView text);
 QString folder(QStringView name);
 // A version, or "<version>".
 QString version(QStringView text);
+// The system's release as a version is shown, with the slash of "GNU/Linux" kept; or
+// "<version>".
+QString release(QStringView text);
 // A key or query name, or "<key>".
 QString key(QStringView text);
 // The kind of a value: "text", "number", "bool", "date", "object", "array", ...

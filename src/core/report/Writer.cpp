@@ -47,4 +47,9 @@ QString Writer::age(const QString& file) const
     return age(Date::fromUnixMillis(double(modified.toMSecsSinceEpoch())));
 }
 
+QString counted(qint64 count, QStringView one, QStringView many)
+{
+    return QString::number(count) + u' ' + (count == 1 ? one : many).toString();
+}
+
 } // namespace purrlot::DiagnosticReport

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <map>
 
 namespace purrlot::DiagnosticReport {
@@ -29,5 +30,8 @@ struct Writer {
     // The age of a file's modification time; "—" when it cannot be read.
     QString age(const QString& file) const;
 };
+
+// "1 entry", "2 entries", "0 entries": the count and the word its number takes.
+QString counted(qint64 count, QStringView one, QStringView many);
 
 } // namespace purrlot::DiagnosticReport

@@ -39,7 +39,8 @@ bool save(const SessionMemoryMap& memory, const AppPaths& paths)
         object.insert(it.key(), QJsonObject{{QStringLiteral("lastStatus"), toString(it->lastStatus)},
                                             {QStringLiteral("ackedAt"), StoreFile::toJson(it->ackedAt)}});
     }
-    return StoreFile::writeAtomically(file(paths), StoreFile::encode(QJsonDocument(object)));
+    // Saved again at every refresh that changed the memory: a refused write waits out its pause.
+    return StoreFile::writeWhenDue(file(paths), StoreFile::encode(QJsonDocument(object)));
 }
 
 } // namespace purrlot::SessionStore

@@ -12,7 +12,8 @@ QString file(const AppPaths& paths);
 // entry empties it all).
 SessionMemoryMap load(const AppPaths& paths);
 
-// Writes the whole map; false when it is not on disk.
+// Writes the whole map; false when it is not on disk. Once a write is refused, the next tries
+// wait for the store files' growing pause (StoreFile::writeWhenDue).
 bool save(const SessionMemoryMap& memory, const AppPaths& paths);
 
 } // namespace purrlot::SessionStore

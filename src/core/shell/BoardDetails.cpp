@@ -215,16 +215,12 @@ QString systemPlatform(const QString& osReleasePath)
     return versionId.isEmpty() ? id : id + u' ' + versionId;
 }
 
-namespace {
-
 // Where os-release(5) says to look: /etc first, the vendor's copy when /etc has none.
-QString thisSystemRelease()
+QString systemRelease()
 {
     const QString release = systemRelease(QStringLiteral("/etc/os-release"));
     return release.isEmpty() ? systemRelease(QStringLiteral("/usr/lib/os-release")) : release;
 }
-
-} // namespace
 
 QString systemPlatform()
 {
@@ -239,7 +235,7 @@ QString systemName(const QString& release)
 
 QString systemName()
 {
-    return systemName(thisSystemRelease());
+    return systemName(systemRelease());
 }
 
 Facts programFacts()
@@ -250,7 +246,7 @@ Facts programFacts()
     const ClaudeAppCache::Install app = ClaudeAppCache::install(AppPaths::system());
     facts.claudeAppVersion = app.version;
     facts.claudeAppPresent = app.present;
-    facts.systemVersion = thisSystemRelease();
+    facts.systemVersion = systemRelease();
     facts.now = Date::now();
     facts.formatTime = localTime;
     return facts;

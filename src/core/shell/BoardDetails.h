@@ -36,6 +36,8 @@ Facts programFacts();
 // The system's release as os-release(5) names it ("Debian GNU/Linux 12 (bookworm)"): its
 // PRETTY_NAME, else NAME and VERSION_ID; empty when the file says neither or cannot be read.
 QString systemRelease(const QString& osReleasePath);
+// This machine's release, from /etc/os-release or the vendor's copy.
+QString systemRelease();
 // The platform as os-release(5) names it for programs: ID and VERSION_ID ("debian 12"), ID
 // alone without a version, "linux" when the file names none; no host or kernel.
 QString systemPlatform(const QString& osReleasePath);

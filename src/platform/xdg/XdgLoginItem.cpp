@@ -2,6 +2,8 @@
 
 #include "core/base/StoreFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace purrlot {
@@ -89,6 +91,30 @@ bool XdgLoginItem::isEnabled() const
             return false;
     }
     return true;
+}
+
+std::optional<QString> XdgLoginItem::followProgram()
+{
+    if (!isEnabled())
+        return std::nullopt;
+    const QByteArray exec = "Exec=" + execArgument(m_program).toUtf8();
+    const std::optional<QByteArray> bytes = StoreFile::read(entryPath());
+    if (!bytes)
+        return std::nullopt;
+    for (const QByteArray& line : bytes->split('\n')) {
+        if (line.trimmed() == exec)
+            return std::nullopt;
+    }
+    return set(true);
+}
+
+bool XdgLoginItem::isInstalled(const QString& program)
+{
+    const QFileInfo info(program);
+    if (info.dir().dirName() != QStringLiteral("bin"))
+        return false;
+    return QFileInfo::exists(info.absolutePath() +
+                             QStringLiteral("/../share/applications/purrlot.desktop"));
 }
 
 std::optional<QString> XdgLoginItem::set(bool on)

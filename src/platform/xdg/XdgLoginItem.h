@@ -23,6 +23,15 @@ public:
     // Writes (on) or removes (off) the entry.
     std::optional<QString> set(bool on) override;
 
+    // An entry that is on but starts another copy of the program (one in a build folder, say)
+    // is written again for this one. Nothing when nothing needed doing or it was rewritten;
+    // otherwise why not.
+    std::optional<QString> followProgram();
+
+    // `program` runs from where `make install` put it: <prefix>/bin, beside
+    // <prefix>/share/applications/purrlot.desktop.
+    static bool isInstalled(const QString& program);
+
     // The entry's text for `program`.
     static QByteArray entry(const QString& program);
     // `program` as one argument of an Exec line: quoted, escaped for the quotes and then for

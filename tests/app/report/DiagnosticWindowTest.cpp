@@ -39,9 +39,10 @@ struct Harness {
     std::unique_ptr<DiagnosticWindow> window;
 
     // With `programDialog` the program's own save dialog asks, as it does for the user.
-    explicit Harness(bool programDialog = false)
+    explicit Harness(bool programDialog = false, bool feedbackAddress = false)
     {
         DiagnosticWindow::Context context;
+        context.feedbackAddress = feedbackAddress;
         context.facts = [this](const PurrlotModel&) {
             ++factsTaken;
             DiagnosticReport::Facts facts;
@@ -181,6 +182,58 @@ TEST(DiagnosticWindow, SaveWritesTheFileOrSaysWhyNot)
     bool ok = false;
     EXPECT_EQ(home.read(file, &ok), QByteArray("report 1 of 1.0 (1)\n"));
     EXPECT_TRUE(ok);
+}
+
+// The heading promises an email only to a build that has somewhere to send one.
+TEST(DiagnosticWindow, TheHeadingSpeaksOfAnEmailOnlyWithAFeedbackAddress)
+{
+    for (const bool address : {false, true}) {
+        Harness h(false, address);
+        h.window->show(*h.purrlot);
+        QString heading;
+        for (const QLabel* label : h.window->window()->findChildren<QLabel*>()) {
+            if (label->text().contains(QStringLiteral("ready to paste")))
+                heading = label->text();
+        }
+        EXPECT_EQ(heading.contains(QStringLiteral("ready to paste.</p>")), !address);
+        EXPECT_EQ(heading.contains(QStringLiteral("ready to paste into an email to us.</p>")),
+                  address);
+    }
+}
+
+// The dialog the user saves with first shows the documents folder, or the home without one;
+// never the folder the program happened to start in.
+TEST(DiagnosticWindow, SaveOffersTheDocumentsFolderElseTheHome)
+{
+    for (const bool documents : {true, false}) {
+        SCOPED_TRACE(documents ? "with Documents" : "without Documents");
+        test::TempHome home;
+        const test::ScopedEnv homeVariable("HOME", QFile::encodeName(home.path()));
+        const test::ScopedEnv config("XDG_CONFIG_HOME",
+                                     QFile::encodeName(home.path() + QStringLiteral("/.config")));
+        if (documents)
+            ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Documents")));
+        Harness h(true);
+        h.finish();
+        h.window->show(*h.purrlot);
+        ASSERT_TRUE(pumpUntil([&] { return h.shown(); }));
+
+        QString offered;
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (dialog && dialog->isVisible()) {
+                    cancel.stop();
+                    offered = dialog->directory().absolutePath();
+                    dialog->reject();
+                }
+            }
+        });
+        cancel.start(20);
+        h.window->saveButton()->click();
+        EXPECT_EQ(offered, documents ? home.path() + QStringLiteral("/Documents") : home.path());
+    }
 }
 
 TEST(DiagnosticWindow, SaveIntoALinkedDocumentsFolderWritesTheFileAndCloses)

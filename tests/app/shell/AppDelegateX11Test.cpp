@@ -157,6 +157,8 @@ TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
     ASSERT_TRUE(second.waitForFinished(10000)) << "the second program is still running";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.readAllStandardOutput(),
+              QByteArray("Purrlot is already running; brought it forward\n"));
     EXPECT_TRUE(waitUntil([this] { return !test::isIconic(m_window); }, 3000))
         << "the first board stayed minimised";
     EXPECT_EQ(m_program.state(), QProcess::Running);
@@ -167,6 +169,28 @@ TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
     startProgram();
     QThread::msleep(500);
     EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// Started where there is no display to show on, the program says so on the terminal and ends
+// with a failure, instead of Qt's abort.
+TEST_F(AppDelegateOnX, WithoutADisplayItSaysWhyAndEnds)
+{
+    const std::pair<const char*, QByteArray> rows[] = {
+        {"", "Purrlot cannot start: no X display: DISPLAY is not set\n"},
+        {":97", "Purrlot cannot start: cannot connect to the X display \":97\"\n"},
+    };
+    for (const auto& [display, said] : rows) {
+        SCOPED_TRACE(display);
+        QProcess program;
+        QProcessEnvironment environment = test::programEnvironment(m_home);
+        environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(PURRLOT_BINARY), {});
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError(), said);
+    }
 }
 
 // Temporary files that killed writes left in our folders are gone once the program has started;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
@@ -90,6 +91,36 @@ TEST(SettingsWatch, AnotherProgramsRewriteIsReadAndTold)
         EXPECT_EQ(w.settings.value(QStringLiteral("scale")).toDouble(), 0.5);
         spin(300);
         EXPECT_EQ(w.told, before + 1);
+    }
+}
+
+// A first run: the settings' folder (and the one above it) is not there when the program
+// starts, and the user then writes the file by hand, as the README suggests.
+TEST(SettingsWatch, AFileWrittenIntoAFolderMadeAfterStartIsReadAndTold)
+{
+    for (const char* missing : {".config/Purrlot", ".config"}) {
+        SCOPED_TRACE(missing);
+        test::TempHome home;
+        if (QString::fromLatin1(missing) == QStringLiteral(".config/Purrlot"))
+            ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/.config")));
+        Settings settings{home.paths().settingsFile()};
+        SettingsWatch watch{settings};
+        int told = 0;
+        QObject::connect(&watch, &SettingsWatch::changed, [&] { ++told; });
+        spin(100);
+
+        home.write(QStringLiteral(".config/Purrlot/settings.json"), "{\"demoBoard\": true}");
+        EXPECT_TRUE(spin(1000, [&] { return told > 0; })) << "the new file went unheard";
+        EXPECT_EQ(settings.value(QStringLiteral("demoBoard")), QVariant(true));
+
+        // Watched from then on, as any settings file.
+        told = 0;
+        QSaveFile saved(settings.fileName());
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write("{\"demoBoard\": false}");
+        ASSERT_TRUE(saved.commit());
+        EXPECT_TRUE(spin(1000, [&] { return told > 0; })) << "the rewrite went unheard";
+        EXPECT_EQ(settings.value(QStringLiteral("demoBoard")), QVariant(false));
     }
 }
 

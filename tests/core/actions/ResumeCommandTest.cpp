@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -76,6 +77,44 @@ TEST(ResumeCommand, ScriptText)
               QStringLiteral("cd '/w/it'\\''s' || { echo \"We couldn't open that folder.\"; "
                              "exec \"${SHELL:-/bin/sh}\" -l; }"));
     EXPECT_EQ(lines[20], QStringLiteral("  \"$CLAUDE\" --resume '") + id + u'\'');
+}
+
+// The script finds claude where Linux installs put it when the terminal's PATH leaves it out.
+TEST(ResumeCommand, ScriptFindsClaudeInTheLinuxInstallPlaces)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"the native installer", ".local/bin/claude"},
+        {"npm's user prefix", ".npm-global/bin/claude"},
+        {"the prefix npm names", "npm-prefix/bin/claude"},
+    };
+    for (const auto& [where, relative] : rows) {
+        SCOPED_TRACE(where);
+        test::TempHome home;
+        const QString claude = home.write(QString::fromLatin1(relative),
+                                          "#!/bin/sh\necho \"$0 $*\" > \"$HOME/resumed\"\n");
+        ASSERT_TRUE(QFile::setPermissions(claude, QFile::ReadOwner | QFile::ExeOwner));
+        // A stand-in npm that names the home's prefix, found on a PATH without claude.
+        const QString npm = home.write(QStringLiteral("tools/npm"),
+                                       "#!/bin/sh\n[ \"$*\" = \"config get prefix\" ] && "
+                                       "echo \"$HOME/npm-prefix\"\n");
+        ASSERT_TRUE(QFile::setPermissions(npm, QFile::ReadOwner | QFile::ExeOwner));
+        const std::optional<QString> text = ResumeCommand::script(home.path(), id);
+        ASSERT_TRUE(text);
+        const QString script = home.write(QStringLiteral("resume.command"), text->toUtf8());
+
+        QProcess shell;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("PATH"),
+                           home.path() + QStringLiteral("/tools:/usr/bin:/bin"));
+        environment.insert(QStringLiteral("SHELL"), QStringLiteral("/bin/true"));
+        shell.setProcessEnvironment(environment);
+        shell.start(QStringLiteral("/bin/sh"), {script});
+        ASSERT_TRUE(shell.waitForFinished(10000));
+        EXPECT_EQ(home.read(home.path() + QStringLiteral("/resumed")),
+                  (claude + QStringLiteral(" --resume ") + id + u'\n').toUtf8())
+            << shell.readAllStandardOutput().toStdString();
+    }
 }
 
 TEST(ResumeCommand, ScriptName)

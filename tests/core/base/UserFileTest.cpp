@@ -152,17 +152,34 @@ TEST(UserFile, WritesWhereTheUserPointed)
     }
 }
 
-TEST(UserFile, TheModeFollowsTheUmask)
+TEST(UserFile, ANewFileTakesTheUmasksModeAndAReplacedFileKeepsItsOwn)
 {
     test::TempHome home;
-    const QString file = home.path() + QStringLiteral("/shared.png");
     for (const auto& [mask, mode] : {std::pair{mode_t(002), mode_t(0664)},
                                      std::pair{mode_t(077), mode_t(0600)},
                                      std::pair{mode_t(022), mode_t(0644)}}) {
         const Umask umask(mask);
+        const QString file = home.path() + QStringLiteral("/new-%1.png").arg(mask, 0, 8);
         ASSERT_EQ(UserFile::write(file, "png"), std::nullopt);
         EXPECT_EQ(modeOf(file), mode) << std::oct << mask;
     }
+
+    const Umask umask(022);
+    for (const mode_t kept : {mode_t(0600), mode_t(0640), mode_t(0664), mode_t(0444)}) {
+        const QString file = home.write(QStringLiteral("kept.txt"), "an older report");
+        ASSERT_TRUE(setMode(file, kept));
+        ASSERT_EQ(UserFile::write(file, "the report"), std::nullopt);
+        EXPECT_EQ(home.read(file), QByteArray("the report"));
+        EXPECT_EQ(modeOf(file), kept) << std::oct << kept;
+    }
+    // Through a link, the linked file's mode is the one kept; the link stays a link.
+    const QString target = home.write(QStringLiteral("elsewhere/private.txt"), "older");
+    ASSERT_TRUE(setMode(target, 0600));
+    const QString link = home.path() + QStringLiteral("/private.txt");
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_EQ(UserFile::write(link, "the report"), std::nullopt);
+    EXPECT_EQ(modeOf(target), 0600u);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST(UserFile, OnlyWhatIsNotAFileIsRefusedAndSaysWhat)

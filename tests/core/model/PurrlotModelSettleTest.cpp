@@ -1,6 +1,7 @@
 // What one settle decides: hiding, empty-board reasons, demo boards, attention, read marks,
 // and when the triage memory is written.
 #include "core/base/PurrlotLog.h"
+#include "core/base/StoreFile.h"
 #include "core/model/DemoSessions.h"
 #include "core/session/SessionStore.h"
 #include "support/ModelHarness.h"
@@ -8,6 +9,7 @@
 #include "support/SessionIds.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -237,9 +239,11 @@ TEST(PurrlotModelSettle, ASettleThatChangedNothingWritesNothing)
     EXPECT_EQ(SessionStore::load(h.home.paths()).size(), 2);
 }
 
-TEST(PurrlotModelSettle, AFailedSaveIsTriedAgainAtTheNextSettle)
+TEST(PurrlotModelSettle, AFailedSaveIsTriedAgainAtTheFirstSettleAfterItsPause)
 {
     ModelHarness h;
+    StoreFile::testing::setPacingClock([&h] { return h.time.now().seconds; });
+    const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
     auto code = h.addProvider(QStringLiteral("claude-code"));
     code->sessions = {test::finished(QStringLiteral("a"), h.time.now() - 7200)};
     const QString blocker = h.home.write(QStringLiteral(".local/share/Purrlot"), "in the way");
@@ -247,7 +251,7 @@ TEST(PurrlotModelSettle, AFailedSaveIsTriedAgainAtTheNextSettle)
     model->refresh();
     EXPECT_TRUE(model->state().hasUnsavedChanges());
     ASSERT_TRUE(QFile::remove(blocker));
-    h.time.jump(1);
+    h.time.jump(StoreFile::firstPause);
     model->tick();
     EXPECT_FALSE(model->state().hasUnsavedChanges());
     EXPECT_EQ(SessionStore::load(h.home.paths()).size(), 1);

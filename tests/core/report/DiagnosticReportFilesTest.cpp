@@ -79,12 +79,12 @@ TEST(DiagnosticReportFiles, TheAppFolderLaidOut)
     layout(claude, writer);
     const QStringList lines = writer.lines;
     EXPECT_EQ(lines.mid(0, 2), (QStringList{"", "== Claude app folder"}));
-    EXPECT_EQ(lines.mid(2), (QStringList{"<name>/  1 entries  2h", "IndexedDB/  2 entries  2h",
-                                         "Local Storage/  1 entries  2h",
+    EXPECT_EQ(lines.mid(2), (QStringList{"<name>/  1 entry  2h", "IndexedDB/  2 entries  2h",
+                                         "Local Storage/  1 entry  2h",
                                          "SingletonSocket  2h", // a FIFO: listed, never opened
                                          "config.json  2h", "IndexedDB/",
                                          "  https_claude.ai_0.indexeddb.blob  3 entries  2h",
-                                         "  https_claude.ai_0.indexeddb.leveldb  1 entries  2h"}));
+                                         "  https_claude.ai_0.indexeddb.leveldb  1 entry  2h"}));
 }
 
 TEST(DiagnosticReportFiles, Origins)
@@ -225,8 +225,8 @@ TEST(DiagnosticReportFiles, TheAppsOwnFixtures)
                            "blob file  format:indexeddb-v17-snappy hub_transcript  parse: 3 "
                            "objects",
                            "blob file  format:indexeddb-v17-snappy none  parse: 4 objects"}));
-    EXPECT_EQ(tables, (QStringList{"leveldb .ldb  format:leveldb-table none  parse: 1 objects",
-                                   "leveldb .log  format:leveldb-log none  parse: 1 objects",
+    EXPECT_EQ(tables, (QStringList{"leveldb .ldb  format:leveldb-table none  parse: 1 object",
+                                   "leveldb .log  format:leveldb-log none  parse: 1 object",
                                    "leveldb CURRENT  format:text none  parse: failed",
                                    "leveldb MANIFEST  format:56f9b8f8 none  parse: failed"}));
     // Keys the schema rules refuse show as a placeholder, never as themselves.

@@ -31,7 +31,7 @@ Facts plainFacts()
 {
     Facts facts;
     facts.purrlotVersion = QStringLiteral("1.4 (212)");
-    facts.system = QStringLiteral("debian 12");
+    facts.system = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     facts.window = QStringLiteral("day");
     facts.enabledSources = {QStringLiteral("claude-code"), QStringLiteral("claude-chat")};
     facts.watching = QStringLiteral("watching: file stream  reads 1 (0 from changes)  events 0"
@@ -67,10 +67,11 @@ TEST(DiagnosticReport, PreambleHeaderAndEnding)
     const QStringList lines = linesOf(report);
     const qsizetype at = lines.indexOf(QStringLiteral("Purrlot diagnostic report"));
     ASSERT_GE(at, 0);
-    EXPECT_EQ(lines.mid(at, 8),
-              (QStringList{"Purrlot diagnostic report", "", "Purrlot 1.4 (212)",
-                           "Claude app not found", "The system debian 12", "window day",
-                           "sources on: claude-code, claude-chat", plainFacts().watching}));
+    EXPECT_EQ(
+        lines.mid(at, 8),
+        (QStringList{"Purrlot diagnostic report", "", "Purrlot 1.4 (212)", "Claude app not found",
+                     "The system Debian GNU/Linux 12 (bookworm)", "window day",
+                     "sources on: claude-code, claude-chat", plainFacts().watching}));
 }
 
 TEST(DiagnosticReport, TheClaudeAppIsNeverMissingWhenItsFolderHoldsData)
@@ -264,6 +265,37 @@ TEST(DiagnosticReport, SystemPlatformFromOsRelease)
     EXPECT_EQ(BoardDetails::systemPlatform(fifo), QStringLiteral("linux"));
 }
 
+// The header's system line reads the release as the system names itself, and the version line
+// says no more than the build knows.
+TEST(DiagnosticReport, SystemAndVersionLinesSayWhatIsKnown)
+{
+    TempHome home;
+    const std::pair<QByteArray, QString> rows[] = {
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\nVERSION_ID=\"12\"\n",
+         "The system Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=Fedora Linux\nVERSION_ID=40\nID=fedora\n", "The system Fedora Linux 40"},
+        {"ID=arch\n", "The system arch"},
+        {"PRETTY_NAME=\"Ann's laptop\"\nID=debian\n", "The system <version>"},
+    };
+    for (const auto& [bytes, line] : rows) {
+        Facts facts = plainFacts();
+        const QString file = home.write(QStringLiteral("os-release"), bytes);
+        facts.system =
+            systemText(BoardDetails::systemRelease(file), BoardDetails::systemPlatform(file));
+        const QStringList lines = linesOf(make(facts, home.paths(), now, noProcesses));
+        EXPECT_TRUE(lines.contains(line)) << bytes.toStdString();
+    }
+
+    EXPECT_EQ(versionText(QStringLiteral("0.1"), std::nullopt), QStringLiteral("0.1"));
+    EXPECT_EQ(versionText(QStringLiteral("0.1"), QStringLiteral("212")),
+              QStringLiteral("0.1 (212)"));
+    EXPECT_EQ(versionText(std::nullopt, std::nullopt), QStringLiteral("?"));
+    Facts facts = plainFacts();
+    facts.purrlotVersion = versionText(QStringLiteral("0.1"), std::nullopt);
+    EXPECT_TRUE(linesOf(make(facts, home.paths(), now, noProcesses))
+                    .contains(QStringLiteral("Purrlot 0.1")));
+}
+
 TEST(DiagnosticReport, BoardCountsTilesBySourceAndState)
 {
     std::vector<TrackedSession> tiles;
@@ -286,5 +318,5 @@ TEST(DiagnosticReport, BoardCountsTilesBySourceAndState)
 
     Writer one;
     board({tile("claude-code", "a", TriageState::done)}, one);
-    EXPECT_EQ(one.lines.value(1), QStringLiteral("== Board: 1 tiles"));
+    EXPECT_EQ(one.lines.value(1), QStringLiteral("== Board: 1 tile"));
 }

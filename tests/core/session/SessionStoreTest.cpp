@@ -1,5 +1,6 @@
 #include "core/session/SessionStore.h"
 
+#include "core/base/StoreFile.h"
 #include "core/model/PurrlotState.h"
 #include "support/SessionBuilder.h"
 #include "support/TempHome.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -64,23 +66,34 @@ TEST(SessionStore, LoadsAsAWholeOrNotAtAll)
     EXPECT_TRUE(SessionStore::load(empty.paths()).isEmpty());
 }
 
-TEST(SessionStore, AFailedWriteLeavesTheMemoryUnsavedUntilAWriteSucceeds)
+TEST(SessionStore, AFailedWriteLeavesTheMemoryUnsavedAndBacksOffUntilAWriteSucceeds)
 {
     test::TempHome home;
+    double now = 0;
+    StoreFile::testing::setPacingClock([&now] { return now; });
+    const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
     // Tests run as root, so permissions cannot stop the write: a file stands in for the folder.
     const QString blocker = home.write(QStringLiteral(".local/share/Purrlot"), "not a folder");
     PurrlotState state;
     state.update({test::finished(QStringLiteral("a"), Date{10})}, Date{20});
     ASSERT_TRUE(state.hasUnsavedChanges());
 
-    // The model marks the memory saved only when the write succeeded.
-    if (SessionStore::save(state.memory(), home.paths()))
-        state.markSaved();
+    // The model marks the memory saved only when the write succeeded, and saves at every refresh.
+    const auto refresh = [&] {
+        if (SessionStore::save(state.memory(), home.paths()))
+            state.markSaved();
+    };
+    refresh();
     EXPECT_TRUE(state.hasUnsavedChanges());
 
     ASSERT_TRUE(QFile::remove(blocker));
-    if (SessionStore::save(state.memory(), home.paths()))
-        state.markSaved();
+    now += StoreFile::firstPause / 2;
+    refresh();
+    EXPECT_TRUE(state.hasUnsavedChanges()) << "a refused write is not tried again before its pause";
+    EXPECT_FALSE(QFile::exists(SessionStore::file(home.paths())));
+
+    now += StoreFile::firstPause / 2;
+    refresh();
     EXPECT_FALSE(state.hasUnsavedChanges());
     EXPECT_EQ(SessionStore::load(home.paths()), state.memory());
 }

@@ -63,6 +63,54 @@ TEST(XdgLoginItem, TheProgramIsOneQuotedArgumentWhateverItsPathHolds)
     }
 }
 
+// An entry that is on and starts another copy of the program is written for this one; an entry
+// that is off, missing or already this program's stays as it is.
+TEST(XdgLoginItem, AnEntryThatIsOnFollowsTheProgram)
+{
+    const QString entryName = QStringLiteral(".config/autostart/purrlot.desktop");
+    const struct {
+        const char* name;
+        QByteArray before; // empty: no entry
+        bool rewritten;
+    } rows[] = {
+        {"on, for a build folder's program",
+         XdgLoginItem::entry(QStringLiteral("/home/ann/src/purrlot/build/src/app/purrlot")), true},
+        {"off, for a build folder's program",
+         "[Desktop Entry]\nType=Application\nExec=/elsewhere/purrlot\nHidden=true\n", false},
+        {"no entry", QByteArray(), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Login l;
+        if (!row.before.isEmpty())
+            l.home.write(entryName, row.before);
+        EXPECT_EQ(l.item.followProgram(), std::nullopt);
+        bool ok = false;
+        const QByteArray after = l.home.read(l.item.entryPath(), &ok);
+        EXPECT_EQ(after, row.rewritten ? XdgLoginItem::entry(l.program) : row.before);
+        EXPECT_EQ(ok, !row.before.isEmpty());
+    }
+    // Already this program's: not written again (its own keys stay).
+    Login same;
+    const QByteArray own = XdgLoginItem::entry(same.program) + "X-Something=kept\n";
+    same.home.write(entryName, own);
+    EXPECT_EQ(same.item.followProgram(), std::nullopt);
+    EXPECT_EQ(same.home.read(same.item.entryPath()), own);
+}
+
+TEST(XdgLoginItem, OnlyAProgramInAnInstalledPlaceCountsAsInstalled)
+{
+    test::TempHome home;
+    home.write(QStringLiteral("prefix/bin/purrlot"), "program");
+    home.write(QStringLiteral("build/src/app/purrlot"), "program");
+    EXPECT_FALSE(XdgLoginItem::isInstalled(home.path() + QStringLiteral("/prefix/bin/purrlot")))
+        << "no entry in the application menu beside it";
+    home.write(QStringLiteral("prefix/share/applications/purrlot.desktop"), "[Desktop Entry]\n");
+    home.write(QStringLiteral("build/src/share/applications/purrlot.desktop"), "[Desktop Entry]\n");
+    EXPECT_TRUE(XdgLoginItem::isInstalled(home.path() + QStringLiteral("/prefix/bin/purrlot")));
+    EXPECT_FALSE(XdgLoginItem::isInstalled(home.path() + QStringLiteral("/build/src/app/purrlot")));
+}
+
 TEST(XdgLoginItem, AnEntryTheDesktopWasToldToSkipIsNotEnabled)
 {
     const char* entries[] = {

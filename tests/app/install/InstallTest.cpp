@@ -1,0 +1,113 @@
+// make install and make uninstall, run for this build under a prefix of the test's own.
+#include "Installed.h"
+#include "platform/xdg/XdgLoginItem.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <gtest/gtest.h>
+
+namespace purrlot {
+namespace {
+
+const QStringList iconSizes = {QStringLiteral("16"),  QStringLiteral("22"), QStringLiteral("24"),
+                               QStringLiteral("32"),  QStringLiteral("48"), QStringLiteral("64"),
+                               QStringLiteral("128"), QStringLiteral("256")};
+
+QStringList installedFiles()
+{
+    QStringList files{QStringLiteral("bin/purrlot"),
+                      QStringLiteral("share/applications/purrlot.desktop")};
+    for (const QString& size : iconSizes)
+        files << QStringLiteral("share/icons/hicolor/%1x%1/apps/purrlot.png").arg(size);
+    files.sort();
+    return files;
+}
+
+// desktop-file-validate's verdict: empty when the entry passes, else what it says.
+QString validate(const QString& entry)
+{
+    QProcess validator;
+    validator.setProcessChannelMode(QProcess::MergedChannels);
+    validator.start(QStringLiteral("desktop-file-validate"), {entry});
+    if (!validator.waitForFinished(30000))
+        return QStringLiteral("desktop-file-validate did not finish");
+    const QString said = QString::fromLocal8Bit(validator.readAll()).trimmed();
+    if (validator.exitStatus() != QProcess::NormalExit || validator.exitCode() != 0)
+        return said.isEmpty() ? QStringLiteral("desktop-file-validate failed") : said;
+    return said; // warnings and hints count too
+}
+
+// The Exec line of a desktop entry.
+QString execOf(const QString& entry)
+{
+    QFile file(entry);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("Exec="))
+            return QString::fromUtf8(line.mid(5));
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesExactlyThem)
+{
+    // A prefix with a space, as a user's folder may have: the entry must still start the program.
+    test::TempHome home;
+    const QString prefix = home.path() + QStringLiteral("/my apps");
+    // Other programs' files in the same folders stay.
+    const QString others[] = {QStringLiteral("bin/other-tool"),
+                              QStringLiteral("share/applications/other.desktop"),
+                              QStringLiteral("share/icons/hicolor/48x48/apps/other.png")};
+    for (const QString& other : others)
+        home.write(QStringLiteral("my apps/") + other, "another program's");
+
+    test::Installed run;
+    ASSERT_TRUE(run.install(prefix)) << run.output.toStdString();
+    QStringList expected = installedFiles();
+    for (const QString& other : others)
+        expected << other;
+    expected.sort();
+    EXPECT_EQ(test::filesBelow(prefix), expected);
+
+    const QString program = prefix + QStringLiteral("/bin/purrlot");
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    const QString entry = prefix + QStringLiteral("/share/applications/purrlot.desktop");
+    EXPECT_EQ(validate(entry), QString());
+    EXPECT_EQ(execOf(entry), XdgLoginItem::execArgument(program));
+    for (const QString& size : iconSizes) {
+        const QImage icon(prefix +
+                          QStringLiteral("/share/icons/hicolor/%1x%1/apps/purrlot.png").arg(size));
+        EXPECT_EQ(icon.size(), QSize(size.toInt(), size.toInt())) << size.toStdString();
+    }
+
+    ASSERT_TRUE(run.uninstall(prefix)) << run.output.toStdString();
+    QStringList left(std::begin(others), std::end(others));
+    left.sort();
+    EXPECT_EQ(test::filesBelow(prefix), left);
+    // A second uninstall finds nothing to do and says no error.
+    EXPECT_TRUE(run.uninstall(prefix)) << run.output.toStdString();
+}
+
+// A staged install (DESTDIR), as packagers make: the files land under the stage, and the entry
+// names the program where it will be once the stage is copied to its place.
+TEST(Install, AStagedInstallNamesTheProgramAtItsFinalPlace)
+{
+    test::TempHome home;
+    const QString stage = home.path() + QStringLiteral("/stage");
+    test::Installed run;
+    ASSERT_TRUE(run.install(QStringLiteral("/usr/local"), stage)) << run.output.toStdString();
+    EXPECT_EQ(test::filesBelow(stage + QStringLiteral("/usr/local")), installedFiles());
+    const QString entry = stage + QStringLiteral("/usr/local/share/applications/purrlot.desktop");
+    EXPECT_EQ(validate(entry), QString());
+    EXPECT_EQ(execOf(entry), QStringLiteral("\"/usr/local/bin/purrlot\""));
+
+    ASSERT_TRUE(run.uninstall(QStringLiteral("/usr/local"), stage)) << run.output.toStdString();
+    EXPECT_EQ(test::filesBelow(stage), QStringList());
+}
+
+} // namespace purrlot
