@@ -3,6 +3,7 @@
 #include "core/base/AppPaths.h"
 #include "core/base/HeapPolicy.h"
 #include "core/base/PurrlotLog.h"
+#include "core/base/StoreFile.h"
 #include "core/shell/BoardDetails.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/x11/X11ImagesBySocket.h"
@@ -27,8 +28,14 @@ int main(int argc, char** argv)
 
     // Declared before the delegate, so the signals quit cleanly until everything it owns is gone.
     QuitSignals quitSignals;
-    AppDelegate delegate(AppPaths::system());
-    if (!delegate.applicationDidFinishLaunching())
-        return 0;
-    return QApplication::exec();
+    int status = 0;
+    {
+        AppDelegate delegate(AppPaths::system());
+        if (!delegate.applicationDidFinishLaunching())
+            return 0;
+        status = QApplication::exec();
+    }
+    // What the disk refused while the program ran gets one more try, after the last save.
+    StoreFile::writeRefusedNow();
+    return status;
 }
