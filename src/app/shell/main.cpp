@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/AppPaths.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/HeapPolicy.h"
 #include "core/base/PurrlotLog.h"
 #include "core/base/StoreFile.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv)
             return 0;
         status = QApplication::exec();
     }
+    // No read runs on past what it reads, nor starts once Qt's thread pool has gone.
+    BackgroundQueue::stopUtility();
     // What the disk refused while the program ran gets one more try, after the last save.
     StoreFile::writeRefusedNow();
     return status;
