@@ -233,7 +233,9 @@ void InotifyFileStream::armRoots(bool report)
                 const QString within = root.reach.within.isEmpty()
                                            ? QString()
                                            : QFileInfo(root.reach.within).canonicalFilePath();
-                if (!root.reach.within.isEmpty() && !resolved.startsWith(within + u'/')) {
+                // A bound that cannot be resolved lets nothing through.
+                if (!root.reach.within.isEmpty() &&
+                    (within.isEmpty() || !resolved.startsWith(within + u'/'))) {
                     noteRefusal(root, QStringLiteral("a link out of its source's folder"));
                 } else {
                     if (info.isDir())
