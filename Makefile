@@ -3,6 +3,7 @@
 #   make test           build, check the layers and that install-deps.sh installs every package
 #                       the build used, and run every test (X tests under Xvfb)
 #   make test SANITIZE=1  the same with AddressSanitizer and UBSan, in build-asan/
+#   make test-core SANITIZE=1  only the core library's tests (no display, no program), sanitized
 #   make fuzz           build the fuzz targets (clang, build-fuzz/) and run each for FUZZ_SECONDS
 #   make bench          build and run the benchmarks (release build, build-bench/)
 #   make install        build and install the program, its menu entry and its icon under
@@ -22,7 +23,7 @@ BUILD_DIR := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: deps configure build run test fuzz bench install uninstall clean
+.PHONY: deps configure build run test test-core fuzz bench install uninstall clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -43,6 +44,12 @@ test: build
 	@bash scripts/check-packages.sh $(BUILD_DIR)
 	@$(MAKE) --no-print-directory fuzz
 	@bash scripts/run-tests.sh $(BUILD_DIR) $(JOBS)
+
+# The tests of the core library alone, which need neither the program nor a display: what CI
+# runs with the sanitizers beside the whole `make test`, within its time.
+test-core: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target tests/core/all
+	@cd $(BUILD_DIR)/tests/core && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 300
 
 fuzz: deps
 	@cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -1,3 +1,16 @@
+# The environment every test runs in, in <var>: a home that must not be used, and under the
+# sanitizers the leaks of libraries we do not own set aside.
+function(purrlot_test_environment var)
+  set(env "HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used"
+          "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.config"
+          "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.local/share")
+  if(PURRLOT_SANITIZE)
+    # The program the X tests start quits normally, so LeakSanitizer runs at its exit too.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endif()
+  set(${var} "${env}" PARENT_SCOPE)
+endfunction()
+
 # purrlot_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [X11] [WIDGETS])
 #
 # One GoogleTest executable, registered with CTest as one test. WIDGETS tests get a main()
@@ -17,13 +30,7 @@ function(purrlot_add_test)
                         GTest::gmock)
   purrlot_target_defaults(${ARG_NAME})
   add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
-  set(env "HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used"
-          "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.config"
-          "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home-must-not-be-used/.local/share")
-  if(PURRLOT_SANITIZE)
-    # The program the X tests start quits normally, so LeakSanitizer runs at its exit too.
-    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
-  endif()
+  purrlot_test_environment(env)
   if(ARG_X11)
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}"
                                                 RESOURCE_LOCK x11-display)

@@ -21,6 +21,7 @@ public:
     std::vector<Session> sessions;
     int reads = 0;
     std::vector<Session> focused;
+    QHash<QString, FileStream::Reach> reach; // by watched path
 
     QString id() const override { return m_id; }
     QString name() const override { return m_id; }
@@ -30,6 +31,7 @@ public:
         return {sessions, false};
     }
     QStringList watchPaths() const override { return m_watch; }
+    FileStream::Reach watchReach(const QString& path) const override { return reach.value(path); }
     void focus(const Session& session) override { focused.push_back(session); }
 
 private:

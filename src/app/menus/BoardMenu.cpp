@@ -4,6 +4,7 @@
 #include "app/menus/HiddenMenu.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/base/Settings.h"
+#include "core/base/StoreFile.h"
 #include "core/board/BoardGrid.h"
 #include "core/board/BoardMenuRules.h"
 #include "core/board/BoardSettings.h"
@@ -99,6 +100,24 @@ void BoardMenu::setShellMenus(const QList<QMenu*>& menus)
 
 void BoardMenu::menuNeedsUpdate()
 {
+    // Said where the user looks, for as long as it holds: what they change is not kept.
+    const std::optional<QString> unsaved = StoreFile::unsavedBecause();
+    if (unsaved && !m_unsaved) {
+        QAction* first = m_menu->actions().value(0);
+        m_unsaved = new QAction(m_menu);
+        m_unsaved->setEnabled(false);
+        m_unsavedSeparator = new QAction(m_menu);
+        m_unsavedSeparator->setSeparator(true);
+        m_menu->insertAction(first, m_unsaved);
+        m_menu->insertAction(first, m_unsavedSeparator);
+    } else if (!unsaved && m_unsaved) {
+        delete m_unsaved;
+        delete m_unsavedSeparator;
+        m_unsaved = m_unsavedSeparator = nullptr;
+    }
+    if (m_unsaved)
+        m_unsaved->setText(QStringLiteral("Changes cannot be saved: ") + *unsaved);
+
     m_alwaysOnTop->setChecked(m_controller.alwaysOnTop());
     m_singleRow->setChecked(m_controller.singleRow());
     m_unpin->setEnabled(!m_model.pins().isEmpty());

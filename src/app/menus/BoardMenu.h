@@ -18,7 +18,8 @@ class SettingsWatch;
 
 // The menu of the board's background: always on top, single row, unpin all, the hidden
 // tiles, how often tiles bounce and how large they are, then Find Session, Settings and Quit.
-// Built once; its ticks and enabled states are set again each time it opens.
+// Built once; its ticks and enabled states are set again each time it opens, when it also
+// says at its top that changes cannot be saved while the disk refuses them.
 class BoardMenu : public QObject {
     Q_OBJECT
 
@@ -77,6 +78,9 @@ private:
     Hooks m_hooks;
     QMenu* m_menu;
     HiddenMenu* m_hidden;
+    // At the top while the disk refuses our writes.
+    QAction* m_unsaved = nullptr;
+    QAction* m_unsavedSeparator = nullptr;
     QAction* m_alwaysOnTop = nullptr;
     QAction* m_singleRow = nullptr;
     QAction* m_unpin = nullptr;

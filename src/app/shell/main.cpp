@@ -1,8 +1,10 @@
 #include "app/shell/AppDelegate.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/AppPaths.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/HeapPolicy.h"
 #include "core/base/PurrlotLog.h"
+#include "core/base/StoreFile.h"
 #include "core/shell/BoardDetails.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/x11/X11DisplayCheck.h"
@@ -35,10 +37,18 @@ int main(int argc, char** argv)
 
     // Declared before the delegate, so the signals quit cleanly until everything it owns is gone.
     QuitSignals quitSignals;
-    AppDelegate delegate(AppPaths::system());
-    if (!delegate.applicationDidFinishLaunching()) {
-        std::fputs("Purrlot is already running; brought it forward\n", stdout);
-        return 0;
+    int status = 0;
+    {
+        AppDelegate delegate(AppPaths::system());
+        if (!delegate.applicationDidFinishLaunching()) {
+            std::fputs("Purrlot is already running; brought it forward\n", stdout);
+            return 0;
+        }
+        status = QApplication::exec();
     }
-    return QApplication::exec();
+    // No read runs on past what it reads, nor starts once Qt's thread pool has gone.
+    BackgroundQueue::stopUtility();
+    // What the disk refused while the program ran gets one more try, after the last save.
+    StoreFile::writeRefusedNow();
+    return status;
 }

@@ -15,14 +15,18 @@ class UtilityQueue final : public BackgroundQueue {
 public:
     UtilityQueue() : m_thread([this] { loop(); }) {}
 
-    ~UtilityQueue() override
+    ~UtilityQueue() override { stop(); }
+
+    void stop()
     {
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_stopping = true;
+            m_pending.clear();
         }
         m_wake.notify_all();
-        m_thread.join();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     void after(double seconds, std::function<void()> work) override
@@ -31,6 +35,8 @@ public:
                                             std::chrono::duration<double>(std::max(0.0, seconds)));
         {
             std::lock_guard<std::mutex> guard(m_lock);
+            if (m_stopping)
+                return;
             m_pending.emplace(due, std::move(work));
         }
         m_wake.notify_all();
@@ -55,7 +61,9 @@ private:
             std::function<void()> work = std::move(m_pending.begin()->second);
             m_pending.erase(m_pending.begin());
             lock.unlock();
-            QThreadPool::globalInstance()->start(std::move(work));
+            // Nothing once the pool is gone, at the very end of the process.
+            if (QThreadPool* pool = QThreadPool::globalInstance())
+                pool->start(std::move(work));
             lock.lock();
         }
     }
@@ -69,10 +77,26 @@ private:
 
 } // namespace
 
-BackgroundQueue& BackgroundQueue::utility()
+namespace {
+
+UtilityQueue& utilityQueue()
 {
     static UtilityQueue queue;
     return queue;
+}
+
+} // namespace
+
+BackgroundQueue& BackgroundQueue::utility()
+{
+    return utilityQueue();
+}
+
+void BackgroundQueue::stopUtility()
+{
+    utilityQueue().stop();
+    if (QThreadPool* pool = QThreadPool::globalInstance())
+        pool->waitForDone();
 }
 
 } // namespace purrlot

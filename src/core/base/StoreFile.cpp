@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
@@ -215,8 +215,11 @@ int createTemporary(int folder, const QByteArray& name, QByteArray& temporary)
     return -1;
 }
 
-// The write itself, silent: false and the reason when anything fails.
-bool write(const QString& path, const QByteArray& bytes, Mode mode, QString& reason)
+// The write itself, silent: false and the reason when anything fails. `diskError` gets the
+// system's words when the disk refused the bytes (full, say), rather than anything standing at
+// the path.
+bool write(const QString& path, const QByteArray& bytes, Mode mode, QString& reason,
+           QString* diskError = nullptr)
 {
     const QFileInfo info(path);
     const QByteArray name = QFile::encodeName(info.fileName());
@@ -243,7 +246,10 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode, QString& rea
     QByteArray temporary;
     Descriptor file(createTemporary(folder.get(), name, temporary));
     if (file.get() < 0) {
-        reason = QStringLiteral("cannot create a file beside %1: %2").arg(path, lastError());
+        const QString error = lastError();
+        if (diskError)
+            *diskError = error;
+        reason = QStringLiteral("cannot create a file beside %1: %2").arg(path, error);
         return false;
     }
     // Only a file whose every byte reached the disk replaces the old one: a full disk shows at
@@ -254,6 +260,8 @@ bool write(const QString& path, const QByteArray& bytes, Mode mode, QString& rea
         ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) != 0) {
         const QString error = lastError();
         ::unlinkat(folder.get(), temporary.constData(), 0);
+        if (diskError)
+            *diskError = error;
         reason = QStringLiteral("cannot write %1: %2").arg(path, error);
         return false;
     }
@@ -274,6 +282,8 @@ struct Refusals {
     int count = 0;
     double nextTry = 0;
     QString logged;
+    QByteArray pending; // the newest bytes asked for and not yet written
+    QString diskError;  // the disk's refusal of the last try, if it was the disk's
 };
 
 struct Pacing {
@@ -308,13 +318,17 @@ bool writeWhenDue(const QString& path, const QByteArray& bytes)
     {
         const std::lock_guard guard(shared.lock);
         now = shared.clock();
-        const auto known = shared.byPath.constFind(path);
-        if (known != shared.byPath.constEnd() && now < known->nextTry)
+        const auto known = shared.byPath.find(path);
+        if (known != shared.byPath.end() && now < known->nextTry) {
+            // Kept for the last try at quit, which may find room again.
+            known->pending = bytes;
             return false;
+        }
     }
     // Written outside the lock: one store's fsync does not hold up another's.
     QString why;
-    const bool written = write(path, bytes, Mode::Private, why);
+    QString diskError;
+    const bool written = write(path, bytes, Mode::Private, why, &diskError);
     const std::lock_guard guard(shared.lock);
     if (written) {
         if (shared.byPath.remove(path) > 0)
@@ -322,6 +336,8 @@ bool writeWhenDue(const QString& path, const QByteArray& bytes)
         return true;
     }
     Refusals& refusals = shared.byPath[path];
+    refusals.pending = bytes;
+    refusals.diskError = diskError;
     const double pause =
         std::min(firstPause * std::pow(2.0, std::min(refusals.count, 30)), longestPause);
     ++refusals.count;
@@ -332,6 +348,41 @@ bool writeWhenDue(const QString& path, const QByteArray& bytes)
         PurrlotLog::note(QStringLiteral("store file: not written, tried again later: ") + why);
     }
     return false;
+}
+
+std::optional<QString> unsavedBecause()
+{
+    Pacing& shared = pacing();
+    const std::lock_guard guard(shared.lock);
+    for (const Refusals& refusals : std::as_const(shared.byPath)) {
+        if (!refusals.diskError.isEmpty())
+            return refusals.diskError;
+    }
+    return std::nullopt;
+}
+
+bool writeRefusedNow()
+{
+    Pacing& shared = pacing();
+    QHash<QString, QByteArray> pending;
+    {
+        const std::lock_guard guard(shared.lock);
+        for (auto it = shared.byPath.cbegin(); it != shared.byPath.cend(); ++it)
+            pending.insert(it.key(), it->pending);
+    }
+    bool all = true;
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        QString why;
+        if (write(it.key(), it.value(), Mode::Private, why)) {
+            PurrlotLog::note(QStringLiteral("store file: written again: ") + it.key());
+            const std::lock_guard guard(shared.lock);
+            shared.byPath.remove(it.key());
+        } else {
+            PurrlotLog::note(QStringLiteral("store file: not written at quit: ") + why);
+            all = false;
+        }
+    }
+    return all;
 }
 
 std::optional<QString> makePrivateFolder(const QString& folder)

@@ -58,6 +58,15 @@ inline constexpr double longestPause = 300;
 // False when refused or not yet tried again.
 bool writeWhenDue(const QString& path, const QByteArray& bytes);
 
+// The system's words for why the disk refused a writeWhenDue that is still waiting to be written
+// again (a full disk, say); nothing while every such write went through or was refused for
+// another reason. Any thread.
+std::optional<QString> unsavedBecause();
+
+// Tries every refused writeWhenDue once more at once, with the newest bytes asked for, whatever
+// its pause: the program quits, and there is no later try. True when each was written.
+bool writeRefusedNow();
+
 // Our own folder, made private: created (0700, the folders above it as the user's) when
 // missing, opened without following a link and, when it is ours but open to others, closed
 // to them through that opening, so a link at its name never has its target changed. Nothing

@@ -214,6 +214,11 @@ std::array<QString, 2> ClaudeAppCache::searchDirectories(const QString& root)
             prefix + QStringLiteral("_0.indexeddb.leveldb")};
 }
 
+FileStream::Reach ClaudeAppCache::watchReach(const QString& folder)
+{
+    return {QDir::cleanPath(folder + QStringLiteral("/../..")), maxFolderDepth};
+}
+
 QStringList ClaudeAppCache::candidates(const QString& folder)
 {
     return walker().candidates(folder);

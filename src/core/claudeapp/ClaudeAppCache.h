@@ -4,6 +4,7 @@
 #include "core/base/EnumStrings.h"
 #include "core/base/FolderEntries.h"
 #include "core/claudeapp/ParseMemo.h"
+#include "core/system/FileStream.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -170,6 +171,8 @@ public:
     static QString localStorageRoot(const AppPaths& paths);
     // The blob folder, then the LevelDB folder, of the web origin below `root`.
     static std::array<QString, 2> searchDirectories(const QString& root);
+    // How far a watch on one of those folders reaches: as far as a walk of it does.
+    static FileStream::Reach watchReach(const QString& folder);
     // The 8 newest regular files below `folder` (subfolders the app writes included), newest
     // first, through the shared walker.
     static QStringList candidates(const QString& folder);

@@ -75,6 +75,11 @@ QStringList CodeProvider::watchPaths() const
     return {folders[0], folders[1]};
 }
 
+FileStream::Reach CodeProvider::watchReach(const QString& path) const
+{
+    return ClaudeAppCache::watchReach(path);
+}
+
 QString CodeProvider::link(const Session& session)
 {
     // One path segment, whatever the id holds.

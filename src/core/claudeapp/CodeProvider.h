@@ -44,6 +44,7 @@ public:
     QString name() const override { return QStringLiteral("Code in the Claude app"); }
     ProviderSnapshot read() override;
     QStringList watchPaths() const override;
+    FileStream::Reach watchReach(const QString& path) const override;
     void focus(const Session& session) override;
     // Every cached session that has a date; never starts a read.
     std::vector<HistoricSession> history() override;

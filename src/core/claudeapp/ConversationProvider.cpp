@@ -115,6 +115,11 @@ QStringList ConversationProvider::watchPaths() const
     return {folders[0], folders[1]};
 }
 
+FileStream::Reach ConversationProvider::watchReach(const QString& path) const
+{
+    return ClaudeAppCache::watchReach(path);
+}
+
 QString ConversationProvider::link(const Session& session)
 {
     QString area = QStringLiteral("chat");

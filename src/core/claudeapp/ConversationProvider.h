@@ -47,6 +47,7 @@ public:
     QString name() const override;
     ProviderSnapshot read() override;
     QStringList watchPaths() const override;
+    FileStream::Reach watchReach(const QString& path) const override;
     void focus(const Session& session) override;
     // Every cached conversation of this kind, archived ones included; never starts a read.
     std::vector<HistoricSession> history() override;

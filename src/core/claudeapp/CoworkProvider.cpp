@@ -71,6 +71,15 @@ QStringList CoworkProvider::watchPaths() const
     return {m_options.blobDirectory, m_storageDirectory};
 }
 
+FileStream::Reach CoworkProvider::watchReach(const QString& path) const
+{
+    // The storage folder's own files are read, wherever a link at it leads; the catalogue's
+    // folder is walked as the app's other IndexedDB folders are.
+    if (path == m_storageDirectory)
+        return {{}, 0};
+    return ClaudeAppCache::watchReach(path);
+}
+
 void CoworkProvider::focus(const Session& session)
 {
     if (m_options.openInClaude && m_options.openInClaude(session.id))

@@ -44,6 +44,7 @@ public:
     QString name() const override { return QStringLiteral("Claude Cowork"); }
     ProviderSnapshot read() override;
     QStringList watchPaths() const override;
+    FileStream::Reach watchReach(const QString& path) const override;
     void focus(const Session& session) override;
     std::vector<HistoricSession> history() override;
 

@@ -104,6 +104,13 @@ QStringList ClaudeCodeProvider::watchPaths() const
     return {ClaudeCodeRecord::registryFolder(m_paths.home)};
 }
 
+FileStream::Reach ClaudeCodeProvider::watchReach(const QString& path) const
+{
+    // Only the registry folder's own files are read, wherever a link at it leads.
+    (void)path;
+    return {{}, 0};
+}
+
 bool ClaudeCodeProvider::isWork(const ClaudeCodeRecord& record) const
 {
     const QString kind = record.kind.value_or(QStringLiteral("interactive"));

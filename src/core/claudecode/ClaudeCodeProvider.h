@@ -88,6 +88,7 @@ public:
     QString name() const override { return providerName; }
     ProviderSnapshot read() override;
     QStringList watchPaths() const override;
+    FileStream::Reach watchReach(const QString& path) const override;
     void focus(const Session& session) override;
     // The search entries of the latest completed read; empty before the first.
     std::vector<HistoricSession> history() override;

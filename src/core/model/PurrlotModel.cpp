@@ -348,16 +348,20 @@ void PurrlotModel::stop()
 void PurrlotModel::startWatching()
 {
     QStringList roots;
+    QHash<QString, FileStream::Reach> reach;
     for (const std::shared_ptr<SessionProvider>& provider : m_providers) {
         for (const QString& path : provider->watchPaths()) {
-            if (!roots.contains(path))
+            if (!roots.contains(path)) {
                 roots << path;
+                reach.insert(path, provider->watchReach(path));
+            }
         }
     }
 
     if (m_services.makeStream) {
         FileStream::Options options;
         options.roots = roots;
+        options.reach = reach;
         options.latency = streamLatency;
         options.ignoreSelf = true;
         // Runs on the stream's thread: everything is handed to the main thread, and dropped

@@ -2,6 +2,7 @@
 
 #include "core/session/HistoricSession.h"
 #include "core/session/Session.h"
+#include "core/system/FileStream.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,12 @@ public:
     virtual ProviderSnapshot read() = 0;
     // Folders whose changes should make the model read again.
     virtual QStringList watchPaths() const { return {}; }
+    // How far a watch on one of watchPaths() needs to reach: as far as this source reads.
+    virtual FileStream::Reach watchReach(const QString& path) const
+    {
+        (void)path;
+        return {};
+    }
     // Brings the session's own window forward.
     virtual void focus(const Session& session) { (void)session; }
     // Current and past sessions for search; by default the current read.

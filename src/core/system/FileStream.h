@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,11 +46,23 @@ public:
 
     using Handler = std::function<void(const Change&)>;
 
+    // How far a watch on one root reaches: as far as the root's reader reads, so that a link
+    // or a deep tree in another tool's folder costs no more watches than it costs reads.
+    struct Reach {
+        // A root that resolves (through a link) to a folder outside this one is not watched;
+        // empty: a link may lead anywhere.
+        QString within;
+        // Levels of folders below the root that are watched; below zero, all.
+        int depth = -1;
+        bool operator==(const Reach&) const = default;
+    };
+
     struct Options {
-        QStringList roots;       // folders to watch, as given (they need not exist)
-        QStringList interesting; // folders whose paths pass the filter; empty lets all pass
-        double latency = 0.2;    // seconds a backend batches events for
-        bool ignoreSelf = true;  // drop events caused by this process where the backend can
+        QStringList roots;           // folders to watch, as given (they need not exist)
+        QHash<QString, Reach> reach; // by root as given; a root without one reaches everywhere
+        QStringList interesting;     // folders whose paths pass the filter; empty lets all pass
+        double latency = 0.2;        // seconds a backend batches events for
+        bool ignoreSelf = true;      // drop events caused by this process where the backend can
     };
 
     virtual ~FileStream() = default;

@@ -1,5 +1,6 @@
 #include "platform/linux/InotifyFileStream.h"
 
+#include "core/base/PurrlotLog.h"
 #include "platform/linux/ProcProcessTable.h"
 
 #include <QDir>
@@ -62,7 +63,7 @@ InotifyFileStream::InotifyFileStream(const Options& options, Handler handler, Li
         if (seen.contains(absolute))
             continue;
         seen << absolute;
-        m_roots.push_back(Root{absolute, {}, false});
+        m_roots.push_back(Root{absolute, {}, false, options.reach.value(given), {}});
     }
 }
 
@@ -83,8 +84,7 @@ std::unique_ptr<InotifyFileStream> InotifyFileStream::start(const Options& optio
         new InotifyFileStream(options, std::move(handler), limits, inotify, stop));
     if (stream->m_wake < 0)
         return nullptr;
-    if (!stream->armRoots(false))
-        return nullptr;
+    stream->armRoots(false);
     stream->m_thread = std::thread(&InotifyFileStream::run, stream.get());
     return stream;
 }
@@ -220,40 +220,48 @@ std::uint32_t InotifyFileStream::flagsFor(std::uint32_t inotifyMask, bool onRoot
     return flags;
 }
 
-// Watches every root that exists and has no watch yet, and the nearest existing ancestor of
-// every root that does not exist; watches of ancestors no longer needed are dropped. Gives
-// false when a root or an ancestor could not be watched.
-bool InotifyFileStream::armRoots(bool report)
+// Watches every root that exists and has no watch yet, and for every other root the nearest
+// folder above it that can be watched; watches of ancestors no longer needed are dropped.
+void InotifyFileStream::armRoots(bool report)
 {
-    bool allWatched = true;
     std::vector<int> ancestors;
     for (Root& root : m_roots) {
         for (int tries = 0; !root.present && tries < ancestorTries; ++tries) {
             const QFileInfo info(root.given);
             const QString resolved = info.canonicalFilePath();
             if (!resolved.isEmpty()) {
-                if (info.isDir())
-                    addTree(resolved, true);
-                else if (const int wd = addWatch(resolved, true); wd >= 0)
-                    m_watches[wd].content = m_watches[wd].root = true;
-                if (!m_byPath.contains(resolved)) {
-                    allWatched = false;
-                    break;
+                const QString within = root.reach.within.isEmpty()
+                                           ? QString()
+                                           : QFileInfo(root.reach.within).canonicalFilePath();
+                // A bound that cannot be resolved lets nothing through.
+                if (!root.reach.within.isEmpty() &&
+                    (within.isEmpty() || !resolved.startsWith(within + u'/'))) {
+                    noteRefusal(root, QStringLiteral("a link out of its source's folder"));
+                } else {
+                    if (info.isDir())
+                        addTree(resolved, true, root.reach.depth);
+                    else if (const int wd = addWatch(resolved, true); wd >= 0)
+                        m_watches[wd].content = m_watches[wd].root = true;
+                    if (m_byPath.contains(resolved)) {
+                        root.watched = resolved;
+                        root.present = true;
+                        root.refusal.clear();
+                        if (report)
+                            add(resolved, rootChanged);
+                        break;
+                    }
+                    noteRefusal(root, m_full ? QStringLiteral("no watches left")
+                                             : QString::fromLocal8Bit(std::strerror(m_lastError)));
                 }
-                root.watched = resolved;
-                root.present = true;
-                if (report)
-                    add(resolved, rootChanged);
+                // The folder that holds it tells when it changes (a new link, a new mode).
+                if (const int wd = watchAbove(QFileInfo(root.given).path()); wd >= 0)
+                    ancestors.push_back(wd);
                 break;
             }
             const QString above = nearestExisting(root.given);
-            const QString aboveResolved = QFileInfo(above).canonicalFilePath();
-            const int wd = aboveResolved.isEmpty() ? -1 : addWatch(aboveResolved, true);
-            if (wd < 0) {
-                allWatched = false;
+            const int wd = watchAbove(above);
+            if (wd < 0)
                 break;
-            }
-            m_watches[wd].ancestor = true;
             // The ancestor may have gained the next folder down before its watch was in place.
             if (nearestExisting(root.given) == above) {
                 ancestors.push_back(wd);
@@ -273,7 +281,32 @@ bool InotifyFileStream::armRoots(bool report)
         ::inotify_rm_watch(m_inotify, wd);
         forget(wd);
     }
-    return allWatched;
+}
+
+int InotifyFileStream::watchAbove(const QString& folder)
+{
+    QString at = folder;
+    for (;;) {
+        const QString resolved = QFileInfo(at).canonicalFilePath();
+        const int wd = resolved.isEmpty() ? -1 : addWatch(resolved, true);
+        if (wd >= 0) {
+            m_watches[wd].ancestor = true;
+            return wd;
+        }
+        const QString up = QFileInfo(at).path();
+        if (up == at || m_full)
+            return -1;
+        at = up;
+    }
+}
+
+void InotifyFileStream::noteRefusal(Root& root, const QString& why)
+{
+    if (root.refusal == why)
+        return;
+    root.refusal = why;
+    PurrlotLog::note(QStringLiteral("file stream: ") + root.given +
+                     QStringLiteral(" not watched: ") + why);
 }
 
 int InotifyFileStream::addWatch(const QString& path, bool followLinks)
@@ -293,6 +326,7 @@ int InotifyFileStream::addWatch(const QString& path, bool followLinks)
         watchMask | (followLinks ? 0u : std::uint32_t(IN_DONT_FOLLOW | IN_ONLYDIR));
     const int wd = ::inotify_add_watch(m_inotify, QFile::encodeName(path).constData(), mask);
     if (wd < 0) {
+        m_lastError = errno;
         m_full = errno == ENOSPC;
         if (m_full && !m_warnedFull)
             qCWarning(lcStream) << "the system's inotify watch limit is reached at" << path;
@@ -308,12 +342,13 @@ int InotifyFileStream::addWatch(const QString& path, bool followLinks)
     return wd;
 }
 
-void InotifyFileStream::addTree(const QString& folder, bool isRoot)
+void InotifyFileStream::addTree(const QString& folder, bool isRoot, int depth)
 {
-    std::vector<QString> queue{folder};
+    std::vector<std::pair<QString, int>> queue{{folder, depth}};
     for (std::size_t i = 0; i < queue.size(); ++i) {
         const bool top = i == 0;
-        const int wd = addWatch(queue[i], isRoot && top);
+        const auto [path, levels] = queue[i];
+        const int wd = addWatch(path, isRoot && top);
         if (wd < 0) {
             // A folder that vanished meanwhile is skipped; when no watch is left, nothing below
             // can be watched either.
@@ -324,10 +359,13 @@ void InotifyFileStream::addTree(const QString& folder, bool isRoot)
         Watch& watch = m_watches[wd];
         watch.content = true;
         watch.root = watch.root || (isRoot && top);
-        const QStringList below = QDir(queue[i]).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
-                                                           QDir::Hidden | QDir::NoSymLinks);
+        watch.depth = levels;
+        if (levels == 0)
+            continue;
+        const QStringList below = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                       QDir::Hidden | QDir::NoSymLinks);
         for (const QString& name : below)
-            queue.push_back(queue[i] + u'/' + name);
+            queue.emplace_back(path + u'/' + name, levels < 0 ? levels : levels - 1);
     }
 }
 
@@ -477,7 +515,9 @@ void InotifyFileStream::handleEvent(int wd, std::uint32_t mask, const QString& n
         }
         return;
     }
-    if (watch.ancestor && (mask & appeared))
+    // A root may appear below an ancestor, or turn readable or be replaced in the folder that
+    // stands in for it.
+    if (watch.ancestor && (mask & (appeared | IN_ATTRIB)))
         armRoots(true);
     if (!watch.content)
         return;
@@ -485,8 +525,8 @@ void InotifyFileStream::handleEvent(int wd, std::uint32_t mask, const QString& n
         dropTree(path);
         armRoots(true);
     }
-    if ((mask & IN_ISDIR) && (mask & appeared))
-        addTree(path, false);
+    if ((mask & IN_ISDIR) && (mask & appeared) && watch.depth != 0)
+        addTree(path, false, watch.depth < 0 ? watch.depth : watch.depth - 1);
     add(path, flagsFor(mask, false));
 }
 

@@ -24,7 +24,12 @@ namespace purrlot {
 //
 // A root that does not exist yet is watched through its nearest existing ancestor and is
 // reported with rootChanged once it appears; a root deleted or moved away is reported the same
-// way and waited for again. A new folder gets its watches and is reported with
+// way and waited for again. Each root is watched only as far as its reach: a link at it that
+// leads out of the folder the reach names is not followed, and no folder deeper than the reach
+// is watched. A root that cannot be watched (a link out, a folder this user may not read, no
+// watches left) costs that root only: the nearest folder above it that can be watched stands in
+// for it, so that it is picked up once it changes, and the other roots and the processes are
+// watched as usual. A new folder gets its watches and is reported with
 // mustScanSubfolders, since files made in it before its watch was in place were not seen. A
 // kernel queue overflow is reported with kernelDropped.
 //
@@ -44,8 +49,7 @@ public:
         int maxProcessDescriptors = -1;
     };
 
-    // Starts a stream, or gives nothing when inotify is not available or a root (or the
-    // ancestor that stands in for it) cannot be watched.
+    // Starts a stream, or gives nothing when inotify is not available.
     static std::unique_ptr<InotifyFileStream> start(const Options& options, Handler handler,
                                                     Limits limits);
     static std::unique_ptr<InotifyFileStream> start(const Options& options, Handler handler);
@@ -68,19 +72,27 @@ private:
         bool content = false;  // its entries' events are delivered
         bool ancestor = false; // it stands in for a root that does not exist yet
         bool root = false;
+        int depth = -1; // levels of folders below it that are watched; below zero, all
     };
     struct Root {
         QString given;   // absolute, as given
         QString watched; // the resolved path while it exists
         bool present = false;
+        Reach reach;
+        QString refusal; // why it is not watched, as last noted
     };
 
     InotifyFileStream(const Options& options, Handler handler, Limits limits, int inotify,
                       int stop);
 
-    bool armRoots(bool report);
+    void armRoots(bool report);
+    // Watches `folder`, or else the nearest folder above it that can be watched, as an
+    // ancestor; its watch, or -1 when none can be had.
+    int watchAbove(const QString& folder);
+    // Notes once, until it changes, why a root is not watched.
+    void noteRefusal(Root& root, const QString& why);
     int addWatch(const QString& path, bool followLinks);
-    void addTree(const QString& folder, bool isRoot);
+    void addTree(const QString& folder, bool isRoot, int depth);
     void dropTree(const QString& folder);
     void forget(int wd);
 
@@ -108,6 +120,7 @@ private:
     std::unordered_map<int, Watch> m_watches;
     QHash<QString, int> m_byPath;
     bool m_full = false; // the last watch failed for want of watches
+    int m_lastError = 0; // errno of the last watch that failed
     bool m_warnedFull = false;
     QStringList m_batchPaths;
     std::vector<std::uint32_t> m_batchFlags;

@@ -58,12 +58,13 @@ bool peerIsThisUser(int socket)
 }
 
 // Connects to the running program and checks who it is; the connection itself is the message.
-bool tellRunningProgram(const QString& path)
+// Tries again for `waitMs` while nothing listens.
+bool tellRunningProgram(const QString& path, int waitMs)
 {
     sockaddr_un address{};
     if (!fillAddress(path, address))
         return false;
-    QDeadlineTimer deadline(connectWaitMs);
+    QDeadlineTimer deadline(waitMs);
     do {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (socket < 0)
@@ -134,12 +135,23 @@ ProgramInstance::Claim SocketProgramInstance::claim(std::function<void()> starte
     }
     const int lock = ::open(QFile::encodeName(m_lockPath).constData(),
                             O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int openError = errno;
     struct stat info {};
     if (lock < 0 || ::fstat(lock, &info) != 0 || !S_ISREG(info.st_mode) ||
         info.st_uid != ::getuid()) {
         if (lock >= 0)
             ::close(lock);
-        qCWarning(lcInstance) << "cannot open the program's lock" << m_lockPath;
+        // A link is the user's: never followed nor removed, as our stores leave one.
+        const char* why = lock >= 0            ? "is not a plain file of ours, left as it is"
+                          : openError == ELOOP ? "is a link, left as it is"
+                                               : std::strerror(openError);
+        qCWarning(lcInstance).noquote() << "cannot use the program's lock" << m_lockPath << why;
+        // Without the lock the socket alone keeps the program to one: a program that answers
+        // there is running already.
+        if (tellRunningProgram(m_socketPath, 0))
+            return Claim::elsewhere;
+        if (const std::optional<QString> refused = listen())
+            qCWarning(lcInstance).noquote() << "cannot listen on" << m_socketPath << *refused;
         return Claim::unavailable;
     }
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
@@ -147,42 +159,46 @@ ProgramInstance::Claim SocketProgramInstance::claim(std::function<void()> starte
         if (errno != EWOULDBLOCK)
             return Claim::unavailable;
         // Held by a running program, which may still be on its way to listening.
-        if (!tellRunningProgram(m_socketPath))
+        if (!tellRunningProgram(m_socketPath, connectWaitMs))
             qCWarning(lcInstance) << "the running program did not answer";
         return Claim::elsewhere;
     }
     m_lock = lock;
-    if (!listen())
-        qCWarning(lcInstance) << "cannot listen on" << m_socketPath << std::strerror(errno);
+    if (const std::optional<QString> refused = listen())
+        qCWarning(lcInstance).noquote() << "cannot listen on" << m_socketPath << *refused;
     return Claim::ours;
 }
 
-bool SocketProgramInstance::listen()
+std::optional<QString> SocketProgramInstance::listen()
 {
+    const auto failed = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     sockaddr_un address{};
     if (!fillAddress(m_socketPath, address))
-        return false;
+        return QStringLiteral("the path is too long for a socket");
     // A socket left by a program that ended without removing it; anything else stays.
     const QByteArray path = QFile::encodeName(m_socketPath);
     struct stat info {};
     if (::lstat(path.constData(), &info) == 0) {
+        if (S_ISLNK(info.st_mode))
+            return QStringLiteral("is a link, left as it is");
         if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid())
-            return false;
+            return QStringLiteral("is not a socket of ours, left as it is");
         ::unlink(path.constData());
     }
     const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (socket < 0)
-        return false;
+        return failed();
     if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::chmod(path.constData(), 0600) != 0 || ::listen(socket, 4) != 0) {
+        const QString reason = failed();
         ::close(socket);
-        return false;
+        return reason;
     }
     m_listener = socket;
     m_notifier = std::make_unique<QSocketNotifier>(socket, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                      [this] { accept(); });
-    return true;
+    return std::nullopt;
 }
 
 void SocketProgramInstance::accept()

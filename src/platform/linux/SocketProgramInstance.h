@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
@@ -14,7 +15,9 @@ namespace purrlot {
 // home and kept in a folder only this user can enter: $XDG_RUNTIME_DIR when it is such a folder,
 // else our own store folder. The process that holds the lock listens on the socket; a later
 // start finds the lock taken, connects, and that connection is its whole message. Both sides
-// check that the other end belongs to the same user.
+// check that the other end belongs to the same user. Whatever else stands at the lock's or the
+// socket's name (a link, say) is left as it is and named in a warning; without the lock, a
+// program that answers on the socket still keeps a later start from running beside it.
 class SocketProgramInstance final : public ProgramInstance {
 public:
     // The files for `paths` in `folder`.
@@ -31,7 +34,8 @@ public:
     QString socketPath() const { return m_socketPath; }
 
 private:
-    bool listen();
+    // Listens on the socket; nothing when it does, else why not.
+    std::optional<QString> listen();
     void accept();
 
     QString m_folder;

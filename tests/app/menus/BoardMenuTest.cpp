@@ -3,7 +3,9 @@
 #include "app/board/PurrlotWindowController.h"
 #include "app/menus/HiddenMenu.h"
 #include "app/shell/SettingsWatch.h"
+#include "core/base/StoreFile.h"
 #include "core/session/SourceWindow.h"
+#include "support/FileSizeLimit.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
 
@@ -260,6 +262,32 @@ TEST(HiddenMenu, UnhideAllAsksUntilToldNotTo)
     hiddenMenu.unhideAll();
     EXPECT_EQ(m.asked.size(), 3u);
     EXPECT_EQ(m.model->hidden().count(), 0);
+}
+
+// While the disk refuses the stores' writes, the menu says so at its top; once a write goes
+// through, it no longer does.
+TEST(BoardMenu, SaysWhenChangesCannotBeSaved)
+{
+    Menus m;
+    m.open();
+    const QString file = m.harness.home.paths().storeFile(QStringLiteral("host-ids.json"));
+    {
+        test::FileSizeLimit full(1);
+        ASSERT_TRUE(full.isSet());
+        ASSERT_FALSE(StoreFile::writeWhenDue(file, R"({"a":1})"));
+    }
+    m.menu->menuNeedsUpdate();
+    const QStringList said = m.texts(m.menu->menu());
+    ASSERT_GE(said.size(), 3);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Changes cannot be saved: ")))
+        << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("-"));
+    EXPECT_EQ(said[2], QStringLiteral("Find Session…"));
+    EXPECT_FALSE(m.menu->menu()->actions()[0]->isEnabled());
+
+    ASSERT_TRUE(StoreFile::writeRefusedNow());
+    m.menu->menuNeedsUpdate();
+    EXPECT_EQ(m.texts(m.menu->menu()).value(0), QStringLiteral("Find Session…"));
 }
 
 } // namespace

@@ -140,7 +140,8 @@ protected:
 
     test::TempHome home;
     test::TempHome logs;
-    const QByteArray old = R"({"sessions":[{"id":"0f8e6c2a-1b2c-4d5e-8f90-123456789abc","title":"abc"}]})";
+    const QByteArray old =
+        R"({"sessions":[{"id":"0f8e6c2a-1b2c-4d5e-8f90-123456789abc","title":"abc"}]})";
 };
 
 using test::FileSizeLimit;
@@ -348,8 +349,8 @@ TEST_F(StoreFileWriteTest, ARefusedStoreIsTriedAgainAfterGrowingPausesAndLoggedO
 TEST_F(StoreFileWriteTest, LeftoversOfCutShortWritesAreRemovedOnceAMinuteOld)
 {
     const QString folder = home.paths().appSupport;
-    ASSERT_TRUE(StoreFile::writeAtomically(home.paths().storeFile(QStringLiteral("pins.json")),
-                                           "{}"));
+    ASSERT_TRUE(
+        StoreFile::writeAtomically(home.paths().storeFile(QStringLiteral("pins.json")), "{}"));
     const auto age = [](const QString& path, double seconds) {
         const struct timespec then = {::time(nullptr) - time_t(seconds), 0};
         const struct timespec times[2] = {then, then};
@@ -364,7 +365,7 @@ TEST_F(StoreFileWriteTest, LeftoversOfCutShortWritesAreRemovedOnceAMinuteOld)
     };
     const Case cases[] = {
         {QStringLiteral(".pins.json.0a1b2c3d4e5f6"), 120, true},
-        {QStringLiteral(".names.json.1z2y3x4w5v6u"), 61, true}, // 12 digits, from before padding
+        {QStringLiteral(".names.json.1z2y3x4w5v6u"), 61, true},  // 12 digits, from before padding
         {QStringLiteral(".pins.json.0a1b2c3d4e5f7"), 10, false}, // a write under way, maybe
         {QStringLiteral(".pins.json.swp"), 120, false},          // someone's editor
         {QStringLiteral("pins.json.0a1b2c3d4e5f6"), 120, false}, // not our temporary name
@@ -435,4 +436,37 @@ TEST_F(StoreFileWriteTest, AFileThatCouldNotBeReadIsNotWrittenOverUntilItReads)
     const QString fresh = home.paths().storeFile(QStringLiteral("fresh.json"));
     EXPECT_EQ(StoreFile::readStringSet(fresh), std::nullopt);
     EXPECT_TRUE(StoreFile::writeStringSet(fresh, {QStringLiteral("a")}));
+}
+
+// A full disk: the refusal is told until a write goes through, and the newest change asked for
+// gets one more try when the program quits, before its pause is over.
+TEST_F(StoreFileWriteTest, AFullDiskIsToldAndTheNewestChangeIsTriedOnceMoreAtQuit)
+{
+    double now = 1000;
+    StoreFile::testing::setPacingClock([&now] { return now; });
+    const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
+    const QString file = home.paths().storeFile(QStringLiteral("host-ids.json"));
+    ASSERT_TRUE(StoreFile::writeWhenDue(file, R"({"a":1})"));
+    EXPECT_EQ(StoreFile::unsavedBecause(), std::nullopt);
+    {
+        test::FileSizeLimit full(4);
+        ASSERT_TRUE(full.isSet());
+        EXPECT_FALSE(StoreFile::writeWhenDue(file, R"({"a":1,"b":2})"));
+        EXPECT_NE(StoreFile::unsavedBecause(), std::nullopt);
+        now += 0.5;
+        EXPECT_FALSE(StoreFile::writeWhenDue(file, R"({"a":1,"b":2,"c":3})"));
+        EXPECT_FALSE(StoreFile::writeRefusedNow());
+        EXPECT_NE(StoreFile::unsavedBecause(), std::nullopt);
+    }
+    EXPECT_EQ(home.read(file), R"({"a":1})");
+    EXPECT_TRUE(StoreFile::writeRefusedNow());
+    EXPECT_EQ(home.read(file), R"({"a":1,"b":2,"c":3})");
+    EXPECT_EQ(StoreFile::unsavedBecause(), std::nullopt);
+
+    // A refusal that is not the disk's (a link at the name) is no full disk.
+    const QString outside = home.write(QStringLiteral("elsewhere/theirs.json"), "theirs");
+    const QString other = home.paths().storeFile(QStringLiteral("t3-threads.json"));
+    ASSERT_TRUE(QFile::link(outside, other));
+    EXPECT_FALSE(StoreFile::writeWhenDue(other, "{}"));
+    EXPECT_EQ(StoreFile::unsavedBecause(), std::nullopt);
 }

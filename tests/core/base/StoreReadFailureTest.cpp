@@ -11,37 +11,34 @@
 #include "core/marks/Pins.h"
 #include "core/session/SessionStore.h"
 #include "support/TempHome.h"
+#include "support/WithoutFileRights.h"
 
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace purrlot;
 
 namespace {
 
-// Every descriptor above the ones open now is refused while it lives: the next open fails
-// with EMFILE, as it does for a program whose descriptors ran out, whoever runs the test.
-class NoFreeDescriptors {
+// The file cannot be read while this lives: closed to everyone, and read without the rights that
+// pass over a file's mode, as its owner meets a file made unreadable, whoever runs the test.
+// (Running out of descriptors fails the read the same way, but the sanitizers' own checks need
+// descriptors too.)
+class Unreadable {
 public:
-    NoFreeDescriptors()
+    explicit Unreadable(const QString& file) : m_file(file), m_mode(QFile::permissions(file))
     {
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        const int lowestFree = ::dup(0);
-        if (lowestFree >= 0)
-            ::close(lowestFree);
-        rlimit tight = m_saved;
-        tight.rlim_cur = rlim_t(std::max(lowestFree, 0));
-        m_set = lowestFree >= 0 && ::setrlimit(RLIMIT_NOFILE, &tight) == 0;
+        m_set = QFile::setPermissions(file, {}) && m_plainUser.isSet();
     }
-    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    ~Unreadable() { QFile::setPermissions(m_file, m_mode); }
     bool isSet() const { return m_set; }
 
 private:
-    rlimit m_saved{};
+    QString m_file;
+    QFile::Permissions m_mode;
+    test::WithoutFileRights m_plainUser;
     bool m_set = false;
 };
 
@@ -124,11 +121,11 @@ std::vector<Case> cases()
         {"cowork", QStringLiteral("cowork.json"),
          R"({"a":{"rawStatus":"idle","firstSeen":1,"lastChange":1}})", R"("a":{)",
          [=](const AppPaths& paths) {
-             auto memory =
-                 std::make_shared<CoworkMemory>(CoworkMemory::load(CoworkMemory::defaultFile(paths)));
+             auto memory = std::make_shared<CoworkMemory>(
+                 CoworkMemory::load(CoworkMemory::defaultFile(paths)));
              return [=] {
-                 memory->record(CoworkEvent{QStringLiteral("b"), SessionStatus::busy,
-                                            Date(2), QStringLiteral("running")});
+                 memory->record(CoworkEvent{QStringLiteral("b"), SessionStatus::busy, Date(2),
+                                            QStringLiteral("running")});
                  memory->saveIfChanged();
                  return true; // it reports nothing; the file tells
              };
@@ -138,7 +135,7 @@ std::vector<Case> cases()
 
 } // namespace
 
-// With no descriptor free the store reads as empty; the change made afterwards is not
+// A store whose file could not be read reads as empty; the change made afterwards is not
 // written over the file, which keeps every byte.
 TEST(StoreReadFailure, AStoreThatCouldNotBeReadIsNotWrittenOver)
 {
@@ -148,8 +145,8 @@ TEST(StoreReadFailure, AStoreThatCouldNotBeReadIsNotWrittenOver)
         const QString file = home.write(QStringLiteral(".local/share/Purrlot/") + c.file, c.stored);
         std::function<bool()> changeAndSave;
         {
-            NoFreeDescriptors exhausted;
-            ASSERT_TRUE(exhausted.isSet());
+            Unreadable unreadable(file);
+            ASSERT_TRUE(unreadable.isSet());
             changeAndSave = c.load(home.paths());
         }
         const bool saved = changeAndSave();

@@ -3,6 +3,7 @@
 #include "support/SleepChild.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
+#include "support/WithoutFileRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -393,10 +394,13 @@ TEST(InotifyFileStream, WatchLimits)
         QDir().mkpath(root + u'/' + QLatin1String(sub));
     Collector collector;
 
-    // No watch for the root itself, or for the folder that stands in for a missing root.
-    EXPECT_FALSE(InotifyFileStream::start(over({root}), collector.handler(), {0}));
-    EXPECT_FALSE(InotifyFileStream::start(over({root + QStringLiteral("/missing")}),
-                                          collector.handler(), {0}));
+    // No watch for the root itself, or for the folder that stands in for a missing root: the
+    // stream runs all the same, for the processes it is asked to watch.
+    for (const QString& given : {root, root + QStringLiteral("/missing")}) {
+        auto none = InotifyFileStream::start(over({given}), collector.handler(), {0});
+        ASSERT_TRUE(none);
+        EXPECT_EQ(none->watchCount(), 0);
+    }
     // Too few watches for the whole tree: the stream still runs over what it could watch.
     auto stream = InotifyFileStream::start(over({root}), collector.handler(), {3});
     ASSERT_TRUE(stream);
@@ -414,6 +418,86 @@ TEST(InotifyFileStream, WatchLimits)
     const auto changes = small.changes();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].paths.size(), 4); // three files and the root that reports the loss
+}
+
+// A root is watched as far as its reader reads: a link at it is followed only within the
+// folder its reach names, and no deeper than its reach.
+TEST(InotifyFileStream, ARootIsWatchedNoFurtherThanItsReach)
+{
+    test::TempHome home;
+    const QString app = home.path() + QStringLiteral("/app");
+    const QString outside = home.path() + QStringLiteral("/outside");
+    const QString deep = app + QStringLiteral("/db/deep");
+    const QString linkedOut = app + QStringLiteral("/db/blob");
+    const QString linkedIn = app + QStringLiteral("/db/elsewhere");
+    for (const QString& folder : {outside + QStringLiteral("/a/b"), deep + QStringLiteral("/a/b"),
+                                  app + QStringLiteral("/kept/here")})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(outside, linkedOut));
+    ASSERT_TRUE(QFile::link(app + QStringLiteral("/kept"), linkedIn));
+    FileStream::Options options = over({linkedOut, deep, linkedIn});
+    for (const QString& root : options.roots)
+        options.reach.insert(root, {app, 1});
+    Collector collector;
+    auto stream = InotifyFileStream::start(options, collector.handler());
+    ASSERT_TRUE(stream);
+    // deep and deep/a, kept and kept/here, and db, which stands in for the link out.
+    EXPECT_EQ(stream->watchCount(), 5);
+
+    writeFile(outside + QStringLiteral("/a/out.json"));
+    writeFile(deep + QStringLiteral("/a/b/tooDeep.json"));
+    writeFile(deep + QStringLiteral("/a/seen.json"));
+    writeFile(linkedIn + QStringLiteral("/here/in.json"));
+    ASSERT_TRUE(collector.waitFor(resolved(deep) + QStringLiteral("/a/seen.json")));
+    ASSERT_TRUE(collector.waitFor(resolved(app + QStringLiteral("/kept/here/in.json"))));
+    // A folder made at the edge of the reach is seen, but nothing is watched below it.
+    ASSERT_TRUE(QDir().mkpath(deep + QStringLiteral("/a/new/x")));
+    ASSERT_TRUE(collector.waitFor(resolved(deep + QStringLiteral("/a/new")), true));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stream->watchCount(), 5);
+    for (const FileStream::Change& change : collector.changes()) {
+        for (const QString& path : change.paths) {
+            EXPECT_FALSE(path.startsWith(resolved(outside))) << path.toStdString();
+            EXPECT_FALSE(path.startsWith(resolved(deep) + QStringLiteral("/a/b")))
+                << path.toStdString();
+        }
+    }
+
+    // The link replaced by a folder of the app's own is watched from then on.
+    collector.clear();
+    ASSERT_TRUE(QFile::remove(linkedOut));
+    ASSERT_TRUE(QDir().mkpath(linkedOut));
+    ASSERT_TRUE(collector.waitFor(resolved(linkedOut), true));
+    writeFile(linkedOut + QStringLiteral("/now.json"));
+    EXPECT_TRUE(collector.waitFor(resolved(linkedOut) + QStringLiteral("/now.json")));
+}
+
+// A root this user may not read costs that root only: the others are watched, and it is picked
+// up once it can be read.
+TEST(InotifyFileStream, AnUnreadableRootLeavesTheOthersWatched)
+{
+    test::TempHome home;
+    const QString closed = home.path() + QStringLiteral("/claude/sessions");
+    const QString open = home.path() + QStringLiteral("/app/db");
+    ASSERT_TRUE(QDir().mkpath(closed));
+    ASSERT_TRUE(QDir().mkpath(open));
+    ASSERT_TRUE(QFile::setPermissions(closed, {}));
+    const auto reopen = qScopeGuard([&] {
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    test::WithoutFileRights plainUser;
+    ASSERT_TRUE(plainUser.isSet());
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({closed, open}), collector.handler());
+    ASSERT_TRUE(stream);
+    writeFile(open + QStringLiteral("/x.json"));
+    EXPECT_TRUE(collector.waitFor(resolved(open) + QStringLiteral("/x.json")));
+
+    ASSERT_TRUE(
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(collector.waitFor(resolved(closed), true));
+    writeFile(closed + QStringLiteral("/1.json"));
+    EXPECT_TRUE(collector.waitFor(resolved(closed) + QStringLiteral("/1.json")));
 }
 
 TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)

@@ -1,5 +1,6 @@
 // The model over real folders: the inotify stream (or the fallback watches) turns a change in
 // a source's folder into one full read.
+#include "core/claudeapp/ClaudeAppCache.h"
 #include "platform/linux/InotifyFileStream.h"
 #include "platform/linux/QtPathWatch.h"
 #include "support/ModelHarness.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -112,4 +115,73 @@ TEST(ModelWatching, TheEndOfASessionsProcessCausesOneReadAtOnce)
     EXPECT_LT(killed.elapsed(), PurrlotModel::requestSpacing * 1000);
     EXPECT_FALSE(m.waitForReads(3, 500)) << "one read for one end";
     m.model->stop();
+}
+
+// The app's blob folder linked to a tree larger than the watcher may watch: the watcher refuses
+// the link as the app's reader does and stays far under its cap, and the other sources are
+// watched as before: a session's change, and the end of its process, are read at once.
+TEST(ModelWatching, ALinkToALargeTreeAtTheAppsFolderBlindsNoOtherSource)
+{
+    test::TempHome folders;
+    const QString app = folders.path() + QStringLiteral("/Claude");
+    const QString blob = ClaudeAppCache::searchDirectories(app + QStringLiteral("/IndexedDB"))[0];
+    const QString sessions = folders.path() + QStringLiteral("/.claude/sessions");
+    const QString large = folders.path() + QStringLiteral("/large");
+    ASSERT_TRUE(QDir().mkpath(sessions));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blob).path()));
+    for (int i = 0; i < 21; ++i) {
+        for (int j = 0; j < 20; ++j) {
+            for (int k = 0; k < 20; ++k)
+                ASSERT_TRUE(
+                    QDir().mkpath(large + QStringLiteral("/%1/%2/%3").arg(i).arg(j).arg(k)));
+        }
+    }
+    ASSERT_TRUE(QFile::link(large, blob));
+
+    test::SleepChild agent;
+    Session live = test::session(u"live");
+    live.processID = agent.pid();
+    auto appSource =
+        std::make_shared<test::FakeProvider>(QStringLiteral("claude-app"), QStringList{blob});
+    appSource->reach.insert(blob, ClaudeAppCache::watchReach(blob));
+    auto codeSource =
+        std::make_shared<test::FakeProvider>(QStringLiteral("claude-code"), QStringList{sessions});
+    codeSource->reach.insert(sessions, {{}, 0});
+    codeSource->sessions = {live};
+
+    test::TempHome home;
+    Settings settings{home.paths().settingsFile()};
+    SystemClock clock;
+    QtScheduler scheduler;
+    InotifyFileStream* stream = nullptr;
+    PurrlotModel::Services services;
+    services.paths = home.paths();
+    services.settings = &settings;
+    services.clock = &clock;
+    services.scheduler = &scheduler;
+    services.makeStream = [&](const FileStream::Options& options, FileStream::Handler handler) {
+        std::unique_ptr<InotifyFileStream> made = InotifyFileStream::start(options, handler);
+        stream = made.get();
+        return std::unique_ptr<FileStream>(std::move(made));
+    };
+    services.makeWatch = qtPathWatchFactory();
+    PurrlotModel model(PurrlotModel::Providers{appSource, codeSource}, services);
+    model.start();
+    ASSERT_TRUE(model.watching().streaming);
+    ASSERT_TRUE(stream);
+    EXPECT_LT(stream->watchCount(), 10);
+    ASSERT_EQ(codeSource->reads, 1);
+
+    // Past the spacing kept between reads, so that the change alone decides when it is read.
+    test::pumpUntil([] { return false; }, int(PurrlotModel::requestSpacing * 1000) + 100);
+    folders.write(QStringLiteral(".claude/sessions/1.json"), "{}");
+    ASSERT_TRUE(test::pumpUntil([&] { return codeSource->reads >= 2; }, 2000))
+        << "the change was not read within 2 s";
+
+    test::pumpUntil([] { return false; }, int(PurrlotModel::requestSpacing * 1000) + 100);
+    agent.stop();
+    codeSource->sessions = {};
+    EXPECT_TRUE(test::pumpUntil([&] { return codeSource->reads >= 3; }, 2000))
+        << "the end of the session's process was not read within 2 s";
+    model.stop();
 }

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -101,10 +103,9 @@ TEST(SocketProgramInstance, AStoreFolderThatIsALinkKeepsItsTargetsMode)
     test::TempHome home;
     const QString target = home.path() + QStringLiteral("/shared");
     QDir().mkpath(target);
-    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner | QFile::ReadGroup |
-                                                  QFile::ExeGroup | QFile::ReadOther |
-                                                  QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     const QFile::Permissions before = QFile::permissions(target);
     QDir().mkpath(QFileInfo(home.paths().appSupport).path());
     ASSERT_TRUE(QFile::link(target, home.paths().appSupport));
@@ -121,4 +122,71 @@ TEST(SocketProgramInstance, AStoreFolderThatIsALinkKeepsItsTargetsMode)
     EXPECT_EQ(made.claim([] {}), Claim::ours);
     EXPECT_EQ(QFile::permissions(fresh.paths().appSupport) & QFile::Permissions(0x7077),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+namespace {
+
+// The warnings of the program's instance category while it lives.
+class InstanceWarnings {
+public:
+    InstanceWarnings() { m_previous = qInstallMessageHandler(&InstanceWarnings::record); }
+    ~InstanceWarnings() { qInstallMessageHandler(m_previous); }
+    QString text() const { return recorded().join(u'\n'); }
+
+private:
+    static QStringList& recorded()
+    {
+        static QStringList messages;
+        return messages;
+    }
+    static void record(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (QLatin1String(context.category) == QLatin1String("purrlot.instance"))
+            recorded() << message;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+// A link at the lock's name is left as it is and named, and the socket keeps the program to
+// one: a later start tells the running program and ends.
+TEST(SocketProgramInstance, ALinkAtTheLockIsLeftAndOneProgramRuns)
+{
+    Homes h;
+    InstanceWarnings warnings;
+    SocketProgramInstance first(h.folder(), h.home.paths());
+    QString lock = first.socketPath();
+    lock.replace(QStringLiteral(".sock"), QStringLiteral(".lock"));
+    const QString target = h.runtime.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QFile::link(target, lock));
+
+    int startedAgain = 0;
+    EXPECT_NE(first.claim([&] { ++startedAgain; }), Claim::elsewhere);
+    EXPECT_TRUE(warnings.text().contains(lock + QStringLiteral(" is a link")))
+        << warnings.text().toStdString();
+    SocketProgramInstance second(h.folder(), h.home.paths());
+    EXPECT_EQ(second.claim([] {}), Claim::elsewhere);
+    EXPECT_TRUE(test::pumpUntil([&] { return startedAgain == 1; }));
+    EXPECT_TRUE(QFileInfo(lock).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// A link at the socket's name is named in the warning, with no stale error beside it, and left;
+// a later start still ends.
+TEST(SocketProgramInstance, ALinkAtTheSocketIsLeftAndNamed)
+{
+    Homes h;
+    InstanceWarnings warnings;
+    SocketProgramInstance first(h.folder(), h.home.paths());
+    const QString target = h.runtime.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QFile::link(target, first.socketPath()));
+    errno = ENOENT;
+    EXPECT_EQ(first.claim([] {}), Claim::ours);
+    EXPECT_TRUE(warnings.text().contains(first.socketPath() + QStringLiteral(" is a link")))
+        << warnings.text().toStdString();
+    EXPECT_FALSE(warnings.text().contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    SocketProgramInstance second(h.folder(), h.home.paths());
+    EXPECT_EQ(second.claim([] {}), Claim::elsewhere);
+    EXPECT_TRUE(QFileInfo(first.socketPath()).isSymLink());
 }
