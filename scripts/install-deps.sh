@@ -18,6 +18,8 @@ packages=(
   xvfb xauth openbox trayer x11-utils imagemagick
   # window focus and resume tests: terminals to raise, link handlers, a window poker
   xterm xdg-utils xdotool
+  # a session in a terminal multiplexer's pane, shown by an attached client
+  tmux
   # reading the clipboard the program filled
   xclip
   # reading the pointer's cursor image in tests (XFixes)
