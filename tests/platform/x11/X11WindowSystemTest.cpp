@@ -141,6 +141,57 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
         [&] { return isActive(alpha.window) && !windows.isMinimised(alpha.window); }, 10000));
 }
 
+// A terminal on another desktop: revealing its session goes to that desktop and brings the
+// terminal forward there, instead of only marking it as wanting attention.
+TEST_F(X11WindowSystemTest, RevealGoesToTheDesktopOfTheTerminal)
+{
+    const Terminal& alpha = terminals[0];
+    const Terminal& beta = terminals[1];
+    auto xdotool = [](QStringList arguments) {
+        return test::run(QStringLiteral("xdotool"), arguments);
+    };
+    xdotool({QStringLiteral("set_num_desktops"), QStringLiteral("4")});
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return xdotool({QStringLiteral("get_num_desktops")}) == u"4"; }, 5000));
+    xdotool({QStringLiteral("set_desktop_for_window"), QString::number(alpha.window),
+             QStringLiteral("3")});
+    windows.raise(beta.window);
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            return isActive(beta.window) &&
+                   xdotool({QStringLiteral("get_desktop_for_window"),
+                            QString::number(alpha.window)}) == u"3";
+        },
+        10000));
+    struct BackHome {
+        ~BackHome()
+        {
+            test::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("set_desktop"), QStringLiteral("0")});
+        }
+    } backHome;
+    ASSERT_EQ(xdotool({QStringLiteral("get_desktop")}), QStringLiteral("0"));
+
+    Settings settings(home.path() + QStringLiteral("/settings.json"));
+    LinuxWorkspace workspace;
+    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
+    QtScheduler scheduler;
+    WindowFocus focus(workspace, windows, processes, settings, scheduler);
+    Session session;
+    session.providerID = QStringLiteral("claude-code");
+    session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    session.host = SessionHost::terminal;
+    session.workingDirectory = QStringLiteral("/home/someone/alpha-proj");
+    session.processID = alpha.child;
+
+    EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return xdotool({QStringLiteral("get_desktop")}) == u"3" && isActive(alpha.window); },
+        10000))
+        << "on desktop " << xdotool({QStringLiteral("get_desktop")}).toStdString()
+        << ", the keyboard in " << windows.activeWindow().value_or(0);
+}
+
 // A session in a tmux pane, its window not the current one and another pane active in it, with
 // a client attached from a terminal: the click selects the window and the pane, and brings the
 // client's terminal forward. Without a client the session says it found no terminal.
