@@ -12,6 +12,12 @@
 
 namespace purrlot {
 
+namespace {
+
+constexpr int framedAfter = 300; // ms
+
+} // namespace
+
 DialogsInFront::DialogsInFront(QWidget& board, OwnWindow* ownWindow, QObject* parent)
     : QObject(parent), m_board(&board), m_ownWindow(ownWindow)
 {
@@ -87,6 +93,11 @@ bool DialogsInFront::eventFilter(QObject* watched, QEvent* event)
             dialog->activateWindow();
         }
     });
+    // The frame's size is known only once the window manager has put one around the window.
+    QTimer::singleShot(framedAfter, widget, [dialog] {
+        if (dialog && dialog->isVisible())
+            keepInside(*dialog);
+    });
     return false;
 }
 
@@ -111,7 +122,17 @@ void DialogsInFront::keepInside(QWidget& window)
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QPoint by = insideMove(window.frameGeometry(), screen->availableGeometry());
+    const QRect area = screen->availableGeometry();
+    // A window that may be smaller (the report) is made to fit a small screen rather than run
+    // past its bottom; the frame is the window manager's, the rest is ours to give up.
+    const QRect frame = window.frameGeometry();
+    const QSize extra = frame.size() - window.size();
+    const QSize fitting = (area.size() - extra)
+                              .boundedTo(window.size())
+                              .expandedTo(window.minimumSize());
+    if (fitting != window.size())
+        window.resize(fitting);
+    const QPoint by = insideMove(QRect(frame.topLeft(), fitting + extra), area);
     if (!by.isNull())
         window.move(window.pos() + by);
 }

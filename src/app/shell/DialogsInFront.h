@@ -24,8 +24,9 @@ class OwnWindow;
 // that are open are made its own anew and stand above it.
 //
 // Each of these windows also stays inside its screen's work area whenever it opens or grows:
-// moved up (or left) until its frame fits; one taller than the work area keeps its title bar
-// on screen.
+// one that may be smaller is made to fit a small screen, down to its minimum size, then each is
+// moved up (or left) until its frame fits; one that stays taller than the work area keeps its
+// title bar on screen.
 class DialogsInFront : public QObject {
 public:
     // `ownWindow` tells the window manager again whose the open windows are; without one they

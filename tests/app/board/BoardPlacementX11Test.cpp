@@ -389,6 +389,25 @@ TEST_F(BoardPlacementOnX, ClicksThatOnlyOpenAMenuOrDoNothingLeaveTheKeyboardWith
     EXPECT_TRUE(typedReaches(QStringLiteral("kitten2")));
 }
 
+// Escape closes Settings, as it closes the other dialogs of the desktop.
+TEST_F(BoardPlacementOnX, EscapeClosesSettings)
+{
+    startProgram();
+    QThread::msleep(500);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    QString window;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
+    })) << "no Settings window";
+    ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return test::windowNamed(QStringLiteral("General")).isEmpty(); },
+                          3000))
+        << "Escape did not close Settings";
+}
+
 // The Alerts page is the tallest: on a laptop's screen the settings window that grows to show
 // it moves up to stay inside the screen, its title bar too.
 TEST_F(BoardPlacementOnX, TheAlertsPageStaysInsideTheScreen)
