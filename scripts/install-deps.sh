@@ -20,6 +20,8 @@ packages=(
   xterm xdg-utils xdotool
   # checking the installed desktop entry
   desktop-file-utils
+  # a session in a terminal multiplexer's pane, shown by an attached client
+  tmux
   # reading the clipboard the program filled
   xclip
   # reading the pointer's cursor image in tests (XFixes)

@@ -10,6 +10,13 @@
 
 namespace purrlot {
 
+namespace {
+
+// Long enough for the window manager to say which window took the keyboard.
+constexpr int deactivateSettle = 150;
+
+} // namespace
+
 MenuKeyboardReturn::MenuKeyboardReturn(QWidget& board, KeyboardFocus& keyboard, QObject* parent)
     : QObject(parent), m_board(&board), m_keyboard(keyboard)
 {
@@ -36,18 +43,36 @@ bool MenuKeyboardReturn::eventFilter(QObject* watched, QEvent* event)
             m_atEnter = board;
             break;
         }
-        // Only the right button opens a menu; another leaves nothing to give back later.
-        if (button != Qt::RightButton) {
-            m_previous.reset();
-            break;
-        }
         std::optional<KeyboardFocus::Window> before = m_keyboard.active();
         if (!before || before == board)
             before = m_atEnter;
-        m_previous = before && before != board ? before : std::nullopt;
+        before = before && before != board ? before : std::nullopt;
+        // Only the right button opens a menu, whose closing gives the keyboard back; a press
+        // of another button does nothing, so whatever the window manager did on it is undone
+        // at once.
+        if (button != Qt::RightButton) {
+            m_previous.reset();
+            if (before)
+                QTimer::singleShot(0, this, [this, window = *before] {
+                    m_keyboard.activate(window);
+                });
+            break;
+        }
+        m_previous = before;
         m_chosen = false;
         break;
     }
+    case QEvent::WindowDeactivate:
+        // The keyboard left the board, for a terminal a click on a tile brought forward or a
+        // window the user turned to: that window is the one to give it back to later. The
+        // window manager names it only once it has moved.
+        if (watched == m_board)
+            QTimer::singleShot(deactivateSettle, this, [this] {
+                const std::optional<KeyboardFocus::Window> now = m_keyboard.active();
+                if (now && m_board && now != m_keyboard.idOf(m_board->windowHandle()))
+                    m_atEnter = now;
+            });
+        break;
     case QEvent::Show:
         if (auto* menu = qobject_cast<QMenu*>(watched))
             connect(menu, &QMenu::triggered, this, &MenuKeyboardReturn::chosen,

@@ -13,7 +13,8 @@ namespace purrlot {
 // The board takes the keyboard on a left click only. A right-click opens one of its menus, and
 // the window manager may hand the board the keyboard on that press; a menu closed without a
 // choice (Escape, a click elsewhere) gives it back to the window that had it, so that what the
-// user types next lands where it was going. A choice may open a window of ours, which then
+// user types next lands where it was going. A press of another button (the middle one, a side
+// button) gives it back at once. A choice may open a window of ours, which then
 // keeps the keyboard. Installed on the application: it sees the presses on the board and every
 // menu of the program.
 class MenuKeyboardReturn : public QObject {
@@ -31,7 +32,7 @@ private:
 
     QPointer<QWidget> m_board;
     KeyboardFocus& m_keyboard;
-    std::optional<KeyboardFocus::Window> m_atEnter;  // who had the keyboard as the pointer came
+    std::optional<KeyboardFocus::Window> m_atEnter;  // who had it as the pointer came, or since
     std::optional<KeyboardFocus::Window> m_previous; // who had the keyboard before the press
     bool m_chosen = false;
 };

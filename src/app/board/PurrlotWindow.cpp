@@ -354,9 +354,13 @@ void PurrlotWindow::render()
         title = m_model.emptyBoard().title();
         detail = m_model.emptyBoard().detail();
     }
+    // With nothing to arrange the columns bar would stand by the words like a stray scroll
+    // bar; the scale grip still sizes the empty slot.
+    m_handles->edge()->setVisible(!title);
     if (title != m_emptyTitle || detail != m_emptyDetail) {
         m_emptyTitle = title;
         m_emptyDetail = detail;
+        m_emptyPhrases = title ? m_model.emptyBoard().detailByPhrase() : QString();
         update();
     }
     if (moved)
@@ -770,16 +774,17 @@ void PurrlotWindow::paintEvent(QPaintEvent* event)
         const QFontMetricsF detailMetrics(detailFont);
         titleBox = titleMetrics.boundingRect(*m_emptyTitle);
         detailBox = detailMetrics.boundingRect(QRectF(0, 0, area.width(), 1e6),
-                                               Qt::AlignHCenter | Qt::TextWordWrap, m_emptyDetail);
+                                               Qt::AlignHCenter | Qt::TextWordWrap, m_emptyPhrases);
         const double lines = std::min<double>(
             Look::detailLines, std::ceil(detailBox.height() / detailMetrics.lineSpacing()));
         detailBox.setHeight(lines * detailMetrics.lineSpacing());
+        // A phrase is never broken, so a long one makes its line wider than the board.
         const bool fits =
-            titleBox.width() <= area.width() &&
+            titleBox.width() <= area.width() && detailBox.width() <= area.width() &&
             titleBox.height() + Look::spacing + detailBox.height() <= area.height() &&
             std::ceil(detailMetrics
                           .boundingRect(QRectF(0, 0, area.width(), 1e6),
-                                        Qt::AlignHCenter | Qt::TextWordWrap, m_emptyDetail)
+                                        Qt::AlignHCenter | Qt::TextWordWrap, m_emptyPhrases)
                           .height() /
                       detailMetrics.lineSpacing()) <= Look::detailLines;
         if (fits || factor <= Look::minimumScale)
@@ -796,7 +801,7 @@ void PurrlotWindow::paintEvent(QPaintEvent* event)
     painter.setPen(colour);
     painter.drawText(QRectF(area.left(), top + titleBox.height() + Look::spacing, area.width(),
                             detailBox.height()),
-                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyDetail);
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, m_emptyPhrases);
 }
 
 } // namespace purrlot

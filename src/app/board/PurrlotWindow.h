@@ -199,6 +199,7 @@ private:
     std::map<QString, Glide> m_glides;
     std::optional<QString> m_emptyTitle;
     QString m_emptyDetail;
+    QString m_emptyPhrases; // the detail as painted: broken between phrases only
     ResizeHandles* m_handles = nullptr;
 };
 

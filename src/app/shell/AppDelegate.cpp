@@ -226,7 +226,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_panel->setContent(board);
     board->watchCover(*m_services->cover);
     m_controller->attach(m_panel.get());
-    m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel);
+    m_dialogsInFront = std::make_unique<DialogsInFront>(*m_panel, m_services->ownWindow.get());
     qApp->installEventFilter(m_dialogsInFront.get());
     if (m_services->keyboard) {
         m_menuKeyboard = std::make_unique<MenuKeyboardReturn>(*m_panel, *m_services->keyboard);

@@ -1,5 +1,8 @@
 #include "app/shell/DialogsInFront.h"
 
+#include "core/system/OwnWindow.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -9,8 +12,33 @@
 
 namespace purrlot {
 
-DialogsInFront::DialogsInFront(QWidget& board, QObject* parent) : QObject(parent), m_board(&board)
+namespace {
+
+constexpr int framedAfter = 300; // ms
+
+} // namespace
+
+DialogsInFront::DialogsInFront(QWidget& board, OwnWindow* ownWindow, QObject* parent)
+    : QObject(parent), m_board(&board), m_ownWindow(ownWindow)
 {
+}
+
+void DialogsInFront::ownAgain()
+{
+    if (!m_board || !m_board->isVisible() || !m_board->windowHandle())
+        return;
+    QWindow* board = m_board->windowHandle();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == m_board || !window->isVisible() || window->parentWidget() ||
+            !isOwnedWindow(*window) || !window->windowHandle())
+            continue;
+        QWindow* handle = window->windowHandle();
+        if (handle->transientParent() != board)
+            handle->setTransientParent(board);
+        if (m_ownWindow)
+            m_ownWindow->setOwner(handle, board);
+        window->raise();
+    }
 }
 
 bool DialogsInFront::isOwnedWindow(const QWidget& window)
@@ -31,6 +59,12 @@ bool DialogsInFront::eventFilter(QObject* watched, QEvent* event)
     if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);
+    if (widget == m_board && type == QEvent::Show) {
+        // The show event comes before the board is mapped; the window manager hears of the
+        // owners after it has taken the board back.
+        QTimer::singleShot(0, this, &DialogsInFront::ownAgain);
+        return false;
+    }
     if (!widget->isWindow() || widget == m_board || !isOwnedWindow(*widget))
         return false;
     if (type == QEvent::Resize) {
@@ -59,6 +93,11 @@ bool DialogsInFront::eventFilter(QObject* watched, QEvent* event)
             dialog->activateWindow();
         }
     });
+    // The frame's size is known only once the window manager has put one around the window.
+    QTimer::singleShot(framedAfter, widget, [dialog] {
+        if (dialog && dialog->isVisible())
+            keepInside(*dialog);
+    });
     return false;
 }
 
@@ -83,7 +122,17 @@ void DialogsInFront::keepInside(QWidget& window)
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QPoint by = insideMove(window.frameGeometry(), screen->availableGeometry());
+    const QRect area = screen->availableGeometry();
+    // A window that may be smaller (the report) is made to fit a small screen rather than run
+    // past its bottom; the frame is the window manager's, the rest is ours to give up.
+    const QRect frame = window.frameGeometry();
+    const QSize extra = frame.size() - window.size();
+    const QSize fitting = (area.size() - extra)
+                              .boundedTo(window.size())
+                              .expandedTo(window.minimumSize());
+    if (fitting != window.size())
+        window.resize(fitting);
+    const QPoint by = insideMove(QRect(frame.topLeft(), fitting + extra), area);
     if (!by.isNull())
         window.move(window.pos() + by);
 }

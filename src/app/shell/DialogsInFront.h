@@ -9,6 +9,8 @@ class QWidget;
 
 namespace purrlot {
 
+class OwnWindow;
+
 // Every dialog, alert and titled window of the program (Settings, the report, About) comes up in
 // front of the board and takes the keyboard. The board floats above other windows, so a window
 // without an owner would open behind it and block the program unseen; one kept above everything
@@ -17,12 +19,20 @@ namespace purrlot {
 // board (a board that floats again takes it along). Installed on the application, so that
 // alerts built anywhere need nothing of their own.
 //
+// Window managers forget the link while the board is hidden (the tray-only presence) and do
+// not read it again when the board comes back: each time the board shows again, the windows
+// that are open are made its own anew and stand above it.
+//
 // Each of these windows also stays inside its screen's work area whenever it opens or grows:
-// moved up (or left) until its frame fits; one taller than the work area keeps its title bar
-// on screen.
+// one that may be smaller is made to fit a small screen, down to its minimum size, then each is
+// moved up (or left) until its frame fits; one that stays taller than the work area keeps its
+// title bar on screen.
 class DialogsInFront : public QObject {
 public:
-    explicit DialogsInFront(QWidget& board, QObject* parent = nullptr);
+    // `ownWindow` tells the window manager again whose the open windows are; without one they
+    // keep what Qt told it as they showed.
+    explicit DialogsInFront(QWidget& board, OwnWindow* ownWindow = nullptr,
+                            QObject* parent = nullptr);
 
     // The windows this applies to: dialogs and titled windows, not frameless panels.
     static bool isOwnedWindow(const QWidget& window);
@@ -35,7 +45,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ownAgain();
+
     QPointer<QWidget> m_board;
+    OwnWindow* m_ownWindow = nullptr;
 };
 
 } // namespace purrlot

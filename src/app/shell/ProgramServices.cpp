@@ -20,6 +20,7 @@
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/QtPathWatch.h"
 #include "platform/linux/TimerfdWallAlarm.h"
+#include "platform/linux/TmuxPanes.h"
 #include "platform/x11/QtClipboard.h"
 #include "platform/x11/X11AccessibilityDisplay.h"
 #include "platform/x11/X11DesktopWindows.h"
@@ -35,6 +36,8 @@
 #include "platform/xdg/TerminalEmulator.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QToolTip>
 #include <QStandardPaths>
 #include <chrono>
 #include <thread>
@@ -54,6 +57,8 @@ ProgramServices::ProgramServices(Settings& settings)
         LinuxWorkspace::fromEnvironment(), LinuxWorkspace::startDetached,
         [] { QApplication::beep(); }, [windowList] { return windowList->activeProcess(); });
     focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
+    panes = std::make_unique<TmuxPanes>();
+    focus->setPanes(panes.get());
     ownWindow = std::make_unique<X11OwnWindow>();
     pointer = std::make_unique<X11PointerWatch>();
     desktopWindows = std::make_unique<X11DesktopWindows>();
@@ -78,7 +83,14 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     sources.threadOfProcess = T3Code::threadOfProcess(ProcEnvironment::variable);
     sources.workspace = services.workspace.get();
     WindowFocus* focus = services.focus.get();
-    sources.reveal = [focus](const Session& session) { return focus->reveal(session); };
+    sources.reveal = [focus](const Session& session) {
+        const WindowFocus::Revealed revealed = focus->revealSession(session);
+        // The click came from the pointer (a tile, a cat, a row of the tray's menu): the
+        // notice stands where the user looks.
+        if (!revealed.found)
+            QToolTip::showText(QCursor::pos(), QStringLiteral("Can't find this session's window"));
+        return revealed.route;
+    };
     sources.askClaude = [focus](const QString& link) { return focus->askClaude(link); };
     sources.openInClaude = [focus](const QString& sessionID) {
         return focus->openInClaude(sessionID);

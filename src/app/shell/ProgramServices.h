@@ -23,6 +23,7 @@ class PointerWatch;
 class WindowCover;
 class ProcProcessTable;
 class Settings;
+class TerminalPanes;
 class WallAlarm;
 class WindowFocus;
 class X11WindowSystem;
@@ -46,6 +47,7 @@ struct ProgramServices {
     std::unique_ptr<X11WindowSystem> windows;
     std::unique_ptr<ProcProcessTable> processes;
     std::unique_ptr<LinuxWorkspace> workspace;
+    std::unique_ptr<TerminalPanes> panes;
     std::unique_ptr<WindowFocus> focus;
     std::unique_ptr<OwnWindow> ownWindow;
     std::unique_ptr<WindowCover> cover;

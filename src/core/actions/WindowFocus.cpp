@@ -237,21 +237,35 @@ bool WindowFocus::scrubInheritedEnvironment()
     return true;
 }
 
-std::optional<WindowFocus::RunningApp> WindowFocus::application(const Session& session) const
+std::optional<WindowFocus::RunningApp> WindowFocus::application(const Session& session,
+                                                                QString* missing) const
 {
     if (const std::optional<QString> id = bundleID(session.host)) {
         if (const std::optional<std::int32_t> pid = m_workspace.runningProcess(*id))
-            return RunningApp{*pid, *id};
+            return RunningApp{*pid, *id, std::nullopt};
         if (session.host != SessionHost::t3Code)
             return std::nullopt;
     }
-    const std::optional<std::int32_t> owner = m_processes.owningApplication(session.processID);
+    std::optional<std::int32_t> owner = m_processes.owningApplication(session.processID);
+    std::optional<TerminalPanes::Pane> pane;
+    // A process in a multiplexer's pane descends from its server, which no terminal owns: the
+    // terminal is the one a client of the pane's session runs in.
+    if (!owner && session.processID && m_panes) {
+        pane = m_panes->paneOf(*session.processID);
+        if (pane && !pane->client) {
+            *missing = QStringLiteral("found no terminal attached to ") + pane->multiplexer +
+                       QStringLiteral(" pane ") + pane->id;
+            return std::nullopt;
+        }
+        if (pane)
+            owner = m_processes.owningApplication(pane->client);
+    }
     if (!owner)
         return std::nullopt;
     const std::optional<AppInfo> app = m_workspace.runningApplication(*owner);
     if (!app)
         return std::nullopt;
-    return RunningApp{*owner, app->id};
+    return RunningApp{*owner, app->id, pane};
 }
 
 bool WindowFocus::openInEditor(const QString& folder)
@@ -321,21 +335,30 @@ bool WindowFocus::revealInEditor(std::int32_t pid, const QString& folder,
     return true;
 }
 
-QString WindowFocus::reveal(const Session& session)
+WindowFocus::Revealed WindowFocus::revealSession(const Session& session)
 {
     if (prefersClaudeApp() && session.hostSessionID && openInClaude(*session.hostSessionID))
-        return QStringLiteral("asked Claude to open ") + *session.hostSessionID;
+        return {QStringLiteral("asked Claude to open ") + *session.hostSessionID};
     if (session.editorProcessID && session.workingDirectory &&
         revealInEditor(*session.editorProcessID, *session.workingDirectory, session.id))
-        return QStringLiteral("revealed ") + lastPathComponent(*session.workingDirectory) +
-               QStringLiteral(" in its editor");
+        return {QStringLiteral("revealed ") + lastPathComponent(*session.workingDirectory) +
+                QStringLiteral(" in its editor")};
     if (session.hostSessionID && openInClaude(*session.hostSessionID))
-        return QStringLiteral("asked Claude to open ") + *session.hostSessionID;
+        return {QStringLiteral("asked Claude to open ") + *session.hostSessionID};
 
-    const std::optional<RunningApp> app = application(session);
-    if (!app)
-        return QStringLiteral("found no application for ") + toString(session.host);
+    QString missing;
+    const std::optional<RunningApp> app = application(session, &missing);
+    if (!app) {
+        if (missing.isEmpty())
+            missing = QStringLiteral("found no application for ") + toString(session.host);
+        return {missing, false};
+    }
 
+    // The pane is chosen before its terminal comes forward, so the user never sees the other.
+    QString selected;
+    if (app->pane && m_panes && m_panes->select(*app->pane))
+        selected = QStringLiteral("selected ") + app->pane->multiplexer + QStringLiteral(" pane ") +
+                   app->pane->id + QStringLiteral("; ");
     QString route =
         QStringLiteral("activated ") +
         (app->id.isEmpty() ? QStringLiteral("pid ") + QString::number(app->pid) : app->id);
@@ -347,10 +370,10 @@ QString WindowFocus::reveal(const Session& session)
             raised = true;
             route = QStringLiteral("raised window for ") + name;
         } else if (openByURL(folder, *urlScheme(SessionHost::vsCode))) {
-            return QStringLiteral("asked vsCode to focus ") + name + QStringLiteral(" by URL");
+            return {QStringLiteral("asked vsCode to focus ") + name + QStringLiteral(" by URL")};
         } else if (openInEditor(folder)) {
-            return QStringLiteral("asked VS Code to focus ") + name +
-                   QStringLiteral(" by command line");
+            return {QStringLiteral("asked VS Code to focus ") + name +
+                    QStringLiteral(" by command line")};
         } else {
             route = QStringLiteral("no route to the ") + name +
                     QStringLiteral(" window; activated app");
@@ -365,9 +388,8 @@ QString WindowFocus::reveal(const Session& session)
     // Applications cannot be hidden as a whole here, so bringing one forward is all it takes;
     // a raised window already has the focus, and activating the application again could pick
     // another of its windows before the window manager has restacked them.
-    if (!raised)
-        m_windows.activate(app->pid);
-    return route;
+    const bool found = raised || m_windows.activate(app->pid);
+    return {selected + route, found};
 }
 
 } // namespace purrlot

@@ -4,6 +4,7 @@
 #include "core/base/Settings.h"
 #include "core/session/Session.h"
 #include "core/system/ProcessTable.h"
+#include "core/system/TerminalPanes.h"
 #include "core/system/WindowSystem.h"
 #include "core/system/Workspace.h"
 
@@ -50,7 +51,14 @@ public:
     static std::optional<QUrl> continueLink(const QString& localID);
 
     // Brings the session's window forward by the first route that works; says which.
-    QString reveal(const Session& session);
+    QString reveal(const Session& session) { return revealSession(session).route; }
+    struct Revealed {
+        QString route;
+        // False when no window of the session could be brought forward, so the user is told
+        // instead of left with a click that did nothing.
+        bool found = true;
+    };
+    Revealed revealSession(const Session& session);
     // Brings forward the editor that owns the process; true when there was one.
     bool revealInEditor(std::int32_t pid, const QString& folder,
                         const std::optional<QString>& sessionID);
@@ -76,14 +84,19 @@ public:
 
     // Where the VS Code command line may be, first found wins; the workspace starts it.
     void setCodeCommands(QStringList candidates) { m_codeCommands = std::move(candidates); }
+    // The terminal multiplexers whose panes are shown by the terminals of attached clients.
+    void setPanes(TerminalPanes* panes) { m_panes = panes; }
 
 private:
     struct RunningApp {
         std::int32_t pid = 0;
         QString id; // empty when the desktop cannot name it
+        // The multiplexer's pane the session runs in, shown by the application's terminal.
+        std::optional<TerminalPanes::Pane> pane;
     };
 
-    std::optional<RunningApp> application(const Session& session) const;
+    // None, with the reason in `missing` when it is not the Part's plain "no application".
+    std::optional<RunningApp> application(const Session& session, QString* missing) const;
     bool openInEditor(const QString& folder);
     bool open(const std::optional<QUrl>& link);
     bool raiseWindow(std::int32_t pid, const QString& name);
@@ -96,6 +109,7 @@ private:
     const Settings& m_settings;
     Scheduler& m_scheduler;
     QStringList m_codeCommands;
+    TerminalPanes* m_panes = nullptr;
 
     struct Pending {
         std::unique_ptr<ScheduledTask> task;

@@ -47,4 +47,26 @@ QString EmptyBoard::detail() const
     return {};
 }
 
+QString EmptyBoard::detailByPhrase() const
+{
+    // Where each detail's second phrase begins; the lead word before it ("Nothing",
+    // "Right-click") or phrase ("Turn one on") stands on its own line when the line is short.
+    static const QString seconds[] = {
+        QStringLiteral(" in the last "),
+        QStringLiteral(" to show yet"),
+        QStringLiteral(" in Settings"),
+        QStringLiteral(" to bring them back"),
+    };
+    const QString text = detail();
+    qsizetype split = -1;
+    for (const QString& second : seconds) {
+        if ((split = text.indexOf(second)) >= 0)
+            break;
+    }
+    auto held = [](QString phrase) { return phrase.replace(u' ', QChar(0x00A0)); };
+    if (split < 0)
+        return held(text);
+    return held(text.left(split)) + u' ' + held(text.mid(split + 1));
+}
+
 } // namespace purrlot

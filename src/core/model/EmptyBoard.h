@@ -23,6 +23,10 @@ public:
 
     QString title() const;
     QString detail() const;
+    // The detail with the words of each phrase held together by no-break spaces, so that a
+    // narrow board breaks it between phrases ("Nothing" / "in the last 24 hours"), never
+    // inside one.
+    QString detailByPhrase() const;
 
     bool operator==(const EmptyBoard&) const = default;
 

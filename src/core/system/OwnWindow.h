@@ -21,6 +21,15 @@ public:
     virtual bool setKeptAbove(QWindow* window, bool on) = 0;
     // Shows the window on every desktop, or on the current one only.
     virtual bool setOnEveryDesktop(QWindow* window, bool on) = 0;
+    // Makes `window` the owner's, so that the window manager keeps it above the owner, and
+    // tells the window manager again when the link is already set: one that forgot it while
+    // the owner was hidden reads it anew. False when the window manager could not be told.
+    virtual bool setOwner(QWindow* window, QWindow* owner)
+    {
+        (void)window;
+        (void)owner;
+        return false;
+    }
     // A compositing manager runs: without one, translucent pixels come out black.
     virtual bool hasCompositor() const = 0;
     // Minimises every window that is not this program's ("Hide Others").

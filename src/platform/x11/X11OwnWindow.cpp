@@ -3,6 +3,9 @@
 #include "platform/x11/X11KeptPixels.h"
 #include "platform/x11/X11Window.h"
 
+#include <QWindow>
+#include <xcb/xcb.h>
+
 namespace purrlot {
 
 bool X11OwnWindow::setKeptAbove(QWindow* window, bool on)
@@ -15,6 +18,19 @@ bool X11OwnWindow::setOnEveryDesktop(QWindow* window, bool on)
     const bool sticky = X11Window::setState(window, "_NET_WM_STATE_STICKY", on);
     const bool desktop = X11Window::setOnAllDesktops(window, on);
     return sticky && desktop;
+}
+
+bool X11OwnWindow::setOwner(QWindow* window, QWindow* owner)
+{
+    xcb_connection_t* c = X11Window::connection();
+    if (!c || !window || !owner)
+        return false;
+    const auto ownerID = xcb_window_t(owner->winId());
+    // The window manager reads the owner when told the property changed, even to the same value.
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()),
+                        XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &ownerID);
+    xcb_flush(c);
+    return true;
 }
 
 bool X11OwnWindow::hasCompositor() const

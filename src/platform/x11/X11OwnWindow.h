@@ -13,6 +13,8 @@ public:
     // _NET_WM_STATE_STICKY, and _NET_WM_DESKTOP for the window managers that do not keep the
     // sticky state themselves.
     bool setOnEveryDesktop(QWindow* window, bool on) override;
+    // WM_TRANSIENT_FOR, written even when it holds the owner already.
+    bool setOwner(QWindow* window, QWindow* owner) override;
     bool hasCompositor() const override;
     bool minimiseOthers() override;
     // The SHAPE extension's input shape, never a new window.

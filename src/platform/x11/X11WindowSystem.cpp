@@ -51,6 +51,8 @@ X11WindowSystem::X11WindowSystem(const QByteArray& display)
         "_NET_ACTIVE_WINDOW",
         "_NET_SUPPORTED",
         "COMPOUND_TEXT",
+        "_NET_WM_DESKTOP",
+        "_NET_CURRENT_DESKTOP",
     };
     xcb_intern_atom_cookie_t cookies[atomCount];
     for (int i = 0; i < atomCount; ++i)
@@ -164,22 +166,38 @@ bool X11WindowSystem::isMinimised(Window window) const
     return std::find(state.begin(), state.end(), m_atoms[wmStateHidden]) != state.end();
 }
 
-void X11WindowSystem::requestActivation(std::uint32_t window)
+void X11WindowSystem::send(std::uint32_t window, Atom type, std::uint32_t first,
+                           std::uint32_t second, std::uint32_t third)
 {
-    if (!m_connection)
-        return;
-    const std::optional<Window> active = activeWindow();
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
     event.window = window;
-    event.type = m_atoms[activeWindowAtom];
-    event.data.data32[0] = 2; // the request comes from a pager, acting for the user
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    event.data.data32[2] = active ? std::uint32_t(*active) : 0;
+    event.type = m_atoms[type];
+    event.data.data32[0] = first;
+    event.data.data32[1] = second;
+    event.data.data32[2] = third;
     xcb_send_event(m_connection, 0, m_root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
+}
+
+void X11WindowSystem::requestActivation(std::uint32_t window)
+{
+    if (!m_connection)
+        return;
+    // Window managers that keep focus on the current desktop (openbox among them) only mark a
+    // window elsewhere as wanting attention; going to its desktop first is what a pager does.
+    const std::vector<std::uint32_t> desktop = cardinals(window, wmDesktop, XCB_ATOM_CARDINAL);
+    const std::vector<std::uint32_t> current =
+        cardinals(m_root, currentDesktop, XCB_ATOM_CARDINAL);
+    constexpr std::uint32_t everyDesktop = 0xFFFFFFFF;
+    if (desktop.size() == 1 && desktop[0] != everyDesktop &&
+        (current.size() != 1 || current[0] != desktop[0]))
+        send(m_root, currentDesktop, desktop[0], XCB_CURRENT_TIME, 0);
+    const std::optional<Window> active = activeWindow();
+    // The request comes from a pager, acting for the user.
+    send(window, activeWindowAtom, 2, XCB_CURRENT_TIME, active ? std::uint32_t(*active) : 0);
     xcb_flush(m_connection);
 }
 

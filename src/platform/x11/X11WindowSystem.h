@@ -11,7 +11,8 @@ namespace purrlot {
 
 // The windows of an X11 desktop through the window manager's EWMH hints, over a connection of
 // its own: the managed windows in stacking order, their owning process (_NET_WM_PID), titles
-// and hidden state, and activation requests sent as a pager would. Windows can be raised when
+// and hidden state, and activation requests sent as a pager would, switching to the window's
+// desktop first. Windows can be raised when
 // the window manager supports _NET_ACTIVE_WINDOW. Without a display every answer is empty.
 // Main thread only.
 class X11WindowSystem final : public WindowSystem {
@@ -53,6 +54,8 @@ private:
         activeWindowAtom,
         supported,
         compoundText,
+        wmDesktop,
+        currentDesktop,
         atomCount
     };
 
@@ -60,6 +63,8 @@ private:
                                          std::uint32_t type) const;
     std::vector<Window> managedWindows() const;
     void requestActivation(std::uint32_t window);
+    void send(std::uint32_t window, Atom type, std::uint32_t first, std::uint32_t second,
+              std::uint32_t third);
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_root = 0;

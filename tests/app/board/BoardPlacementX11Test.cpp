@@ -1,5 +1,7 @@
 #include "support/ProgramOnX.h"
 
+#include <QDateTime>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QThread>
@@ -302,6 +304,108 @@ TEST_F(BoardPlacementOnX, ARightClickAndEscapeLeaveTheKeyboardWithTheTerminal)
         xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
         QThread::msleep(200);
     }
+}
+
+// A left click on a tile hands the keyboard to the session's terminal. Then neither a
+// right-click on the tile closed with Escape nor a middle click on the board takes it away:
+// what the user types next still reaches the terminal.
+TEST_F(BoardPlacementOnX, ClicksThatOnlyOpenAMenuOrDoNothingLeaveTheKeyboardWithTheTerminal)
+{
+    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
+    const QString pidFile = m_home.path() + QStringLiteral("/shell.pid");
+    auto* terminal = new QProcess;
+    m_others.push_back(terminal);
+    terminal->start(QStringLiteral("xterm"),
+                    {QStringLiteral("-title"), QStringLiteral("kitten-proj - sh"),
+                     QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("echo $$ > '%1'; cat > '%2'").arg(pidFile, typed)});
+    QString other;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(other = test::windowNamed(QStringLiteral("kitten-proj - sh"))).isEmpty() &&
+               !m_home.read(pidFile).trimmed().isEmpty();
+    })) << "no terminal";
+    // The session runs in the terminal's shell.
+    const int shell = m_home.read(pidFile).trimmed().toInt();
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    m_home.write(QStringLiteral(".claude/sessions/%1.json").arg(shell),
+                 QJsonDocument(QJsonObject{
+                                   {QStringLiteral("pid"), shell},
+                                   {QStringLiteral("sessionId"),
+                                    QStringLiteral("00000000-0000-4000-8000-000000000001")},
+                                   {QStringLiteral("cwd"),
+                                    m_home.path() + QStringLiteral("/src/kitten-proj")},
+                                   {QStringLiteral("name"), QStringLiteral("kitten")},
+                                   {QStringLiteral("entrypoint"), QStringLiteral("cli")},
+                                   {QStringLiteral("kind"), QStringLiteral("interactive")},
+                                   {QStringLiteral("status"), QStringLiteral("idle")},
+                                   {QStringLiteral("startedAt"), now},
+                                   {QStringLiteral("statusUpdatedAt"), now},
+                               })
+                     .toJson(QJsonDocument::Compact));
+    startProgram();
+    // One tile, 104 by 78, inside the board's 12 on each side.
+    ASSERT_TRUE(waitUntil([&] { return board().size() == QSize(128, 102); }, 5000))
+        << board().width() << "x" << board().height();
+    QThread::msleep(800);
+    const QRect shown = board();
+    const QPoint tile = shown.topLeft() + QPoint(12 + 52, 12 + 39);
+    auto typedReaches = [&](const QString& word) {
+        xdotool({QStringLiteral("type"), word});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return waitUntil([&] {
+            QFile file(typed);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().contains((word + u'\n').toUtf8());
+        });
+    };
+    auto clickTile = [&](const char* button) {
+        xdotool({QStringLiteral("mousemove"), QString::number(tile.x()),
+                 QString::number(tile.y())});
+        QThread::msleep(300);
+        xdotool({QStringLiteral("click"), QLatin1String(button)});
+    };
+
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == m_window; }, 3000));
+    clickTile("1");
+    ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 5000))
+        << "the tile did not bring its terminal forward";
+    QThread::msleep(500);
+
+    clickTile("3");
+    QThread::msleep(500);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+        << "after the menu the keyboard is in " << test::activeWindow().toStdString();
+    EXPECT_TRUE(typedReaches(QStringLiteral("kitten1")));
+
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
+             QString::number(shown.y() + 40)});
+    QThread::msleep(300);
+    xdotool({QStringLiteral("click"), QStringLiteral("2")});
+    QThread::msleep(500);
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+        << "after a middle click the keyboard is in " << test::activeWindow().toStdString();
+    EXPECT_TRUE(typedReaches(QStringLiteral("kitten2")));
+}
+
+// Escape closes Settings, as it closes the other dialogs of the desktop.
+TEST_F(BoardPlacementOnX, EscapeClosesSettings)
+{
+    startProgram();
+    QThread::msleep(500);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+    QThread::msleep(150);
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+    QString window;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
+    })) << "no Settings window";
+    ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitUntil([&] { return test::windowNamed(QStringLiteral("General")).isEmpty(); },
+                          3000))
+        << "Escape did not close Settings";
 }
 
 // The Alerts page is the tallest: on a laptop's screen the settings window that grows to show

@@ -187,6 +187,13 @@ TEST(PurrlotWindow, AnEmptyBoardExplainsItself)
             for (int x = 0; x < image.width(); ++x)
                 light += QColor(image.pixel(x, y)).lightness() > 60;
         EXPECT_GT(light, 20) << c.title;
+        // Nothing lit where the columns bar stands, outside the words' inset and above the
+        // scale grip: no bar like a stray scroll bar by the words.
+        int margin = 0;
+        for (int y = 14; y < image.height() - 14; ++y)
+            for (int x = image.width() - 8; x < image.width() - 3; ++x)
+                margin += QColor(image.pixel(x, y)).lightness() > 15;
+        EXPECT_EQ(margin, 0) << c.title;
     }
 }
 

@@ -52,6 +52,18 @@ TEST(DialogsInFront, OurWindowsStayInsideTheScreenAsTheyOpenAndGrow)
         << settings.frameGeometry().y();
     EXPECT_GE(settings.frameGeometry().top(), area.top());
 
+    // One that may be smaller (the report) is made to fit a small screen, not pushed past it.
+    QWidget report(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    report.setMinimumSize(300, 200);
+    report.resize(300, area.height() + 100);
+    report.show();
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            return area.contains(report.frameGeometry()) && report.height() >= 200;
+        },
+        2000))
+        << report.frameGeometry().y() << " " << report.frameGeometry().height();
+
     QWidget panel(nullptr, Qt::Window | Qt::FramelessWindowHint);
     panel.setGeometry(area.x() + 50, area.bottom() - 100, 300, 200);
     panel.show();

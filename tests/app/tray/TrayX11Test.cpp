@@ -1,6 +1,7 @@
 #include "support/TempHome.h"
 #include "support/XDesktop.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -250,6 +251,60 @@ TEST_F(TrayOnX, TrayOnlyFollowsTheTrayHostAsItGoesAndComes)
     startTrayer();
     EXPECT_TRUE(waitUntil([] { return !boardShown(); }, 15000)) << "the board stayed";
     EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray that came back";
+}
+
+// Where a window stands in the window manager's stacking order, bottom first; -1 when absent.
+qsizetype stackedAt(const QString& window)
+{
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")})
+        .indexOf(QStringLiteral("0x%1").arg(window.toULongLong(), 0, 16));
+}
+
+// Settings open while "Show Purrlot in" goes to the tray only and back: the board comes back
+// above other programs, and Settings comes back above the board, also once it is activated.
+TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
+{
+    startTrayer();
+    start("both");
+    QString board;
+    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }));
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    QThread::msleep(500);
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
+    QThread::msleep(150);
+    keys({QStringLiteral("ctrl+comma")});
+    QString settings;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(settings = run(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                 QStringLiteral("--name"), QStringLiteral("^General$")}))
+                    .isEmpty();
+    })) << "no Settings window";
+    ASSERT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }, 3000));
+
+    const QString file = m_home.paths().settingsFile();
+    auto present = [&](const char* presence) {
+        QFile read(file);
+        QJsonObject object;
+        if (read.open(QIODevice::ReadOnly))
+            object = QJsonDocument::fromJson(read.readAll()).object();
+        object.insert(QStringLiteral("presence"), QString::fromUtf8(presence));
+        m_home.write(file.mid(m_home.path().size() + 1), QJsonDocument(object).toJson());
+    };
+    present("menuBar");
+    ASSERT_TRUE(waitUntil([] { return !boardShown(); }, 5000)) << "the board stayed";
+    QThread::msleep(300);
+    present("both");
+    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }, 5000))
+        << "no board again";
+    EXPECT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }, 3000))
+        << "the board covers Settings";
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
+    QThread::msleep(300);
+    EXPECT_GT(stackedAt(settings), stackedAt(board)) << "activated Settings stays under the board";
 }
 
 } // namespace

@@ -66,16 +66,26 @@ TEST(EmptyBoard, ReasonsAndTexts)
         EmptyBoard board;
         const char* title;
         const char* detail;
+        const char* byPhrase; // "_" a space that holds its words together
     } rows[] = {
-        {EmptyBoard::quiet(SourceWindow::day), "All quiet", "Nothing in the last 24 hours"},
-        {EmptyBoard::quiet(SourceWindow::threeDays), "All quiet", "Nothing in the last 3 days"},
-        {EmptyBoard::quiet(SourceWindow::week), "All quiet", "Nothing in the last week"},
-        {EmptyBoard::quiet(SourceWindow::everything), "All quiet", "Nothing to show yet"},
-        {EmptyBoard::sourcesOff(), "Sources off", "Turn one on in Settings"},
-        {EmptyBoard::allHidden(), "All hidden", "Right-click to bring them back"},
+        {EmptyBoard::quiet(SourceWindow::day), "All quiet", "Nothing in the last 24 hours",
+         "Nothing in_the_last_24_hours"},
+        {EmptyBoard::quiet(SourceWindow::threeDays), "All quiet", "Nothing in the last 3 days",
+         "Nothing in_the_last_3_days"},
+        {EmptyBoard::quiet(SourceWindow::week), "All quiet", "Nothing in the last week",
+         "Nothing in_the_last_week"},
+        {EmptyBoard::quiet(SourceWindow::everything), "All quiet", "Nothing to show yet",
+         "Nothing to_show_yet"},
+        {EmptyBoard::sourcesOff(), "Sources off", "Turn one on in Settings",
+         "Turn_one_on in_Settings"},
+        {EmptyBoard::allHidden(), "All hidden", "Right-click to bring them back",
+         "Right-click to_bring_them_back"},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(row.board.title(), QString::fromUtf8(row.title));
         EXPECT_EQ(row.board.detail(), QString::fromUtf8(row.detail));
+        EXPECT_EQ(row.board.detailByPhrase(),
+                  QString::fromUtf8(row.byPhrase).replace(u'_', QChar(0x00A0)))
+            << row.detail;
     }
 }

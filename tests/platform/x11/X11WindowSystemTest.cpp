@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Settings.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/TmuxPanes.h"
 #include "platform/xdg/LinuxWorkspace.h"
 #include "support/TempHome.h"
 #include "support/XDesktop.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -137,6 +139,151 @@ TEST_F(X11WindowSystemTest, RevealRaisesTheTerminalWhoseTitleNamesTheFolder)
     EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
     EXPECT_TRUE(test::pumpUntil(
         [&] { return isActive(alpha.window) && !windows.isMinimised(alpha.window); }, 10000));
+}
+
+// A terminal on another desktop: revealing its session goes to that desktop and brings the
+// terminal forward there, instead of only marking it as wanting attention.
+TEST_F(X11WindowSystemTest, RevealGoesToTheDesktopOfTheTerminal)
+{
+    const Terminal& alpha = terminals[0];
+    const Terminal& beta = terminals[1];
+    auto xdotool = [](QStringList arguments) {
+        return test::run(QStringLiteral("xdotool"), arguments);
+    };
+    xdotool({QStringLiteral("set_num_desktops"), QStringLiteral("4")});
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return xdotool({QStringLiteral("get_num_desktops")}) == u"4"; }, 5000));
+    xdotool({QStringLiteral("set_desktop_for_window"), QString::number(alpha.window),
+             QStringLiteral("3")});
+    windows.raise(beta.window);
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            return isActive(beta.window) &&
+                   xdotool({QStringLiteral("get_desktop_for_window"),
+                            QString::number(alpha.window)}) == u"3";
+        },
+        10000));
+    struct BackHome {
+        ~BackHome()
+        {
+            test::run(QStringLiteral("xdotool"),
+                      {QStringLiteral("set_desktop"), QStringLiteral("0")});
+        }
+    } backHome;
+    ASSERT_EQ(xdotool({QStringLiteral("get_desktop")}), QStringLiteral("0"));
+
+    Settings settings(home.path() + QStringLiteral("/settings.json"));
+    LinuxWorkspace workspace;
+    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
+    QtScheduler scheduler;
+    WindowFocus focus(workspace, windows, processes, settings, scheduler);
+    Session session;
+    session.providerID = QStringLiteral("claude-code");
+    session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    session.host = SessionHost::terminal;
+    session.workingDirectory = QStringLiteral("/home/someone/alpha-proj");
+    session.processID = alpha.child;
+
+    EXPECT_EQ(focus.reveal(session), QStringLiteral("raised window for alpha-proj"));
+    EXPECT_TRUE(test::pumpUntil(
+        [&] { return xdotool({QStringLiteral("get_desktop")}) == u"3" && isActive(alpha.window); },
+        10000))
+        << "on desktop " << xdotool({QStringLiteral("get_desktop")}).toStdString()
+        << ", the keyboard in " << windows.activeWindow().value_or(0);
+}
+
+// A session in a tmux pane, its window not the current one and another pane active in it, with
+// a client attached from a terminal: the click selects the window and the pane, and brings the
+// client's terminal forward. Without a client the session says it found no terminal.
+TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalForward)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TMUX"));
+    env.remove(QStringLiteral("TMUX_PANE"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    const QString socket = home.path() + QStringLiteral("/tmux.sock");
+    auto tmux = [&](QStringList arguments) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("tmux"),
+                      QStringList{QStringLiteral("-S"), socket, QStringLiteral("-f"),
+                                  QStringLiteral("/dev/null")} +
+                          arguments);
+        EXPECT_TRUE(process.waitForFinished(5000)) << arguments.join(u' ').toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    struct KillServer {
+        std::function<void()> kill;
+        ~KillServer() { kill(); }
+    } killServer{[&] { tmux({QStringLiteral("kill-server")}); }};
+
+    const QString agentFile = home.path() + QStringLiteral("/agent.pid");
+    tmux({QStringLiteral("new-session"), QStringLiteral("-d"), QStringLiteral("-s"),
+          QStringLiteral("work"), QStringLiteral("-n"), QStringLiteral("first"),
+          QStringLiteral("sleep 300")});
+    // The agent runs below the pane's shell, as Claude Code does.
+    tmux({QStringLiteral("new-window"), QStringLiteral("-t"), QStringLiteral("work"),
+          QStringLiteral("-n"), QStringLiteral("agent"),
+          QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
+    const QString agentPane = tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
+                                    QStringLiteral("-t"), QStringLiteral("work:agent"),
+                                    QStringLiteral("#{pane_id}")});
+    tmux({QStringLiteral("split-window"), QStringLiteral("-t"), QStringLiteral("work:agent"),
+          QStringLiteral("sleep 300")});
+    tmux({QStringLiteral("select-window"), QStringLiteral("-t"), QStringLiteral("work:first")});
+    ASSERT_TRUE(agentPane.startsWith(u'%')) << agentPane.toStdString();
+    ASSERT_TRUE(test::pumpUntil([&] { return !home.read(agentFile).trimmed().isEmpty(); }, 10000));
+    const std::int32_t agent = home.read(agentFile).trimmed().toInt();
+
+    QProcess* client = start(env, QStringLiteral("xterm"),
+                             {QStringLiteral("-T"), QStringLiteral("tmux-client"),
+                              QStringLiteral("-e"), QStringLiteral("tmux"), QStringLiteral("-S"),
+                              socket, QStringLiteral("attach"), QStringLiteral("-t"),
+                              QStringLiteral("work")});
+    const std::int32_t terminal = std::int32_t(client->processId());
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            return windows.ownsWindow(terminal) &&
+                   !tmux({QStringLiteral("list-clients")}).isEmpty();
+        },
+        10000))
+        << "no attached client";
+    const WindowSystem::Window clientWindow = windows.windows(terminal).front();
+    windows.raise(terminals[1].window);
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(terminals[1].window); }, 10000));
+
+    Settings settings(home.path() + QStringLiteral("/settings.json"));
+    LinuxWorkspace workspace;
+    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
+    QtScheduler scheduler;
+    TmuxPanes panes;
+    WindowFocus focus(workspace, windows, processes, settings, scheduler);
+    focus.setPanes(&panes);
+
+    Session session;
+    session.providerID = QStringLiteral("claude-code");
+    session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    session.host = SessionHost::terminal;
+    session.workingDirectory = QStringLiteral("/home/someone/gamma-proj");
+    session.processID = agent;
+
+    const WindowFocus::Revealed revealed = focus.revealSession(session);
+    EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
+    EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected tmux pane ") + agentPane))
+        << revealed.route.toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return isActive(clientWindow); }, 10000))
+        << "the client's terminal is not in front";
+    EXPECT_EQ(tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+                    QStringLiteral("work"), QStringLiteral("#{window_name} #{pane_id}")}),
+              QStringLiteral("agent ") + agentPane);
+
+    // The client goes; the pane stays, and nothing shows it.
+    tmux({QStringLiteral("detach-client"), QStringLiteral("-s"), QStringLiteral("work")});
+    ASSERT_TRUE(
+        test::pumpUntil([&] { return tmux({QStringLiteral("list-clients")}).isEmpty(); }, 10000));
+    const WindowFocus::Revealed alone = focus.revealSession(session);
+    EXPECT_FALSE(alone.found);
+    EXPECT_EQ(alone.route, QStringLiteral("found no terminal attached to tmux pane ") + agentPane);
 }
 
 TEST(X11WindowSystemWithoutDisplay, AnswersNothing)
