@@ -77,6 +77,16 @@ QPointF CatFieldWindows::pointerPoint() const
     return space().fromQt(QPointF(m_services.pointer->state().position));
 }
 
+void CatFieldWindows::pointerArrived()
+{
+    if (!m_services.pointer)
+        return;
+    m_services.pointer->refresh();
+    updateClicks(pointerPoint());
+    if (m_services.herd)
+        m_services.herd->pointerMoved();
+}
+
 std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
 {
     const std::vector<QRect> screens = screenRects();

@@ -92,6 +92,9 @@ public:
     void menuHidden();
     // The pointer's place in screen points.
     QPointF pointerPoint() const;
+    // The pointer came into one of the windows: it is asked where it is, and the windows and
+    // the herd hear of it as of a move.
+    void pointerArrived();
 
 private:
     std::vector<QRect> screenRects() const;

@@ -71,6 +71,7 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
     s.pointer = [pointer = &parts.pointer] {
         return currentSpace().fromQt(QPointF(pointer->state().position));
     };
+    s.lookAtPointer = [pointer = &parts.pointer] { pointer->refresh(); };
     s.fromQt = [](const QRectF& rect) { return currentSpace().fromQt(rect); };
     s.reduceMotion = [this] { return m_board && m_board->reducesMotion(); };
     s.tileFrame = [this](const QString& id) { return fromQt(m_anchors.screenFrame(id)); };

@@ -389,6 +389,8 @@ void CatHerd::restWake(int slot)
     }
     m_lastTick = m_lastTick + (slot - 1) * restRate;
     m_restSlot = 0;
+    if (m_services.lookAtPointer)
+        m_services.lookAtPointer();
     // The seating settled round the pointer before the clock rested: with the pointer where
     // it was and the same cats out it has nothing new to decide.
     m_seatingSettled = pointer() == m_tickPointer && m_seatedCats == catsOut();
@@ -419,6 +421,8 @@ void CatHerd::tick()
         m_lastSync = now;
         sync();
     }
+    if (m_services.lookAtPointer && !m_seatingSettled)
+        m_services.lookAtPointer();
     const QPointF p = pointer();
     m_tickPointer = p;
     if (QLineF(p, m_lastPointer).length() > jitter) {

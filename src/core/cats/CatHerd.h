@@ -74,6 +74,9 @@ public:
         std::function<std::vector<Screen>()> screens;
         // The pointer, in screen points.
         std::function<QPointF()> pointer;
+        // Asks the pointer's place afresh: one moved by a program (a warp) reaches no watch of
+        // the devices, so the clock looks for it whenever it wakes.
+        std::function<void()> lookAtPointer;
         // Qt's global logical pixels to screen points (the windows' frames).
         std::function<QRectF(const QRectF&)> fromQt;
         // The board's own reading of the request for reduced motion, so cats and tiles agree.

@@ -249,6 +249,61 @@ TEST_F(AppDelegateOnX, ACatComesOutAndAClickOnItSendsItHome)
     EXPECT_EQ(m_program.state(), QProcess::Running);
 }
 
+// A seated cat takes a click that comes as the pointer first reaches it, whether the
+// pointer came by a mouse's move or by a warp (xdotool's absolute move, keyboard pointer tools),
+// with the cats' clock at rest: the left button sends it home instead of raising the window
+// below, the right one opens its menu instead of the window manager's.
+TEST_F(AppDelegateOnX, ASeatedCatTakesAClickFromThePointersFirstMoveOverIt)
+{
+    struct Case {
+        const char* name;
+        bool warp;
+        const char* button;
+    };
+    for (const Case c : {Case{"moved, right button", false, "3"}, Case{"warped, right button", true, "3"},
+                         Case{"moved, left button", false, "1"}, Case{"warped, left button", true, "1"}}) {
+        SCOPED_TRACE(c.name);
+        QString window;
+        if (m_sessions.empty()) {
+            window = catsOut(1);
+        } else {
+            startProgram();
+            QStringList windows;
+            if (waitUntil([&] { return !(windows = catWindows()).isEmpty(); }))
+                window = windows.front();
+        }
+        ASSERT_FALSE(window.isEmpty()) << "no cat came out";
+        const QRect cat = catsSitting(window);
+        ASSERT_FALSE(cat.isEmpty()) << "the cat never sat";
+        // The pointer still long enough for the clock to rest.
+        QThread::msleep(2500);
+        const QPoint to = cat.center();
+        const int before = int(programWindows().size());
+        const QStringList move =
+            c.warp ? QStringList{QStringLiteral("mousemove"), QString::number(to.x()),
+                                 QString::number(to.y())}
+                   : QStringList{QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                                 QString::number(to.x() - pointerRest.x()),
+                                 QString::number(to.y() - pointerRest.y())};
+        // A warp, 20 ms before the click; a move, with no time at all for the program to hear
+        // of it before the click.
+        xdotool(move + QStringList{QStringLiteral("sleep"),
+                                   c.warp ? QStringLiteral("0.02") : QStringLiteral("0"),
+                                   QStringLiteral("click"), QLatin1String(c.button)});
+        if (QLatin1String(c.button) == QLatin1String("3")) {
+            const bool menu =
+                waitUntil([&] { return int(programWindows().size()) == before + 1; }, 3000);
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            EXPECT_TRUE(menu) << "no cat menu";
+        } else {
+            EXPECT_TRUE(waitUntil([this] { return catWindows().isEmpty(); }, 10000))
+                << "the cat stayed out";
+        }
+        test::stop(m_program);
+        pointerTo(pointerRest);
+    }
+}
+
 // The cat menu opens over a cat, and its "Send All Cats Home" empties the desktop.
 TEST_F(AppDelegateOnX, SendAllCatsHomeFromTheCatMenuEmptiesTheDesktop)
 {
