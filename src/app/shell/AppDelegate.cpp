@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
+#include <QWindow>
 
 namespace purrlot {
 
@@ -46,6 +47,8 @@ namespace {
 constexpr int trayWaitMs = 5000;
 // How often the tray host is looked for: one question to the X server.
 constexpr int trayLookMs = 1000;
+// How long after one of our windows got the keyboard the cats are put above it again.
+constexpr int restackAgainMs = 250;
 
 } // namespace
 
@@ -291,6 +294,17 @@ void AppDelegate::makeHerd()
         .launched = m_services->clock.now(),
     });
     m_catFields->setHerd(&m_herd->actions());
+    // The window manager raises the window it gives the keyboard to over every other, the cat
+    // windows included: the board clicked, or given the keyboard back by Find Session. The
+    // cats go back above it at once, and once more a moment later: the raise may come after
+    // the keyboard has.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_catFields.get(),
+            [fields = m_catFields.get()](QWindow* window) {
+                if (!window)
+                    return;
+                fields->restack();
+                QTimer::singleShot(restackAgainMs, fields, [fields] { fields->restack(); });
+            });
 }
 
 void AppDelegate::applyPresence(Presence presence)
