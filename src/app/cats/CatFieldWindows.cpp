@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 namespace purrlot {
 
@@ -126,6 +128,16 @@ void CatFieldWindows::restack() const
 {
     for (const auto& panel : m_panels)
         stackUnderPopups(panel->windowHandle());
+}
+
+bool CatFieldWindows::standsAbove(quint64 id) const
+{
+    if (!m_services.above || id == 0)
+        return false;
+    const std::vector<QWindow*> above = m_services.above();
+    return std::any_of(above.begin(), above.end(), [id](const QWindow* window) {
+        return window && quint64(window->winId()) == id;
+    });
 }
 
 void CatFieldWindows::watch()

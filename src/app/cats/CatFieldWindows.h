@@ -84,6 +84,8 @@ public:
     void stackUnderPopups(QWindow* window) const;
     // One of our windows that stand above the cats was shown: every window goes back under it.
     void restack() const;
+    // Whether the window system's window is one of ours that stand above the cats.
+    bool standsAbove(quint64 id) const;
     double now() const { return m_services.now(); }
     // Between Qt's global coordinates and screen points.
     ScreenSpace space() const;

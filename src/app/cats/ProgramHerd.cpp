@@ -54,10 +54,7 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
     s.uptime = m_mediaTime;
     s.fields = &parts.fields;
     s.windows = &parts.windows;
-    s.isBoard = [this](quint64 id) {
-        const QWidget* panel = m_board ? m_board->panel() : nullptr;
-        return panel && id != 0 && quint64(panel->internalWinId()) == id;
-    };
+    s.aboveCats = parts.aboveCats;
     s.power = parts.power;
     s.screens = [] {
         std::vector<CatHerd::Screen> screens;

@@ -292,6 +292,7 @@ void AppDelegate::makeHerd()
         .power = m_services->power.get(),
         .mediaTime = mediaTime,
         .launched = m_services->clock.now(),
+        .aboveCats = [this](quint64 id) { return m_catFields->standsAbove(id); },
     });
     m_catFields->setHerd(&m_herd->actions());
     // The window manager raises the window it gives the keyboard to over every other, the cat

@@ -626,8 +626,8 @@ std::vector<QRectF> CatHerd::edges(CatSize size) const
     if (screens.empty() || !m_services.windows)
         return rects;
     for (const DesktopWindows::Window& window : m_services.windows->stacking()) {
-        const bool board = window.ours && m_services.isBoard && m_services.isBoard(window.id);
-        if ((window.ours && !board) || window.frame.width() <= smallestWidth ||
+        const bool above = window.ours && m_services.aboveCats && m_services.aboveCats(window.id);
+        if (above || window.frame.width() <= smallestWidth ||
             window.frame.height() <= smallestHeight)
             continue;
         const bool full = int(rects.size()) >= obstacleCap;

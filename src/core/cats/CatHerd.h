@@ -65,9 +65,10 @@ public:
         std::function<double()> uptime;
         CatFields* fields = nullptr;
         const DesktopWindows* windows = nullptr;
-        // Whether a window of ours is the board, which walking cats hop over like any other
-        // program's window; our other windows are no obstacles.
-        std::function<bool(quint64)> isBoard;
+        // Whether a window of ours stands above the cats (the search panel): as the menus, it
+        // is no obstacle. Every other window is, ours included (the board, Settings, the
+        // report).
+        std::function<bool(quint64)> aboveCats;
         const PowerState* power = nullptr;
         CatRandom* random = nullptr; // the cats' own when none
         // The screens in the system's order, the primary one first.

@@ -36,7 +36,7 @@ protected:
     std::map<QString, QRectF> tiles;
     std::optional<QRectF> icon;
     bool reduceMotion = false;
-    std::function<bool(quint64)> isBoard;
+    std::function<bool(quint64)> aboveCats;
     std::map<QString, test::FakeCatRig*> rigs;
     std::vector<CatSize> forgotten;
     std::unique_ptr<CatHerd> herd;
@@ -96,7 +96,7 @@ protected:
         s.uptime = [this] { return h.time.now().seconds; };
         s.fields = &fields;
         s.windows = &windows;
-        s.isBoard = isBoard;
+        s.aboveCats = aboveCats;
         s.power = &h.power;
         s.random = &random;
         s.screens = [this] { return screens; };
@@ -642,36 +642,37 @@ TEST_F(CatHerdTest, EdgesAreScreensTheirTopStripAndAtMostFortyRectangles)
     EXPECT_EQ(edges[2], QRectF(0, 1080 - 400, 400, 300));
     EXPECT_EQ(edges[40], QRectF(380, 1080 - 400, 400, 300));
 
-    // Without a top strip a screen gives its frame only; small windows and ours are no edges.
+    // Without a top strip a screen gives its frame only; small windows are no edges, ours are.
     screens = {{screen, QRectF(0, 40, 1920, 1040)},
                {QRectF(1920, 0, 1280, 800), QRectF(1920, 0, 1280, 800)}};
     windows.windows = {{QRect(0, 0, 80, 300), false},
                        {QRect(0, 0, 300, 60), false},
                        {QRect(0, 0, 300, 300), true},
                        {QRect(5, 10, 81, 61), false}};
-    EXPECT_EQ(herd->edges(CatSize::large), (std::vector<QRectF>{screen, QRectF(1920, 0, 1280, 800),
-                                                                QRectF(5, 1080 - 71, 81, 61)}));
+    EXPECT_EQ(herd->edges(CatSize::large),
+              (std::vector<QRectF>{screen, QRectF(1920, 0, 1280, 800),
+                                   QRectF(0, 1080 - 300, 300, 300), QRectF(5, 1080 - 71, 81, 61)}));
     screens.clear();
     EXPECT_TRUE(herd->edges(CatSize::small).empty());
 }
 
-TEST_F(CatHerdTest, TheBoardIsAnObstacleOurOtherWindowsAreNot)
+TEST_F(CatHerdTest, OurWindowsAreObstaclesSaveThoseAboveTheCats)
 {
-    const quint64 board = 0x600001;
-    makeHerd();
-    windows.windows = {{QRect(100, 100, 300, 200), true, board},
+    // The board, Settings, the report, the search panel and another program's window.
+    const quint64 search = 0x600004;
+    windows.windows = {{QRect(100, 100, 300, 200), true, 0x600001},
                        {QRect(500, 100, 300, 200), true, 0x600002},
+                       {QRect(500, 400, 300, 200), true, 0x600003},
+                       {QRect(100, 400, 300, 200), true, search},
                        {QRect(900, 100, 300, 200), false, 0x700001}};
-    const std::vector<QRectF> none = herd->edges(CatSize::medium);
-    ASSERT_EQ(none.size(), 3u); // screen, top strip, the other program's window
-    EXPECT_EQ(none[2], QRectF(900, 1080 - 300, 300, 200));
-
-    isBoard = [board](quint64 id) { return id == board; };
+    aboveCats = [search](quint64 id) { return id == search; };
     makeHerd();
     const std::vector<QRectF> edges = herd->edges(CatSize::medium);
-    ASSERT_EQ(edges.size(), 4u);
-    EXPECT_EQ(edges[2], QRectF(100, 1080 - 300, 300, 200));
-    EXPECT_EQ(edges[3], QRectF(900, 1080 - 300, 300, 200));
+    const QRectF strip(0, visible.bottom() - 12, 1920, 1080 - (visible.bottom() - 12));
+    EXPECT_EQ(edges, (std::vector<QRectF>{screen, strip, QRectF(100, 1080 - 300, 300, 200),
+                                          QRectF(500, 1080 - 300, 300, 200),
+                                          QRectF(500, 1080 - 600, 300, 200),
+                                          QRectF(900, 1080 - 300, 300, 200)}));
 
     // In a walk plan the board's border is one the cat hops.
     std::vector<Session> sessions{waiting(QStringLiteral("s0"), 100)};
