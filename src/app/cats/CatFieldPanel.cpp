@@ -89,7 +89,7 @@ QPointF CatFieldPanel::toPoints(QPointF widget) const
 
 std::vector<Cat*> CatFieldPanel::catsHere() const
 {
-    const std::vector<Cat*> out = m_fields.catsOut();
+    const std::vector<Cat*> out = m_fields.catsShown();
     auto here = [this](const Cat* cat) {
         if (const CatLayerRig* rig = layerRig(*cat))
             return rig->field() == static_cast<const CatField*>(this);

@@ -68,6 +68,16 @@ std::vector<Cat*> CatFieldWindows::catsOut() const
     return m_services.herd ? m_services.herd->catsOut() : std::vector<Cat*>();
 }
 
+std::vector<Cat*> CatFieldWindows::catsShown() const
+{
+    if (!m_services.herd)
+        return {};
+    std::vector<Cat*> cats = m_services.herd->catsFading();
+    const std::vector<Cat*> out = m_services.herd->catsOut();
+    cats.insert(cats.end(), out.begin(), out.end());
+    return cats;
+}
+
 ScreenSpace CatFieldWindows::space() const
 {
     const std::vector<QRect> screens = screenRects();

@@ -78,6 +78,8 @@ public:
     // For the windows.
     CatHerdActions* herd() const { return m_services.herd; }
     std::vector<Cat*> catsOut() const;
+    // What the windows show: the cats out and those home whose fade still shows.
+    std::vector<Cat*> catsShown() const;
     OwnWindow* ownWindow() const { return m_services.ownWindow; }
     // Puts a window over every ordinary one, but under the pop-ups shown now and our windows
     // that stand above the cats.

@@ -135,7 +135,7 @@ void CatHerd::setNags(bool on, const Session& session)
 
 void CatHerd::sync()
 {
-    m_departed.clear();
+    dropDeparted();
     resizeIfChanged();
     const std::set<TriageState> wanted = events();
     const Date now = m_services.wallClock->now();
@@ -294,6 +294,13 @@ void CatHerd::removeCat(const QString& id)
     Q_EMIT catsChanged();
 }
 
+void CatHerd::dropDeparted()
+{
+    std::erase_if(m_departed, [](const std::unique_ptr<Cat>& cat) {
+        return !cat->rig() || cat->rig()->isGone();
+    });
+}
+
 // MARK: - Clock
 
 void CatHerd::pace()
@@ -412,7 +419,7 @@ void CatHerd::pointerMoved()
 
 void CatHerd::tick()
 {
-    m_departed.clear();
+    dropDeparted();
     m_ticking = true;
     const Date now = m_services.wallClock->now();
     const double step = now - m_lastTick;
@@ -658,6 +665,16 @@ std::vector<Cat*> CatHerd::catsOut() const
     cats.reserve(m_cats.size());
     for (const auto& [id, cat] : m_cats)
         cats.push_back(cat.get());
+    return cats;
+}
+
+std::vector<Cat*> CatHerd::catsFading() const
+{
+    std::vector<Cat*> cats;
+    for (const auto& cat : m_departed) {
+        if (cat->rig() && !cat->rig()->isGone())
+            cats.push_back(cat.get());
+    }
     return cats;
 }
 

@@ -138,6 +138,7 @@ public:
 
     // CatHerdActions
     std::vector<Cat*> catsOut() const override;
+    std::vector<Cat*> catsFading() const override;
     void pointerMoved() override;
     void click(Cat& cat, CatClickModifier modifier) override;
     void snooze(const QString& id, int minutes) override;
@@ -183,6 +184,7 @@ private:
     void walkHome(const QString& id);
     void letOut(const TrackedSession& tracked, Date now);
     void removeCat(const QString& id);
+    void dropDeparted();
     void pace();
     void rest();
     void wakeAt(int slot);
@@ -199,7 +201,8 @@ private:
     QHash<QString, bool> m_ticks;
     // In the order they came out.
     std::vector<std::pair<QString, std::unique_ptr<Cat>>> m_cats;
-    // Cats home, kept until the herd next runs: the last call of one of them is still running.
+    // Cats home, kept while their fade shows, and until the herd next runs: the last call of one
+    // of them is still running.
     std::vector<std::unique_ptr<Cat>> m_departed;
     CatsHome m_home;
     std::unique_ptr<ScheduledTask> m_wake;
