@@ -258,6 +258,8 @@ void CatHerd::resizeIfChanged()
     if (m_seating.size() == size)
         return;
     m_seating.resize(size);
+    // The seating has new places to give: a resting clock may not take it as settled.
+    m_seatedCats.clear();
     for (const auto& [id, cat] : m_cats)
         cat->resize(size);
     if (m_services.forgetOtherSizes)

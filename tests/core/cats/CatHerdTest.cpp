@@ -413,6 +413,29 @@ TEST_F(CatHerdTest, ASizeChangeReachesSeatingCatsAndCaches)
     EXPECT_EQ(logged(QStringLiteral("cats: size now large, 0 out")), 1);
 }
 
+// With the pointer still and the clock at rest, a new size seats the cats anew at once.
+TEST_F(CatHerdTest, AtRestASizeChangeSeatsTheCatsAgainWithinASecond)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    fields.reportsMoves = true;
+    std::vector<Session> sessions;
+    for (int i = 0; i < 3; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id, i);
+    }
+    show(sessions);
+    makeHerd().sync();
+    for (int i = 0; i < 800 && !herd->isResting(); ++i)
+        h.time.advance(0.05);
+    ASSERT_TRUE(herd->isResting());
+
+    CatSizes::save(CatSize::large, h.settings);
+    for (int i = 0; i < 20 && logged(QStringLiteral("cats walk (now large")) == 0; ++i)
+        h.time.advance(0.05);
+    EXPECT_EQ(logged(QStringLiteral("cats walk (now large, each to its place at that size)")), 1);
+    EXPECT_FALSE(herd->isResting());
+}
+
 TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
 {
     h.settings.set(CatSettings::everyTile, true);
