@@ -224,8 +224,8 @@ void CatFieldPanel::requestFrame()
 
 void CatFieldPanel::frameInStep()
 {
-    if (!m_frames.isActive())
-        return;
+    // What the tick changed (a blink, a swish, a pose, a letter) shows at the tick, the frames
+    // running or not: a resting clock wakes only for such changes.
     m_frames.stop();
     frame(); // starts them again while anything moves
 }

@@ -56,7 +56,7 @@ public:
     void frame();
     // A frame now, unless the frames run anyway.
     void requestFrame();
-    // The herd's clock ticked: while the frames run, one now, and the next a whole interval
+    // The herd's clock ticked: a frame now, and while the frames run the next a whole interval
     // later.
     void frameInStep();
     // The cat's menu; its actions find the cat by its id when chosen.

@@ -620,6 +620,29 @@ TEST_F(CatFieldWindowsTest, ACatHomeFadesOutOnItsWindow)
     EXPECT_EQ(drawn(), 0) << "still there after the fade";
 }
 
+// A look that changes at a tick of the herd's clock is on screen at that tick, though nothing on
+// the window was moving before: a resting clock wakes only for such a change.
+TEST_F(CatFieldWindowsTest, ALookChangedAtATickShowsAtThatTick)
+{
+    keepPixels();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    stopped = now();
+    panel.frame();
+    const QImage sitting = kept;
+    ASSERT_EQ(sitting, paintedStraight(panel, {&a}, *stopped));
+
+    *stopped += 0.25;
+    a.advance(0.1, 1000);
+    a.rig()->refresh();
+    ASSERT_EQ(a.pose(), CatPose::sleeping);
+    fields->ticked();
+    EXPECT_NE(kept, sitting) << "the tick showed nothing";
+    EXPECT_EQ(kept, paintedStraight(panel, {&a}, *stopped));
+}
+
 TEST_F(CatFieldWindowsTest, AClosedWindowPaintsNoMoreThoughACatStillHoldsIt)
 {
     keepPixels();
