@@ -318,11 +318,11 @@ void CatHerd::pace()
             moving = moving || goes || cat->plan();
         }
         const bool saving = m_services.power && m_services.power->isLowPowerMode();
-        // Seated cats with a pointer at rest by them change nothing a faster clock would show.
+        // A pointer by a cat keeps the near rate, moving or not: at the rest rate a step is
+        // capped below the time between ticks, and the cat's idle life would slow down.
         const double still = m_services.wallClock->now() - m_stillSince;
-        const bool pointerMoving = m_pointerNear && still < settleAfter;
-        interval = stepped                   ? (saving ? fastRateSaving : fastRate)
-                   : pointerMoving || moving ? nearRate
+        interval = stepped                    ? (saving ? fastRateSaving : fastRate)
+                   : m_pointerNear || moving ? nearRate
                                              : restRate;
         // Once the pointer has been still that long the seating has settled round it too: no
         // tick brings anything new but a cat's own idle life, and the pointer's next move

@@ -111,8 +111,8 @@ public:
     static constexpr double fastRateSaving = 1.0 / 20;
     static constexpr double nearRate = 1.0 / 15;
     static constexpr double restRate = 0.25;
-    // A pointer near the cats keeps the clock at its near rate only while it moves, and for
-    // this long after it came to rest: time for the cats to hold, settle or re-seat round it.
+    // The clock rests only once the pointer has been still this long: time for the cats to
+    // hold, settle or re-seat round it.
     static constexpr double settleAfter = 1.0;
     // Above this many obstacles no more windows are added.
     static constexpr int obstacleCap = 40;

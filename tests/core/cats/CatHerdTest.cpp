@@ -459,11 +459,12 @@ TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
     h.time.advance(0.3);
     EXPECT_TRUE(herd->pointerNear());
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
-    // Once the pointer has rested by the seated cat a while, the clock rests too; a move
-    // brings the near rate back at the next tick.
+    // The pointer resting by the seated cat keeps the near rate: the cat's idle life runs in
+    // real time, which the rest rate's capped steps would slow to 0.4 of it.
     h.time.advance(CatHerd::settleAfter + 0.1);
     EXPECT_TRUE(herd->pointerNear());
-    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
+    EXPECT_FALSE(herd->isResting());
     pointer += QPointF(3, 0);
     h.time.advance(CatHerd::restRate);
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
@@ -871,13 +872,14 @@ TEST_F(CatHerdTest, AtRestTheClockSleepsThroughTheTicksThatChangeNothingAndTheCa
     EXPECT_FALSE(runs[1].herd->isResting());
     EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::restRate);
 
-    // The pointer comes onto the cat, rests there, and leaves again.
+    // The pointer comes onto the cat, rests there, which keeps the near rate, and leaves again.
     pointer = runs[0].herd->cat(s.id)->position() + QPointF(3, 7);
     step(0.3);
     EXPECT_FALSE(runs[0].herd->isResting());
     EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::nearRate);
-    step(40);
-    EXPECT_TRUE(runs[0].herd->isResting());
+    step(10);
+    EXPECT_FALSE(runs[0].herd->isResting());
+    EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::nearRate);
     pointer = QPointF(600, 400);
     step(30);
 
@@ -927,11 +929,12 @@ TEST_F(CatHerdTest, AtRestOnlyAMoveOfThePointerWakesTheClockAtItsNextTick)
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
     EXPECT_TRUE(herd->pointerNear());
 
+    // Resting on the cat, the pointer keeps the near rate.
+    h.time.advance(CatHerd::settleAfter + 1);
+    EXPECT_FALSE(herd->isResting());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
     // The pointer moves on a little, away from the cat: the clock runs at its rest rate again
     // until the pointer has been still a while, then rests.
-    h.time.advance(CatHerd::settleAfter + 1);
-    ASSERT_TRUE(herd->isResting());
-    ASSERT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
     pointer = cat->position() + QPointF(0, 80);
     herd->pointerMoved();
     h.time.advance(CatHerd::restRate);
