@@ -235,6 +235,8 @@ void CatFieldPanel::frame()
     const double t = m_fields.now();
     bool animating = false;
     bool reshape = false;
+    // Whether a seated cat's picture changed: the input shape follows only those.
+    bool seatedReshaped = false;
     std::vector<QRect> dirty;
     const bool wholePixels = devicePixelRatio() == 1;
     const std::vector<Cat*> here = catsHere();
@@ -261,6 +263,7 @@ void CatFieldPanel::frame()
         if (!fresh && picture.shown == now)
             continue;
         reshape = true;
+        seatedReshaped = seatedReshaped || isSeated(*cat);
         // Only the heart or the sleep letters changed, each where it was: the rest of the
         // cat stays as painted (a sleeping cat's letters step every second or so).
         if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
@@ -295,7 +298,7 @@ void CatFieldPanel::frame()
         m_frames.start();
     else if (!animating && m_frames.isActive())
         m_frames.stop();
-    followSeatedCats(here, reshape);
+    followSeatedCats(here, seatedReshaped);
     // Nothing changed: nothing to paint, no shape to cut.
     if (dirty.empty())
         return;

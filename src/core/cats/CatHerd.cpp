@@ -398,13 +398,23 @@ void CatHerd::restWake(int slot)
     }
     m_lastTick = m_lastTick + (slot - 1) * restRate;
     m_restSlot = 0;
-    if (m_services.lookAtPointer)
-        m_services.lookAtPointer();
+    lookAtPointer();
     // The seating settled round the pointer before the clock rested: with the pointer where
     // it was and the same cats out it has nothing new to decide.
     m_seatingSettled = pointer() == m_tickPointer && m_seatedCats == catsOut();
     tick();
     m_seatingSettled = false;
+}
+
+void CatHerd::lookAtPointer()
+{
+    // At most as often as the rest rate: each look is a question to the window system, and a
+    // moving pointer is reported anyway.
+    const Date now = m_services.wallClock->now();
+    if (!m_services.lookAtPointer || (m_lastLook && now - *m_lastLook < restRate))
+        return;
+    m_lastLook = now;
+    m_services.lookAtPointer();
 }
 
 void CatHerd::pointerMoved()
@@ -430,8 +440,8 @@ void CatHerd::tick()
         m_lastSync = now;
         sync();
     }
-    if (m_services.lookAtPointer && !m_seatingSettled)
-        m_services.lookAtPointer();
+    if (!m_seatingSettled)
+        lookAtPointer();
     const QPointF p = pointer();
     m_tickPointer = p;
     if (QLineF(p, m_lastPointer).length() > jitter) {

@@ -189,6 +189,7 @@ private:
     void rest();
     void wakeAt(int slot);
     void restWake(int slot);
+    void lookAtPointer();
     void syncSoon();
     void wakeForSnoozes();
     const TrackedSession* tracked(const QString& id) const;
@@ -226,6 +227,8 @@ private:
     std::vector<Cat*> m_seatedCats;
     bool m_seatingSettled = false;
     Date m_lastSync;
+    // When the pointer's place was last asked afresh.
+    OptionalDate m_lastLook;
     QPointF m_lastPointer;
     Date m_stillSince;
     bool m_pointerNear = false;
