@@ -14,6 +14,7 @@ namespace purrlot::test {
 class FakeCatHerd final : public CatHerdActions {
 public:
     std::vector<std::unique_ptr<Cat>> cats;
+    std::vector<std::unique_ptr<Cat>> home; // taken in, perhaps still fading
     QStringList asked;
 
     std::vector<Cat*> catsOut() const override
@@ -22,6 +23,15 @@ public:
         for (const auto& cat : cats)
             out.push_back(cat.get());
         return out;
+    }
+    std::vector<Cat*> catsFading() const override
+    {
+        std::vector<Cat*> fading;
+        for (const auto& cat : home) {
+            if (cat->rig() && !cat->rig()->isGone())
+                fading.push_back(cat.get());
+        }
+        return fading;
     }
     void click(Cat& cat, CatClickModifier modifier) override
     {

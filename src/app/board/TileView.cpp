@@ -110,6 +110,7 @@ TileView::TileView(AnimationClock& clock, const Inputs& inputs, const TileEnviro
     m_motionStart = clock.now();
     // A tile built while its cat is out is away from the start.
     m_away.set(inputs.catOut, clock.now() - TileAway::duration);
+    m_awayShown = m_away.progress(clock.now());
     const TileLayout shown = layout();
     m_breath.show(purrlot::palette(inputs.item.state).stripe, float(shown.stripe.low),
                   shown.stripe.period);
@@ -292,11 +293,13 @@ void TileView::advance(double now)
         hopped = offset != m_bounceOffset;
         m_bounceOffset = offset;
     }
-    // On its way out or back the whole tile changes every frame, and once more as it arrives.
-    const bool awayMoving = m_away.isMoving(now);
-    if (awayMoving || m_awayMoved)
+    // On its way out or back the whole tile changes every frame. Where it is follows the clock,
+    // not the frames: on a busy machine the first frame may come after the whole fade, and
+    // must still show the tile gone.
+    const double away = m_away.progress(now);
+    if (away != m_awayShown)
         needsPaint(rect());
-    m_awayMoved = awayMoving;
+    m_awayShown = away;
     // One layout for the whole frame: the hop's offset is the only thing a frame changes.
     const TileLayout shown = layout();
     if (hopped)

@@ -170,7 +170,7 @@ private:
     double m_bounceOffset = 0;
     std::optional<BounceTimeline> m_hops;
     TileAway m_away;
-    bool m_awayMoved = false; // the last frame had the tile on its way out or back
+    double m_awayShown = 0; // how far away the tile was at the last frame that repainted it
     double m_hopsStart = 0;
     QImage m_still;
     QImage m_over;

@@ -89,7 +89,7 @@ QPointF CatFieldPanel::toPoints(QPointF widget) const
 
 std::vector<Cat*> CatFieldPanel::catsHere() const
 {
-    const std::vector<Cat*> out = m_fields.catsOut();
+    const std::vector<Cat*> out = m_fields.catsShown();
     auto here = [this](const Cat* cat) {
         if (const CatLayerRig* rig = layerRig(*cat))
             return rig->field() == static_cast<const CatField*>(this);
@@ -141,17 +141,65 @@ std::vector<QRect> CatFieldPanel::reach() const
     return rects;
 }
 
+namespace {
+
+// A cat that sits, lies or sleeps where it is: its pixels stay put between frames.
+bool isSeated(const Cat& cat)
+{
+    return !cat.isGoingHome() && !cat.plan() && !cat.target() && !cat.hop();
+}
+
+} // namespace
+
+std::vector<QRect> CatFieldPanel::seatedPixels() const
+{
+    std::vector<QRect> rects;
+    for (const Cat* cat : m_seated) {
+        const auto found = m_pictures.find(cat);
+        if (found == m_pictures.end())
+            continue;
+        const Picture& picture = found->second;
+        // The heart and the sleep letters are no part of the cat: a click on them goes through
+        // unless the pointer is over the cat itself.
+        QRegion pixels = picture.shape;
+        for (const size_t layer : {size_t(3), size_t(4)}) {
+            if (picture.shown.look[2 * layer + 1] > 0)
+                pixels -= picture.shown.layers[layer];
+        }
+        rects.insert(rects.end(), pixels.begin(), pixels.end());
+    }
+    return rects;
+}
+
+void CatFieldPanel::followSeatedCats(const std::vector<Cat*>& here, bool reshaped)
+{
+    std::vector<const Cat*> seated;
+    for (const Cat* cat : here) {
+        if (isSeated(*cat))
+            seated.push_back(cat);
+    }
+    const bool same = seated == m_seated;
+    m_seated = std::move(seated);
+    if (!m_clickable && (!same || (reshaped && !m_seated.empty())))
+        applyInputShape(seatedPixels());
+}
+
 void CatFieldPanel::setClickable(bool clickable)
 {
-    // While clickable the shape follows the cats; otherwise it stays empty, set once.
+    // Not clickable, the shape follows the seated cats from frame to frame.
     if (!clickable && !m_clickable)
         return;
-    std::vector<QRect> shape = clickable ? reach() : std::vector<QRect>();
+    std::vector<QRect> shape = clickable ? reach() : seatedPixels();
     // Never raised above the pop-ups: a menu, tooltip or notification shown over a cat keeps
     // its place and its clicks. Only other windows that rose meanwhile are put back below.
     if (clickable && !m_clickable)
         m_fields.stackUnderPopups(windowHandle());
     m_clickable = clickable;
+    applyInputShape(std::move(shape));
+}
+
+void CatFieldPanel::applyInputShape(std::vector<QRect> shape)
+{
     if (shape == m_shape)
         return;
     m_shape = std::move(shape);
@@ -176,8 +224,8 @@ void CatFieldPanel::requestFrame()
 
 void CatFieldPanel::frameInStep()
 {
-    if (!m_frames.isActive())
-        return;
+    // What the tick changed (a blink, a swish, a pose, a letter) shows at the tick, the frames
+    // running or not: a resting clock wakes only for such changes.
     m_frames.stop();
     frame(); // starts them again while anything moves
 }
@@ -187,6 +235,8 @@ void CatFieldPanel::frame()
     const double t = m_fields.now();
     bool animating = false;
     bool reshape = false;
+    // Whether a seated cat's picture changed: the input shape follows only those.
+    bool seatedReshaped = false;
     std::vector<QRect> dirty;
     const bool wholePixels = devicePixelRatio() == 1;
     const std::vector<Cat*> here = catsHere();
@@ -213,6 +263,7 @@ void CatFieldPanel::frame()
         if (!fresh && picture.shown == now)
             continue;
         reshape = true;
+        seatedReshaped = seatedReshaped || isSeated(*cat);
         // Only the heart or the sleep letters changed, each where it was: the rest of the
         // cat stays as painted (a sleeping cat's letters step every second or so).
         if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
@@ -247,6 +298,7 @@ void CatFieldPanel::frame()
         m_frames.start();
     else if (!animating && m_frames.isActive())
         m_frames.stop();
+    followSeatedCats(here, seatedReshaped);
     // Nothing changed: nothing to paint, no shape to cut.
     if (dirty.empty())
         return;
@@ -340,8 +392,7 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
             }
         }
     }
-    if (m_translucent)
-        return;
+    // Translucent or not, the shape is where the seated cats take the mouse.
     if (ratio == 1) {
         picture.shape = shapeOf(picture.image, rect.topLeft(), QRect(QPoint(0, 0), pixels));
         return;
@@ -379,11 +430,8 @@ QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double 
             CatRigPainter::paint(painter, rig, t, height(), band);
         }
     }
-    if (!m_translucent) {
-        const QRegion cut =
-            shapeOf(picture.image, rect.topLeft(), part.translated(-rect.topLeft()));
-        picture.shape = picture.shape.subtracted(QRegion(part)).united(cut);
-    }
+    const QRegion cut = shapeOf(picture.image, rect.topLeft(), part.translated(-rect.topLeft()));
+    picture.shape = picture.shape.subtracted(QRegion(part)).united(cut);
     return part;
 }
 
@@ -696,6 +744,15 @@ void CatFieldPanel::mousePressEvent(QMouseEvent* event)
     else if (cat->onClick)
         cat->onClick();
     m_fields.updateClicks(m_fields.pointerPoint());
+}
+
+void CatFieldPanel::enterEvent(QEnterEvent* event)
+{
+    // The pointer came onto a seated cat, perhaps by a warp that no device reported. A closed
+    // window may outlive the cat windows that made it.
+    if (isVisible())
+        m_fields.pointerArrived();
+    QWidget::enterEvent(event);
 }
 
 void CatFieldPanel::contextMenuEvent(QContextMenuEvent* event)

@@ -43,8 +43,10 @@ public:
 
     // The frontmost cat under a point of the window (name tag counting), not one walking home.
     Cat* cat(QPointF at) const;
-    // Takes the mouse over its cats' reach, or lets every click through; the shape follows the
-    // cats while it stays clickable.
+    // Takes the mouse over its cats' reach, or only over the drawn pixels of its seated cats;
+    // the shape follows the cats either way. The seated cats' pixels take the mouse before the
+    // program has heard of the pointer at all: the first click on a cat is the cat's, however
+    // the pointer came there and whatever the clock does.
     void setClickable(bool clickable);
     bool isClickable() const { return m_clickable; }
     // The parts of the window that take the mouse now, in Qt's window coordinates.
@@ -54,7 +56,7 @@ public:
     void frame();
     // A frame now, unless the frames run anyway.
     void requestFrame();
-    // The herd's clock ticked: while the frames run, one now, and the next a whole interval
+    // The herd's clock ticked: a frame now, and while the frames run the next a whole interval
     // later.
     void frameInStep();
     // The cat's menu; its actions find the cat by its id when chosen.
@@ -72,10 +74,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
 
 private:
     QPointF toPoints(QPointF widget) const;
     std::vector<QRect> reach() const;
+    // The pixels of the seated cats that are surely on a cat, as the window's shape cuts them.
+    std::vector<QRect> seatedPixels() const;
+    // While not clickable: the input shape follows the seated cats.
+    void followSeatedCats(const std::vector<Cat*>& here, bool reshaped);
+    void applyInputShape(std::vector<QRect> shape);
     Cat* catById(const QString& id) const;
     void openMenu(Cat& cat, QPoint global);
     void updateMask();
@@ -115,6 +123,8 @@ private:
     QRect paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part);
     static QRegion simplified(std::vector<QRect> rects);
     std::map<const Cat*, Picture> m_pictures;
+    // The cats whose pixels took the mouse at the last frame.
+    std::vector<const Cat*> m_seated;
     QTimer m_frames;
 };
 

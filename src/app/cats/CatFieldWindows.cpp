@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+#include <algorithm>
 
 namespace purrlot {
 
@@ -66,6 +68,16 @@ std::vector<Cat*> CatFieldWindows::catsOut() const
     return m_services.herd ? m_services.herd->catsOut() : std::vector<Cat*>();
 }
 
+std::vector<Cat*> CatFieldWindows::catsShown() const
+{
+    if (!m_services.herd)
+        return {};
+    std::vector<Cat*> cats = m_services.herd->catsFading();
+    const std::vector<Cat*> out = m_services.herd->catsOut();
+    cats.insert(cats.end(), out.begin(), out.end());
+    return cats;
+}
+
 ScreenSpace CatFieldWindows::space() const
 {
     const std::vector<QRect> screens = screenRects();
@@ -75,6 +87,16 @@ ScreenSpace CatFieldWindows::space() const
 QPointF CatFieldWindows::pointerPoint() const
 {
     return space().fromQt(QPointF(m_services.pointer->state().position));
+}
+
+void CatFieldWindows::pointerArrived()
+{
+    if (!m_services.pointer)
+        return;
+    m_services.pointer->refresh();
+    updateClicks(pointerPoint());
+    if (m_services.herd)
+        m_services.herd->pointerMoved();
 }
 
 std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
@@ -116,6 +138,16 @@ void CatFieldWindows::restack() const
 {
     for (const auto& panel : m_panels)
         stackUnderPopups(panel->windowHandle());
+}
+
+bool CatFieldWindows::standsAbove(quint64 id) const
+{
+    if (!m_services.above || id == 0)
+        return false;
+    const std::vector<QWindow*> above = m_services.above();
+    return std::any_of(above.begin(), above.end(), [id](const QWindow* window) {
+        return window && quint64(window->winId()) == id;
+    });
 }
 
 void CatFieldWindows::watch()

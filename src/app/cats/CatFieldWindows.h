@@ -78,12 +78,16 @@ public:
     // For the windows.
     CatHerdActions* herd() const { return m_services.herd; }
     std::vector<Cat*> catsOut() const;
+    // What the windows show: the cats out and those home whose fade still shows.
+    std::vector<Cat*> catsShown() const;
     OwnWindow* ownWindow() const { return m_services.ownWindow; }
     // Puts a window over every ordinary one, but under the pop-ups shown now and our windows
     // that stand above the cats.
     void stackUnderPopups(QWindow* window) const;
     // One of our windows that stand above the cats was shown: every window goes back under it.
     void restack() const;
+    // Whether the window system's window is one of ours that stand above the cats.
+    bool standsAbove(quint64 id) const;
     double now() const { return m_services.now(); }
     // Between Qt's global coordinates and screen points.
     ScreenSpace space() const;
@@ -92,6 +96,9 @@ public:
     void menuHidden();
     // The pointer's place in screen points.
     QPointF pointerPoint() const;
+    // The pointer came into one of the windows: it is asked where it is, and the windows and
+    // the herd hear of it as of a move.
+    void pointerArrived();
 
 private:
     std::vector<QRect> screenRects() const;

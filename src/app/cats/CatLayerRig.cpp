@@ -1,5 +1,6 @@
 #include "app/cats/CatLayerRig.h"
 
+#include "app/cats/CatFieldPanel.h"
 #include "app/cats/CatHitMask.h"
 #include "app/cats/CatPictures.h"
 #include "core/board/StatePalette.h"
@@ -518,6 +519,14 @@ void CatLayerRig::disappear()
     const double t = now();
     fade(Layer::root, Property::opacity, CatRigTimeline::scalarValue(0), 0.35);
     m_timeline.removeAt(t + 0.35);
+    // The fade shows from now on, whatever the herd's clock does: the last cat home stops it.
+    if (auto* panel = dynamic_cast<CatFieldPanel*>(m_field))
+        panel->requestFrame();
+}
+
+bool CatLayerRig::isGone() const
+{
+    return m_timeline.isRemoved(now());
 }
 
 void CatLayerRig::attach(CatField& field)

@@ -89,6 +89,7 @@ public:
     QRectF nameTagFrame() const override;
     std::optional<CatSize> shownSize() const override { return m_shown.size; }
     bool contains(QPointF point, bool tag) const override;
+    bool isGone() const override;
 
     const CatRigTimeline& timeline() const { return m_timeline; }
     // The picture a layer's contents number names; null for none.

@@ -54,10 +54,7 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
     s.uptime = m_mediaTime;
     s.fields = &parts.fields;
     s.windows = &parts.windows;
-    s.isBoard = [this](quint64 id) {
-        const QWidget* panel = m_board ? m_board->panel() : nullptr;
-        return panel && id != 0 && quint64(panel->internalWinId()) == id;
-    };
+    s.aboveCats = parts.aboveCats;
     s.power = parts.power;
     s.screens = [] {
         std::vector<CatHerd::Screen> screens;
@@ -71,6 +68,7 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
     s.pointer = [pointer = &parts.pointer] {
         return currentSpace().fromQt(QPointF(pointer->state().position));
     };
+    s.lookAtPointer = [pointer = &parts.pointer] { pointer->refresh(); };
     s.fromQt = [](const QRectF& rect) { return currentSpace().fromQt(rect); };
     s.reduceMotion = [this] { return m_board && m_board->reducesMotion(); };
     s.tileFrame = [this](const QString& id) { return fromQt(m_anchors.screenFrame(id)); };

@@ -49,6 +49,9 @@ public:
         // A cat's rig; a CatLayerRig over the shared pictures when empty.
         std::function<std::unique_ptr<CatRig>(Cat&)> makeRig = {};
         OptionalDate launched = {}; // the program's start, for the log
+        // Whether a window of ours stands above the cats (the search panel), and so is no
+        // obstacle to them; none does when empty.
+        std::function<bool(quint64)> aboveCats = {};
     };
 
     explicit ProgramHerd(Parts parts, QObject* parent = nullptr);

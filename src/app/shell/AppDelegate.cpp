@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <cstdio>
 
 namespace purrlot {
@@ -48,6 +49,8 @@ namespace {
 constexpr int trayWaitMs = 5000;
 // How often the tray host is looked for: one question to the X server.
 constexpr int trayLookMs = 1000;
+// How long after one of our windows got the keyboard the cats are put above it again.
+constexpr int restackAgainMs = 250;
 
 } // namespace
 
@@ -302,8 +305,20 @@ void AppDelegate::makeHerd()
         .power = m_services->power.get(),
         .mediaTime = mediaTime,
         .launched = m_services->clock.now(),
+        .aboveCats = [this](quint64 id) { return m_catFields->standsAbove(id); },
     });
     m_catFields->setHerd(&m_herd->actions());
+    // The window manager raises the window it gives the keyboard to over every other, the cat
+    // windows included: the board clicked, or given the keyboard back by Find Session. The
+    // cats go back above it at once, and once more a moment later: the raise may come after
+    // the keyboard has.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, m_catFields.get(),
+            [fields = m_catFields.get()](QWindow* window) {
+                if (!window)
+                    return;
+                fields->restack();
+                QTimer::singleShot(restackAgainMs, fields, [fields] { fields->restack(); });
+            });
 }
 
 void AppDelegate::applyPresence(Presence presence)

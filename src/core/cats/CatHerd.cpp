@@ -135,7 +135,7 @@ void CatHerd::setNags(bool on, const Session& session)
 
 void CatHerd::sync()
 {
-    m_departed.clear();
+    dropDeparted();
     resizeIfChanged();
     const std::set<TriageState> wanted = events();
     const Date now = m_services.wallClock->now();
@@ -258,6 +258,8 @@ void CatHerd::resizeIfChanged()
     if (m_seating.size() == size)
         return;
     m_seating.resize(size);
+    // The seating has new places to give: a resting clock may not take it as settled.
+    m_seatedCats.clear();
     for (const auto& [id, cat] : m_cats)
         cat->resize(size);
     if (m_services.forgetOtherSizes)
@@ -294,6 +296,13 @@ void CatHerd::removeCat(const QString& id)
     Q_EMIT catsChanged();
 }
 
+void CatHerd::dropDeparted()
+{
+    std::erase_if(m_departed, [](const std::unique_ptr<Cat>& cat) {
+        return !cat->rig() || cat->rig()->isGone();
+    });
+}
+
 // MARK: - Clock
 
 void CatHerd::pace()
@@ -309,11 +318,11 @@ void CatHerd::pace()
             moving = moving || goes || cat->plan();
         }
         const bool saving = m_services.power && m_services.power->isLowPowerMode();
-        // Seated cats with a pointer at rest by them change nothing a faster clock would show.
+        // A pointer by a cat keeps the near rate, moving or not: at the rest rate a step is
+        // capped below the time between ticks, and the cat's idle life would slow down.
         const double still = m_services.wallClock->now() - m_stillSince;
-        const bool pointerMoving = m_pointerNear && still < settleAfter;
-        interval = stepped                   ? (saving ? fastRateSaving : fastRate)
-                   : pointerMoving || moving ? nearRate
+        interval = stepped                    ? (saving ? fastRateSaving : fastRate)
+                   : m_pointerNear || moving ? nearRate
                                              : restRate;
         // Once the pointer has been still that long the seating has settled round it too: no
         // tick brings anything new but a cat's own idle life, and the pointer's next move
@@ -389,11 +398,23 @@ void CatHerd::restWake(int slot)
     }
     m_lastTick = m_lastTick + (slot - 1) * restRate;
     m_restSlot = 0;
+    lookAtPointer();
     // The seating settled round the pointer before the clock rested: with the pointer where
     // it was and the same cats out it has nothing new to decide.
     m_seatingSettled = pointer() == m_tickPointer && m_seatedCats == catsOut();
     tick();
     m_seatingSettled = false;
+}
+
+void CatHerd::lookAtPointer()
+{
+    // At most as often as the rest rate: each look is a question to the window system, and a
+    // moving pointer is reported anyway.
+    const Date now = m_services.wallClock->now();
+    if (!m_services.lookAtPointer || (m_lastLook && now - *m_lastLook < restRate))
+        return;
+    m_lastLook = now;
+    m_services.lookAtPointer();
 }
 
 void CatHerd::pointerMoved()
@@ -410,7 +431,7 @@ void CatHerd::pointerMoved()
 
 void CatHerd::tick()
 {
-    m_departed.clear();
+    dropDeparted();
     m_ticking = true;
     const Date now = m_services.wallClock->now();
     const double step = now - m_lastTick;
@@ -419,6 +440,8 @@ void CatHerd::tick()
         m_lastSync = now;
         sync();
     }
+    if (!m_seatingSettled)
+        lookAtPointer();
     const QPointF p = pointer();
     m_tickPointer = p;
     if (QLineF(p, m_lastPointer).length() > jitter) {
@@ -622,8 +645,8 @@ std::vector<QRectF> CatHerd::edges(CatSize size) const
     if (screens.empty() || !m_services.windows)
         return rects;
     for (const DesktopWindows::Window& window : m_services.windows->stacking()) {
-        const bool board = window.ours && m_services.isBoard && m_services.isBoard(window.id);
-        if ((window.ours && !board) || window.frame.width() <= smallestWidth ||
+        const bool above = window.ours && m_services.aboveCats && m_services.aboveCats(window.id);
+        if (above || window.frame.width() <= smallestWidth ||
             window.frame.height() <= smallestHeight)
             continue;
         const bool full = int(rects.size()) >= obstacleCap;
@@ -654,6 +677,16 @@ std::vector<Cat*> CatHerd::catsOut() const
     cats.reserve(m_cats.size());
     for (const auto& [id, cat] : m_cats)
         cats.push_back(cat.get());
+    return cats;
+}
+
+std::vector<Cat*> CatHerd::catsFading() const
+{
+    std::vector<Cat*> cats;
+    for (const auto& cat : m_departed) {
+        if (cat->rig() && !cat->rig()->isGone())
+            cats.push_back(cat.get());
+    }
     return cats;
 }
 

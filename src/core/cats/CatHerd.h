@@ -65,15 +65,19 @@ public:
         std::function<double()> uptime;
         CatFields* fields = nullptr;
         const DesktopWindows* windows = nullptr;
-        // Whether a window of ours is the board, which walking cats hop over like any other
-        // program's window; our other windows are no obstacles.
-        std::function<bool(quint64)> isBoard;
+        // Whether a window of ours stands above the cats (the search panel): as the menus, it
+        // is no obstacle. Every other window is, ours included (the board, Settings, the
+        // report).
+        std::function<bool(quint64)> aboveCats;
         const PowerState* power = nullptr;
         CatRandom* random = nullptr; // the cats' own when none
         // The screens in the system's order, the primary one first.
         std::function<std::vector<Screen>()> screens;
         // The pointer, in screen points.
         std::function<QPointF()> pointer;
+        // Asks the pointer's place afresh: one moved by a program (a warp) reaches no watch of
+        // the devices, so the clock looks for it whenever it wakes.
+        std::function<void()> lookAtPointer;
         // Qt's global logical pixels to screen points (the windows' frames).
         std::function<QRectF(const QRectF&)> fromQt;
         // The board's own reading of the request for reduced motion, so cats and tiles agree.
@@ -107,8 +111,8 @@ public:
     static constexpr double fastRateSaving = 1.0 / 20;
     static constexpr double nearRate = 1.0 / 15;
     static constexpr double restRate = 0.25;
-    // A pointer near the cats keeps the clock at its near rate only while it moves, and for
-    // this long after it came to rest: time for the cats to hold, settle or re-seat round it.
+    // The clock rests only once the pointer has been still this long: time for the cats to
+    // hold, settle or re-seat round it.
     static constexpr double settleAfter = 1.0;
     // Above this many obstacles no more windows are added.
     static constexpr int obstacleCap = 40;
@@ -134,6 +138,7 @@ public:
 
     // CatHerdActions
     std::vector<Cat*> catsOut() const override;
+    std::vector<Cat*> catsFading() const override;
     void pointerMoved() override;
     void click(Cat& cat, CatClickModifier modifier) override;
     void snooze(const QString& id, int minutes) override;
@@ -179,10 +184,12 @@ private:
     void walkHome(const QString& id);
     void letOut(const TrackedSession& tracked, Date now);
     void removeCat(const QString& id);
+    void dropDeparted();
     void pace();
     void rest();
     void wakeAt(int slot);
     void restWake(int slot);
+    void lookAtPointer();
     void syncSoon();
     void wakeForSnoozes();
     const TrackedSession* tracked(const QString& id) const;
@@ -195,7 +202,8 @@ private:
     QHash<QString, bool> m_ticks;
     // In the order they came out.
     std::vector<std::pair<QString, std::unique_ptr<Cat>>> m_cats;
-    // Cats home, kept until the herd next runs: the last call of one of them is still running.
+    // Cats home, kept while their fade shows, and until the herd next runs: the last call of one
+    // of them is still running.
     std::vector<std::unique_ptr<Cat>> m_departed;
     CatsHome m_home;
     std::unique_ptr<ScheduledTask> m_wake;
@@ -219,6 +227,8 @@ private:
     std::vector<Cat*> m_seatedCats;
     bool m_seatingSettled = false;
     Date m_lastSync;
+    // When the pointer's place was last asked afresh.
+    OptionalDate m_lastLook;
     QPointF m_lastPointer;
     Date m_stillSince;
     bool m_pointerNear = false;

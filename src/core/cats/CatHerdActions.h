@@ -17,6 +17,8 @@ public:
 
     // The cats that are out, walking home ones included, in the herd's order.
     virtual std::vector<Cat*> catsOut() const = 0;
+    // The cats home whose fade into their tile still shows, oldest first.
+    virtual std::vector<Cat*> catsFading() const { return {}; }
     // A click on a cat with a modifier held: the action the settings give that modifier.
     virtual void click(Cat& cat, CatClickModifier modifier) = 0;
     // Keeps the session's cat at home for that many minutes.

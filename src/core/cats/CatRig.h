@@ -46,6 +46,8 @@ public:
     // Whether a point of its window lies on the cat as shown now, its name tag counting when
     // `tag` is true.
     virtual bool contains(QPointF point, bool tag) const = 0;
+    // Whether it has disappeared: its fade is over and nothing of it shows any more.
+    virtual bool isGone() const { return true; }
 };
 
 } // namespace purrlot

@@ -21,6 +21,10 @@ public:
     virtual ~PointerWatch() = default;
 
     virtual State state() const = 0;
+    // Asks where the pointer is now, without a call: a pointer warped by a program (a
+    // keyboard's pointer tool, an absolute move) comes through no device, so a watch that
+    // hears the devices alone has not seen it move.
+    virtual void refresh() {}
     // Starts calling `changed` on every move, drag and modifier change; an empty function
     // stops it. Watching costs nothing while stopped. Whether the calls will come: where the
     // pointer cannot be watched, only `state()` tells where it is.

@@ -48,6 +48,13 @@ PointerWatch::State X11PointerWatch::state() const
     return m_connection ? m_state : ask();
 }
 
+void X11PointerWatch::refresh()
+{
+    // Not watching, every read asks anyway.
+    if (m_connection)
+        m_state = ask();
+}
+
 PointerWatch::State X11PointerWatch::ask() const
 {
     State state;

@@ -25,6 +25,7 @@ public:
     X11PointerWatch& operator=(const X11PointerWatch&) = delete;
 
     State state() const override;
+    void refresh() override;
     bool watch(std::function<void()> changed) override;
 
 private:

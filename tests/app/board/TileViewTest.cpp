@@ -364,6 +364,32 @@ TEST(TileView, AWorkingTilePaintsAtTheRateItsMotionNeedsAndOnlyWhenItLooksDiffer
     EXPECT_EQ(counter.paints, before);
 }
 
+// A tile whose cat came out is gone once the fade's time is over, though no frame came while
+// it ran (a busy machine): the first frame after it repaints the whole tile, at opacity 0.
+TEST(TileView, ATileWhoseCatIsOutIsGoneAtItsFirstFrameAfterTheFade)
+{
+    ManualClock time;
+    TileView::Inputs inputs = tile(TriageState::blocked);
+    TileView view(time.clock, inputs, {});
+    PaintCounter counter;
+    view.installEventFilter(&counter);
+    view.show();
+    QCoreApplication::processEvents();
+    inputs.catOut = true;
+    view.setInputs(inputs);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    counter.mostArea = 0;
+
+    time.time += TileAway::duration + 0.1;
+    time.clock.tick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.awayOpacity(), 0);
+    EXPECT_GE(counter.paints, 1) << "the tile stayed as it was drawn";
+    EXPECT_EQ(counter.mostArea, qint64(view.width()) * view.height());
+    EXPECT_FALSE(time.clock.has(&view)) << "nothing moves any more";
+}
+
 TEST(TileView, EveryPixelThatMovesLiesInTheRectsItsFramesRepaint)
 {
     // A pixel that changes outside what a frame repaints would keep its old colour on screen.

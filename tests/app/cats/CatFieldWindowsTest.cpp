@@ -589,6 +589,60 @@ TEST_F(CatFieldWindowsTest, WhileTheFramesRunATickOfTheHerdShowsWhatChangedAtOnc
     EXPECT_NE(kept, ticked) << "the frames go on while the letters fade in";
 }
 
+// A cat that reached home fades out where it is, frame by frame, though the herd has taken it
+// in and no tick of its clock comes any more, and is then gone from the window.
+TEST_F(CatFieldWindowsTest, ACatHomeFadesOutOnItsWindow)
+{
+    keepPixels();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    panel.frame();
+    const auto drawn = [this] {
+        int most = 0;
+        for (int y = 0; y < kept.height(); ++y) {
+            for (int x = 0; x < kept.width(); ++x)
+                most = std::max(most, qAlpha(kept.pixel(x, y)));
+        }
+        return most;
+    };
+    ASSERT_EQ(drawn(), 255);
+
+    a.leave();
+    herd.home.push_back(std::move(herd.cats.back()));
+    herd.cats.pop_back();
+    test::pumpFor(150);
+    const int fading = drawn();
+    EXPECT_GT(fading, 0) << "gone at once";
+    EXPECT_LT(fading, 255) << "not fading";
+    test::pumpFor(400);
+    EXPECT_EQ(drawn(), 0) << "still there after the fade";
+}
+
+// A look that changes at a tick of the herd's clock is on screen at that tick, though nothing on
+// the window was moving before: a resting clock wakes only for such a change.
+TEST_F(CatFieldWindowsTest, ALookChangedAtATickShowsAtThatTick)
+{
+    keepPixels();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    stopped = now();
+    panel.frame();
+    const QImage sitting = kept;
+    ASSERT_EQ(sitting, paintedStraight(panel, {&a}, *stopped));
+
+    *stopped += 0.25;
+    a.advance(0.1, 1000);
+    a.rig()->refresh();
+    ASSERT_EQ(a.pose(), CatPose::sleeping);
+    fields->ticked();
+    EXPECT_NE(kept, sitting) << "the tick showed nothing";
+    EXPECT_EQ(kept, paintedStraight(panel, {&a}, *stopped));
+}
+
 TEST_F(CatFieldWindowsTest, AClosedWindowPaintsNoMoreThoughACatStillHoldsIt)
 {
     keepPixels();

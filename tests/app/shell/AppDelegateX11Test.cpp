@@ -12,6 +12,9 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include <X11/Xlib.h>
+
 // The program's start-up and presence on a desktop without a tray host, as a user meets them.
 namespace purrlot {
 namespace {
@@ -25,6 +28,48 @@ void pointerTo(QPoint at)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x() - 1), QString::number(at.y())});
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
+}
+
+// Whether the window, or the window manager's frame around it, stands above the other in the
+// root window's stacking order.
+bool standsAbove(const QString& upper, const QString& lower)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window rootWindow = DefaultRootWindow(display);
+    const auto topLevel = [&](Window window) {
+        for (int depth = 0; depth < 16; ++depth) {
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, window, &root, &parent, &children, &count))
+                return Window(0);
+            if (children)
+                XFree(children);
+            if (parent == rootWindow)
+                return window;
+            window = parent;
+        }
+        return Window(0);
+    };
+    const Window up = topLevel(Window(upper.toULongLong()));
+    const Window down = topLevel(Window(lower.toULongLong()));
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    int upAt = -1, downAt = -1;
+    if (up && down && XQueryTree(display, rootWindow, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == up)
+                upAt = int(i);
+            if (children[i] == down)
+                downAt = int(i);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return upAt >= 0 && downAt >= 0 && upAt > downAt;
 }
 
 class AppDelegateOnX : public test::ProgramOnX {
@@ -271,6 +316,99 @@ TEST_F(AppDelegateOnX, ACatComesOutAndAClickOnItSendsItHome)
     QThread::msleep(500);
     EXPECT_TRUE(catWindows().isEmpty());
     EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// A seated cat takes a click that comes as the pointer first reaches it, whether the
+// pointer came by a mouse's move or by a warp (xdotool's absolute move, keyboard pointer tools),
+// with the cats' clock at rest: the left button sends it home instead of raising the window
+// below, the right one opens its menu instead of the window manager's.
+TEST_F(AppDelegateOnX, ASeatedCatTakesAClickFromThePointersFirstMoveOverIt)
+{
+    struct Case {
+        const char* name;
+        bool warp;
+        const char* button;
+    };
+    for (const Case c : {Case{"moved, right button", false, "3"}, Case{"warped, right button", true, "3"},
+                         Case{"moved, left button", false, "1"}, Case{"warped, left button", true, "1"}}) {
+        SCOPED_TRACE(c.name);
+        QString window;
+        if (m_sessions.empty()) {
+            window = catsOut(1);
+        } else {
+            startProgram();
+            QStringList windows;
+            if (waitUntil([&] { return !(windows = catWindows()).isEmpty(); }))
+                window = windows.front();
+        }
+        ASSERT_FALSE(window.isEmpty()) << "no cat came out";
+        const QRect cat = catsSitting(window);
+        ASSERT_FALSE(cat.isEmpty()) << "the cat never sat";
+        // The pointer still long enough for the clock to rest.
+        QThread::msleep(2500);
+        const QPoint to = cat.center();
+        const int before = int(programWindows().size());
+        const QStringList move =
+            c.warp ? QStringList{QStringLiteral("mousemove"), QString::number(to.x()),
+                                 QString::number(to.y())}
+                   : QStringList{QStringLiteral("mousemove_relative"), QStringLiteral("--"),
+                                 QString::number(to.x() - pointerRest.x()),
+                                 QString::number(to.y() - pointerRest.y())};
+        // A warp, 20 ms before the click; a move, with no time at all for the program to hear
+        // of it before the click.
+        xdotool(move + QStringList{QStringLiteral("sleep"),
+                                   c.warp ? QStringLiteral("0.02") : QStringLiteral("0"),
+                                   QStringLiteral("click"), QLatin1String(c.button)});
+        if (QLatin1String(c.button) == QLatin1String("3")) {
+            const bool menu =
+                waitUntil([&] { return int(programWindows().size()) == before + 1; }, 3000);
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            EXPECT_TRUE(menu) << "no cat menu";
+        } else {
+            EXPECT_TRUE(waitUntil([this] { return catWindows().isEmpty(); }, 10000))
+                << "the cat stayed out";
+        }
+        test::stop(m_program);
+        pointerTo(pointerRest);
+    }
+}
+
+// The window manager raises the board over everything when it gets the keyboard, clicked after
+// another program had it or given it back by Find Session: the cats stand above it again.
+TEST_F(AppDelegateOnX, TheCatsStandAboveTheBoardAfterItGetsTheKeyboard)
+{
+    writeSettings({{QStringLiteral("cats.everyTile"), true},
+                   {QStringLiteral("cats.whenFinished"), false},
+                   {QStringLiteral("search.hotKey"), true}});
+    addSessions(4);
+    pointerTo(pointerRest);
+    startProgram();
+    QStringList windows;
+    ASSERT_TRUE(waitUntil([&] { return !(windows = catWindows()).isEmpty(); })) << "no cat";
+    const QString cats = windows.front();
+    ASSERT_FALSE(catsSitting(cats).isEmpty()) << "the cat never sat";
+    const QString other = startOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+
+    // A click on the board's edge, beside its tiles.
+    const QRect shown = board();
+    xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
+             QString::number(shown.y() + 40)});
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([this] { return test::activeWindow() == m_window; }, 3000));
+    QThread::msleep(500);
+    EXPECT_TRUE(standsAbove(cats, m_window)) << "after the board was activated";
+
+    const auto findSession = [] { return test::windowNamed(QStringLiteral("Find Session")); };
+    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
+    ASSERT_TRUE(waitUntil([&] { return !findSession().isEmpty(); }, 5000)) << "no Find Session";
+    QThread::msleep(300);
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(waitUntil([&] { return findSession().isEmpty(); }, 3000));
+    ASSERT_TRUE(waitUntil([this] { return test::activeWindow() == m_window; }, 3000))
+        << "the keyboard went to " << test::activeWindow().toStdString();
+    QThread::msleep(500);
+    EXPECT_TRUE(standsAbove(cats, m_window)) << "after Find Session closed";
 }
 
 // The cat menu opens over a cat, and its "Send All Cats Home" empties the desktop.

@@ -36,7 +36,7 @@ protected:
     std::map<QString, QRectF> tiles;
     std::optional<QRectF> icon;
     bool reduceMotion = false;
-    std::function<bool(quint64)> isBoard;
+    std::function<bool(quint64)> aboveCats;
     std::map<QString, test::FakeCatRig*> rigs;
     std::vector<CatSize> forgotten;
     std::unique_ptr<CatHerd> herd;
@@ -96,7 +96,7 @@ protected:
         s.uptime = [this] { return h.time.now().seconds; };
         s.fields = &fields;
         s.windows = &windows;
-        s.isBoard = isBoard;
+        s.aboveCats = aboveCats;
         s.power = &h.power;
         s.random = &random;
         s.screens = [this] { return screens; };
@@ -413,6 +413,29 @@ TEST_F(CatHerdTest, ASizeChangeReachesSeatingCatsAndCaches)
     EXPECT_EQ(logged(QStringLiteral("cats: size now large, 0 out")), 1);
 }
 
+// With the pointer still and the clock at rest, a new size seats the cats anew at once.
+TEST_F(CatHerdTest, AtRestASizeChangeSeatsTheCatsAgainWithinASecond)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    fields.reportsMoves = true;
+    std::vector<Session> sessions;
+    for (int i = 0; i < 3; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id, i);
+    }
+    show(sessions);
+    makeHerd().sync();
+    for (int i = 0; i < 800 && !herd->isResting(); ++i)
+        h.time.advance(0.05);
+    ASSERT_TRUE(herd->isResting());
+
+    CatSizes::save(CatSize::large, h.settings);
+    for (int i = 0; i < 20 && logged(QStringLiteral("cats walk (now large")) == 0; ++i)
+        h.time.advance(0.05);
+    EXPECT_EQ(logged(QStringLiteral("cats walk (now large, each to its place at that size)")), 1);
+    EXPECT_FALSE(herd->isResting());
+}
+
 TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
 {
     h.settings.set(CatSettings::everyTile, true);
@@ -436,11 +459,12 @@ TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
     h.time.advance(0.3);
     EXPECT_TRUE(herd->pointerNear());
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
-    // Once the pointer has rested by the seated cat a while, the clock rests too; a move
-    // brings the near rate back at the next tick.
+    // The pointer resting by the seated cat keeps the near rate: the cat's idle life runs in
+    // real time, which the rest rate's capped steps would slow to 0.4 of it.
     h.time.advance(CatHerd::settleAfter + 0.1);
     EXPECT_TRUE(herd->pointerNear());
-    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
+    EXPECT_FALSE(herd->isResting());
     pointer += QPointF(3, 0);
     h.time.advance(CatHerd::restRate);
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
@@ -642,36 +666,37 @@ TEST_F(CatHerdTest, EdgesAreScreensTheirTopStripAndAtMostFortyRectangles)
     EXPECT_EQ(edges[2], QRectF(0, 1080 - 400, 400, 300));
     EXPECT_EQ(edges[40], QRectF(380, 1080 - 400, 400, 300));
 
-    // Without a top strip a screen gives its frame only; small windows and ours are no edges.
+    // Without a top strip a screen gives its frame only; small windows are no edges, ours are.
     screens = {{screen, QRectF(0, 40, 1920, 1040)},
                {QRectF(1920, 0, 1280, 800), QRectF(1920, 0, 1280, 800)}};
     windows.windows = {{QRect(0, 0, 80, 300), false},
                        {QRect(0, 0, 300, 60), false},
                        {QRect(0, 0, 300, 300), true},
                        {QRect(5, 10, 81, 61), false}};
-    EXPECT_EQ(herd->edges(CatSize::large), (std::vector<QRectF>{screen, QRectF(1920, 0, 1280, 800),
-                                                                QRectF(5, 1080 - 71, 81, 61)}));
+    EXPECT_EQ(herd->edges(CatSize::large),
+              (std::vector<QRectF>{screen, QRectF(1920, 0, 1280, 800),
+                                   QRectF(0, 1080 - 300, 300, 300), QRectF(5, 1080 - 71, 81, 61)}));
     screens.clear();
     EXPECT_TRUE(herd->edges(CatSize::small).empty());
 }
 
-TEST_F(CatHerdTest, TheBoardIsAnObstacleOurOtherWindowsAreNot)
+TEST_F(CatHerdTest, OurWindowsAreObstaclesSaveThoseAboveTheCats)
 {
-    const quint64 board = 0x600001;
-    makeHerd();
-    windows.windows = {{QRect(100, 100, 300, 200), true, board},
+    // The board, Settings, the report, the search panel and another program's window.
+    const quint64 search = 0x600004;
+    windows.windows = {{QRect(100, 100, 300, 200), true, 0x600001},
                        {QRect(500, 100, 300, 200), true, 0x600002},
+                       {QRect(500, 400, 300, 200), true, 0x600003},
+                       {QRect(100, 400, 300, 200), true, search},
                        {QRect(900, 100, 300, 200), false, 0x700001}};
-    const std::vector<QRectF> none = herd->edges(CatSize::medium);
-    ASSERT_EQ(none.size(), 3u); // screen, top strip, the other program's window
-    EXPECT_EQ(none[2], QRectF(900, 1080 - 300, 300, 200));
-
-    isBoard = [board](quint64 id) { return id == board; };
+    aboveCats = [search](quint64 id) { return id == search; };
     makeHerd();
     const std::vector<QRectF> edges = herd->edges(CatSize::medium);
-    ASSERT_EQ(edges.size(), 4u);
-    EXPECT_EQ(edges[2], QRectF(100, 1080 - 300, 300, 200));
-    EXPECT_EQ(edges[3], QRectF(900, 1080 - 300, 300, 200));
+    const QRectF strip(0, visible.bottom() - 12, 1920, 1080 - (visible.bottom() - 12));
+    EXPECT_EQ(edges, (std::vector<QRectF>{screen, strip, QRectF(100, 1080 - 300, 300, 200),
+                                          QRectF(500, 1080 - 300, 300, 200),
+                                          QRectF(500, 1080 - 600, 300, 200),
+                                          QRectF(900, 1080 - 300, 300, 200)}));
 
     // In a walk plan the board's border is one the cat hops.
     std::vector<Session> sessions{waiting(QStringLiteral("s0"), 100)};
@@ -847,13 +872,14 @@ TEST_F(CatHerdTest, AtRestTheClockSleepsThroughTheTicksThatChangeNothingAndTheCa
     EXPECT_FALSE(runs[1].herd->isResting());
     EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::restRate);
 
-    // The pointer comes onto the cat, rests there, and leaves again.
+    // The pointer comes onto the cat, rests there, which keeps the near rate, and leaves again.
     pointer = runs[0].herd->cat(s.id)->position() + QPointF(3, 7);
     step(0.3);
     EXPECT_FALSE(runs[0].herd->isResting());
     EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::nearRate);
-    step(40);
-    EXPECT_TRUE(runs[0].herd->isResting());
+    step(10);
+    EXPECT_FALSE(runs[0].herd->isResting());
+    EXPECT_DOUBLE_EQ(runs[0].herd->timerInterval(), CatHerd::nearRate);
     pointer = QPointF(600, 400);
     step(30);
 
@@ -903,11 +929,12 @@ TEST_F(CatHerdTest, AtRestOnlyAMoveOfThePointerWakesTheClockAtItsNextTick)
     EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
     EXPECT_TRUE(herd->pointerNear());
 
+    // Resting on the cat, the pointer keeps the near rate.
+    h.time.advance(CatHerd::settleAfter + 1);
+    EXPECT_FALSE(herd->isResting());
+    EXPECT_DOUBLE_EQ(herd->timerInterval(), CatHerd::nearRate);
     // The pointer moves on a little, away from the cat: the clock runs at its rest rate again
     // until the pointer has been still a while, then rests.
-    h.time.advance(CatHerd::settleAfter + 1);
-    ASSERT_TRUE(herd->isResting());
-    ASSERT_DOUBLE_EQ(herd->timerInterval(), CatHerd::restRate);
     pointer = cat->position() + QPointF(0, 80);
     herd->pointerMoved();
     h.time.advance(CatHerd::restRate);
