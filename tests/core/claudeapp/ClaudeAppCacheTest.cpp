@@ -213,13 +213,14 @@ TEST(ClaudeAppCache, MarkerSearch)
     }
     EXPECT_EQ(cache.reads(), 6); // the sixth result ends the walk
     EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("absent", root, cache).empty());
-    EXPECT_EQ(cache.reads(), 8); // only the seventh file and the log were new
+    // Only the seventh file was new; the LevelDB folder is read as a database, not here.
+    EXPECT_EQ(cache.reads(), 7);
     Q_UNUSED(other);
 
     // A file that left the candidates leaves the cache; so does everything when none remain.
     QFile::remove(files[0]);
     ClaudeAppCache::allUnpackedStamped("marker", root, cache);
-    EXPECT_EQ(cache.reads(), 8);
+    EXPECT_EQ(cache.reads(), 7);
     QDir(root).removeRecursively();
     cache.stamped(files[1]); // gone too: nothing to read
     EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("marker", root, cache).empty());

@@ -5,6 +5,7 @@
 #include "support/Bytes.h"
 #include "support/ClaudeAppFiles.h"
 #include "support/IsoDate.h"
+#include "support/LevelDBFolder.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -697,4 +698,58 @@ TEST(ClaudeConversations, LogsAndTablesOfSeveralValuesReadTheSameInEveryOrder)
         ASSERT_EQ(sessions.size(), 1u) << folder.toStdString();
         EXPECT_EQ(sessions[0].title, QStringLiteral("Hosted session")) << folder.toStdString();
     }
+}
+
+TEST(ClaudeConversations, TheAppsDatabaseIsReadAsItStandsNow)
+{
+    test::TempHome home;
+    const QString root = test::claudeAppRoot(home);
+    test::LevelDBFolder db(test::claudeAppLevelDB(home));
+    // The starred records, and the app's cached list, whose entries have no leaf.
+    const auto starred = [](const char* name, bool archived) {
+        return test::claudeStoredValue(test::v8Document(
+            v8Object({{"store", v8("conversations_v2")},
+                      {"records", v8Array({v8Object({{"uuid", v8(uuidA)},
+                                                     {"current_leaf_message_uuid", v8("leaf")},
+                                                     {"name", v8(name)},
+                                                     {"updated_at", at(noon)},
+                                                     {"is_archived", v8(archived)}})})}})));
+    };
+    const auto list = [](const char* name, Date updated) {
+        return test::claudeStoredValue(test::v8Document(v8Object(
+            {{"store", v8("conversations_v2")},
+             {"queryHash", v8("[\"chat_conversation_list\"]")},
+             {"state",
+              v8Object({{"data", v8Array({v8Object({{"uuid", v8(uuidB)},
+                                                    {"name", v8(name)},
+                                                    {"updated_at", at(updated)}})})}})}})));
+    };
+    const auto read = [&](const QString& id) {
+        const std::vector<Conversation> all = ClaudeConversations::read(root);
+        const Conversation* c = byID(all, id);
+        return c ? std::optional(*c) : std::nullopt;
+    };
+
+    db.put("starred", starred("Old name", false));
+    db.put("list", list("Early", noon + 3600));
+    // Archived and renamed at the same moment; the list moved on an hour with a new name.
+    db.put("starred", starred("New name", true));
+    db.put("list", list("Later", noon + 7200));
+    for (int compacted = 0; compacted < 2; ++compacted) {
+        SCOPED_TRACE(compacted ? "compacted into a table" : "both versions in the log");
+        const std::optional<Conversation> a = read(uuidA);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->name, QStringLiteral("New name"));
+        EXPECT_TRUE(a->isArchived);
+        const std::optional<Conversation> b = read(uuidB);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->name, QStringLiteral("Later"));
+        EXPECT_EQ(b->updatedAt, noon + 7200);
+        db.compact();
+    }
+
+    // A deleted key takes its conversations with it.
+    db.remove("starred");
+    EXPECT_FALSE(read(uuidA));
+    EXPECT_TRUE(read(uuidB));
 }
