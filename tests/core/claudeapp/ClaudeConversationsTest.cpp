@@ -425,6 +425,54 @@ TEST(ClaudeConversations, ListFileThatYieldsNothingIsReadLeniently)
     EXPECT_TRUE(ClaudeConversations::conversations(QByteArray("no payload"), {}).empty());
 }
 
+TEST(ClaudeConversations, LenientParseGivesEachRecordItsOwnFieldsInEveryKeyOrder)
+{
+    // Every order of a record's five keys, three records of one shape in a list, as V8 writes
+    // them; alone, after a stray date that opens the enclosing object, or after one that does
+    // not.
+    std::vector<const char*> keys = {"created_at", "current_leaf_message_uuid", "name",
+                                     "updated_at", "uuid"};
+    const QString ids[] = {uuidA, uuidB, uuidC};
+    const auto record = [&](int n) {
+        V8Value::Object fields;
+        for (const char* key : keys) {
+            const QByteArrayView k(key);
+            V8Value value = k == "uuid"         ? v8(ids[n])
+                            : k == "name"       ? v8(QStringLiteral("Record %1").arg(n))
+                            : k == "updated_at" ? at(noon + 60 * (n + 1))
+                            : k == "created_at" ? at(noon - 3600 * (n + 1))
+                                                : v8("leaf");
+            fields.push_back({QString::fromLatin1(key), std::move(value)});
+        }
+        return V8Value::object(std::move(fields));
+    };
+    int orders = 0;
+    do {
+        ++orders;
+        const V8Value list = v8Array({record(0), record(1), record(2)});
+        const V8Value strays[] = {
+            list,
+            v8Object({{"created_at", at(noon - 86400)}, {"items", list}}),
+            v8Object({{"page", v8("1")}, {"created_at", at(noon - 86400)}, {"items", list}}),
+        };
+        for (int stray = 0; stray < 3; ++stray) {
+            const std::vector<Conversation> out =
+                ClaudeConversations::parse(test::v8Document(strays[stray]));
+            std::vector<Conversation> expected;
+            for (int n = 0; n < 3; ++n) {
+                expected.push_back({.id = ids[n],
+                                    .name = QStringLiteral("Record %1").arg(n),
+                                    .updatedAt = noon + 60 * (n + 1)});
+            }
+            ASSERT_EQ(out, expected) << "order " << keys[0] << ", " << keys[1] << ", " << keys[2]
+                                     << ", " << keys[3] << ", " << keys[4] << "; stray " << stray;
+        }
+    } while (std::next_permutation(keys.begin(), keys.end(), [](const char* a, const char* b) {
+        return QByteArrayView(a) < QByteArrayView(b);
+    }));
+    EXPECT_EQ(orders, 120);
+}
+
 TEST(ClaudeConversations, LenientParse)
 {
     const auto leaf = [] { return str("current_leaf_message_uuid") + str("leaf"); };
