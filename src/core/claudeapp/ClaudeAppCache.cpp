@@ -298,7 +298,12 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
         bool whole = true;
         const bool listed = FolderEntries::forEach(
             path,
-            [&](QByteArrayView) {
+            [&](QByteArrayView name) {
+                // A database's own files are few and hold the data: no crowd of other entries
+                // may leave them out.
+                if (depth == 0 && LevelDBView::isDatabaseFile(name)) {
+                    return true;
+                }
                 if (budget == 0) {
                     whole = false;
                     return false;

@@ -149,6 +149,22 @@ bool isLog(QStringView name)
 
 } // namespace
 
+bool LevelDBView::isDatabaseFile(QByteArrayView name)
+{
+    const auto numbered = [&](QByteArrayView prefix, QByteArrayView suffix) {
+        if (!name.startsWith(prefix) || !name.endsWith(suffix) ||
+            name.size() <= prefix.size() + suffix.size()) {
+            return false;
+        }
+        const QByteArrayView digits =
+            name.sliced(prefix.size(), name.size() - prefix.size() - suffix.size());
+        return std::all_of(digits.begin(), digits.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return name == "CURRENT" || numbered("", ".log") || numbered("", ".ldb") ||
+           numbered("", ".sst") || numbered("MANIFEST-", "");
+}
+
 std::vector<LevelDBView::Record> LevelDBView::logRecords(QByteArrayView log)
 {
     std::vector<Record> records;
@@ -366,8 +382,10 @@ std::vector<LevelDBView::Reader::Live> LevelDBView::Reader::live(const QString& 
 {
     QHash<QString, ForeignFile::Stamp> stamps;
     std::vector<QString> logs, tables;
+    // Only the database's own files are looked at, so that no crowd of other files beside
+    // them costs more than their names.
     FolderEntries::forEach(
-        folder, [](QByteArrayView) { return true; },
+        folder, [](QByteArrayView name) { return isDatabaseFile(name); },
         [&](const FolderEntries::Item& item) {
             if (item.kind != FolderEntries::Kind::file) {
                 return;
@@ -379,7 +397,8 @@ std::vector<LevelDBView::Reader::Live> LevelDBView::Reader::live(const QString& 
             } else if (fileNumber(name, u".ldb") || fileNumber(name, u".sst")) {
                 tables.push_back(name);
             }
-        });
+        },
+        m_listings[folder]);
     const auto byNumber = [](const QString& a, const QString& b) {
         const quint64 x = a.section(u'.', 0, 0).toULongLong();
         const quint64 y = b.section(u'.', 0, 0).toULongLong();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
 
 #include <QByteArray>
@@ -48,6 +49,10 @@ public:
         quint64 prevLogNumber = 0;
         bool operator==(const Manifest&) const = default;
     };
+
+    // Whether a folder entry is one of a database's own files: a numbered log or table, a
+    // MANIFEST, or CURRENT.
+    static bool isDatabaseFile(QByteArrayView name);
 
     // The writes of a log, each batch's entries numbered from its sequence on. A damaged
     // batch keeps the entries before the damage.
@@ -102,6 +107,7 @@ public:
         Unpack m_unpack;
         qint64 m_maxFileSize;
         QHash<QString, Parsed> m_files;
+        QHash<QString, FolderEntries::Remembered> m_listings; // the database files by folder
         QHash<QString, std::shared_ptr<const Snapshot>> m_views;
         int m_parses = 0;
     };

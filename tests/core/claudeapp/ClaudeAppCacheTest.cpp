@@ -504,3 +504,24 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     EXPECT_EQ(walker.counts().listed - before.listed, 2u);
     EXPECT_LT(walker.counts().looked - before.looked, 1000u);
 }
+
+TEST(ClaudeAppCache, ADatabasesOwnFilesAreNeverCutByTheWalksCap)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    const QString leveldb =
+        QDir(home.path()).relativeFilePath(ClaudeAppCache::searchDirectories(root)[1]);
+    QStringList database;
+    for (const char* name : {"000004.log", "000005.ldb", "MANIFEST-000002", "CURRENT"}) {
+        database << home.write(leveldb + u'/' + QLatin1StringView(name), "x");
+        setModified(database.last(), 1'700'000'000);
+    }
+    for (int i = 0; i < 200; ++i)
+        setModified(home.write(leveldb + "/junk" + QString::number(i), ""), 1'600'000'000);
+    ClaudeAppCache::Walker walker(20); // a cap far below the folder's entries
+    // The database's files are the newest; older entries fill the rest of the eight.
+    QStringList found = walker.candidates(ClaudeAppCache::searchDirectories(root)[1]).mid(0, 4);
+    found.sort();
+    database.sort();
+    EXPECT_EQ(found, database);
+}

@@ -12,8 +12,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 using namespace purrlot;
 using ClaudeConversations::Conversation;
@@ -746,6 +748,30 @@ TEST(ClaudeConversations, LogsAndTablesOfSeveralValuesReadTheSameInEveryOrder)
         ASSERT_EQ(sessions.size(), 1u) << folder.toStdString();
         EXPECT_EQ(sessions[0].title, QStringLiteral("Hosted session")) << folder.toStdString();
     }
+}
+
+TEST(ClaudeConversations, ACrowdOfOtherFilesBesideTheDatabaseLeavesNoConversationOut)
+{
+    const QString fixture = QStringLiteral(PURRLOT_FIXTURES "/claudeapp/multivalue/table");
+    test::TempHome home;
+    QDirIterator it(fixture, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        home.write(QStringLiteral(".config/Claude/") + QDir(fixture).relativeFilePath(file),
+                   in.readAll());
+    }
+    // More entries than a walk looks at, all newer than the database's files.
+    const QByteArray folder = QFile::encodeName(test::claudeAppLevelDB(home));
+    for (int i = 0; i < 300'000; ++i) {
+        const QByteArray name = folder + "/junk-" + QByteArray::number(i);
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(ClaudeConversations::read(test::claudeAppRoot(home)).size(), 5u);
+    EXPECT_EQ(ClaudeCodeSessions::read(test::claudeAppRoot(home)).size(), 1u);
 }
 
 TEST(ClaudeConversations, TheAppsDatabaseIsReadAsItStandsNow)
