@@ -1,8 +1,10 @@
 // The Claude app readers on a transcript-sized value, made here: a V8-serialised object of
 // about 5 MB (messages of prose, a few with non-Latin-1 text, dates, numbers, nested
 // content), compressed by libsnappy to about 2.4 MB. Our Snappy decoder runs against
-// libsnappy on the same block; the V8 reader and the string scanner on the unpacked value.
+// libsnappy on the same block, both under the program's own heap policy (BenchMain.h); the V8
+// reader and the string scanner on the unpacked value.
 #include "BenchMain.h"
+#include "core/base/HeapPolicy.h"
 #include "core/claudeapp/Snappy.h"
 #include "core/claudeapp/V8Reader.h"
 #include "core/claudeapp/V8Strings.h"
@@ -14,6 +16,7 @@
 #include <random>
 #include <snappy.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace purrlot;
@@ -155,9 +158,34 @@ void sizes(benchmark::State& state)
     state.counters["value_MB"] = double(data().plain.size()) / 1e6;
 }
 
+// Page faults per decode: under the program's heap policy a fresh output buffer faults on
+// every page it writes.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The heap as the program has it once memory was handed back (or when its free top is
+// smaller than the value): a block this large is a mapping of its own.
+long trimmedHeap()
+{
+    HeapPolicy::giveBackFreedMemory();
+    return minorFaults();
+}
+
+void faults(benchmark::State& state, long before)
+{
+    state.counters["faults_per_decode"] =
+        double(minorFaults() - before) /
+        double(std::max<benchmark::IterationCount>(1, state.iterations()));
+}
+
 void BM_SnappyOurs(benchmark::State& state)
 {
     const QByteArray& packed = data().packed;
+    const long before = trimmedHeap();
     for (auto _ : state) {
         auto result = Snappy::decompress(packed);
         if (!result.ok() || result.value().size() != data().plain.size()) {
@@ -166,6 +194,7 @@ void BM_SnappyOurs(benchmark::State& state)
         }
         benchmark::DoNotOptimize(result.value().constData());
     }
+    faults(state, before);
     state.SetBytesProcessed(state.iterations() * data().plain.size());
     sizes(state);
 }
@@ -173,6 +202,7 @@ void BM_SnappyOurs(benchmark::State& state)
 void BM_SnappyLibsnappy(benchmark::State& state)
 {
     const QByteArray& packed = data().packed;
+    const long before = trimmedHeap();
     for (auto _ : state) {
         std::string out;
         if (!snappy::Uncompress(packed.constData(), std::size_t(packed.size()), &out)) {
@@ -181,6 +211,7 @@ void BM_SnappyLibsnappy(benchmark::State& state)
         }
         benchmark::DoNotOptimize(out.data());
     }
+    faults(state, before);
     state.SetBytesProcessed(state.iterations() * data().plain.size());
     sizes(state);
 }

@@ -14,7 +14,7 @@ for program in "$build"/tests/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   case "$name" in
-    fuzz_LevelDBLog | fuzz_ClaudeAppUnpack | fuzz_ClaudeAppRecords)
+    fuzz_LevelDBLog | fuzz_LevelDBView | fuzz_ClaudeAppUnpack | fuzz_ClaudeAppRecords)
       # Logs and a table that hold several values, in several orders.
       seeds=("tests/fixtures/claudeapp/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb"
              "tests/fixtures/claudeapp/multivalue") ;;

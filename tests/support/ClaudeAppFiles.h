@@ -38,4 +38,19 @@ inline QString writeClaudeBlob(const TempHome& home, const QString& name, const 
     return file;
 }
 
+// The app's LevelDB folder below a temporary home.
+inline QString claudeAppLevelDB(const TempHome& home)
+{
+    return ClaudeAppCache::searchDirectories(claudeAppRoot(home))[1];
+}
+
+// A value as the app stores it in its LevelDB: IndexedDB's version, then Blink's wrapper of
+// one Snappy block.
+inline QByteArray claudeStoredValue(const QByteArray& plain)
+{
+    std::string packed;
+    snappy::Compress(plain.constData(), std::size_t(plain.size()), &packed);
+    return QByteArray("\x01\xFF\x11\x02", 4) + QByteArray(packed.data(), qsizetype(packed.size()));
+}
+
 } // namespace purrlot::test

@@ -303,7 +303,12 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
         bool whole = true;
         const bool listed = FolderEntries::forEach(
             path,
-            [&](QByteArrayView) {
+            [&](QByteArrayView name) {
+                // A database's own files are few and hold the data: no crowd of other entries
+                // may leave them out.
+                if (depth == 0 && LevelDBView::isDatabaseFile(name)) {
+                    return true;
+                }
                 if (budget == 0) {
                     whole = false;
                     return false;
@@ -650,29 +655,55 @@ std::vector<ClaudeAppCache::Unpacked> ClaudeAppCache::allUnpackedStamped(const Q
     return allUnpackedStamped(marker, root, decompressed());
 }
 
+ClaudeAppCache::Unpacked ClaudeAppCache::database(const QString& folder)
+{
+    return database(folder, databases());
+}
+
+ClaudeAppCache::Unpacked ClaudeAppCache::database(const QString& folder,
+                                                  LevelDBView::Reader& reader)
+{
+    const std::shared_ptr<const LevelDBView::Snapshot> view = reader.read(folder);
+    Unpacked out{{}, view->stamp, Format::database, {}};
+    out.values.reserve(view->entries.size());
+    for (const LevelDBView::Entry& entry : view->entries) {
+        out.values.push_back(entry.value);
+    }
+    return out;
+}
+
+LevelDBView::Reader& ClaudeAppCache::databases()
+{
+    static LevelDBView::Reader shared(&ClaudeAppCache::unpackValue, maxFileSize);
+    return shared;
+}
+
 std::vector<ClaudeAppCache::Unpacked>
 ClaudeAppCache::allUnpackedStamped(const QString& marker, const QString& root, Decompressed& cache)
 {
-    QStringList files;
-    for (const QString& folder : searchDirectories(root)) {
-        const QStringList newest = candidates(folder);
-        files += newest;
-        // Files that held what a search looked for keep their place after the newest ones,
-        // so a crowd of newer files cannot push the app's data out of sight.
-        for (const QString& file : usefulFiles(cache.useful(folder), newest)) {
-            files.append(file);
-        }
-    }
+    // The blob folder's files are values by themselves; the LevelDB folder's files are a
+    // database's history, of which only what it holds now counts.
+    const auto [blobs, leveldb] = searchDirectories(root);
+    QStringList files = candidates(blobs);
+    // Files that held what a search looked for keep their place after the newest ones,
+    // so a crowd of newer files cannot push the app's data out of sight.
+    files += usefulFiles(cache.useful(blobs), files);
     cache.retain(files);
     const QByteArray needle = marker.toUtf8();
     std::vector<Unpacked> results;
     for (const QString& file : files) {
         if (results.size() >= std::size_t(maxResults)) {
-            break;
+            return results;
         }
         auto unpacked = cache.stamped(file, needle);
         if (unpacked && unpacked->contains(needle)) {
             results.push_back(std::move(*unpacked));
+        }
+    }
+    if (results.size() < std::size_t(maxResults)) {
+        Unpacked view = database(leveldb);
+        if (view.contains(needle)) {
+            results.push_back(std::move(view));
         }
     }
     return results;

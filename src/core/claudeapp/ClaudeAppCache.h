@@ -3,6 +3,7 @@
 #include "core/base/AppPaths.h"
 #include "core/base/EnumStrings.h"
 #include "core/base/FolderEntries.h"
+#include "core/claudeapp/LevelDBView.h"
 #include "core/claudeapp/ParseMemo.h"
 #include "core/system/FileStream.h"
 
@@ -37,6 +38,7 @@ public:
         table,         // a LevelDB table: its data blocks, each unpacked by its own type
         snappy,        // a Snappy block found by probing the first offsets
         raw,           // none of the above: the bytes as they are
+        database,      // a LevelDB folder's current values, each unpacked
     };
 
     struct Unpacked {
@@ -186,8 +188,17 @@ public:
 
     static std::optional<QByteArray> decompressedContents(const QString& file);
 
-    // The unpacked candidates of both folders (blob folder first) whose data contain the
-    // marker's UTF-8 bytes; at most 6, in candidate order. Prunes the cache to the candidates.
+    // The views of the app's LevelDB folders, each value unpacked. One shared instance serves
+    // the program.
+    static LevelDBView::Reader& databases();
+    // The current values of the LevelDB folder, as the database reads them (a value written
+    // over or deleted is gone), as one file of many values whose stamp is the view's version.
+    static Unpacked database(const QString& folder);
+    static Unpacked database(const QString& folder, LevelDBView::Reader& reader);
+
+    // The unpacked candidates of the blob folder, then the LevelDB folder's current values,
+    // whose data contain the marker's UTF-8 bytes; at most 6, in candidate order. Prunes the
+    // cache to the candidates.
     static std::vector<Unpacked> allUnpackedStamped(const QString& marker, const QString& root);
     static std::vector<Unpacked> allUnpackedStamped(const QString& marker, const QString& root,
                                                     Decompressed& cache);
@@ -227,6 +238,7 @@ inline constexpr auto
          {ClaudeAppCache::Format::log, u"log"},
          {ClaudeAppCache::Format::table, u"table"},
          {ClaudeAppCache::Format::snappy, u"snappy"},
-         {ClaudeAppCache::Format::raw, u"raw"}});
+         {ClaudeAppCache::Format::raw, u"raw"},
+         {ClaudeAppCache::Format::database, u"database"}});
 
 } // namespace purrlot

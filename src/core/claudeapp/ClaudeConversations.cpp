@@ -600,12 +600,34 @@ std::optional<QString> lastUUID(QStringView text)
     return text.mid(from, end - from).toString();
 }
 
+namespace {
+
+// Whether the token is the first key of an object: V8 writes the object's tag right before it
+// (before a two-byte string's padding), and the byte is no part of the text before.
+bool opensObject(const std::vector<V8Strings::Token>& tokens, std::size_t i, QByteArrayView data)
+{
+    const qsizetype floor = i > 0 ? qsizetype(tokens[i - 1].end) : 0;
+    qsizetype at = qsizetype(tokens[i].tagStart) - 1;
+    while (at >= floor && data[at] == '\0')
+        --at;
+    return at >= floor && data[at] == 'o';
+}
+
+} // namespace
+
 std::vector<Conversation> parse(QByteArrayView data)
 {
     const std::vector<V8Strings::Token> tokens = V8Strings::scan(data);
     std::vector<Conversation> out;
     OpenRecord open;
     bool begun = false;
+    // Every record is one object of one shape, so its first key opens each of them, whatever
+    // order its keys come in. It is learnt from the object that holds the first uuid; until
+    // then each object start begins afresh, since what came before it (a stray date ahead of
+    // the list) belongs to another object.
+    std::optional<QString> firstKey;
+    std::optional<QString> objectKey;
+    bool seenUUID = false;
 
     const auto close = [&] {
         if (open.uuid && open.uuid->size() == uuidLength && open.hasLeaf) {
@@ -635,19 +657,31 @@ std::vector<Conversation> parse(QByteArrayView data)
             if (begun && !field)
                 field = dateOf(value());
         };
+        if ((firstKey || !seenUUID) && opensObject(tokens, i, data)) {
+            if (!firstKey) {
+                open = OpenRecord();
+                objectKey = token.text(data);
+                begun = true;
+            } else if (token.text(data) == *firstKey) {
+                close();
+            }
+        }
         if (token.is(data, "created_at")) {
             if (open.created)
                 close();
             open.created = dateOf(value());
             begun = true;
         } else if (token.is(data, "uuid")) {
-            // A record is known by its uuid: what came before the first one (a stray date ahead
-            // of the list, the rest of a record cut by a second date) belongs to no record, and
-            // must not fill this one's gaps or cut it short.
+            // Without objects to go by, a record is known by its uuid: what came before one (a
+            // stray date ahead of the list, the rest of a record cut by a second date) belongs
+            // to no record, and must not fill this one's gaps or cut it short.
             if (open.uuid)
                 close();
-            else
+            else if (!seenUUID && objectKey)
+                firstKey = objectKey;
+            else if (!firstKey)
                 open = OpenRecord();
+            seenUUID = true;
             open.uuid = value();
             begun = true;
         } else if (token.is(data, "current_leaf_message_uuid")) {

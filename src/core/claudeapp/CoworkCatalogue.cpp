@@ -102,15 +102,19 @@ std::optional<ClaudeAppCache::Unpacked>
 CoworkCatalogue::unpackedContents(const QString& root, Remembered& lastGood,
                                   ClaudeAppCache::Decompressed& files)
 {
-    QStringList list;
-    for (const QString& folder : searchDirectories(root))
-        list += candidates(folder);
+    // The LevelDB folder counts as one file: what its database holds now, never a value
+    // written over or deleted since.
+    const auto [blobs, leveldb] = searchDirectories(root);
+    QStringList list = candidates(blobs);
+    list.append(leveldb);
     if (const std::optional<QString> remembered = lastGood.url()) {
         std::stable_partition(list.begin(), list.end(),
                               [&](const QString& file) { return file == *remembered; });
     }
     for (const QString& file : list) {
-        std::optional<ClaudeAppCache::Unpacked> unpacked = files.stamped(file);
+        std::optional<ClaudeAppCache::Unpacked> unpacked =
+            file == leveldb ? std::optional(ClaudeAppCache::database(leveldb))
+                            : files.stamped(file);
         if (unpacked && holdsMarker(*unpacked)) {
             lastGood.set(file);
             return unpacked;

@@ -98,8 +98,7 @@ std::vector<HistoricSession> CoworkProvider::history()
 
 int CoworkProvider::filesRead() const
 {
-    std::lock_guard guard(m_lock);
-    return m_filesRead;
+    return m_storage.parses();
 }
 
 std::vector<CoworkEvent> CoworkProvider::scanForEvents()
@@ -107,30 +106,18 @@ std::vector<CoworkEvent> CoworkProvider::scanForEvents()
     const QDir folder(m_storageDirectory);
     if (!folder.exists() || !folder.isReadable())
         return {};
-    // Anything under such a name that is no regular file (a FIFO, a device) gives no bytes
-    // when read and is never waited on.
-    const QStringList names =
-        folder.entryList({QStringLiteral("*.log"), QStringLiteral("*.ldb")},
-                         QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-    QStringList state;
-    for (const QString& name : names) {
-        const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(folder.filePath(name));
-        state.append(stamp.value_or(ForeignFile::Stamp{}).text(name));
-    }
-    const QString stateText = state.join(u';');
-    if (stateText == m_scannedState)
+    // Local Storage as the app reads it: an event the app has replaced or removed is gone,
+    // though its bytes stay in the files until the next compaction. Its values are stored as
+    // they are (no guessing at compression, which a short UTF-16 value can pass for).
+    const std::shared_ptr<const LevelDBView::Snapshot> view = m_storage.read(m_storageDirectory);
+    if (view->stamp == m_scannedState)
         return m_scannedEvents;
-
     std::vector<CoworkEvent> events;
-    for (const QString& name : names) {
-        const std::optional<QByteArray> bytes = ClaudeAppCache::readFile(folder.filePath(name));
-        if (!bytes)
-            continue;
-        ++m_filesRead;
-        for (CoworkEvent& event : CoworkEvent::scanFile(name, *bytes))
+    for (const LevelDBView::Entry& entry : view->entries) {
+        for (CoworkEvent& event : CoworkEvent::scan(entry.value))
             events.push_back(std::move(event));
     }
-    m_scannedState = stateText;
+    m_scannedState = view->stamp;
     m_scannedEvents = events;
     return events;
 }

@@ -4,6 +4,7 @@
 #include "core/claudeapp/CoworkCatalogue.h"
 #include "core/claudeapp/CoworkEvent.h"
 #include "core/claudeapp/CoworkMemory.h"
+#include "core/claudeapp/LevelDBView.h"
 #include "core/session/SessionProvider.h"
 #include "core/session/SourceWindow.h"
 
@@ -54,7 +55,7 @@ public:
             const std::vector<CoworkCatalogue::Entry>& catalogue, const QString& providerID,
             Date now);
 
-    // How many Local Storage files were read so far.
+    // How many Local Storage files were parsed so far (a file is parsed once per version).
     int filesRead() const;
 
 private:
@@ -70,7 +71,7 @@ private:
     QHash<QString, Date> m_busySince;
     QString m_scannedState;
     std::vector<CoworkEvent> m_scannedEvents;
-    int m_filesRead = 0;
+    LevelDBView::Reader m_storage;
 };
 
 } // namespace purrlot

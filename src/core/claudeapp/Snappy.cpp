@@ -76,6 +76,43 @@ inline void copyBack(char* op, std::size_t offset, std::size_t length)
     }
 }
 
+// Under the program's heap policy every block above 4 MiB is a mapping of its own, each of
+// whose pages faults when first written, and is unmapped when freed. The output of a large
+// decode is therefore kept for the next decode on the same thread, which writes into pages
+// already there once nothing else holds it.
+constexpr qsizetype spareFrom = 1024 * 1024;
+constexpr qsizetype spareUpTo = 16 * 1024 * 1024;
+thread_local QByteArray spare;
+
+// A buffer of `size` bytes: the spare one when nobody holds it any more and it is of about
+// that size (a value kept by its reader must not carry much unused room), else a new one.
+QByteArray outputBuffer(qsizetype size)
+{
+    if (size >= spareFrom && spare.isDetached() && spare.capacity() >= size &&
+        spare.capacity() - size <= size / 4) {
+        QByteArray out;
+        out.swap(spare);
+        out.resize(size);
+        return out;
+    }
+    // Exactly the room asked for: growing room would be carried by every value kept.
+    return QByteArray(size, Qt::Uninitialized);
+}
+
+// Keeps a decode's buffer for the next decode.
+void keepSpare(const QByteArray& out)
+{
+    if (out.capacity() >= spareFrom && out.capacity() <= spareUpTo) {
+        spare = out;
+    }
+}
+
+// Keeps the buffer of a decode that fails; one that succeeds hands its buffer on instead.
+struct KeepSpare {
+    const QByteArray& out;
+    ~KeepSpare() { keepSpare(out); }
+};
+
 } // namespace
 
 Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed)
@@ -104,8 +141,8 @@ Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed
     // room unless they also run past the declared length.
     const std::uint64_t possible = std::uint64_t(ipEnd - ip) * maxExpansion;
     const std::uint64_t capacity = declared < possible ? declared : possible;
-    QByteArray out;
-    out.resize(qsizetype(capacity) + slop);
+    QByteArray out = outputBuffer(qsizetype(capacity) + slop);
+    const KeepSpare keep{out};
     char* const base = out.data();
     char* op = base;
     char* const opLimit = base + capacity;
@@ -183,6 +220,7 @@ Result<QByteArray, Failure> decompress(QByteArrayView input, qsizetype* consumed
         return fail(mismatch(declared, produced));
     }
     out.truncate(qsizetype(produced));
+    keepSpare(out); // shared with the caller, and reused once the caller lets go of it
     if (consumed) {
         *consumed = qsizetype(ip - reinterpret_cast<const unsigned char*>(input.data()));
     }

@@ -63,8 +63,9 @@ const std::array<QString, 4>& known();
 // "Claude app folder": the app folder's top level, then its IndexedDB folders, with entry
 // counts and ages.
 void layout(const QString& folder, Writer& writer);
-// "Cache files …": the files the Claude app's readers consider, newest 8 per IndexedDB
-// folder, each with its kind, sizes, age, markers and parse, and the shape of a parsed one.
+// "Cache files …": the files the Claude app's readers consider, the newest 8 of the blob
+// folder and the live tables and logs of the LevelDB folder, each with its kind, sizes, age,
+// markers and parse, and the shape of a parsed one.
 void caches(const QString& root, Writer& writer);
 // Which store a cache file belongs to and what its name says: "leveldb .log", "blob file".
 QString origin(const QString& file, const QString& folder);
@@ -96,7 +97,7 @@ struct LogChats {
     std::vector<Chat> chats;        // one per conversation
 };
 LogChats logChats(const QString& root);
-// "IndexedDB log (not read by Purrlot yet): <n> values", the marker counts, and one line
+// "IndexedDB log (every value written, …): <n> values", the marker counts, and one line
 // per conversation with a transcript there, newest first.
 void log(const QString& root, Writer& writer);
 

@@ -187,13 +187,14 @@ QString format(const QString& file)
 
 void caches(const QString& root, Writer& writer)
 {
-    writer.section(
-        QStringLiteral("Cache files (the newest 8 in each folder, which is all Purrlot reads)"));
+    writer.section(QStringLiteral("Cache files (the newest 8 blob files, and the tables and "
+                                  "logs the database holds live, which is all Purrlot reads)"));
     std::vector<std::pair<QString, QString>> entries;
-    for (const QString& folder : ClaudeAppCache::searchDirectories(root)) {
-        for (const QString& file : ClaudeAppCache::candidates(folder))
-            entries.emplace_back(file, folder);
-    }
+    const auto [blobs, leveldb] = ClaudeAppCache::searchDirectories(root);
+    for (const QString& file : ClaudeAppCache::candidates(blobs))
+        entries.emplace_back(file, blobs);
+    for (const QString& file : ClaudeAppCache::databases().files(leveldb))
+        entries.emplace_back(file, leveldb);
     if (entries.empty()) {
         writer.lines << QStringLiteral("none found");
         return;

@@ -1,5 +1,6 @@
-// The Claude app's IndexedDB log files, decoded value by value: how many values they hold,
-// which record markers those carry, and which conversations have a transcript only there.
+// The Claude app's IndexedDB log files, decoded value by value, values written over or deleted
+// since included: how many values they hold, which record markers those carry, and which
+// conversations have a transcript only there.
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/claudeapp/ClaudeConversations.h"
 #include "core/claudeapp/V8Reader.h"
@@ -64,7 +65,8 @@ LogChats logChats(const QString& root)
 void log(const QString& root, Writer& writer)
 {
     const LogChats found = logChats(root);
-    writer.section(QStringLiteral("IndexedDB log (not read by Purrlot yet): ") +
+    writer.section(QStringLiteral("IndexedDB log (every value written, of which Purrlot reads "
+                                  "each key's newest): ") +
                    counted(found.values, u"value", u"values"));
     for (const auto& [marker, count] : found.markers)
         writer.lines << marker + QStringLiteral(": ") + QString::number(count);

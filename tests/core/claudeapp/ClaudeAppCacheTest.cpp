@@ -213,13 +213,14 @@ TEST(ClaudeAppCache, MarkerSearch)
     }
     EXPECT_EQ(cache.reads(), 6); // the sixth result ends the walk
     EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("absent", root, cache).empty());
-    EXPECT_EQ(cache.reads(), 8); // only the seventh file and the log were new
+    // Only the seventh file was new; the LevelDB folder is read as a database, not here.
+    EXPECT_EQ(cache.reads(), 7);
     Q_UNUSED(other);
 
     // A file that left the candidates leaves the cache; so does everything when none remain.
     QFile::remove(files[0]);
     ClaudeAppCache::allUnpackedStamped("marker", root, cache);
-    EXPECT_EQ(cache.reads(), 8);
+    EXPECT_EQ(cache.reads(), 7);
     QDir(root).removeRecursively();
     cache.stamped(files[1]); // gone too: nothing to read
     EXPECT_TRUE(ClaudeAppCache::allUnpackedStamped("marker", root, cache).empty());
@@ -502,4 +503,25 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     EXPECT_EQ(after[0], added);
     EXPECT_EQ(walker.counts().listed - before.listed, 2u);
     EXPECT_LT(walker.counts().looked - before.looked, 1000u);
+}
+
+TEST(ClaudeAppCache, ADatabasesOwnFilesAreNeverCutByTheWalksCap)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    const QString leveldb =
+        QDir(home.path()).relativeFilePath(ClaudeAppCache::searchDirectories(root)[1]);
+    QStringList database;
+    for (const char* name : {"000004.log", "000005.ldb", "MANIFEST-000002", "CURRENT"}) {
+        database << home.write(leveldb + u'/' + QLatin1StringView(name), "x");
+        setModified(database.last(), 1'700'000'000);
+    }
+    for (int i = 0; i < 200; ++i)
+        setModified(home.write(leveldb + "/junk" + QString::number(i), ""), 1'600'000'000);
+    ClaudeAppCache::Walker walker(20); // a cap far below the folder's entries
+    // The database's files are the newest; older entries fill the rest of the eight.
+    QStringList found = walker.candidates(ClaudeAppCache::searchDirectories(root)[1]).mid(0, 4);
+    found.sort();
+    database.sort();
+    EXPECT_EQ(found, database);
 }

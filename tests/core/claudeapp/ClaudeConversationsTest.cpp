@@ -5,14 +5,17 @@
 #include "support/Bytes.h"
 #include "support/ClaudeAppFiles.h"
 #include "support/IsoDate.h"
+#include "support/LevelDBFolder.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <unistd.h>
 
 using namespace purrlot;
 using ClaudeConversations::Conversation;
@@ -424,6 +427,54 @@ TEST(ClaudeConversations, ListFileThatYieldsNothingIsReadLeniently)
     EXPECT_TRUE(ClaudeConversations::conversations(QByteArray("no payload"), {}).empty());
 }
 
+TEST(ClaudeConversations, LenientParseGivesEachRecordItsOwnFieldsInEveryKeyOrder)
+{
+    // Every order of a record's five keys, three records of one shape in a list, as V8 writes
+    // them; alone, after a stray date that opens the enclosing object, or after one that does
+    // not.
+    std::vector<const char*> keys = {"created_at", "current_leaf_message_uuid", "name",
+                                     "updated_at", "uuid"};
+    const QString ids[] = {uuidA, uuidB, uuidC};
+    const auto record = [&](int n) {
+        V8Value::Object fields;
+        for (const char* key : keys) {
+            const QByteArrayView k(key);
+            V8Value value = k == "uuid"         ? v8(ids[n])
+                            : k == "name"       ? v8(QStringLiteral("Record %1").arg(n))
+                            : k == "updated_at" ? at(noon + 60 * (n + 1))
+                            : k == "created_at" ? at(noon - 3600 * (n + 1))
+                                                : v8("leaf");
+            fields.push_back({QString::fromLatin1(key), std::move(value)});
+        }
+        return V8Value::object(std::move(fields));
+    };
+    int orders = 0;
+    do {
+        ++orders;
+        const V8Value list = v8Array({record(0), record(1), record(2)});
+        const V8Value strays[] = {
+            list,
+            v8Object({{"created_at", at(noon - 86400)}, {"items", list}}),
+            v8Object({{"page", v8("1")}, {"created_at", at(noon - 86400)}, {"items", list}}),
+        };
+        for (int stray = 0; stray < 3; ++stray) {
+            const std::vector<Conversation> out =
+                ClaudeConversations::parse(test::v8Document(strays[stray]));
+            std::vector<Conversation> expected;
+            for (int n = 0; n < 3; ++n) {
+                expected.push_back({.id = ids[n],
+                                    .name = QStringLiteral("Record %1").arg(n),
+                                    .updatedAt = noon + 60 * (n + 1)});
+            }
+            ASSERT_EQ(out, expected) << "order " << keys[0] << ", " << keys[1] << ", " << keys[2]
+                                     << ", " << keys[3] << ", " << keys[4] << "; stray " << stray;
+        }
+    } while (std::next_permutation(keys.begin(), keys.end(), [](const char* a, const char* b) {
+        return QByteArrayView(a) < QByteArrayView(b);
+    }));
+    EXPECT_EQ(orders, 120);
+}
+
 TEST(ClaudeConversations, LenientParse)
 {
     const auto leaf = [] { return str("current_leaf_message_uuid") + str("leaf"); };
@@ -697,4 +748,82 @@ TEST(ClaudeConversations, LogsAndTablesOfSeveralValuesReadTheSameInEveryOrder)
         ASSERT_EQ(sessions.size(), 1u) << folder.toStdString();
         EXPECT_EQ(sessions[0].title, QStringLiteral("Hosted session")) << folder.toStdString();
     }
+}
+
+TEST(ClaudeConversations, ACrowdOfOtherFilesBesideTheDatabaseLeavesNoConversationOut)
+{
+    const QString fixture = QStringLiteral(PURRLOT_FIXTURES "/claudeapp/multivalue/table");
+    test::TempHome home;
+    QDirIterator it(fixture, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        home.write(QStringLiteral(".config/Claude/") + QDir(fixture).relativeFilePath(file),
+                   in.readAll());
+    }
+    // More entries than a walk looks at, all newer than the database's files.
+    const QByteArray folder = QFile::encodeName(test::claudeAppLevelDB(home));
+    for (int i = 0; i < 300'000; ++i) {
+        const QByteArray name = folder + "/junk-" + QByteArray::number(i);
+        const int fd = ::open(name.constData(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    EXPECT_EQ(ClaudeConversations::read(test::claudeAppRoot(home)).size(), 5u);
+    EXPECT_EQ(ClaudeCodeSessions::read(test::claudeAppRoot(home)).size(), 1u);
+}
+
+TEST(ClaudeConversations, TheAppsDatabaseIsReadAsItStandsNow)
+{
+    test::TempHome home;
+    const QString root = test::claudeAppRoot(home);
+    test::LevelDBFolder db(test::claudeAppLevelDB(home));
+    // The starred records, and the app's cached list, whose entries have no leaf.
+    const auto starred = [](const char* name, bool archived) {
+        return test::claudeStoredValue(test::v8Document(
+            v8Object({{"store", v8("conversations_v2")},
+                      {"records", v8Array({v8Object({{"uuid", v8(uuidA)},
+                                                     {"current_leaf_message_uuid", v8("leaf")},
+                                                     {"name", v8(name)},
+                                                     {"updated_at", at(noon)},
+                                                     {"is_archived", v8(archived)}})})}})));
+    };
+    const auto list = [](const char* name, Date updated) {
+        return test::claudeStoredValue(test::v8Document(v8Object(
+            {{"store", v8("conversations_v2")},
+             {"queryHash", v8("[\"chat_conversation_list\"]")},
+             {"state",
+              v8Object({{"data", v8Array({v8Object({{"uuid", v8(uuidB)},
+                                                    {"name", v8(name)},
+                                                    {"updated_at", at(updated)}})})}})}})));
+    };
+    const auto read = [&](const QString& id) {
+        const std::vector<Conversation> all = ClaudeConversations::read(root);
+        const Conversation* c = byID(all, id);
+        return c ? std::optional(*c) : std::nullopt;
+    };
+
+    db.put("starred", starred("Old name", false));
+    db.put("list", list("Early", noon + 3600));
+    // Archived and renamed at the same moment; the list moved on an hour with a new name.
+    db.put("starred", starred("New name", true));
+    db.put("list", list("Later", noon + 7200));
+    for (int compacted = 0; compacted < 2; ++compacted) {
+        SCOPED_TRACE(compacted ? "compacted into a table" : "both versions in the log");
+        const std::optional<Conversation> a = read(uuidA);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->name, QStringLiteral("New name"));
+        EXPECT_TRUE(a->isArchived);
+        const std::optional<Conversation> b = read(uuidB);
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->name, QStringLiteral("Later"));
+        EXPECT_EQ(b->updatedAt, noon + 7200);
+        db.compact();
+    }
+
+    // A deleted key takes its conversations with it.
+    db.remove("starred");
+    EXPECT_FALSE(read(uuidA));
+    EXPECT_TRUE(read(uuidB));
 }

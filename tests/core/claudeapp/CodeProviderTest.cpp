@@ -5,6 +5,7 @@
 #include "support/FakeQueue.h"
 #include "support/FakeServices.h"
 #include "support/IsoDate.h"
+#include "support/LevelDBFolder.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -206,4 +207,54 @@ TEST(CodeProvider, OpensTheSessionInTheApp)
     ASSERT_EQ(watched.size(), 2);
     EXPECT_TRUE(watched[0].endsWith(QStringLiteral(".indexeddb.blob")));
     EXPECT_TRUE(watched[1].endsWith(QStringLiteral(".indexeddb.leveldb")));
+}
+
+TEST(CodeProvider, TheBoardAndHistoryShowWhatTheAppsDatabaseHoldsNow)
+{
+    Harness h;
+    test::LevelDBFolder db(test::claudeAppLevelDB(h.home));
+    const auto list = [](int count) {
+        V8Value::Array sessions;
+        for (int i = 1; i <= count; ++i)
+            sessions.push_back(
+                remote(("session_" + QByteArray::number(i)).constData(), "working", noon));
+        return test::claudeStoredValue(test::v8Document(v8Object({
+            {"store", v8("cowork-remote-sessions")},
+            {"list", V8Value::array(sessions)},
+        })));
+    };
+    const auto ids = [&] {
+        // Each read from the files again, past the five seconds between re-reads.
+        h.time.jump(100);
+        h.provider->read();
+        while (h.queue.size() > 0)
+            h.queue.runNext();
+        QStringList board, history;
+        for (const Session& s : h.provider->read().sessions)
+            board << s.id;
+        for (const HistoricSession& s : h.provider->history())
+            history << s.session.id;
+        board.sort();
+        history.sort();
+        EXPECT_EQ(board, history);
+        return board;
+    };
+    const QStringList four = {"session_1", "session_2", "session_3", "session_4"};
+
+    db.put("hosted", list(5));
+    EXPECT_EQ(ids().size(), 5);
+    // A newer put of the key without one session: that session is gone, though the log
+    // still holds the older list.
+    db.put("hosted", list(4));
+    EXPECT_EQ(ids(), four);
+    db.compact();
+    EXPECT_EQ(ids(), four);
+    db.put("hosted", list(5));
+    db.compact();
+    db.put("hosted", list(4)); // the older list in a table, the newer in the log
+    EXPECT_EQ(ids(), four);
+
+    // A deleted key takes its sessions away (once an empty list is believed).
+    db.remove("hosted");
+    EXPECT_EQ(ids(), QStringList());
 }

@@ -2,6 +2,7 @@
 
 #include "core/base/BackgroundQueue.h"
 #include "support/Bytes.h"
+#include "support/LevelDBFolder.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -302,16 +303,25 @@ TEST(CoworkCatalogue, ACatalogueInTheLevelDBFolderIsReadAgainWhenItChanges)
     CacheSetup s;
     const QString leveldb = CoworkCatalogue::searchDirectories(s.blobs)[1];
     s.write(s.blobs, "unrelated", rawLead + "nothing", 1'700'000'000);
-    s.write(leveldb, "000005.ldb", catalogue("cse_one", "One"), 1'700'000'000);
+    test::LevelDBFolder db(leveldb);
+    db.put("catalogue", catalogue("cse_one", "One"));
     ASSERT_EQ(s.cache.entries(s.blobs).size(), 1u);
 
-    // Only the LevelDB folder changes; the blob folder's newest file stays the same.
-    s.write(leveldb, "000005.ldb", catalogue("cse_two", "Two"), 1'700'000'100);
+    // Only the LevelDB folder changes; the blob folder's newest file stays the same. The
+    // value written over is gone, though the log still holds it.
+    db.put("catalogue", catalogue("cse_two", "Two"));
     s.cache.entries(s.blobs);
     ASSERT_EQ(s.queue.size(), 1);
     s.queue.runAll();
     EXPECT_EQ(s.ids(), QStringList{"cse_two"});
     EXPECT_EQ(s.news, 1);
+
+    // The same once the app has compacted its files.
+    db.compact();
+    db.put("other", "nothing");
+    s.cache.entries(s.blobs);
+    s.queue.runAll();
+    EXPECT_EQ(s.ids(), QStringList{"cse_two"});
 }
 
 TEST(CoworkCatalogue, ReadsTheCatalogueAsV8WritesIt)

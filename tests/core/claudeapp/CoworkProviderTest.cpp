@@ -2,6 +2,7 @@
 
 #include "core/base/IsoTimestamp.h"
 #include "core/claudeapp/ClaudeAppCache.h"
+#include "support/LevelDBFolder.h"
 #include "support/TempHome.h"
 
 #include <QDateTime>
@@ -258,22 +259,22 @@ TEST(CoworkProvider, TaskEventsFromLocalStorage)
     EXPECT_EQ(s.find(sessions, "cse_utf160000000001")->status, SessionStatus::idle);
     EXPECT_EQ(s.find(sessions, "cse_table0000000001")->title, text("Cowork 000001"));
     const int files = s.provider.filesRead();
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(files, 3); // the log, the table and the MANIFEST that names the table
 
     // Unchanged files are not read again.
     EXPECT_EQ(s.read(), sessions);
     EXPECT_EQ(s.provider.filesRead(), files);
 
-    // Touching one file scans them all again, once.
+    // Touching one file reads that file again, once.
     QFile log(s.storage + "/000004.log");
     ASSERT_TRUE(log.open(QIODevice::ReadWrite));
     ASSERT_TRUE(log.setFileTime(QDateTime::currentDateTimeUtc().addSecs(60),
                                 QFileDevice::FileModificationTime));
     log.close();
     s.read();
-    EXPECT_EQ(s.provider.filesRead(), files + 2);
+    EXPECT_EQ(s.provider.filesRead(), files + 1);
     s.read();
-    EXPECT_EQ(s.provider.filesRead(), files + 2);
+    EXPECT_EQ(s.provider.filesRead(), files + 1);
 
     // A folder that cannot be listed gives nothing and keeps what the last scan found.
     const QString aside = s.storage + ".aside";
@@ -281,7 +282,32 @@ TEST(CoworkProvider, TaskEventsFromLocalStorage)
     s.read();
     ASSERT_TRUE(QDir().rename(aside, s.storage));
     s.read();
-    EXPECT_EQ(s.provider.filesRead(), files + 2);
+    EXPECT_EQ(s.provider.filesRead(), files + 1);
+}
+
+TEST(CoworkProvider, TaskEventsAsLocalStorageHoldsThemNow)
+{
+    CoworkBoard s;
+    test::LevelDBFolder db(s.storage);
+    const auto event = [](const char* id, const char* status, const char* stamp) {
+        return "\x01" + QByteArray(R"({"eventName":"claudeai.cowork.cloud_task_notification",)") +
+               R"("eventTimestamp":")" + stamp + R"(","properties":{"session_id":")" + id +
+               R"(","raw_status":")" + status + R"("}})";
+    };
+    const QByteArray key("_https://claude.ai\x00\x01", 20);
+    db.put(key + "cowork-a", event("cse_a00000000000001", "running", "2025-03-01T12:00:00Z"));
+    db.put(key + "cowork-b", event("cse_b00000000000001", "running", "2025-03-01T12:00:00Z"));
+    // The app replaces one task's event with an older-stamped one, and removes the other's;
+    // the log still holds what they were.
+    db.put(key + "cowork-a", event("cse_a00000000000001", "completed", "2025-03-01T11:00:00Z"));
+    db.remove(key + "cowork-b");
+    for (int compacted = 0; compacted < 2; ++compacted) {
+        const std::vector<Session> sessions = s.read();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].id, QStringLiteral("cse_a00000000000001"));
+        EXPECT_EQ(sessions[0].status, SessionStatus::idle);
+        db.compact();
+    }
 }
 
 TEST(CoworkProvider, EventsAndTheCatalogueOverTwoReads)

@@ -207,3 +207,32 @@ TEST(Snappy, LiteralLengthsAboveFourGigabytesDoNotWrap)
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, Kind::truncated);
 }
+
+TEST(Snappy, ALargeOutputHeldByItsReaderIsNeverWrittenOver)
+{
+    // Outputs of a few MB, of one size: the next decode may reuse a buffer only once nothing
+    // holds it.
+    std::mt19937 random(7);
+    const auto value = [&](char fill) {
+        std::string plain(3 * 1024 * 1024, fill);
+        for (std::size_t i = 0; i < plain.size(); i += 97)
+            plain[i] = char(random());
+        return plain;
+    };
+    const std::string a = value('a'), b = value('b');
+    const QByteArray packedA = reference(a), packedB = reference(b);
+
+    const auto held = Snappy::decompress(packedA);
+    ASSERT_TRUE(held.ok());
+    for (int round = 0; round < 3; ++round) {
+        const auto other = Snappy::decompress(packedB); // let go of at the end of each round
+        ASSERT_TRUE(other.ok());
+        EXPECT_EQ(std::string(other.value().constData(), b.size()), b);
+        // A block that fails after writing part of its output.
+        QByteArray broken = packedA;
+        broken.chop(1000);
+        EXPECT_FALSE(Snappy::decompress(broken).ok());
+    }
+    EXPECT_EQ(held.value().size(), qsizetype(a.size()));
+    EXPECT_EQ(std::string(held.value().constData(), a.size()), a);
+}

@@ -151,15 +151,16 @@ TEST(DiagnosticReportFiles, CacheFilesNumberedAcrossBothFolders)
     }
     Writer writer = writerAtNow();
     caches(test::claudeAppRoot(home), writer);
+    // Every table of a database without a MANIFEST, by number, however many there are.
     const QStringList lines = writer.lines.mid(2);
-    ASSERT_EQ(lines.size(), 13);
+    ASSERT_EQ(lines.size(), 14);
     EXPECT_EQ(lines[0], QStringLiteral("F1  blob file  format:indexeddb-v17-snappy  10 bytes → 5 "
                                        "unpacked  0s  markers: none  parse: failed"));
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("F5  blob file  ")));
     EXPECT_EQ(lines[5], QStringLiteral("F6  leveldb .ldb  format:text  30 bytes → 30 unpacked  0s"
                                        "  markers: conversations_v hub_transcript  parse: failed"));
-    EXPECT_TRUE(lines[12].startsWith(QStringLiteral("F13  leveldb .ldb  ")));
-    EXPECT_TRUE(lines[12].contains(QStringLiteral("  7h  ")));
+    EXPECT_TRUE(lines[13].startsWith(QStringLiteral("F14  leveldb .ldb  ")));
+    EXPECT_TRUE(lines[13].contains(QStringLiteral("  8h  ")));
 }
 
 TEST(DiagnosticReportFiles, AParsedFileShowsItsShapeAndOthersAWord)
@@ -214,7 +215,7 @@ TEST(DiagnosticReportFiles, TheAppsOwnFixtures)
     }
     blobs.sort();
     tables.sort();
-    EXPECT_EQ(numbers, (QStringList{"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9"}));
+    EXPECT_EQ(numbers, (QStringList{"F1", "F2", "F3", "F4", "F5", "F6", "F7"}));
     EXPECT_EQ(blobs,
               (QStringList{"blob file  format:indexeddb-v17-snappy conversations_v  parse: "
                            "failed",
@@ -225,10 +226,9 @@ TEST(DiagnosticReportFiles, TheAppsOwnFixtures)
                            "blob file  format:indexeddb-v17-snappy hub_transcript  parse: 3 "
                            "objects",
                            "blob file  format:indexeddb-v17-snappy none  parse: 4 objects"}));
+    // The database's live table and log; its CURRENT and MANIFEST only name them.
     EXPECT_EQ(tables, (QStringList{"leveldb .ldb  format:leveldb-table none  parse: 1 object",
-                                   "leveldb .log  format:leveldb-log none  parse: 1 object",
-                                   "leveldb CURRENT  format:text none  parse: failed",
-                                   "leveldb MANIFEST  format:56f9b8f8 none  parse: failed"}));
+                                   "leveldb .log  format:leveldb-log none  parse: 1 object"}));
     // Keys the schema rules refuse show as a placeholder, never as themselves.
     EXPECT_TRUE(writer.lines.join(u'\n').contains(QStringLiteral("<key> created_at")));
 }

@@ -86,8 +86,8 @@ TEST(DiagnosticReportLog, WithoutLogsTheTitleCountsNothing)
     Writer writer;
     writer.now = now;
     log(test::claudeAppRoot(home), writer);
-    EXPECT_EQ(writer.lines,
-              (QStringList{"", "== IndexedDB log (not read by Purrlot yet): 0 values"}));
+    EXPECT_EQ(writer.lines, (QStringList{"", "== IndexedDB log (every value written, of which "
+                                             "Purrlot reads each key's newest): 0 values"}));
     home.write(QStringLiteral(".config/Claude/IndexedDB/https_claude.ai_0.indexeddb.leveldb/"
                               "000005.ldb"),
                "hub_transcript");
@@ -134,7 +134,9 @@ TEST(DiagnosticReportLog, ValuesMarkersAndChats)
     writer.tagger.tag(QStringLiteral("earlier")); // C1 went to another section
     log(test::claudeAppRoot(home), writer);
     EXPECT_EQ(writer.lines,
-              (QStringList{"", "== IndexedDB log (not read by Purrlot yet): 6 values",
+              (QStringList{"",
+                           "== IndexedDB log (every value written, of which Purrlot reads each "
+                           "key's newest): 6 values",
                            "conversations_v: 1", "cowork-remote-sessions: 1", "hub_transcript: 5",
                            "C2  last message:60s  ONLY IN THE LOG",
                            "C3  last message:5m  also seen elsewhere"}));

@@ -135,8 +135,8 @@ TEST(DiagnosticReport, TallyGoesRightAfterTheBoardEvenWhenEmpty)
     // Then the app's folder and its cache files, here absent.
     EXPECT_EQ(lines.mid(board + 3, 6),
               (QStringList{"", "== Claude app folder", "not found", "",
-                           "== Cache files (the newest 8 in each folder, which is all Purrlot "
-                           "reads)",
+                           "== Cache files (the newest 8 blob files, and the tables and logs the "
+                           "database holds live, which is all Purrlot reads)",
                            "none found"}));
 }
 

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/base/FolderEntries.h"
+#include "core/base/ForeignFile.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace purrlot {
+
+// A LevelDB folder read the way the database itself reads it: the records of its live logs
+// and the entries of the tables its current MANIFEST names, of which the newest write of each
+// key stands and a deletion takes the key away. A value written over, or a key deleted, while
+// the app runs stays in the files until the app compacts them; this view never shows it.
+// Read only: no file is opened for writing, the folder's LOCK is not taken and nothing is
+// written, so the app may hold the database open meanwhile.
+class LevelDBView {
+public:
+    enum class Kind : unsigned char { deletion = 0, value = 1 };
+
+    // One write of a key, as a log or a table keeps it.
+    struct Record {
+        QByteArray key;
+        quint64 sequence = 0;
+        Kind kind = Kind::value;
+        QByteArray value; // as stored; empty for a deletion
+        bool operator==(const Record&) const = default;
+    };
+
+    // A key and the value it holds now.
+    struct Entry {
+        QByteArray key;
+        QByteArray value;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // What the MANIFEST says of the database's files.
+    struct Manifest {
+        std::vector<quint64> tables; // the live tables' file numbers, ascending
+        quint64 logNumber = 0;       // logs numbered below it are already in tables
+        quint64 prevLogNumber = 0;
+        bool operator==(const Manifest&) const = default;
+    };
+
+    // Whether a folder entry is one of a database's own files: a numbered log or table, a
+    // MANIFEST, or CURRENT.
+    static bool isDatabaseFile(QByteArrayView name);
+
+    // The writes of a log, each batch's entries numbered from its sequence on. A damaged
+    // batch keeps the entries before the damage.
+    static std::vector<Record> logRecords(QByteArrayView log);
+    // The entries of a table's data blocks; nothing when its footer or index cannot be read.
+    static std::vector<Record> tableRecords(QByteArrayView table);
+    // The version edits of a MANIFEST replayed; nothing when an edit cannot be read whole,
+    // since a view from part of the edits could bring back files the database dropped.
+    static std::optional<Manifest> manifest(QByteArrayView bytes);
+    // The newest write of each key, deletions taking their key away, in key byte order. Of
+    // two writes with one sequence number (damage), the later in `records` stands.
+    static std::vector<Entry> current(const std::vector<Record>& records);
+
+    // One folder's view and the version of the files it was read from.
+    struct Snapshot {
+        QString stamp; // the folder, then each file's "path|size|seconds", joined
+        std::vector<Entry> entries;
+    };
+
+    // Reads folders' views. A file is parsed once per version (tables never change; logs
+    // grow), its values passed through `unpack` once, and a folder whose files are unchanged
+    // gives the same snapshot again. Files larger than `maxFileSize` give nothing.
+    class Reader {
+    public:
+        using Unpack = std::function<QByteArray(QByteArrayView)>;
+        explicit Reader(Unpack unpack = {}, qint64 maxFileSize = 128 * 1024 * 1024);
+
+        // The view of `folder`; an empty snapshot when it holds no database files.
+        std::shared_ptr<const Snapshot> read(const QString& folder);
+        // The files the view of `folder` is made of: the live tables, then the live logs.
+        // Lacking a readable CURRENT and MANIFEST, every log and table of the folder.
+        QStringList files(const QString& folder);
+        // How many files were parsed (not served from memory); for tests and tools.
+        int parses() const;
+
+    private:
+        struct Parsed {
+            ForeignFile::Stamp stamp;
+            std::vector<Record> records;
+            std::optional<Manifest> manifest;
+        };
+        struct Live {
+            QString path;
+            ForeignFile::Stamp stamp;
+        };
+        const Parsed* parsed(const QString& file, const ForeignFile::Stamp& stamp);
+        // The view's files, as the folder lists them; `manifestFile` receives the MANIFEST's
+        // path when one was read.
+        std::vector<Live> live(const QString& folder, QString* manifestFile);
+
+        mutable std::mutex m_lock; // held for a whole read: reads of one folder never overlap
+        Unpack m_unpack;
+        qint64 m_maxFileSize;
+        QHash<QString, Parsed> m_files;
+        QHash<QString, FolderEntries::Remembered> m_listings; // the database files by folder
+        QHash<QString, std::shared_ptr<const Snapshot>> m_views;
+        int m_parses = 0;
+    };
+};
+
+} // namespace purrlot
