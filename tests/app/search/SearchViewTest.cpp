@@ -233,6 +233,24 @@ TEST(SearchView, CountFallsBackToTheFormWithoutTheHintWhenNarrow)
     EXPECT_EQ(count->accessibleName(), brief);
 }
 
+// A long history gives a long count ("200 of 30,000 sessions · 1 more is hidden"): the hints
+// give way, the count is shown whole.
+TEST(SearchView, TheCountIsNeverCutTheHintsGiveWayFirst)
+{
+    Rig rig;
+    std::vector<SearchEntry> entries;
+    for (int n = 0; n < 30'001; ++n)
+        entries.push_back(past(n, 1 + n / 100.0, n == 0));
+    rig.open(std::move(entries));
+    rig.type(QStringLiteral("parser"));
+    const QString full = rig.model->results().countText(QLocale(), true);
+    const QString brief = rig.model->results().countText(QLocale(), false);
+    ASSERT_TRUE(brief.contains(QStringLiteral("30,000"))) << brief.toStdString();
+    EXPECT_TRUE(rig.label(full) || rig.label(brief)) << "no whole count";
+    // The primary action's hint is the last to go: here there is room for it.
+    EXPECT_TRUE(rig.shows(QStringLiteral("Resume in Terminal ↩")));
+}
+
 TEST(SearchView, ListPointerMovesTheSelectionOnlyWhenThePointerMoved)
 {
     Rig rig;
