@@ -599,6 +599,12 @@ void SearchView::showFilters()
 
 void SearchView::showList()
 {
+    // A list not on show keeps the size it will show at: a row it is asked to bring into
+    // view meanwhile (the first row, when the first rows arrive while a placeholder shows) is
+    // then measured against the rows that will be in sight, not against a stale size that
+    // would scroll it past its first header.
+    if (!m_list->isVisible() && m_list->size() != m_content->contentsRect().size())
+        m_list->resize(m_content->contentsRect().size());
     m_list->show(m_model.results(), m_model.query(), m_model.position().selection,
                  m_model.scrollTarget(), m_model.position().generation);
 }

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -170,6 +171,26 @@ TEST(SearchView, ResultAreaShowsTheListOrThePlaceholderThatApplies)
     rig.model->toggleHidden();
     rig.settle();
     EXPECT_TRUE(rig.label(QStringLiteral("No Results for “zebra”")));
+}
+
+// The first opening with no live session: the panel shows nothing until the index publishes a
+// list longer than the panel, whose first row is then selected. The list opens at its top,
+// with the first day's header in sight.
+TEST(SearchView, AListFirstShownAfterNothingStartsAtItsFirstHeader)
+{
+    Rig rig;
+    rig.view->resize(640, 470);
+    rig.open({}, true);
+    ASSERT_FALSE(qobject_cast<SearchResultsList*>(rig.content()));
+    std::vector<SearchEntry> entries;
+    for (int n = 1; n <= 40; ++n)
+        entries.push_back(past(n, n));
+    rig.update(std::move(entries), true);
+    auto* list = qobject_cast<SearchResultsList*>(rig.content());
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->rowRect(past(1, 1).id).top(), int(SearchResultsList::headerHeight));
 }
 
 TEST(SearchView, FooterOffersTheSelectedRowsActions)
