@@ -286,6 +286,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
                          .arg(QString::asprintf("%.1f", megabytes))
                          .arg(milliseconds));
     publish(update(false));
+    // A read lays out many lists on its way to the last one, and the heap keeps what they
+    // freed for the next run (HeapPolicy): what the read no longer holds goes back once.
+    HeapPolicy::giveBackFreedMemory();
 }
 
 void SessionIndex::release()
