@@ -69,11 +69,11 @@ const Home& homeOf(int count)
         home = std::make_unique<Home>();
         home->paths = AppPaths::underHome(home->dir.path());
         for (int i = 0; i < count; ++i) {
-            const QString path = home->dir.path() +
-                                 QStringLiteral("/.claude/projects/-home-dev-project-%1/"
-                                                "0a1b2c3d-0000-4000-8000-%2.jsonl")
-                                     .arg(i % 40)
-                                     .arg(i, 12, 10, QChar(u'0'));
+            const QString path =
+                home->dir.path() + QStringLiteral("/.claude/projects/-home-dev-project-%1/"
+                                                  "0a1b2c3d-0000-4000-8000-%2.jsonl")
+                                       .arg(i % 40)
+                                       .arg(i, 12, 10, QChar(u'0'));
             QDir().mkpath(path.section(u'/', 0, -2));
             QFile file(path);
             const QByteArray bytes = shortTranscript(i);
@@ -160,8 +160,8 @@ void BM_IndexMemory(benchmark::State& state)
         if (child == 0) {
             ::close(pipeEnds[0]);
             const Figures measured = measure(home);
-            const bool written = ::write(pipeEnds[1], &measured, sizeof measured) ==
-                                 ssize_t(sizeof measured);
+            const bool written =
+                ::write(pipeEnds[1], &measured, sizeof measured) == ssize_t(sizeof measured);
             ::_exit(written ? 0 : 1);
         }
         ::close(pipeEnds[1]);

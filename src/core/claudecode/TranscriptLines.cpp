@@ -542,7 +542,6 @@ std::optional<QString> prompt(const QJsonValue& message)
     return std::nullopt;
 }
 
-
 std::optional<QString> cleanPrompt(QStringView input)
 {
     return promptOf(input, true).prompt;

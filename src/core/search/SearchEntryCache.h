@@ -101,11 +101,12 @@ public:
             found->replaced = true;
         ++m_madeCount;
         auto made = std::make_shared<const SearchEntry>(make(parts));
-        auto kept = std::make_shared<Kept>(Kept{
-            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
-            parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
-            parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
-            parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row)});
+        auto kept = std::make_shared<Kept>(
+            Kept{id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
+                 parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
+                 parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
+                 parts.rowOwner ? *parts.rowOwner
+                                : std::make_shared<const HistoricSession>(*parts.row)});
         m_kept.insert(id, kept);
         m_asked.push_back(std::move(kept));
         return made;

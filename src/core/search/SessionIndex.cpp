@@ -181,10 +181,9 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     }
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
-    m_published = mergeHeld(m_snapshot, transcripts, owners,
-                            m_snapshot.demo ? none : m_folderExists,
-                            std::nullopt, m_entryCache, std::move(m_published),
-                            SearchEntries::LaidOut::yes);
+    m_published =
+        mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : m_folderExists,
+                  std::nullopt, m_entryCache, std::move(m_published), SearchEntries::LaidOut::yes);
     out.entries = m_published;
     out.isReading = isReading;
     return out;

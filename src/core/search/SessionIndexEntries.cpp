@@ -397,13 +397,11 @@ SessionIndex::mergeShared(const SearchSnapshot& snapshot,
     return mergeHeld(snapshot, pointers, {}, folderExists, now, cache, std::move(previous));
 }
 
-std::shared_ptr<const SearchEntries>
-SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
-                        std::span<const HistoricSession* const> transcripts,
-                        std::span<const Owner* const> owners, const FolderTest& folderExists,
-                        std::optional<Date> now,
-                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous,
-                        SearchEntries::LaidOut laidOut)
+std::shared_ptr<const SearchEntries> SessionIndex::mergeHeld(
+    const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
+    std::span<const Owner* const> owners, const FolderTest& folderExists, std::optional<Date> now,
+    SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous,
+    SearchEntries::LaidOut laidOut)
 {
     const Date moment = now.value_or(snapshot.takenAt);
     const NameLengths named(snapshot);
@@ -427,10 +425,10 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
         }
     } else {
         mergeRows(snapshot, transcripts, owners, folderExists, &cache,
-                  [&](const HistoricSession& record, const Owner* owner,
-                      const TrackedSession* tile, bool exists, const KeyParts& key) {
-                      out.push_back(shared(record, owner, tile, exists,
-                                           cache.idFor(key.provider, key.id)));
+                  [&](const HistoricSession& record, const Owner* owner, const TrackedSession* tile,
+                      bool exists, const KeyParts& key) {
+                      out.push_back(
+                          shared(record, owner, tile, exists, cache.idFor(key.provider, key.id)));
                   });
     }
     cache.end();

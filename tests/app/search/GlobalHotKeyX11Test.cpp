@@ -117,8 +117,10 @@ protected:
         test::pumpFor(300);
         const int before = int(pressed.count());
         test::run(QStringLiteral("xdotool"),
-                  {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+%1").arg(QLatin1String(symbol))});
-        return key.isRegistered() && test::pumpUntil([&] { return pressed.count() > before; }, 3000);
+                  {QStringLiteral("key"),
+                   QStringLiteral("ctrl+alt+super+%1").arg(QLatin1String(symbol))});
+        return key.isRegistered() &&
+               test::pumpUntil([&] { return pressed.count() > before; }, 3000);
     }
     void TearDown() override { layout({QStringLiteral("us")}); }
 };
@@ -142,7 +144,8 @@ TEST_F(GlobalHotKeyLayouts, TheKeyAtFsPlaceWorksOnEveryLayout)
     layout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")});
     EXPECT_TRUE(press(key, pressed, "u"));
     const int before = int(pressed.count());
-    test::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
+    test::run(QStringLiteral("xdotool"),
+              {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
     test::pumpFor(300);
     EXPECT_EQ(pressed.count(), before);
 

@@ -211,10 +211,12 @@ TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
         {"the key", QStringLiteral("ctrl+alt+super+f"), {}},
         {"with Num Lock on", QStringLiteral("Num_Lock ctrl+alt+super+f Num_Lock"), {}},
         // Dvorak writes u at F's place.
-        {"after a change to Dvorak", QStringLiteral("ctrl+alt+super+u"),
+        {"after a change to Dvorak",
+         QStringLiteral("ctrl+alt+super+u"),
          {QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")}},
         // Russian writes а there, and has no Latin letters at all.
-        {"after a change to Russian", QStringLiteral("ctrl+alt+super+Cyrillic_a"),
+        {"after a change to Russian",
+         QStringLiteral("ctrl+alt+super+Cyrillic_a"),
          {QStringLiteral("ru")}},
     };
     for (const Case& c : cases) {

@@ -607,7 +607,8 @@ TEST(SearchResultsList, ARebuiltListGoesBackToTheChosenRowNotToItsTop)
 TEST(SearchResultsList, AHiddenListFollowsARequestWhenItShows)
 {
     const SearchResults rows = results(many(20));
-    for (const QString& id : {QStringLiteral("claude-code:s0"), QStringLiteral("claude-code:s15")}) {
+    for (const QString& id :
+         {QStringLiteral("claude-code:s0"), QStringLiteral("claude-code:s15")}) {
         SCOPED_TRACE(id.toStdString());
         Harness h;
         h.list.resize(100, 30);

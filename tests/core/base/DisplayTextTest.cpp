@@ -156,12 +156,25 @@ TEST(DisplayText, ALongTextIsCleanedFromItsStartAsFromTheWhole)
     // extend a character, flags that pair up, CR LF across the places a start may end, and
     // controls that shrink the kept text.
     const QStringList pieces = {
-        QStringLiteral("a"),       QStringLiteral("word "),  QStringLiteral("\r\n"),
-        QStringLiteral("\r"),      QStringLiteral("\n"),     QStringLiteral("\t"),
-        QStringLiteral("\x01\x02"), QStringLiteral("\u202E"), QStringLiteral("e\u0301"),
-        QStringLiteral("\u0301"),  QStringLiteral("\u0915\u094D\u0937"), QStringLiteral("\u200D"),
-        QStringLiteral("\U0001F1E9\U0001F1EA"), QStringLiteral("\U0001F1E9"), family, kiss,
-        england,                   QString(QChar(0xD800)), QStringLiteral("é"),
+        QStringLiteral("a"),
+        QStringLiteral("word "),
+        QStringLiteral("\r\n"),
+        QStringLiteral("\r"),
+        QStringLiteral("\n"),
+        QStringLiteral("\t"),
+        QStringLiteral("\x01\x02"),
+        QStringLiteral("\u202E"),
+        QStringLiteral("e\u0301"),
+        QStringLiteral("\u0301"),
+        QStringLiteral("\u0915\u094D\u0937"),
+        QStringLiteral("\u200D"),
+        QStringLiteral("\U0001F1E9\U0001F1EA"),
+        QStringLiteral("\U0001F1E9"),
+        family,
+        kiss,
+        england,
+        QString(QChar(0xD800)),
+        QStringLiteral("é"),
         QStringLiteral("\u3042"),
     };
     std::mt19937 random(11);
@@ -172,8 +185,8 @@ TEST(DisplayText, ALongTextIsCleanedFromItsStartAsFromTheWhole)
         // floods of marks both occur.
         const QString& main = pieces[qsizetype(random() % std::size_t(pieces.size()))];
         while (text.size() < length) {
-            text += random() % 4 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))]
-                                      : main;
+            text +=
+                random() % 4 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))] : main;
         }
         for (const auto breaks : {DisplayText::Breaks::toSpace, DisplayText::Breaks::toLineFeed})
             ASSERT_EQ(DisplayText::clean(text, breaks),

@@ -290,8 +290,8 @@ TEST(TranscriptLines, ALongPromptIsReadFromItsStartAsFromTheWhole)
         const int length = 2000 + int(random() % 9000);
         const QString& main = pieces[qsizetype(random() % 10)];
         while (content.size() < length) {
-            content += random() % 5 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))]
-                                         : main;
+            content +=
+                random() % 5 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))] : main;
         }
         if (random() % 3 == 0)
             content += QString(int(random() % 5000), u' ');
