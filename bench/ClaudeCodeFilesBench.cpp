@@ -4,7 +4,8 @@
 // generated files sit in the page cache either way.
 //
 // The real-sized shapes use transcripts as Claude Code writes them (lines of several KB, a
-// median near 100 KB, a few of megabytes; about 360 KB on average) and measure each figure
+// median near 100 KB, a few of megabytes; about 360 KB on average; a first prompt of 2-80 KB,
+// with what the user pasted into it) and measure each figure
 // side by side with its floor in the same iteration: the cold catalogue against a positioned
 // read of each file's last MiB, the warm rescan against a stat of each file. The disk shape
 // first drops each file from the page cache (posix_fadvise), so both sides read the disk.
@@ -147,11 +148,18 @@ QByteArray realTranscript(int index, std::size_t target, std::mt19937& random)
     QByteArray out;
     out.reserve(qsizetype(target) + 8192);
     out += "{\"type\":\"summary\",\"summary\":\"Earlier work\",\"leafUuid\":\"x\"}\n";
+    // The first prompt carries what the user pasted with it (a log, a file): 2-80 KB, as
+    // first prompts run.
+    QByteArray pasted;
+    const int pastedBytes = 2000 + index * 7919 % 78000;
+    for (int line = 0; pasted.size() < pastedBytes; ++line)
+        pasted += "\\nerror: the parser stops at line " + QByteArray::number(line) +
+                  " of \\\"src/parse.cpp\\\"\\t(expected ';')";
     out += "{\"parentUuid\":null" + common +
            ",\"type\":\"user\",\"message\":{\"role\":\"user\","
            "\"content\":\"Please look at issue " +
-           QByteArray::number(index) + " and fix the failing test\"},\"uuid\":\"u0\"," + stamp(0) +
-           "}\n";
+           QByteArray::number(index) + " and fix the failing test:" + pasted +
+           "\"},\"uuid\":\"u0\"," + stamp(0) + "}\n";
     int turn = 1;
     while (std::size_t(out.size()) < target) {
         out += "{\"parentUuid\":\"p\"" + common +

@@ -8,8 +8,9 @@ packages=(
   g++ cmake make ninja-build pkg-config
   # runtime libraries
   qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev libgl-dev
-  # the X extensions the pointer watch and the cat windows speak: XInput 2, SHAPE and MIT-SHM
-  libxcb-xinput-dev libxcb-shape0-dev libxcb-shm0-dev
+  # the X extensions the pointer watch, the cat windows and the search key speak: XInput 2,
+  # SHAPE, MIT-SHM and XKB
+  libxcb-xinput-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xkb-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # D-Bus tests: a private bus that plays logind and power-profiles-daemon
@@ -22,6 +23,8 @@ packages=(
   desktop-file-utils
   # a session in a terminal multiplexer's pane, shown by an attached client
   tmux
+  # switching the keyboard's layout under the search key
+  x11-xkb-utils
   # reading the clipboard the program filled
   xclip
   # reading the pointer's cursor image in tests (XFixes)

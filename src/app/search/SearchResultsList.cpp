@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace purrlot {
 
@@ -250,15 +251,16 @@ void SearchResultsList::show(const SearchResults& results, const SearchQuery& qu
     updateScrollRange();
     if (rebuilt) {
         verticalScrollBar()->setValue(0);
+        m_pendingFollow.reset();
         viewport()->update();
         if (isVisible())
             startTimeline();
         // A list rebuilt because rows went away comes with a request for the row the user
         // had chosen: it goes back there rather than staying at its top.
         if (!first && scrollTarget && scrollTarget != m_scrollTarget)
-            scrollToShow(indexOf(QStringLiteral("row:") + scrollTarget->id));
+            follow(scrollTarget->id);
     } else if (scrollTarget && scrollTarget != m_scrollTarget) {
-        scrollToShow(indexOf(QStringLiteral("row:") + scrollTarget->id));
+        follow(scrollTarget->id);
     }
     m_scrollTarget = scrollTarget;
 }
@@ -329,6 +331,11 @@ void SearchResultsList::startTimeline()
 void SearchResultsList::showEvent(QShowEvent* event)
 {
     QAbstractScrollArea::showEvent(event);
+    // The list has its size now (a pending resize comes before the show).
+    if (const std::optional<QString> id = std::exchange(m_pendingFollow, std::nullopt)) {
+        updateScrollRange();
+        scrollToShow(indexOf(QStringLiteral("row:") + *id));
+    }
     tick();
     startTimeline();
 }
@@ -375,6 +382,15 @@ void SearchResultsList::scrollToShow(int index)
         bar->setValue(top);
     else if (bottom > bar->value() + shown)
         bar->setValue(std::min(top, bottom - shown));
+}
+
+void SearchResultsList::follow(const QString& id)
+{
+    if (!isVisible()) {
+        m_pendingFollow = id;
+        return;
+    }
+    scrollToShow(indexOf(QStringLiteral("row:") + id));
 }
 
 void SearchResultsList::scrollContentsBy(int, int)

@@ -110,6 +110,9 @@ private:
     void startTimeline();
     void updateScrollRange();
     void scrollToShow(int index);
+    // Brings the row into view now, or when the list next shows: a hidden list's sizes are
+    // not the ones it will show at.
+    void follow(const QString& id);
     int firstItemBelow(double y) const;
     int itemAt(const QPoint& point) const;
     const Drawn& drawn(int index) const;
@@ -127,6 +130,7 @@ private:
     bool m_built = false;
     int m_generation = 0;
     std::optional<SearchScrollTarget> m_scrollTarget;
+    std::optional<QString> m_pendingFollow; // a row to bring into view once shown
     SearchQuery m_query;
     std::optional<QString> m_selection;
     Date m_now;

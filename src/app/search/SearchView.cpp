@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <array>
 #include <cmath>
 
 namespace purrlot {
@@ -187,6 +188,14 @@ public:
         fit();
     }
 
+    // The width its last text needs whole.
+    int wholeWidth() const
+    {
+        return m_texts.isEmpty()
+                   ? 0
+                   : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_texts.last()))) + 1;
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -245,6 +254,65 @@ protected:
         painter.setPen(colour);
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
+};
+
+// The footer's row. The count is never cut: when the row has no room for it whole and the
+// hints, the hints give way, the last first, and the primary action's hint last of all. A
+// message may be cut, and then the hints show as asked.
+class FooterRow final : public QWidget {
+public:
+    // The flexible space between the count and the hints is at least this wide.
+    static constexpr int minimumGap = 8;
+
+    explicit FooterRow(QWidget* parent) : QWidget(parent) {}
+
+    void setParts(LineLabel* count, std::array<QAbstractButton*, 3> hints)
+    {
+        m_count = count;
+        m_hints = hints;
+    }
+
+    void setHints(bool counting, std::array<bool, 3> wanted)
+    {
+        m_counting = counting;
+        m_wanted = wanted;
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
+        const auto* line = static_cast<const QHBoxLayout*>(layout());
+        if (!m_count || !line)
+            return;
+        const QMargins margins = line->contentsMargins();
+        const int room = width() - margins.left() - margins.right();
+        const int spacing = line->spacing();
+        // The count, the flexible space of at least 8 and the gaps around it.
+        int used = m_count->wholeWidth() + spacing + minimumGap;
+        bool fits = true;
+        for (std::size_t i = 0; i < m_hints.size(); ++i) {
+            bool shown = m_wanted[i];
+            if (shown && m_counting) {
+                used += spacing + m_hints[i]->sizeHint().width();
+                fits = fits && used <= room;
+                shown = fits;
+            }
+            m_hints[i]->setVisible(shown);
+        }
+    }
+
+    LineLabel* m_count = nullptr;
+    std::array<QAbstractButton*, 3> m_hints{};
+    std::array<bool, 3> m_wanted{};
+    bool m_counting = false;
 };
 
 // The thin line between the parts of the column.
@@ -394,7 +462,8 @@ SearchView::SearchView(SearchModel& model, SearchKeyViews& keyViews, const Clock
     column->addWidget(new Divider(this));
 
     // The footer.
-    auto* footer = new QWidget(this);
+    auto* footer = new FooterRow(this);
+    m_footer = footer;
     footer->setFixedHeight(30);
     auto* line = new QHBoxLayout(footer);
     line->setContentsMargins(16, 0, 16, 0);
@@ -407,10 +476,11 @@ SearchView::SearchView(SearchModel& model, SearchKeyViews& keyViews, const Clock
     m_count = count;
     m_count->setFont(systemFont(11));
     line->addWidget(m_count, 1);
-    line->addSpacing(8);
+    line->addSpacing(FooterRow::minimumGap);
     m_primary = new Hint(footer);
     m_finder = new Hint(footer);
     m_copy = new Hint(footer);
+    footer->setParts(count, {m_primary, m_finder, m_copy});
     line->addWidget(m_primary);
     line->addWidget(m_finder);
     line->addWidget(m_copy);
@@ -529,6 +599,12 @@ void SearchView::showFilters()
 
 void SearchView::showList()
 {
+    // A list not on show keeps the size it will show at: a row it is asked to bring into
+    // view meanwhile (the first row, when the first rows arrive while a placeholder shows) is
+    // then measured against the rows that will be in sight, not against a stale size that
+    // would scroll it past its first header.
+    if (!m_list->isVisible() && m_list->size() != m_content->contentsRect().size())
+        m_list->resize(m_content->contentsRect().size());
     m_list->show(m_model.results(), m_model.query(), m_model.position().selection,
                  m_model.scrollTarget(), m_model.position().generation);
 }
@@ -571,13 +647,12 @@ void SearchView::showFooter()
     m_message->setToolTip(shown.message.value_or(QString()));
     m_count->setVisible(!shown.message);
     static_cast<LineLabel*>(m_count)->setTexts({shown.count, shown.shortCount});
-    const auto showHint = [](QAbstractButton* hint, const std::optional<QString>& title) {
-        hint->setVisible(title.has_value());
-        hint->setText(title.value_or(QString()));
-    };
-    showHint(m_primary, shown.primary);
-    showHint(m_finder, shown.finder);
-    showHint(m_copy, shown.copy);
+    m_primary->setText(shown.primary.value_or(QString()));
+    m_finder->setText(shown.finder.value_or(QString()));
+    m_copy->setText(shown.copy.value_or(QString()));
+    static_cast<FooterRow*>(m_footer)->setHints(
+        !shown.message,
+        {shown.primary.has_value(), shown.finder.has_value(), shown.copy.has_value()});
 }
 
 } // namespace purrlot

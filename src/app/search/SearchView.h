@@ -88,6 +88,7 @@ private:
 
     QLabel* m_message = nullptr;
     QLabel* m_count = nullptr;
+    QWidget* m_footer = nullptr;
     QAbstractButton* m_primary = nullptr;
     QAbstractButton* m_finder = nullptr;
     QAbstractButton* m_copy = nullptr;

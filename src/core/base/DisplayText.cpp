@@ -4,6 +4,7 @@
 #include "core/base/LineText.h"
 
 #include <algorithm>
+#include <optional>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -86,7 +87,57 @@ void appendBounded(QString& out, QStringView grapheme)
 
 } // namespace
 
+std::optional<QString> cleanStart(QStringView start, Breaks breaks)
+{
+    // Line breaks and controls are settled character by character (a CR cut from its LF
+    // still makes the one break the pair makes), and where one character ends depends only
+    // on the characters up to the one after it: when the kept characters and the one after
+    // them all lie inside the start, the start gives what the whole would.
+    const QString kept = withoutControls(start, breaks);
+    if (kept.size() <= maxGraphemes)
+        return std::nullopt;
+    // Plain ASCII up to and including the character after the last kept one: each is a
+    // character of its own, as the whole text's segmentation would find.
+    if (std::all_of(kept.cbegin(), kept.cbegin() + maxGraphemes + 1,
+                    [](QChar c) { return c.unicode() < 0x80; }))
+        return kept.left(maxGraphemes);
+    const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(kept.utf16()),
+                                    static_cast<int32_t>(kept.size()));
+    icu::BreakIterator* iterator = graphemeBreaks(source);
+    if (!iterator)
+        return std::nullopt;
+    QString out;
+    int32_t from = iterator->first();
+    for (int count = 0; count < maxGraphemes; ++count) {
+        const int32_t end = iterator->next();
+        // The start's end is no boundary of the whole text: a character reaching it may go on.
+        if (end == icu::BreakIterator::DONE || end >= kept.size())
+            return std::nullopt;
+        appendBounded(out, QStringView(kept).sliced(from, end - from));
+        from = end;
+    }
+    // The character after the last kept one must end inside the start too, so that the last
+    // kept one's end is the whole text's.
+    const int32_t next = iterator->next();
+    if (next == icu::BreakIterator::DONE || next >= kept.size())
+        return std::nullopt;
+    return out;
+}
+
 QString clean(QStringView text, Breaks breaks)
+{
+    // A long text (a prompt of many KB) is cleaned from a start of it, made longer until it
+    // tells: what lies past the kept characters is neither copied nor segmented.
+    for (qsizetype window = 4 * maxGraphemes; window < text.size(); window *= 8) {
+        if (std::optional<QString> cleaned = cleanStart(text.first(window), breaks))
+            return *std::move(cleaned);
+    }
+    return testing::cleanWhole(text, breaks);
+}
+
+namespace testing {
+
+QString cleanWhole(QStringView text, Breaks breaks)
 {
     const QString kept = withoutControls(text, breaks);
     // Plain ASCII, as branches, folders and most prompts are: with the line breaks settled,
@@ -109,5 +160,7 @@ QString clean(QStringView text, Breaks breaks)
         appendBounded(out, QStringView(kept).sliced(start, end - start));
     return out;
 }
+
+} // namespace testing
 
 } // namespace purrlot::DisplayText

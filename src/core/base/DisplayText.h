@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // The one rule for text that other tools' files give us to show (titles, prompts, branch and
 // folder names, waiting reasons), applied where each reader takes the text out of the file.
@@ -33,5 +34,15 @@ enum class Breaks { toSpace, toLineFeed };
 // U+200F, U+202A-U+202E, U+2066-U+2069, U+061C), which could make "abc\u202Etxt.exe" read as
 // "abcexe.txt". Then cut to maxGraphemes, each bounded as above.
 QString clean(QStringView text, Breaks breaks = Breaks::toSpace);
+
+// The same from a start of a longer text, when the start is enough to tell: its first
+// maxGraphemes characters end, and the character after them ends too, before the start's end.
+// Nothing when the start is too short to tell.
+std::optional<QString> cleanStart(QStringView start, Breaks breaks = Breaks::toSpace);
+
+namespace testing {
+// The same, reading the whole text however long it is: what `clean` must always give.
+QString cleanWhole(QStringView text, Breaks breaks);
+} // namespace testing
 
 } // namespace purrlot::DisplayText

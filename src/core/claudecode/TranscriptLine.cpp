@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -770,6 +771,43 @@ std::optional<QString> TranscriptLine::string(QLatin1StringView key) const
     if (!member || member->kind != Kind::string)
         return std::nullopt;
     return decode(*member);
+}
+
+std::optional<TranscriptLine::Start> TranscriptLine::stringStart(QLatin1StringView key,
+                                                                 qsizetype bytes) const
+{
+    if (m_parsed) {
+        std::optional<QString> text = string(key);
+        if (!text)
+            return std::nullopt;
+        return Start{*std::move(text), true};
+    }
+    const Member* member = find(key);
+    if (!member || member->kind != Kind::string)
+        return std::nullopt;
+    const QByteArrayView body = member->value;
+    if (body.size() <= bytes)
+        return Start{decode(*member), true};
+    qsizetype cut = std::max<qsizetype>(bytes, 0);
+    // Not inside a character's bytes (the pass vouched for the UTF-8)...
+    while (cut > 0 && (static_cast<std::uint8_t>(body[cut]) & 0xC0) == 0x80)
+        --cut;
+    // ...nor inside an escape, which the pass vouched for whole.
+    if (member->escaped) {
+        for (qsizetype i = 0; i < cut; ++i) {
+            if (body[i] != '\\')
+                continue;
+            const qsizetype length = body[i + 1] == 'u' ? 6 : 2;
+            if (i + length > cut) {
+                cut = i;
+                break;
+            }
+            i += length - 1;
+        }
+    }
+    Member start = *member;
+    start.value = body.first(cut);
+    return Start{decode(start), false};
 }
 
 std::optional<QByteArrayView> TranscriptLine::plainString(QLatin1StringView key) const

@@ -33,6 +33,14 @@ public:
     QJsonValue value(QLatin1StringView key) const;
     // A string member, decoded; nothing when absent or of another type.
     std::optional<QString> string(QLatin1StringView key) const;
+    // The start of a string member: at most `bytes` of its body decoded, cut where a
+    // character or an escape begins; `whole` when that is all of it. Nothing when absent or
+    // of another type.
+    struct Start {
+        QString text;
+        bool whole = true;
+    };
+    std::optional<Start> stringStart(QLatin1StringView key, qsizetype bytes) const;
     // A string member the byte pass took with no escapes in it: its raw bytes, which are its
     // UTF-8 text. Nothing for a line the parser judged, or for any other member.
     std::optional<QByteArrayView> plainString(QLatin1StringView key) const;

@@ -420,14 +420,100 @@ QString unescape(QStringView slice)
     return written();
 }
 
+namespace {
+
+// The prompt of a text or, when `whole` is false, of a start of it; not `sure` when the start
+// does not tell (a tag block that may close past it, or too few characters kept).
+struct PromptAnswer {
+    bool sure = true;
+    std::optional<QString> prompt;
+};
+
+PromptAnswer promptOf(QStringView input, bool whole)
+{
+    const PromptAnswer unsure{false, std::nullopt};
+    QString owned; // holds the text once a scheduled-task block has been unwrapped
+    QStringView text = input;
+    for (;;) {
+        qsizetype start = 0;
+        while (start < text.size() && isSpace(text[start]))
+            ++start;
+        text = text.sliced(start);
+        if (text.isEmpty() && !whole)
+            return unsure;
+        if (text.isEmpty() || text[0] != u'<')
+            break;
+        const qsizetype nameEnd = tagNameEnd(text, 1);
+        if (nameEnd >= text.size() && !whole)
+            return unsure;
+        if (nameEnd == 1 || nameEnd >= text.size())
+            break;
+        const QStringView name = text.sliced(1, nameEnd - 1);
+        const QString closing = QStringLiteral("</") + name.toString() + u'>';
+        const qsizetype close = text.indexOf(closing);
+        if (close < 0 && !whole)
+            return unsure;
+
+        if (name == u"scheduled-task") {
+            const qsizetype open = text.indexOf(u'>', nameEnd);
+            if (open >= 0) {
+                QString next;
+                if (close < 0) {
+                    next = text.sliced(open + 1).toString();
+                } else {
+                    // An opening tag without its own ">" borrows the closing tag's; the
+                    // block then holds nothing.
+                    if (close > open)
+                        next = text.sliced(open + 1, close - open - 1).toString();
+                    next += text.sliced(close + closing.size());
+                }
+                owned = std::move(next);
+                text = owned;
+                continue;
+            }
+        }
+        if (close >= 0) {
+            text = text.sliced(close + closing.size());
+            continue;
+        }
+        for (QStringView prefix : rejectingPrefixes) {
+            if (name.startsWith(prefix))
+                return {};
+        }
+        break;
+    }
+    // The text starts with no space here. A start is not trimmed at its end: the spaces it
+    // keeps past the whole text's last character are trimmed from the kept text below.
+    std::optional<QString> shown =
+        whole ? DisplayText::clean(trimmed(text), DisplayText::Breaks::toLineFeed)
+              : DisplayText::cleanStart(text, DisplayText::Breaks::toLineFeed);
+    if (!shown)
+        return unsure;
+    QStringView result = trimmed(*shown);
+    if (result.isEmpty())
+        return {};
+    return {true, result.toString()};
+}
+
+// Prompts run to many KB, of which DisplayText::maxGraphemes characters are kept: the
+// content is decoded from a start this long, and whole only when the start does not tell.
+constexpr qsizetype promptStartBytes = 4096;
+
+} // namespace
+
 std::optional<QString> prompt(const TranscriptLine& line)
 {
     if (const std::optional<QByteArrayView> bytes =
             line.objectBytes(QLatin1StringView("message"))) {
         TranscriptLine message;
         if (message.read(*bytes)) {
-            if (const std::optional<QString> text = message.string(QLatin1StringView("content")))
-                return cleanPrompt(*text);
+            const QLatin1StringView content("content");
+            if (const std::optional<TranscriptLine::Start> start =
+                    message.stringStart(content, promptStartBytes)) {
+                if (PromptAnswer answer = promptOf(start->text, start->whole); answer.sure)
+                    return std::move(answer.prompt);
+                return cleanPrompt(*message.string(content));
+            }
         }
     }
     return prompt(line.value(QLatin1StringView("message")));
@@ -458,55 +544,7 @@ std::optional<QString> prompt(const QJsonValue& message)
 
 std::optional<QString> cleanPrompt(QStringView input)
 {
-    QString owned; // holds the text once a scheduled-task block has been unwrapped
-    QStringView text = input;
-    for (;;) {
-        qsizetype start = 0;
-        while (start < text.size() && isSpace(text[start]))
-            ++start;
-        text = text.sliced(start);
-        if (text.isEmpty() || text[0] != u'<')
-            break;
-        const qsizetype nameEnd = tagNameEnd(text, 1);
-        if (nameEnd == 1 || nameEnd >= text.size())
-            break;
-        const QStringView name = text.sliced(1, nameEnd - 1);
-        const QString closing = QStringLiteral("</") + name.toString() + u'>';
-        const qsizetype close = text.indexOf(closing);
-
-        if (name == u"scheduled-task") {
-            const qsizetype open = text.indexOf(u'>', nameEnd);
-            if (open >= 0) {
-                QString next;
-                if (close < 0) {
-                    next = text.sliced(open + 1).toString();
-                } else {
-                    // An opening tag without its own ">" borrows the closing tag's; the
-                    // block then holds nothing.
-                    if (close > open)
-                        next = text.sliced(open + 1, close - open - 1).toString();
-                    next += text.sliced(close + closing.size());
-                }
-                owned = std::move(next);
-                text = owned;
-                continue;
-            }
-        }
-        if (close >= 0) {
-            text = text.sliced(close + closing.size());
-            continue;
-        }
-        for (QStringView prefix : rejectingPrefixes) {
-            if (name.startsWith(prefix))
-                return std::nullopt;
-        }
-        break;
-    }
-    QString shown = DisplayText::clean(trimmed(text), DisplayText::Breaks::toLineFeed);
-    QStringView result = trimmed(shown);
-    if (result.isEmpty())
-        return std::nullopt;
-    return result.toString();
+    return promptOf(input, true).prompt;
 }
 
 bool isScheduledTrigger(const QJsonObject& line)

@@ -6,13 +6,13 @@ bool SearchEntryCache::Kept::matches(const Parts& parts) const
 {
     // The cheap and most changeable parts first.
     if (mark != parts.mark || isHidden != parts.isHidden || folderExists != parts.folderExists ||
-        tile.has_value() != (parts.tile != nullptr))
+        (tile != nullptr) != (parts.tile != nullptr))
         return false;
     if (ownName != parts.ownName || projectName != parts.projectName)
         return false;
     if (tile && !(*tile == *parts.tile))
         return false;
-    return row == *parts.row;
+    return row.get() == parts.row || *row == *parts.row;
 }
 
 const std::shared_ptr<SearchEntryCache::Kept>& SearchEntryCache::find(const QString& id) const

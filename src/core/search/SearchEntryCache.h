@@ -28,6 +28,10 @@ public:
     // and the moment say of it.
     struct Parts {
         const HistoricSession* row = nullptr;
+        // The owner of `row` when it is an immutable record held by a shared pointer (a
+        // transcript's summary in the index): the cache then shares it instead of keeping a
+        // copy. None: `row` is copied.
+        const std::shared_ptr<const HistoricSession>* rowOwner = nullptr;
         const TrackedSession* tile = nullptr;
         bool folderExists = false;
         std::optional<CustomName> ownName;
@@ -54,7 +58,7 @@ public:
             const Kept& kept = *m_askedBefore[at];
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
-            const Session& made = kept.row.session;
+            const Session& made = kept.row->session;
             if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() && made.id.constData() == session.data() &&
                 made.id.size() == session.size())
@@ -97,10 +101,12 @@ public:
             found->replaced = true;
         ++m_madeCount;
         auto made = std::make_shared<const SearchEntry>(make(parts));
-        auto kept = std::make_shared<Kept>(Kept{
-            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
-            parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
-            parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt, *parts.row});
+        auto kept = std::make_shared<Kept>(
+            Kept{id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
+                 parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
+                 parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
+                 parts.rowOwner ? *parts.rowOwner
+                                : std::make_shared<const HistoricSession>(*parts.row)});
         m_kept.insert(id, kept);
         m_asked.push_back(std::move(kept));
         return made;
@@ -136,8 +142,11 @@ private:
         std::shared_ptr<const SearchEntry> made;
         std::optional<CustomName> ownName;
         std::optional<CustomName> projectName;
-        std::optional<TrackedSession> tile;
-        HistoricSession row;
+        // Held apart: of a long history only the few sessions on the board have a tile.
+        std::unique_ptr<const TrackedSession> tile;
+        // Immutable, and shared with its owner where it has one: the very record again is
+        // then known equal by its address.
+        std::shared_ptr<const HistoricSession> row;
 
         bool matches(const Parts& parts) const;
     };

@@ -300,8 +300,12 @@ void SearchModel::publish(const SearchResults& results, const SearchQuery& query
 void SearchModel::announceCountSoon()
 {
     const qsizetype total = m_results.total;
-    if (m_announcedCount == total)
+    if (m_announcedCount == total) {
+        // Back at the count last spoken: a count still waiting from the last second is out of
+        // date, and nothing new needs saying.
+        m_countAnnouncement.reset();
         return;
+    }
     QPointer<SearchModel> self = this;
     m_countAnnouncement = m_c.scheduler->after(announceCountAfter, [self, total] {
         if (!self)

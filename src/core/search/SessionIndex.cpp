@@ -172,14 +172,18 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
 {
     const std::vector<Held>& held = ordered();
     std::vector<const HistoricSession*> transcripts;
+    std::vector<const Owner*> owners;
     transcripts.reserve(held.size());
-    for (const Held& one : held)
-        transcripts.push_back(one.summary);
+    owners.reserve(held.size());
+    for (const Held& one : held) {
+        transcripts.push_back(one.summary->get());
+        owners.push_back(one.summary);
+    }
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
-    m_published = mergeHeld(m_snapshot, transcripts, m_snapshot.demo ? none : m_folderExists,
-                            std::nullopt, m_entryCache, std::move(m_published),
-                            SearchEntries::LaidOut::yes);
+    m_published =
+        mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : m_folderExists,
+                  std::nullopt, m_entryCache, std::move(m_published), SearchEntries::LaidOut::yes);
     out.entries = m_published;
     out.isReading = isReading;
     return out;
@@ -238,7 +242,8 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
             m_history->session(file, hostID, appID, threadID, m_folderExists);
         if (summary) {
             const auto [at, added] = m_transcripts.insert_or_assign(
-                file.sessionID, Transcript{std::move(*summary), token});
+                file.sessionID,
+                Transcript{std::make_shared<const HistoricSession>(std::move(*summary)), token});
             if (added)
                 m_unordered.push_back({&at->first, &at->second.summary});
         } else {
@@ -280,6 +285,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
                          .arg(QString::asprintf("%.1f", megabytes))
                          .arg(milliseconds));
     publish(update(false));
+    // A read lays out many lists on its way to the last one, and the heap keeps what they
+    // freed for the next run (HeapPolicy): what the read no longer holds goes back once.
+    HeapPolicy::giveBackFreedMemory();
 }
 
 void SessionIndex::release()

@@ -107,13 +107,18 @@ private:
     // The merge over summaries held elsewhere, so that a publication copies none of them:
     // hands each entry's record, tile, whether its folder exists and its id to `emit`, in
     // order. A cache, when given, keeps what one merge worked out for the next.
+    // `owners`, when not empty, holds each transcript's owner, in the same order: an entry made
+    // of a summary alone then shares it with the index instead of keeping a copy.
+    using Owner = std::shared_ptr<const HistoricSession>;
     template <typename Emit>
     static void mergeRows(const SearchSnapshot& snapshot,
                           std::span<const HistoricSession* const> transcripts,
-                          const FolderTest& folderExists, SearchEntryCache* cache, Emit&& emit);
+                          std::span<const Owner* const> owners, const FolderTest& folderExists,
+                          SearchEntryCache* cache, Emit&& emit);
     static std::shared_ptr<const SearchEntries>
     mergeHeld(const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
-              const FolderTest& folderExists, std::optional<Date> now, SearchEntryCache& cache,
+              std::span<const Owner* const> owners, const FolderTest& folderExists,
+              std::optional<Date> now, SearchEntryCache& cache,
               std::shared_ptr<const SearchEntries> previous,
               SearchEntries::LaidOut laidOut = SearchEntries::LaidOut::no);
     // The lengths (modulo 64) of the keys the user named something under, worked out once
@@ -126,7 +131,8 @@ private:
     // What one entry is made from, handed to `use` with its id (the key of the tile's
     // session, or else of the row's) and a maker of the entry.
     template <typename Use>
-    static auto withParts(const HistoricSession& row, const TrackedSession* tile, bool folderExists,
+    static auto withParts(const HistoricSession& row, const Owner* rowOwner,
+                          const TrackedSession* tile, bool folderExists,
                           const SearchSnapshot& snapshot, const NameLengths& named, Date now,
                           const QString& id, Use&& use);
     static QString joined(const CustomName& name);
@@ -155,7 +161,7 @@ private:
     // A summary and the id it is held under.
     struct Held {
         const QString* id;
-        const HistoricSession* summary;
+        const Owner* summary;
     };
     // Every summary held, in the order of their ids, so that a merge need not sort them.
     const std::vector<Held>& ordered();
@@ -163,8 +169,10 @@ private:
     // Read and written on the queue only.
     // By session id. A hash, not a tree: a history of 100,000 transcripts would otherwise pay
     // a walk down a tree of scattered nodes for every transcript read.
+    // The summary is immutable: a new one replaces it, so that the entries made of it can
+    // share it and know it unchanged by its address.
     struct Transcript {
-        HistoricSession summary;
+        Owner summary;
         std::int64_t readBy = 0; // the token of the read that last gave it
     };
     std::unordered_map<QString, Transcript> m_transcripts;

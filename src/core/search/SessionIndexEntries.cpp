@@ -72,6 +72,8 @@ public:
         const HistoricSession* record = nullptr;
         HistoricSession* own = nullptr;         // the record when the merge changed it
         const TrackedSession* tile = nullptr; // the board's first tile of the key
+        // The record's owner while the record is a transcript summary as the index holds it.
+        const std::shared_ptr<const HistoricSession>* owner = nullptr;
     };
 
     explicit Rows(std::size_t expected)
@@ -86,12 +88,14 @@ public:
         if (Row* row = rowOrAppended(record); row && record.lastActive > row->record->lastActive) {
             row->record = &record;
             row->own = nullptr;
+            row->owner = nullptr;
         }
     }
 
     // The row already under the record's key, or nothing when the record was appended as a
     // new one; the key is looked up once either way.
-    Row* rowOrAppended(const HistoricSession& record)
+    Row* rowOrAppended(const HistoricSession& record,
+                       const std::shared_ptr<const HistoricSession>* owner = nullptr)
     {
         const KeyParts key(record.session);
         const qsizetype before = m_byKey.size();
@@ -99,7 +103,7 @@ public:
         if (m_byKey.size() == before)
             return &m_rows[at];
         at = m_rows.size();
-        m_rows.push_back(Row{key, &record, nullptr});
+        m_rows.push_back(Row{key, &record, nullptr, nullptr, owner});
         return nullptr;
     }
 
@@ -117,6 +121,7 @@ public:
             m_copies.push_back(*row.record);
             row.own = &m_copies.back();
             row.record = row.own;
+            row.owner = nullptr;
         }
         return *row.own;
     }
@@ -180,12 +185,14 @@ SessionIndex::NameLengths::NameLengths(const SearchSnapshot& snapshot)
 }
 
 template <typename Use>
-auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* tile,
-                             bool folderExists, const SearchSnapshot& snapshot,
-                             const NameLengths& named, Date now, const QString& id, Use&& use)
+auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
+                             const TrackedSession* tile, bool folderExists,
+                             const SearchSnapshot& snapshot, const NameLengths& named, Date now,
+                             const QString& id, Use&& use)
 {
     const Session& session = tile ? tile->session : row.session;
-    SearchEntryCache::Parts parts{.row = &row, .tile = tile, .folderExists = folderExists};
+    SearchEntryCache::Parts parts{
+        .row = &row, .rowOwner = rowOwner, .tile = tile, .folderExists = folderExists};
     if (!snapshot.nicknames.names.isEmpty()) {
         // A session paired with no other is named under its key alone, which is its id here.
         if (session.pairedID()) {
@@ -241,8 +248,8 @@ auto SessionIndex::withParts(const HistoricSession& row, const TrackedSession* t
 template <typename Emit>
 void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
                              std::span<const HistoricSession* const> transcripts,
-                             const FolderTest& folderExists, SearchEntryCache* cache,
-                             Emit&& emit)
+                             std::span<const Owner* const> owners, const FolderTest& folderExists,
+                             SearchEntryCache* cache, Emit&& emit)
 {
     std::size_t expected = transcripts.size();
     for (const auto& history : snapshot.histories)
@@ -259,15 +266,19 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     }
 
     if (snapshot.enabled.contains(claudeCode)) {
-        std::vector<const HistoricSession*> sorted(transcripts.begin(), transcripts.end());
-        const auto byKey = [](const HistoricSession* a, const HistoricSession* b) {
-            return keyLess(KeyParts(a->session), KeyParts(b->session));
+        using Summary = std::pair<const HistoricSession*, const Owner*>;
+        std::vector<Summary> sorted;
+        sorted.reserve(transcripts.size());
+        for (std::size_t i = 0; i < transcripts.size(); ++i)
+            sorted.emplace_back(transcripts[i], i < owners.size() ? owners[i] : nullptr);
+        const auto byKey = [](const Summary& a, const Summary& b) {
+            return keyLess(KeyParts(a.first->session), KeyParts(b.first->session));
         };
         // The index hands its summaries over in key order already.
         if (!std::is_sorted(sorted.begin(), sorted.end(), byKey))
             std::stable_sort(sorted.begin(), sorted.end(), byKey);
-        for (const HistoricSession* summary : sorted) {
-            if (Rows::Row* row = rows.rowOrAppended(*summary))
+        for (const auto& [summary, owner] : sorted) {
+            if (Rows::Row* row = rows.rowOrAppended(*summary, owner))
                 fill(rows.edit(*row), *summary);
         }
     }
@@ -337,7 +348,7 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
         }
         // The tile is found by the row's key, and a survivor keeps it: the row's key is the
         // entry's id.
-        emit(record, row.tile, exists, row.key);
+        emit(record, row.owner, row.tile, exists, row.key);
     }
 }
 
@@ -357,12 +368,12 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
     if (cache)
         cache->begin();
     const NameLengths named(snapshot);
-    mergeRows(snapshot, pointers, folderExists, cache,
-              [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
-                  const KeyParts& key) {
+    mergeRows(snapshot, pointers, {}, folderExists, cache,
+              [&](const HistoricSession& record, const Owner*, const TrackedSession* tile,
+                  bool exists, const KeyParts& key) {
                   const QString id = cache ? cache->idFor(key.provider, key.id) : key.joined();
                   out.push_back(
-                      withParts(record, tile, exists, snapshot, named, moment, id,
+                      withParts(record, nullptr, tile, exists, snapshot, named, moment, id,
                                 [&](const QString& key, const SearchEntryCache::Parts& parts,
                                     const auto& make) -> SearchEntry {
                                     return cache ? cache->entry(key, parts, make) : make(parts);
@@ -383,21 +394,20 @@ SessionIndex::mergeShared(const SearchSnapshot& snapshot,
     pointers.reserve(transcripts.size());
     for (const HistoricSession& summary : transcripts)
         pointers.push_back(&summary);
-    return mergeHeld(snapshot, pointers, folderExists, now, cache, std::move(previous));
+    return mergeHeld(snapshot, pointers, {}, folderExists, now, cache, std::move(previous));
 }
 
-std::shared_ptr<const SearchEntries>
-SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
-                        std::span<const HistoricSession* const> transcripts,
-                        const FolderTest& folderExists, std::optional<Date> now,
-                        SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous,
-                        SearchEntries::LaidOut laidOut)
+std::shared_ptr<const SearchEntries> SessionIndex::mergeHeld(
+    const SearchSnapshot& snapshot, std::span<const HistoricSession* const> transcripts,
+    std::span<const Owner* const> owners, const FolderTest& folderExists, std::optional<Date> now,
+    SearchEntryCache& cache, std::shared_ptr<const SearchEntries> previous,
+    SearchEntries::LaidOut laidOut)
 {
     const Date moment = now.value_or(snapshot.takenAt);
     const NameLengths named(snapshot);
-    const auto shared = [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
-                            const QString& id) {
-        return withParts(record, tile, exists, snapshot, named, moment, id,
+    const auto shared = [&](const HistoricSession& record, const Owner* owner,
+                            const TrackedSession* tile, bool exists, const QString& id) {
+        return withParts(record, owner, tile, exists, snapshot, named, moment, id,
                          [&](const QString& id, const SearchEntryCache::Parts& parts,
                              const auto& make) { return cache.shared(id, parts, make); });
     };
@@ -411,14 +421,14 @@ SessionIndex::mergeHeld(const SearchSnapshot& snapshot,
                 .isRunning = true,
                 .lastActive = tile.since,
             });
-            out.push_back(shared(record, &tile, false, keyOf(tile.session)));
+            out.push_back(shared(record, nullptr, &tile, false, keyOf(tile.session)));
         }
     } else {
-        mergeRows(snapshot, transcripts, folderExists, &cache,
-                  [&](const HistoricSession& record, const TrackedSession* tile, bool exists,
-                      const KeyParts& key) {
+        mergeRows(snapshot, transcripts, owners, folderExists, &cache,
+                  [&](const HistoricSession& record, const Owner* owner, const TrackedSession* tile,
+                      bool exists, const KeyParts& key) {
                       out.push_back(
-                          shared(record, tile, exists, cache.idFor(key.provider, key.id)));
+                          shared(record, owner, tile, exists, cache.idFor(key.provider, key.id)));
                   });
     }
     cache.end();
@@ -453,7 +463,7 @@ SearchEntry SessionIndex::entry(const HistoricSession& row, const TrackedSession
                                 bool folderExists, const SearchSnapshot& snapshot, Date now,
                                 SearchEntryCache* cache)
 {
-    return withParts(row, tile, folderExists, snapshot, NameLengths(snapshot), now,
+    return withParts(row, nullptr, tile, folderExists, snapshot, NameLengths(snapshot), now,
                      keyOf(tile ? tile->session : row.session),
                      [&](const QString& id, const SearchEntryCache::Parts& parts,
                          const auto& make) -> SearchEntry {

@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
+// The XKB header names a field `explicit`, a C++ keyword.
+#define explicit xkbExplicit
+#include <xcb/xkb.h>
+#undef explicit
 
 namespace purrlot {
 
@@ -38,6 +43,44 @@ std::uint8_t keycodeFor(xcb_connection_t* c, std::uint32_t keysym)
     return found;
 }
 
+// XKB names each key by its place, whatever the layout writes on it: "AC04" is the fourth key
+// of the home row, where F sits on a QWERTY keyboard. 0 without XKB or without such a key.
+std::uint8_t keycodeAtPlace(xcb_connection_t* c, const char (&place)[5])
+{
+    xcb_xkb_use_extension_reply_t* use = xcb_xkb_use_extension_reply(
+        c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr);
+    const bool supported = use && use->supported;
+    std::free(use);
+    if (!supported)
+        return 0;
+    xcb_xkb_get_names_reply_t* reply = xcb_xkb_get_names_reply(
+        c, xcb_xkb_get_names(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_NAME_DETAIL_KEY_NAMES), nullptr);
+    if (!reply)
+        return 0;
+    xcb_xkb_get_names_value_list_t names{};
+    xcb_xkb_get_names_value_list_unpack(xcb_xkb_get_names_value_list(reply), reply->nTypes,
+                                        reply->indicators, reply->virtualMods, reply->groupNames,
+                                        reply->nKeys, reply->nKeyAliases, reply->nRadioGroups,
+                                        reply->which, &names);
+    std::uint8_t found = 0;
+    for (int i = 0; names.keyNames && i < reply->nKeys && !found; ++i) {
+        if (std::memcmp(names.keyNames[i].name, place, 4) == 0)
+            found = std::uint8_t(reply->firstKey + i);
+    }
+    std::free(reply);
+    return found;
+}
+
+// The key at F's place, so that a layout without Latin letters (Russian, Greek) or with F
+// elsewhere (Dvorak) keeps the key where the user's hand knows it. A server without XKB has
+// no places: the key that writes f stands in.
+std::uint8_t keycodeOfFsPlace(xcb_connection_t* c)
+{
+    if (const std::uint8_t keycode = keycodeAtPlace(c, "AC04"))
+        return keycode;
+    return keycodeFor(c, keysymF);
+}
+
 } // namespace
 
 X11HotKeyGrab::X11HotKeyGrab() = default;
@@ -45,7 +88,7 @@ X11HotKeyGrab::X11HotKeyGrab() = default;
 std::uint8_t X11HotKeyGrab::keycodeOfF()
 {
     xcb_connection_t* c = X11Window::connection();
-    return c ? keycodeFor(c, keysymF) : 0;
+    return c ? keycodeOfFsPlace(c) : 0;
 }
 
 X11HotKeyGrab::~X11HotKeyGrab()
@@ -94,7 +137,7 @@ int X11HotKeyGrab::grab(std::function<void()> pressed)
     xcb_connection_t* c = X11Window::connection();
     if (!c)
         return -1;
-    m_keycode = keycodeFor(c, keysymF);
+    m_keycode = keycodeOfFsPlace(c);
     if (!m_keycode)
         return -1;
     if (const int failure = grabVariants(m_keycode))
@@ -128,7 +171,7 @@ void X11HotKeyGrab::release()
 void X11HotKeyGrab::remap()
 {
     xcb_connection_t* c = X11Window::connection();
-    const std::uint8_t keycode = c ? keycodeFor(c, keysymF) : 0;
+    const std::uint8_t keycode = c ? keycodeOfFsPlace(c) : 0;
     if (!keycode || keycode == m_keycode)
         return;
     releaseVariants(m_keycode);

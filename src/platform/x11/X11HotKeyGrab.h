@@ -10,8 +10,9 @@ namespace purrlot {
 // Ctrl+Alt+Super+F taken on the X root window, with the Num Lock and Caps Lock variants so
 // that the key works whatever their state. Presses reach us through a native event filter,
 // which lets them on to Qt so that the press's time becomes the program's latest user time
-// (the window it opens may then take the keyboard). When the keyboard's layout changes and F
-// moves to another key, the grab moves with it.
+// (the window it opens may then take the keyboard). The key is the one at F's place on the
+// keyboard, whatever the layout writes there; when a new keyboard map puts that place on another
+// key code, the grab moves with it.
 class X11HotKeyGrab : public HotKeyGrab, private QAbstractNativeEventFilter {
 public:
     X11HotKeyGrab();
@@ -22,7 +23,7 @@ public:
     int grab(std::function<void()> pressed) override;
     void release() override;
 
-    // The key code of F on this display's keyboard; 0 without X or without an F key.
+    // The key code at F's place on this display's keyboard; 0 without X or without such a key.
     static std::uint8_t keycodeOfF();
 
 private:
@@ -31,7 +32,7 @@ private:
     // first refused variant, after giving back the others.
     static int grabVariants(std::uint8_t keycode);
     static void releaseVariants(std::uint8_t keycode);
-    // The keyboard's mapping changed: follow F to its new key.
+    // The keyboard's mapping changed: follow F's place to its key code.
     void remap();
 
     std::function<void()> m_pressed;

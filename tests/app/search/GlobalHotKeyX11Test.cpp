@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -95,6 +96,62 @@ TEST(GlobalHotKeyOnX, HeldElsewhereItIsTakenAndTheLogSaysSo)
     EXPECT_FALSE(key.isTaken());
     key.unregisterKey();
     PurrlotLog::testing::setFolder(QString());
+}
+
+// The key is the F key's place on the keyboard, whatever the layout writes there: a layout
+// without Latin letters from the start, then layouts switched while the key is held.
+class GlobalHotKeyLayouts : public ::testing::Test {
+protected:
+    static void layout(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("setxkbmap"), arguments);
+        ASSERT_TRUE(tool.waitForFinished(5000));
+        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    // The press of the key at F's place, named as the active layout writes it, so that
+    // xdotool sends that key's own code.
+    static bool press(GlobalHotKey& key, QSignalSpy& pressed, const char* symbol)
+    {
+        // The new map reaches the program before the press does.
+        test::pumpFor(300);
+        const int before = int(pressed.count());
+        test::run(QStringLiteral("xdotool"),
+                  {QStringLiteral("key"),
+                   QStringLiteral("ctrl+alt+super+%1").arg(QLatin1String(symbol))});
+        return key.isRegistered() &&
+               test::pumpUntil([&] { return pressed.count() > before; }, 3000);
+    }
+    void TearDown() override { layout({QStringLiteral("us")}); }
+};
+
+TEST_F(GlobalHotKeyLayouts, TheKeyAtFsPlaceWorksOnEveryLayout)
+{
+    layout({QStringLiteral("ru")});
+    GlobalHotKey key(std::make_unique<X11HotKeyGrab>());
+    QSignalSpy pressed(&key, &GlobalHotKey::pressed);
+    key.registerKey();
+    EXPECT_TRUE(key.isRegistered());
+    EXPECT_FALSE(key.isTaken());
+    // Russian writes а at F's place.
+    EXPECT_TRUE(press(key, pressed, "Cyrillic_a"));
+
+    // Latin letters added while the program runs: the same key still opens the panel.
+    layout({QStringLiteral("us,ru")});
+    EXPECT_TRUE(press(key, pressed, "f"));
+
+    // Dvorak writes u at F's place and f elsewhere; the place counts, not the letter.
+    layout({QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")});
+    EXPECT_TRUE(press(key, pressed, "u"));
+    const int before = int(pressed.count());
+    test::run(QStringLiteral("xdotool"),
+              {QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
+    test::pumpFor(300);
+    EXPECT_EQ(pressed.count(), before);
+
+    layout({QStringLiteral("us")});
+    EXPECT_TRUE(press(key, pressed, "f"));
+    key.unregisterKey();
 }
 
 } // namespace

@@ -204,19 +204,25 @@ TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
     struct Case {
         const char* name;
         QString keys;
-        const char* layout; // set before the presses
+        QStringList layout; // set before the presses
     };
+    // The key is the one at F's place, whatever the layout writes there.
     const std::vector<Case> cases = {
-        {"the key", QStringLiteral("ctrl+alt+super+f"), nullptr},
-        {"with Num Lock on", QStringLiteral("Num_Lock ctrl+alt+super+f Num_Lock"), nullptr},
-        // Dvorak moves F to another key: the grab follows it.
-        {"after the layout changed", QStringLiteral("ctrl+alt+super+f"), "dvorak"},
+        {"the key", QStringLiteral("ctrl+alt+super+f"), {}},
+        {"with Num Lock on", QStringLiteral("Num_Lock ctrl+alt+super+f Num_Lock"), {}},
+        // Dvorak writes u at F's place.
+        {"after a change to Dvorak",
+         QStringLiteral("ctrl+alt+super+u"),
+         {QStringLiteral("us"), QStringLiteral("-variant"), QStringLiteral("dvorak")}},
+        // Russian writes а there, and has no Latin letters at all.
+        {"after a change to Russian",
+         QStringLiteral("ctrl+alt+super+Cyrillic_a"),
+         {QStringLiteral("ru")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.layout) {
-            run(QStringLiteral("setxkbmap"), {QStringLiteral("-layout"), QStringLiteral("us"),
-                                              QStringLiteral("-variant"), QLatin1String(c.layout)});
+        if (!c.layout.isEmpty()) {
+            run(QStringLiteral("setxkbmap"), c.layout);
             QThread::msleep(500);
         }
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
@@ -230,6 +236,27 @@ TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
         EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
             << "the keyboard is in " << test::activeWindow().toStdString();
     }
+}
+
+TEST_F(SearchPanelOnX, OnALayoutWithoutLatinLettersTheKeyAtFsPlaceOpensThePanel)
+{
+    run(QStringLiteral("setxkbmap"), {QStringLiteral("ru")});
+    QThread::msleep(500);
+    const QString other = startWithKeyAndOtherProgram();
+    ASSERT_FALSE(other.isEmpty());
+    key(QStringLiteral("ctrl+alt+super+Cyrillic_a"));
+    expectShownWithKeyboard();
+    QThread::msleep(300);
+    key(QStringLiteral("ctrl+alt+super+Cyrillic_a"));
+    EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second press left it open";
+
+    // Latin letters added while the program runs: the same key.
+    run(QStringLiteral("setxkbmap"), {QStringLiteral("us,ru")});
+    QThread::msleep(500);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+    QThread::msleep(150);
+    key(QStringLiteral("ctrl+alt+super+f"));
+    expectShownWithKeyboard();
 }
 
 TEST_F(SearchPanelOnX, CtrlShiftPeriodIncludesHiddenSessionsWhereShiftPeriodIsNotGreaterThan)

@@ -602,6 +602,28 @@ TEST(SearchResultsList, ARebuiltListGoesBackToTheChosenRowNotToItsTop)
     EXPECT_EQ(h.list.verticalScrollBar()->value(), 0);
 }
 
+// Asked for a row while hidden (behind a placeholder, at a size it will not show at), the list
+// brings the row into view when it shows, measured at the size it shows at.
+TEST(SearchResultsList, AHiddenListFollowsARequestWhenItShows)
+{
+    const SearchResults rows = results(many(20));
+    for (const QString& id :
+         {QStringLiteral("claude-code:s0"), QStringLiteral("claude-code:s15")}) {
+        SCOPED_TRACE(id.toStdString());
+        Harness h;
+        h.list.resize(100, 30);
+        h.list.show(rows, query(), std::nullopt, std::nullopt, 1);
+        h.list.show(rows, query(), S(id), SearchScrollTarget::next(std::nullopt, id), 1);
+        h.list.resize(520, 300);
+        h.list.show();
+        const QRect row = h.list.rowRect(id);
+        EXPECT_TRUE(h.list.viewport()->rect().contains(row)) << row.y();
+        // The first row keeps its day's header above it.
+        if (id.endsWith(u"s0"))
+            EXPECT_EQ(h.list.verticalScrollBar()->value(), 0);
+    }
+}
+
 namespace {
 
 // A font of this machine whose own figures differ in width, when it has one.

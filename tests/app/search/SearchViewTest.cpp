@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
@@ -172,6 +173,26 @@ TEST(SearchView, ResultAreaShowsTheListOrThePlaceholderThatApplies)
     EXPECT_TRUE(rig.label(QStringLiteral("No Results for “zebra”")));
 }
 
+// The first opening with no live session: the panel shows nothing until the index publishes a
+// list longer than the panel, whose first row is then selected. The list opens at its top,
+// with the first day's header in sight.
+TEST(SearchView, AListFirstShownAfterNothingStartsAtItsFirstHeader)
+{
+    Rig rig;
+    rig.view->resize(640, 470);
+    rig.open({}, true);
+    ASSERT_FALSE(qobject_cast<SearchResultsList*>(rig.content()));
+    std::vector<SearchEntry> entries;
+    for (int n = 1; n <= 40; ++n)
+        entries.push_back(past(n, n));
+    rig.update(std::move(entries), true);
+    auto* list = qobject_cast<SearchResultsList*>(rig.content());
+    ASSERT_TRUE(list);
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->rowRect(past(1, 1).id).top(), int(SearchResultsList::headerHeight));
+}
+
 TEST(SearchView, FooterOffersTheSelectedRowsActions)
 {
     Rig rig;
@@ -231,6 +252,24 @@ TEST(SearchView, CountFallsBackToTheFormWithoutTheHintWhenNarrow)
     count->resize(int(metrics.horizontalAdvance(brief) / 2), count->height());
     EXPECT_TRUE(count->text().endsWith(u'…'));
     EXPECT_EQ(count->accessibleName(), brief);
+}
+
+// A long history gives a long count ("200 of 30,000 sessions · 1 more is hidden"): the hints
+// give way, the count is shown whole.
+TEST(SearchView, TheCountIsNeverCutTheHintsGiveWayFirst)
+{
+    Rig rig;
+    std::vector<SearchEntry> entries;
+    for (int n = 0; n < 30'001; ++n)
+        entries.push_back(past(n, 1 + n / 100.0, n == 0));
+    rig.open(std::move(entries));
+    rig.type(QStringLiteral("parser"));
+    const QString full = rig.model->results().countText(QLocale(), true);
+    const QString brief = rig.model->results().countText(QLocale(), false);
+    ASSERT_TRUE(brief.contains(QStringLiteral("30,000"))) << brief.toStdString();
+    EXPECT_TRUE(rig.label(full) || rig.label(brief)) << "no whole count";
+    // The primary action's hint is the last to go: here there is room for it.
+    EXPECT_TRUE(rig.shows(QStringLiteral("Resume in Terminal ↩")));
 }
 
 TEST(SearchView, ListPointerMovesTheSelectionOnlyWhenThePointerMoved)

@@ -1,5 +1,6 @@
 #include "core/base/DisplayText.h"
 
+#include <QStringList>
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 #include <random>
@@ -146,5 +147,58 @@ TEST(DisplayText, PlainAsciiIsCutAsTheGraphemeFinderCutsIt)
             else
                 ASSERT_EQ(plain, viaFinder) << text.toStdString();
         }
+    }
+}
+
+TEST(DisplayText, ALongTextIsCleanedFromItsStartAsFromTheWhole)
+{
+    // Pieces that make the end of the kept characters hard to tell: marks and joiners that
+    // extend a character, flags that pair up, CR LF across the places a start may end, and
+    // controls that shrink the kept text.
+    const QStringList pieces = {
+        QStringLiteral("a"),
+        QStringLiteral("word "),
+        QStringLiteral("\r\n"),
+        QStringLiteral("\r"),
+        QStringLiteral("\n"),
+        QStringLiteral("\t"),
+        QStringLiteral("\x01\x02"),
+        QStringLiteral("\u202E"),
+        QStringLiteral("e\u0301"),
+        QStringLiteral("\u0301"),
+        QStringLiteral("\u0915\u094D\u0937"),
+        QStringLiteral("\u200D"),
+        QStringLiteral("\U0001F1E9\U0001F1EA"),
+        QStringLiteral("\U0001F1E9"),
+        family,
+        kiss,
+        england,
+        QString(QChar(0xD800)),
+        QStringLiteral("é"),
+        QStringLiteral("\u3042"),
+    };
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int length = 1100 + int(random() % 20000);
+        // Mostly one kind of piece with a few others, so that long plain runs and long
+        // floods of marks both occur.
+        const QString& main = pieces[qsizetype(random() % std::size_t(pieces.size()))];
+        while (text.size() < length) {
+            text +=
+                random() % 4 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))] : main;
+        }
+        for (const auto breaks : {DisplayText::Breaks::toSpace, DisplayText::Breaks::toLineFeed})
+            ASSERT_EQ(DisplayText::clean(text, breaks),
+                      DisplayText::testing::cleanWhole(text, breaks))
+                << round;
+    }
+    // CR LF split by each place a start may end.
+    for (const qsizetype at : {1200, 9600, 76800}) {
+        QString text(at - 1, u'x');
+        text += QStringLiteral("\r\n") + QString(90000, u'y');
+        text[0] = u'\u00E9';
+        ASSERT_EQ(DisplayText::clean(text, DisplayText::Breaks::toLineFeed),
+                  DisplayText::testing::cleanWhole(text, DisplayText::Breaks::toLineFeed));
     }
 }

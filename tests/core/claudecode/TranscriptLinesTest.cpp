@@ -1,6 +1,10 @@
 #include "core/claudecode/TranscriptLines.h"
 
+#include "core/claudecode/TranscriptLine.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -250,4 +254,54 @@ TEST(TranscriptLines, PromptOfAMessageAndScheduledTrigger)
     EXPECT_FALSE(isScheduledTrigger(*parse(R"({"origin":{"subkind":"manual"}})")));
     EXPECT_FALSE(isScheduledTrigger(*parse(R"({"origin":"scheduled-trigger"})")));
     EXPECT_FALSE(isScheduledTrigger(*parse(R"({"subkind":"scheduled-trigger"})")));
+}
+
+// A prompt of many KB is decoded from its start; whatever lies around where the start ends
+// (a tag block closing past it, escapes, characters of several bytes, spaces, marks), the
+// prompt is the one the whole content gives.
+TEST(TranscriptLines, ALongPromptIsReadFromItsStartAsFromTheWhole)
+{
+    const QStringList pieces = {
+        QStringLiteral("fix the parser "),
+        QStringLiteral("\n"),
+        QStringLiteral("\"quoted\" \\path\\ "),
+        QStringLiteral("\t"),
+        QStringLiteral("é"),
+        QStringLiteral("\U0001F600"),
+        QStringLiteral("e\u0301"),
+        QStringLiteral("\u0301\u0301"),
+        QStringLiteral("   "),
+        QStringLiteral("\x01"),
+        QStringLiteral("<system-reminder>"),
+        QStringLiteral("</system-reminder>"),
+        QStringLiteral("<scheduled-task name=\"x\">"),
+        QStringLiteral("</scheduled-task>"),
+        QStringLiteral("<ide_selection>"),
+        QStringLiteral("<note>"),
+        QStringLiteral("</note>"),
+    };
+    std::mt19937 random(5);
+    TranscriptLine line;
+    for (int round = 0; round < 400; ++round) {
+        QString content;
+        // Often a tag block first, as Claude Code writes them, its body long.
+        if (random() % 2)
+            content += pieces[10 + qsizetype(random() % 7)];
+        const int length = 2000 + int(random() % 9000);
+        const QString& main = pieces[qsizetype(random() % 10)];
+        while (content.size() < length) {
+            content +=
+                random() % 5 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))] : main;
+        }
+        if (random() % 3 == 0)
+            content += QString(int(random() % 5000), u' ');
+        const QByteArray bytes =
+            QJsonDocument(QJsonObject{{QStringLiteral("type"), QStringLiteral("user")},
+                                      {QStringLiteral("message"),
+                                       QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
+                                                   {QStringLiteral("content"), content}}}})
+                .toJson(QJsonDocument::Compact);
+        ASSERT_TRUE(line.read(bytes));
+        ASSERT_EQ(prompt(line), cleanPrompt(content)) << round << " " << bytes.left(200).data();
+    }
 }

@@ -570,6 +570,16 @@ TEST(SearchModel, TheCountIsSpokenOnceTheResultsSettle)
     rig.time.advance(1);
     EXPECT_EQ(rig.spoken.said, QStringList{"3 sessions"});
 
+    // A count that goes back to the one last spoken within the second (3, 5, 3): the
+    // in-between count is not spoken, nor the last again.
+    rig.update(many(5), false);
+    rig.searches.finishAll();
+    rig.time.advance(0.5);
+    rig.update(many(3), false);
+    rig.searches.finishAll();
+    rig.time.advance(2);
+    EXPECT_EQ(rig.spoken.said, QStringList{"3 sessions"});
+
     // Closing silences a pending count.
     rig.update(many(4), false);
     rig.searches.finishAll();
