@@ -4,6 +4,7 @@
 #include "core/base/PurrlotLog.h"
 #include "core/base/StoreFile.h"
 #include "core/claudeapp/LevelDBLog.h"
+#include "core/claudeapp/LevelDBView.h"
 #include "core/claudeapp/Snappy.h"
 
 #include <QDir>
@@ -62,44 +63,22 @@ std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint6
 // none. Keys are shared with the entry before them, so each is rebuilt to read its type.
 bool blockValues(QByteArrayView block, std::vector<QByteArray>& into, qint64& total)
 {
-    if (block.size() < 4) {
-        return true;
-    }
-    quint32 restarts = 0;
-    for (int i = 0; i < 4; ++i) {
-        restarts |= quint32(static_cast<unsigned char>(block[block.size() - 4 + i])) << (8 * i);
-    }
-    if (quint64(restarts) > quint64(block.size() - 4) / 4) {
-        return true;
-    }
-    const qsizetype end = block.size() - 4 - qsizetype(restarts) * 4;
-    QByteArray key;
-    qsizetype pos = 0;
-    while (pos < end) {
-        quint64 shared, unshared, valueLength;
-        if (!LevelDBLog::varint(block, &pos, end, &shared) ||
-            !LevelDBLog::varint(block, &pos, end, &unshared) ||
-            !LevelDBLog::varint(block, &pos, end, &valueLength) || shared > quint64(key.size()) ||
-            unshared > quint64(end - pos) || valueLength > quint64(end - pos) - unshared) {
-            break;
-        }
-        key.truncate(qsizetype(shared));
-        key.append(block.sliced(pos, qsizetype(unshared)));
-        pos += qsizetype(unshared);
-        const QByteArrayView value = block.sliced(pos, qsizetype(valueLength));
-        pos += qsizetype(valueLength);
+    bool fits = true;
+    LevelDBView::blockEntries(block, [&](QByteArrayView key, QByteArrayView value) {
         // An internal key ends with eight bytes of sequence and type; type 1 holds a value.
         if (key.size() < 8 || key[key.size() - 8] != 1) {
-            continue;
+            return true;
         }
         QByteArray unpacked = ClaudeAppCache::unpackValue(value);
         total += unpacked.size();
         if (total > ClaudeAppCache::maxFileSize) {
+            fits = false;
             return false;
         }
         into.push_back(std::move(unpacked));
-    }
-    return true;
+        return true;
+    });
+    return fits;
 }
 
 struct TableContents {
@@ -134,47 +113,31 @@ std::optional<TableContents> tableContents(QByteArrayView file)
     if (!index || index->size() < 4) {
         return std::nullopt;
     }
-    // Index entries: shared and unshared key lengths, value length, key bytes, then the
-    // value, a block handle. The restart array at the end is not needed to walk them.
-    quint32 restarts = 0;
-    for (int i = 0; i < 4; ++i) {
-        restarts |= quint32(static_cast<unsigned char>((*index)[index->size() - 4 + i])) << (8 * i);
-    }
-    if (quint64(restarts) > quint64(index->size() - 4) / 4) {
-        return std::nullopt;
-    }
-    const qsizetype entriesEnd = index->size() - 4 - qsizetype(restarts) * 4;
+    // Each index entry's value is the handle of a data block.
     TableContents out;
     qint64 valueBytes = 0;
     bool valuesFit = true;
-    qsizetype pos = 0;
-    while (pos < entriesEnd) {
-        quint64 shared, unshared, valueLength;
-        if (!LevelDBLog::varint(*index, &pos, entriesEnd, &shared) ||
-            !LevelDBLog::varint(*index, &pos, entriesEnd, &unshared) ||
-            !LevelDBLog::varint(*index, &pos, entriesEnd, &valueLength) ||
-            unshared > quint64(entriesEnd - pos) ||
-            valueLength > quint64(entriesEnd - pos) - unshared) {
-            break;
-        }
-        pos += qsizetype(unshared);
-        qsizetype handle = pos;
-        const qsizetype handleEnd = pos + qsizetype(valueLength);
-        pos = handleEnd;
-        quint64 blockOffset, blockSize;
-        if (!LevelDBLog::varint(*index, &handle, handleEnd, &blockOffset) ||
-            !LevelDBLog::varint(*index, &handle, handleEnd, &blockSize)) {
-            continue;
-        }
-        if (const auto block = tableBlock(file, blockOffset, blockSize)) {
-            if (qint64(out.blocks.size()) + block->size() > ClaudeAppCache::maxFileSize) {
-                break;
+    const bool indexRead =
+        LevelDBView::blockEntries(*index, [&](QByteArrayView, QByteArrayView handle) {
+            qsizetype pos = 0;
+            quint64 blockOffset, blockSize;
+            if (!LevelDBLog::varint(handle, &pos, handle.size(), &blockOffset) ||
+                !LevelDBLog::varint(handle, &pos, handle.size(), &blockSize)) {
+                return true;
             }
-            out.blocks.append(*block);
-            if (valuesFit) {
-                valuesFit = blockValues(*block, out.values, valueBytes);
+            if (const auto block = tableBlock(file, blockOffset, blockSize)) {
+                if (qint64(out.blocks.size()) + block->size() > ClaudeAppCache::maxFileSize) {
+                    return false;
+                }
+                out.blocks.append(*block);
+                if (valuesFit) {
+                    valuesFit = blockValues(*block, out.values, valueBytes);
+                }
             }
-        }
+            return true;
+        });
+    if (!indexRead) {
+        return std::nullopt;
     }
     return out;
 }

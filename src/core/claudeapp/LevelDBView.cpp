@@ -93,37 +93,6 @@ std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint6
     }
 }
 
-// Each entry of a block (keys share a prefix with the entry before them), until the restart
-// array or the first entry that does not fit. False when the block's end cannot be found.
-template <typename Visit> bool blockEntries(QByteArrayView block, Visit&& visit)
-{
-    if (block.size() < 4) {
-        return false;
-    }
-    const quint64 restarts = fixed(block, block.size() - 4, 4);
-    if (restarts > quint64(block.size() - 4) / 4) {
-        return false;
-    }
-    const qsizetype end = block.size() - 4 - qsizetype(restarts) * 4;
-    QByteArray key;
-    qsizetype pos = 0;
-    while (pos < end) {
-        quint64 shared, unshared, valueLength;
-        if (!LevelDBLog::varint(block, &pos, end, &shared) ||
-            !LevelDBLog::varint(block, &pos, end, &unshared) ||
-            !LevelDBLog::varint(block, &pos, end, &valueLength) || shared > quint64(key.size()) ||
-            unshared > quint64(end - pos) || valueLength > quint64(end - pos) - unshared) {
-            break;
-        }
-        key.truncate(qsizetype(shared));
-        key.append(block.sliced(pos, qsizetype(unshared)));
-        pos += qsizetype(unshared);
-        visit(QByteArrayView(key), block.sliced(pos, qsizetype(valueLength)));
-        pos += qsizetype(valueLength);
-    }
-    return true;
-}
-
 std::optional<quint64> fileNumber(QStringView name, QStringView suffix)
 {
     if (!name.endsWith(suffix) || name.size() == suffix.size()) {
@@ -193,7 +162,7 @@ std::vector<LevelDBView::Record> LevelDBView::tableRecords(QByteArrayView file)
     if (!index) {
         return records;
     }
-    blockEntries(*index, [&](QByteArrayView, QByteArrayView handle) {
+    LevelDBView::blockEntries(*index, [&](QByteArrayView, QByteArrayView handle) {
         qsizetype pos = 0;
         quint64 blockOffset, blockSize;
         if (!LevelDBLog::varint(handle, &pos, handle.size(), &blockOffset) ||
@@ -204,7 +173,7 @@ std::vector<LevelDBView::Record> LevelDBView::tableRecords(QByteArrayView file)
         if (!block) {
             return;
         }
-        blockEntries(*block, [&](QByteArrayView key, QByteArrayView value) {
+        LevelDBView::blockEntries(*block, [&](QByteArrayView key, QByteArrayView value) {
             // An internal key ends with eight bytes: the sequence number and the kind.
             if (key.size() < internalKeyTrailer) {
                 return;

@@ -2,6 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
+#include "core/claudeapp/LevelDBLog.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace purrlot {
@@ -49,6 +51,48 @@ public:
         quint64 prevLogNumber = 0;
         bool operator==(const Manifest&) const = default;
     };
+
+    // Each entry of a block (keys share a prefix with the entry before them), until the restart
+    // array or the first entry that does not fit, or until `visit` returns false where it
+    // returns a bool. False when the block's end cannot be found.
+    template <typename Visit> static bool blockEntries(QByteArrayView block, Visit&& visit)
+    {
+        if (block.size() < 4) {
+            return false;
+        }
+        quint64 restarts = 0;
+        for (int i = 0; i < 4; ++i)
+            restarts |= quint64(static_cast<unsigned char>(block[block.size() - 4 + i])) << (8 * i);
+        if (restarts > quint64(block.size() - 4) / 4) {
+            return false;
+        }
+        const qsizetype end = block.size() - 4 - qsizetype(restarts) * 4;
+        QByteArray key;
+        qsizetype pos = 0;
+        while (pos < end) {
+            quint64 shared, unshared, valueLength;
+            if (!LevelDBLog::varint(block, &pos, end, &shared) ||
+                !LevelDBLog::varint(block, &pos, end, &unshared) ||
+                !LevelDBLog::varint(block, &pos, end, &valueLength) ||
+                shared > quint64(key.size()) || unshared > quint64(end - pos) ||
+                valueLength > quint64(end - pos) - unshared) {
+                break;
+            }
+            key.truncate(qsizetype(shared));
+            key.append(block.sliced(pos, qsizetype(unshared)));
+            pos += qsizetype(unshared);
+            const QByteArrayView value = block.sliced(pos, qsizetype(valueLength));
+            pos += qsizetype(valueLength);
+            if constexpr (std::is_same_v<
+                              std::invoke_result_t<Visit, QByteArrayView, QByteArrayView>, bool>) {
+                if (!visit(QByteArrayView(key), value))
+                    break;
+            } else {
+                visit(QByteArrayView(key), value);
+            }
+        }
+        return true;
+    }
 
     // Whether a folder entry is one of a database's own files: a numbered log or table, a
     // MANIFEST, or CURRENT.
