@@ -21,8 +21,6 @@ namespace purrlot {
 namespace {
 
 constexpr int probeOffsets = 9;
-constexpr qsizetype tableFooterSize = 48;
-constexpr qsizetype blockTrailerSize = 5; // compression type and checksum
 
 bool startsWithAt(QByteArrayView data, qsizetype at, const char (&marker)[4])
 {
@@ -38,25 +36,6 @@ std::optional<QByteArray> wholeSnappy(QByteArrayView block)
         return std::nullopt;
     }
     return std::move(result).value();
-}
-
-// One block of a table file by its compression type: 0 stored, 1 Snappy. Others are skipped.
-std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint64 size)
-{
-    const auto fileSize = quint64(file.size());
-    if (offset > fileSize || size > fileSize - offset ||
-        quint64(blockTrailerSize) > fileSize - offset - size) {
-        return std::nullopt;
-    }
-    const QByteArrayView contents = file.sliced(qsizetype(offset), qsizetype(size));
-    switch (file[qsizetype(offset + size)]) {
-    case 0:
-        return contents.toByteArray();
-    case 1:
-        return wholeSnappy(contents);
-    default:
-        return std::nullopt;
-    }
 }
 
 // The values of one data block's entries, each unpacked as a stored value; deletions have
@@ -90,27 +69,8 @@ struct TableContents {
 // cannot be read.
 std::optional<TableContents> tableContents(QByteArrayView file)
 {
-    if (file.size() < tableFooterSize) {
-        return std::nullopt;
-    }
-    quint64 magic = 0;
-    for (int i = 0; i < 8; ++i) {
-        magic |= quint64(static_cast<unsigned char>(file[file.size() - 8 + i])) << (8 * i);
-    }
-    if (magic != ClaudeAppCache::tableMagic) {
-        return std::nullopt;
-    }
-    qsizetype at = file.size() - tableFooterSize;
-    const qsizetype footerEnd = file.size() - 8;
-    quint64 metaOffset, metaSize, indexOffset, indexSize;
-    if (!LevelDBLog::varint(file, &at, footerEnd, &metaOffset) ||
-        !LevelDBLog::varint(file, &at, footerEnd, &metaSize) ||
-        !LevelDBLog::varint(file, &at, footerEnd, &indexOffset) ||
-        !LevelDBLog::varint(file, &at, footerEnd, &indexSize)) {
-        return std::nullopt;
-    }
-    const auto index = tableBlock(file, indexOffset, indexSize);
-    if (!index || index->size() < 4) {
+    const auto index = LevelDBView::tableIndex(file);
+    if (!index) {
         return std::nullopt;
     }
     // Each index entry's value is the handle of a data block.
@@ -125,7 +85,7 @@ std::optional<TableContents> tableContents(QByteArrayView file)
                 !LevelDBLog::varint(handle, &pos, handle.size(), &blockSize)) {
                 return true;
             }
-            if (const auto block = tableBlock(file, blockOffset, blockSize)) {
+            if (const auto block = LevelDBView::tableBlock(file, blockOffset, blockSize)) {
                 if (qint64(out.blocks.size()) + block->size() > ClaudeAppCache::maxFileSize) {
                     return false;
                 }

@@ -68,8 +68,9 @@ void batchRecords(QByteArrayView batch, std::vector<LevelDBView::Record>& into)
     }
 }
 
-// A table block by its compression type: 0 stored, 1 Snappy; any other gives nothing.
-std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint64 size)
+} // namespace
+
+std::optional<QByteArray> LevelDBView::tableBlock(QByteArrayView file, quint64 offset, quint64 size)
 {
     const auto fileSize = quint64(file.size());
     if (offset > fileSize || size > fileSize - offset ||
@@ -92,6 +93,25 @@ std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint6
         return std::nullopt;
     }
 }
+
+std::optional<QByteArray> LevelDBView::tableIndex(QByteArrayView file)
+{
+    if (file.size() < tableFooterSize || fixed(file, file.size() - 8, 8) != tableMagic) {
+        return std::nullopt;
+    }
+    qsizetype at = file.size() - tableFooterSize;
+    const qsizetype footerEnd = file.size() - 8;
+    quint64 metaOffset, metaSize, indexOffset, indexSize;
+    if (!LevelDBLog::varint(file, &at, footerEnd, &metaOffset) ||
+        !LevelDBLog::varint(file, &at, footerEnd, &metaSize) ||
+        !LevelDBLog::varint(file, &at, footerEnd, &indexOffset) ||
+        !LevelDBLog::varint(file, &at, footerEnd, &indexSize)) {
+        return std::nullopt;
+    }
+    return tableBlock(file, indexOffset, indexSize);
+}
+
+namespace {
 
 std::optional<quint64> fileNumber(QStringView name, QStringView suffix)
 {
@@ -146,19 +166,7 @@ std::vector<LevelDBView::Record> LevelDBView::logRecords(QByteArrayView log)
 std::vector<LevelDBView::Record> LevelDBView::tableRecords(QByteArrayView file)
 {
     std::vector<Record> records;
-    if (file.size() < tableFooterSize || fixed(file, file.size() - 8, 8) != tableMagic) {
-        return records;
-    }
-    qsizetype at = file.size() - tableFooterSize;
-    const qsizetype footerEnd = file.size() - 8;
-    quint64 metaOffset, metaSize, indexOffset, indexSize;
-    if (!LevelDBLog::varint(file, &at, footerEnd, &metaOffset) ||
-        !LevelDBLog::varint(file, &at, footerEnd, &metaSize) ||
-        !LevelDBLog::varint(file, &at, footerEnd, &indexOffset) ||
-        !LevelDBLog::varint(file, &at, footerEnd, &indexSize)) {
-        return records;
-    }
-    const auto index = tableBlock(file, indexOffset, indexSize);
+    const auto index = tableIndex(file);
     if (!index) {
         return records;
     }

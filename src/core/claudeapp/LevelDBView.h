@@ -52,6 +52,13 @@ public:
         bool operator==(const Manifest&) const = default;
     };
 
+    // A table's block at `offset` by its compression type: 0 stored, 1 Snappy; any other, or a
+    // block that runs past the file, gives nothing.
+    static std::optional<QByteArray> tableBlock(QByteArrayView file, quint64 offset, quint64 size);
+    // A table's index block, found through its footer; nothing when the footer or the index
+    // cannot be read.
+    static std::optional<QByteArray> tableIndex(QByteArrayView file);
+
     // Each entry of a block (keys share a prefix with the entry before them), until the restart
     // array or the first entry that does not fit, or until `visit` returns false where it
     // returns a bool. False when the block's end cannot be found.
