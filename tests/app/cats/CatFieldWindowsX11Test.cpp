@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include "support/XStacking.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cstdlib>
@@ -67,48 +69,6 @@ void pointerTo(QPoint at)
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
 }
 
-// Whether the window, or the window manager's frame around it, stands above the other in the
-// root window's stacking order.
-bool standsAbove(WId upper, WId lower)
-{
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Window rootWindow = DefaultRootWindow(display);
-    const auto topLevel = [&](Window window) {
-        for (int depth = 0; depth < 16; ++depth) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, window, &root, &parent, &children, &count))
-                return Window(0);
-            if (children)
-                XFree(children);
-            if (parent == rootWindow)
-                return window;
-            window = parent;
-        }
-        return Window(0);
-    };
-    const Window up = topLevel(Window(upper));
-    const Window down = topLevel(Window(lower));
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    int upAt = -1, downAt = -1;
-    if (up && down && XQueryTree(display, rootWindow, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            if (children[i] == up)
-                upAt = int(i);
-            if (children[i] == down)
-                downAt = int(i);
-        }
-        XFree(children);
-    }
-    XCloseDisplay(display);
-    return upAt >= 0 && downAt >= 0 && upAt > downAt;
-}
-
 // A window of another program's kind, below the cats, that counts the clicks it gets.
 class LowerWindow final : public QWidget {
 public:
@@ -145,7 +105,7 @@ public:
     bool ok() const { return m_display && m_window; }
 
     // Whether the window stands above ours in the root window's stacking order.
-    bool isAbove(WId ours) const { return standsAbove(WId(m_window), ours); }
+    bool isAbove(WId ours) const { return test::standsAbove(WId(m_window), ours); }
     int presses()
     {
         XEvent event;
@@ -420,14 +380,14 @@ TEST_F(CatFieldWindowsOnX, OurWindowsAboveTheCatsStayAboveThem)
     panel.show();
     ASSERT_TRUE(pumpUntil([&] { return panel.windowHandle()->isExposed(); }));
     pumpFor(200);
-    ASSERT_TRUE(standsAbove(left, panel.winId())) << "unmanaged, the cats start above it";
+    ASSERT_TRUE(test::standsAbove(left, panel.winId())) << "unmanaged, the cats start above it";
     above = {panel.windowHandle()};
     fields->restack();
-    EXPECT_TRUE(pumpUntil([&] { return standsAbove(panel.winId(), left); }));
+    EXPECT_TRUE(pumpUntil([&] { return test::standsAbove(panel.winId(), left); }));
 
     pointerTo(body);
     pumpFor(400);
-    EXPECT_TRUE(standsAbove(panel.winId(), left));
+    EXPECT_TRUE(test::standsAbove(panel.winId(), left));
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
     EXPECT_TRUE(pumpUntil([&] { return panel.clicks == 1; }));
     EXPECT_EQ(clicked, 0);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include "support/XStacking.h"
+
 #include <X11/Xlib.h>
 
 // The program's start-up and presence on a desktop without a tray host, as a user meets them.
@@ -30,46 +32,10 @@ void pointerTo(QPoint at)
     xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("1"), QStringLiteral("0")});
 }
 
-// Whether the window, or the window manager's frame around it, stands above the other in the
-// root window's stacking order.
+// Whether the window named by its id, or its frame, stands above the other.
 bool standsAbove(const QString& upper, const QString& lower)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    const Window rootWindow = DefaultRootWindow(display);
-    const auto topLevel = [&](Window window) {
-        for (int depth = 0; depth < 16; ++depth) {
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (!XQueryTree(display, window, &root, &parent, &children, &count))
-                return Window(0);
-            if (children)
-                XFree(children);
-            if (parent == rootWindow)
-                return window;
-            window = parent;
-        }
-        return Window(0);
-    };
-    const Window up = topLevel(Window(upper.toULongLong()));
-    const Window down = topLevel(Window(lower.toULongLong()));
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    int upAt = -1, downAt = -1;
-    if (up && down && XQueryTree(display, rootWindow, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            if (children[i] == up)
-                upAt = int(i);
-            if (children[i] == down)
-                downAt = int(i);
-        }
-        XFree(children);
-    }
-    XCloseDisplay(display);
-    return upAt >= 0 && downAt >= 0 && upAt > downAt;
+    return test::standsAbove(upper.toULongLong(), lower.toULongLong());
 }
 
 class AppDelegateOnX : public test::ProgramOnX {
@@ -261,9 +227,9 @@ TEST_F(AppDelegateOnX, LeftoversOfKilledWritesAreRemovedAtStart)
         planted(share + QStringLiteral(".names.json.0a1b2c3d4e5f6"), 5),
         planted(QStringLiteral(".config/autostart/.other.desktop.0a1b2c3d4e5f6"), 600),
     };
-    for (const QString& folder : {QStringLiteral("/.local/share/Purrlot"),
-                                  QStringLiteral("/.config/Purrlot"),
-                                  QStringLiteral("/.config/autostart")})
+    for (const QString& folder :
+         {QStringLiteral("/.local/share/Purrlot"), QStringLiteral("/.config/Purrlot"),
+          QStringLiteral("/.config/autostart")})
         QFile::setPermissions(m_home.path() + folder,
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     startProgram();
@@ -329,8 +295,9 @@ TEST_F(AppDelegateOnX, ASeatedCatTakesAClickFromThePointersFirstMoveOverIt)
         bool warp;
         const char* button;
     };
-    for (const Case c : {Case{"moved, right button", false, "3"}, Case{"warped, right button", true, "3"},
-                         Case{"moved, left button", false, "1"}, Case{"warped, left button", true, "1"}}) {
+    for (const Case c :
+         {Case{"moved, right button", false, "3"}, Case{"warped, right button", true, "3"},
+          Case{"moved, left button", false, "1"}, Case{"warped, left button", true, "1"}}) {
         SCOPED_TRACE(c.name);
         QString window;
         if (m_sessions.empty()) {
