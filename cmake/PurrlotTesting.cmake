@@ -15,9 +15,9 @@ endfunction()
 #
 # One GoogleTest executable, registered with CTest as one test. WIDGETS tests get a main()
 # with a QApplication and link the program's widgets; without X11 they paint offscreen. Tests
-# that need an X server are labelled x11 and run under the Xvfb that `make test` starts, one
-# at a time, since they share its one display and may start its window manager; every other
-# test runs with DISPLAY removed, so a core test that reaches for a display fails loudly.
+# that need an X server are labelled x11 and each runs on an Xvfb of its own (scripts/x-test.sh),
+# so they run side by side; every other test runs with DISPLAY removed, so a core test that
+# reaches for a display fails loudly.
 function(purrlot_add_test)
   cmake_parse_arguments(ARG "X11;WIDGETS" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
@@ -29,12 +29,13 @@ function(purrlot_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${main} purrlot_test_support ${ARG_LIBS} GTest::gtest
                         GTest::gmock)
   purrlot_target_defaults(${ARG_NAME})
-  add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
   purrlot_test_environment(env)
   if(ARG_X11)
-    set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}"
-                                                RESOURCE_LOCK x11-display)
+    add_test(NAME ${ARG_NAME} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/x-test.sh
+                                      $<TARGET_FILE:${ARG_NAME}>)
+    set_tests_properties(${ARG_NAME} PROPERTIES LABELS x11 ENVIRONMENT "${env}")
   else()
+    add_test(NAME ${ARG_NAME} COMMAND ${ARG_NAME})
     set_tests_properties(${ARG_NAME} PROPERTIES LABELS core ENVIRONMENT "${env};QT_QPA_PLATFORM=offscreen"
                                                 ENVIRONMENT_MODIFICATION "DISPLAY=unset:")
   endif()

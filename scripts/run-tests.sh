@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs every test of a build folder under one ctest run. An Xvfb server is started for the
-# tests labelled x11; the others run with DISPLAY removed (see cmake/PurrlotTesting.cmake).
+# Runs every test of a build folder under one ctest run. Each test labelled x11 starts an Xvfb
+# of its own; the others run with DISPLAY removed (see cmake/PurrlotTesting.cmake), and none
+# reaches the display of the desktop this runs on.
 set -euo pipefail
 build=${1:-build}
 jobs=${2:-$(nproc)}
 cd "$build"
-exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" \
-  ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+unset DISPLAY
+exec ctest --output-on-failure --no-tests=error -j "$jobs" --timeout 300

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -225,7 +226,10 @@ TEST(SearchPanelController, APanelMadeAheadWaitsHiddenAndShowsAsOneMadeAtThePres
     EXPECT_EQ(ahead.openedLines(), 0);
     EXPECT_EQ(paints, 0);
 
-    // Each grabbed while it is the active window, its field's caret showing.
+    // Each grabbed while it is the active window, its field's caret showing: held still, so
+    // that a blink falling between the two showings (a slow machine) cannot tell them apart.
+    const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     Rig atPress;
     std::vector<QImage> shown;
     for (Rig* rig : {&ahead, &atPress}) {
@@ -244,6 +248,7 @@ TEST(SearchPanelController, APanelMadeAheadWaitsHiddenAndShowsAsOneMadeAtThePres
     }
     EXPECT_EQ(ahead.controller->panel(), made);
     EXPECT_EQ(ahead.keyboard.asked.value(0), QStringLiteral("panel"));
+    QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
     EXPECT_TRUE(shown[0] == shown[1]);
     // Not a blank sheet: the field, its magnifying glass and the filters are drawn on it.
     QSet<QRgb> colours;
