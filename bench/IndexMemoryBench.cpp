@@ -81,8 +81,7 @@ double bytesReadSoFar()
 }
 
 // The index's count of its merges, where it has one (the bench builds against older trees).
-template <typename Index>
-double mergesOf(const Index& index)
+template <typename Index> double mergesOf(const Index& index)
 {
     if constexpr (requires { index.merges(); })
         return double(index.merges());
@@ -92,8 +91,7 @@ double mergesOf(const Index& index)
 
 // The panel has stayed closed a while: the index lets go of what only an open panel uses,
 // where it does.
-template <typename Index>
-void letGo(Index& index)
+template <typename Index> void letGo(Index& index)
 {
     if constexpr (requires { index.letGoOfEntries(); })
         index.letGoOfEntries();

@@ -62,7 +62,8 @@ inline QByteArray shortTranscript(int index)
                               "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\",\"timestamp\":\"" +
                               ts + "\"";
     QByteArray out = "{\"type\":\"user\"," + common +
-                     ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " + number +
+                     ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
+                     number +
                      " and fix the failing test in the parser; the build log says the "
                      "tokenizer stops at the second quote\"}}\n";
     out += "{\"type\":\"assistant\"," + common +

@@ -351,7 +351,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
-        for (QStringList* names : {&current.folders, &current.head.folders, &current.tail.folders}) {
+        for (QStringList* names :
+             {&current.folders, &current.head.folders, &current.tail.folders}) {
             for (QString& name : *names)
                 name = interned(name);
         }

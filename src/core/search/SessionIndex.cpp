@@ -222,8 +222,7 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     m_publishedUntil = Date{std::numeric_limits<double>::infinity()};
     for (const SearchEntry& entry : *m_published) {
         if (!entry.isOnBoard && entry.mark == SearchMark::idle)
-            m_publishedUntil =
-                std::min(m_publishedUntil, entry.lastActive + SearchMarks::idleFor);
+            m_publishedUntil = std::min(m_publishedUntil, entry.lastActive + SearchMarks::idleFor);
     }
     out.entries = m_published;
     out.isReading = isReading;
