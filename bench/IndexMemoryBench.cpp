@@ -5,12 +5,18 @@
 // does. Each build runs in a child process of its own, on a heap set as the program sets it,
 // so that one count's memory never shows in another's. Counters, in MB of the child's
 // resident memory (VmRSS): `before` the index exists, `open` once the read has ended with the
-// panel still open, `closed` 5 s after the panel closed (the index kept, as the program keeps
-// it); `perSession` is (open - before) per transcript, in bytes.
+// panel still open, `closed` 5 s after the panel closed (the summaries kept, as the program
+// keeps them), `letGo` once the panel's list is let go as the model lets go of it half a
+// minute after closing (the bench does not wait that half minute); `perSession` is
+// (open - before) per transcript, in bytes. `idleMerges`: the merges of 30 s of the idle open
+// panel's refreshes (-1: a tree that does not count them), and `idleCPU` the processor time
+// they took, in ms. `readPerDisk`: the bytes the read
+// had from read calls (rchar) over the transcripts' bytes on disk.
 //
 //   bench_IndexMemory [--benchmark_filter=/30000]
 //   bash bench/index-memory.sh BUILD_A BUILD_B   (both builds in turns, same run)
 #include "BenchMain.h"
+#include "TranscriptFixtures.h"
 #include "core/base/HeapPolicy.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/search/SessionIndex.h"
@@ -25,6 +31,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,32 +40,10 @@ using namespace purrlot;
 
 namespace {
 
-// A short transcript: a prompt, a reply, a title on every third and the last prompt.
-QByteArray shortTranscript(int i)
-{
-    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + i % 50) + ":00.000Z";
-    const QByteArray common = "\"cwd\":\"/home/dev/project-" + QByteArray::number(i % 40) +
-                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\",\"timestamp\":\"" +
-                              ts + "\"";
-    QByteArray out = "{\"type\":\"user\"," + common +
-                     ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
-                     QByteArray::number(i) +
-                     " and fix the failing test in the parser; the build log says the "
-                     "tokenizer stops at the second quote\"}}\n";
-    out += "{\"type\":\"assistant\"," + common +
-           ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":"
-           "\"Looking at the parser now.\"}]}}\n";
-    if (i % 3 == 0)
-        out +=
-            "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(i) + "\"}\n";
-    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests for issue " +
-           QByteArray::number(i) + "\"}\n";
-    return out;
-}
-
 struct Home {
     QTemporaryDir dir;
     AppPaths paths;
+    double bytes = 0; // on disk, in all
 };
 
 const Home& homeOf(int count)
@@ -74,14 +59,51 @@ const Home& homeOf(int count)
                                                   "0a1b2c3d-0000-4000-8000-%2.jsonl")
                                        .arg(i % 40)
                                        .arg(i, 12, 10, QChar(u'0'));
-            QDir().mkpath(path.section(u'/', 0, -2));
-            QFile file(path);
-            const QByteArray bytes = shortTranscript(i);
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-                throw std::runtime_error("cannot write a bench file");
+            const QByteArray bytes = bench::shortTranscript(i);
+            bench::writeFile(path, bytes);
+            home->bytes += double(bytes.size());
         }
     }
     return *home;
+}
+
+// The bytes this process has had from read calls so far (rchar).
+double bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toDouble();
+    }
+    return -1;
+}
+
+// The index's count of its merges, where it has one (the bench builds against older trees).
+template <typename Index> double mergesOf(const Index& index)
+{
+    if constexpr (requires { index.merges(); })
+        return double(index.merges());
+    else
+        return -1;
+}
+
+// The panel has stayed closed a while: the index lets go of what only an open panel uses,
+// where it does.
+template <typename Index> void letGo(Index& index)
+{
+    if constexpr (requires { index.letGoOfEntries(); })
+        index.letGoOfEntries();
+}
+
+// The processor time this process has used so far, in seconds.
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // This process's resident memory, in MB.
@@ -100,8 +122,12 @@ double residentMB()
 struct Figures {
     double before = 0;
     double open = 0;
+    double idleMerges = 0;
+    double idleCPU = 0; // ms
     double closed = 0;
+    double letGo = 0;
     double entries = 0;
+    double readBytes = 0;
 };
 
 // In the child: builds the index and measures.
@@ -122,7 +148,10 @@ Figures measure(const Home& home)
     std::condition_variable done;
     bool finished = false;
     std::shared_ptr<const SearchEntries> held;
-    index.open(snapshot, clock.now(), [&](const SearchIndexUpdate& update) {
+    const double readBefore = bytesReadSoFar();
+    const Date opened = clock.now();
+    snapshot.takenAt = opened;
+    index.open(snapshot, opened, [&](const SearchIndexUpdate& update) {
         if (update.isReading)
             return;
         const std::lock_guard guard(lock);
@@ -134,14 +163,41 @@ Figures measure(const Home& home)
         std::unique_lock guard(lock);
         done.wait(guard, [&] { return finished; });
     }
+    f.readBytes = bytesReadSoFar() - readBefore;
     // Whatever the index does right after its last update settles first.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     f.entries = double(held ? held->size() : 0);
     f.open = residentMB();
+
+    // Thirty seconds of the idle open panel: a snapshot every five seconds, unchanged but for
+    // its moment, as the model sends them.
+    const double mergesBefore = mergesOf(index);
+    const double cpuBefore = processorSeconds();
+    for (int step = 1; step <= 6; ++step) {
+        SearchSnapshot again = snapshot;
+        again.takenAt = opened + 5.0 * step;
+        bool refreshed = false;
+        index.refresh(again, [&](const SearchIndexUpdate& update) {
+            const std::lock_guard guard(lock);
+            held = update.entries;
+            refreshed = true;
+            done.notify_all();
+        });
+        std::unique_lock guard(lock);
+        done.wait(guard, [&] { return refreshed; });
+    }
+    f.idleCPU = (processorSeconds() - cpuBefore) * 1000;
+    f.idleMerges = mergesBefore < 0 ? -1 : mergesOf(index) - mergesBefore;
+
     index.close();
-    held.reset();
     std::this_thread::sleep_for(std::chrono::seconds(5));
     f.closed = residentMB();
+    // What the model does once the panel has stayed closed half a minute: it lets go of its
+    // list and has the index let go of what only an open panel uses.
+    held.reset();
+    letGo(index);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    f.letGo = residentMB();
     return f;
 }
 
@@ -176,8 +232,12 @@ void BM_IndexMemory(benchmark::State& state)
     }
     state.counters["before_MB"] = f.before;
     state.counters["open_MB"] = f.open;
+    state.counters["idleMerges"] = f.idleMerges;
+    state.counters["idleCPU_ms"] = f.idleCPU;
     state.counters["closed_MB"] = f.closed;
+    state.counters["letGo_MB"] = f.letGo;
     state.counters["entries"] = f.entries;
+    state.counters["readPerDisk"] = f.readBytes / home.bytes;
     state.counters["perSession_B"] = (f.open - f.before) * 1024 * 1024 / count;
     if (f.entries != count)
         state.SkipWithError("the index did not hold every transcript");

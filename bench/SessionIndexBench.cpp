@@ -49,25 +49,6 @@ struct Home {
 };
 
 // A short transcript: a prompt, a reply, a title on every third and the last prompt.
-QByteArray shortTranscript(int i)
-{
-    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + i % 50) + ":00.000Z";
-    const QByteArray common = "\"cwd\":\"/home/dev/project-" + QByteArray::number(i % 40) +
-                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\",\"timestamp\":\"" +
-                              ts + "\"";
-    QByteArray out = "{\"type\":\"user\"," + common +
-                     ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
-                     QByteArray::number(i) + " and fix the failing test in the parser\"}}\n";
-    out += "{\"type\":\"assistant\"," + common +
-           ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":"
-           "\"Looking at the parser now.\"}]}}\n";
-    if (i % 3 == 0)
-        out +=
-            "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + QByteArray::number(i) + "\"}\n";
-    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests\"}\n";
-    return out;
-}
-
 QByteArray fullTranscript(int i)
 {
     return transcriptBytes(i);
@@ -197,7 +178,7 @@ void BM_IndexBuildLongHistory(benchmark::State& state)
     static double baseWall = 0;
     static double baseProcessor = 0;
     const int count = int(state.range(0));
-    const Home& home = homeOf(count, shortTranscript);
+    const Home& home = homeOf(count, bench::shortTranscript);
     // The system's clock: the index times its publications by it, and they are what grows
     // with the history.
     const SystemClock clock;

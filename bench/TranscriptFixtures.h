@@ -52,4 +52,28 @@ inline QByteArray transcriptBytes(int index, int customTitleEvery = 0)
     return out;
 }
 
+// A short transcript of about 0.9 KB, as a long history mostly has them: a prompt, a reply,
+// an AI title on every third and the last prompt.
+inline QByteArray shortTranscript(int index)
+{
+    const QByteArray number = QByteArray::number(index);
+    const QByteArray ts = "2025-10-09T08:" + QByteArray::number(10 + index % 50) + ":00.000Z";
+    const QByteArray common = "\"cwd\":\"/home/dev/project-" + QByteArray::number(index % 40) +
+                              "\",\"gitBranch\":\"main\",\"entrypoint\":\"cli\",\"timestamp\":\"" +
+                              ts + "\"";
+    QByteArray out = "{\"type\":\"user\"," + common +
+                     ",\"message\":{\"role\":\"user\",\"content\":\"Please look at issue " +
+                     number +
+                     " and fix the failing test in the parser; the build log says the "
+                     "tokenizer stops at the second quote\"}}\n";
+    out += "{\"type\":\"assistant\"," + common +
+           ",\"message\":{\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":"
+           "\"Looking at the parser now.\"}]}}\n";
+    if (index % 3 == 0)
+        out += "{\"type\":\"ai-title\",\"aiTitle\":\"Fixing issue " + number + "\"}\n";
+    out += "{\"type\":\"last-prompt\",\"lastPrompt\":\"and run the tests for issue " + number +
+           "\"}\n";
+    return out;
+}
+
 } // namespace purrlot::bench

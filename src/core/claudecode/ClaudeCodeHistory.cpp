@@ -351,13 +351,21 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
-        for (QString& name : current.folders)
-            name = interned(name);
+        for (QStringList* names :
+             {&current.folders, &current.head.folders, &current.tail.folders}) {
+            for (QString& name : *names)
+                name = interned(name);
+        }
         for (std::optional<QString>* value :
-             {&current.chosenFolder, &current.entrypoint, &current.branch}) {
+             {&current.chosenFolder, &current.entrypoint, &current.branch, &current.head.branch,
+              &current.head.entrypoint, &current.tail.branch, &current.tail.entrypoint}) {
             if (*value)
                 **value = interned(**value);
         }
+        // The title reader finds the AI title the tail found, as a copy of its own.
+        if (current.title && current.title->ai && current.tail.aiTitle &&
+            *current.title->ai == *current.tail.aiTitle)
+            current.title->ai = current.tail.aiTitle;
         cached = std::make_shared<const Known>(std::move(current));
         m_known.insert(file.url, cached);
     }

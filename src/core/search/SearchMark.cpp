@@ -25,7 +25,7 @@ SearchMark offBoard(Date lastActive, bool ended, Date now)
 {
     if (ended)
         return SearchMark::quiet;
-    return now - lastActive <= 3600 ? SearchMark::idle : SearchMark::quiet;
+    return now - lastActive <= idleFor ? SearchMark::idle : SearchMark::quiet;
 }
 
 QString caption(SearchMark mark)

@@ -28,6 +28,9 @@ inline constexpr auto allCases = casesOf<SearchMark>();
 // The mark of a session on the board, one to one with its triage state.
 SearchMark of(TriageState state);
 
+// How long a session without a tile stays idle after its last activity, in seconds.
+inline constexpr double idleFor = 3600;
+
 // The mark of a session without a tile: ended sessions are quiet; others are idle when
 // active within the last hour (or in the future), quiet when longer ago.
 SearchMark offBoard(Date lastActive, bool ended, Date now);

@@ -25,6 +25,7 @@ void SearchModel::feed(Collaborators& collaborators, std::shared_ptr<SessionInde
         index->refresh(std::move(snapshot), std::move(publish));
     };
     collaborators.closeIndex = [index] { index->close(); };
+    collaborators.letGoOfIndexEntries = [index] { index->letGoOfEntries(); };
 }
 
 SearchModel::SearchModel(Collaborators collaborators, QObject* parent)
@@ -95,6 +96,7 @@ void SearchModel::opened()
 {
     m_isOpen = true;
     ++m_opening;
+    m_letGo.reset();
     setRefusal(std::nullopt);
     setCopied(false);
 
@@ -161,6 +163,21 @@ void SearchModel::closed()
     m_readingHint.reset();
     m_countAnnouncement.reset();
     setReading(false, false);
+    QPointer<SearchModel> self = this;
+    m_letGo = m_c.scheduler->after(letGoAfter, [self] {
+        if (self && !self->m_isOpen)
+            self->letGo();
+    });
+}
+
+void SearchModel::letGo()
+{
+    m_entries = std::make_shared<const SearchEntries>();
+    m_results = SearchResults();
+    Q_EMIT entriesChanged();
+    Q_EMIT resultsChanged();
+    if (m_c.letGoOfIndexEntries)
+        m_c.letGoOfIndexEntries();
 }
 
 SearchIndexPublish SearchModel::publisher()

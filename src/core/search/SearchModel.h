@@ -68,6 +68,8 @@ public:
             openIndex;
         std::function<void(SearchSnapshot snapshot, SearchIndexPublish publish)> refreshIndex;
         std::function<void()> closeIndex;
+        // Optional: the panel has stayed closed `letGoAfter` seconds and its entries are gone.
+        std::function<void()> letGoOfIndexEntries;
 
         // Probed each time the panel opens.
         std::function<SessionActions::Terminal()> terminal;
@@ -96,6 +98,10 @@ public:
 
     // The query text survives a closing for less than this many seconds.
     static constexpr double keepsTextFor = 60;
+    // After the panel has stayed closed this many seconds, the entries and results it showed
+    // are let go, so that their memory goes back to the system; the next opening shows what
+    // the index publishes first, as the first opening does.
+    static constexpr double letGoAfter = 30;
     // Seconds between two snapshots of the board while the panel is open.
     static constexpr double snapshotEvery = 5;
     // A read of the transcripts shorter than this many seconds never shows the reading hint.
@@ -217,6 +223,7 @@ private:
     SearchIndexPublish publisher();
     void refreshSnapshot();
     void apply(const SearchIndexUpdate& update);
+    void letGo();
     void setRefusal(std::optional<SearchRefusal> refusal);
     void setReading(bool isReading, bool showsReading);
     SearchPrimaryAction::Effects effects();
@@ -248,6 +255,7 @@ private:
     int m_opening = 0;
     std::unique_ptr<ScheduledTask> m_snapshotTimer;
     std::unique_ptr<ScheduledTask> m_readingHint;
+    std::unique_ptr<ScheduledTask> m_letGo;
     bool m_selectFirstWhenDone = true;
     std::optional<Date> m_closedAt;
     QString m_closedText;

@@ -7,11 +7,13 @@
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/claudecode/T3ThreadStore.h"
 #include "core/marks/HostIDStore.h"
+#include "core/search/SearchMark.h"
 #include "core/system/MemoryPressure.h"
 
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace purrlot {
 
@@ -115,6 +117,15 @@ void SessionIndex::open(SearchSnapshot snapshot, Date now, SearchIndexPublish pu
 void SessionIndex::refresh(SearchSnapshot snapshot, SearchIndexPublish publish)
 {
     m_queue->post([this, snapshot = std::move(snapshot), publish = std::move(publish)]() mutable {
+        // The open panel refreshes every few seconds, mostly with nothing new: the list already
+        // published is handed out again rather than merged anew over the whole history.
+        if (publishedStillHolds(snapshot)) {
+            m_snapshot.takenAt = snapshot.takenAt;
+            SearchIndexUpdate out;
+            out.entries = m_published;
+            publish(out);
+            return;
+        }
         m_snapshot = std::move(snapshot);
         publish(update(false));
     });
@@ -139,6 +150,21 @@ void SessionIndex::close()
             QStringLiteral("search index: released on closing, after memory ran short while open"));
         release();
     }
+}
+
+void SessionIndex::letGoOfEntries()
+{
+    m_queue->post([this] {
+        {
+            const std::lock_guard guard(m_lock);
+            if (m_panelOpen)
+                return;
+        }
+        m_published.reset();
+        m_publishedFolders = {};
+        m_entryCache.clear();
+        HeapPolicy::giveBackFreedMemory();
+    });
 }
 
 void SessionIndex::watchMemory()
@@ -179,14 +205,45 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
         transcripts.push_back(one.summary->get());
         owners.push_back(one.summary);
     }
+    m_publishedFolders.clear();
+    const FolderTest asked = [this](const QString& folder) {
+        const bool exists = m_folderExists(folder);
+        m_publishedFolders.insert(folder, exists);
+        return exists;
+    };
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
+    ++m_merges;
     m_published =
-        mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : m_folderExists,
-                  std::nullopt, m_entryCache, std::move(m_published), SearchEntries::LaidOut::yes);
+        mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : asked, std::nullopt,
+                  m_entryCache, std::move(m_published), SearchEntries::LaidOut::yes);
+    m_publishedFrom = m_transcriptsChanged;
+    m_publishedAt = m_snapshot.takenAt;
+    m_publishedUntil = Date{std::numeric_limits<double>::infinity()};
+    for (const SearchEntry& entry : *m_published) {
+        if (!entry.isOnBoard && entry.mark == SearchMark::idle)
+            m_publishedUntil = std::min(m_publishedUntil, entry.lastActive + SearchMarks::idleFor);
+    }
     out.entries = m_published;
     out.isReading = isReading;
     return out;
+}
+
+bool SessionIndex::publishedStillHolds(const SearchSnapshot& snapshot)
+{
+    if (!m_published || m_publishedFrom != m_transcriptsChanged)
+        return false;
+    if (snapshot.takenAt < m_publishedAt || snapshot.takenAt > m_publishedUntil)
+        return false;
+    if (snapshot.board != m_snapshot.board || snapshot.histories != m_snapshot.histories ||
+        snapshot.hidden != m_snapshot.hidden || snapshot.nicknames != m_snapshot.nicknames ||
+        snapshot.enabled != m_snapshot.enabled || snapshot.demo != m_snapshot.demo)
+        return false;
+    for (auto it = m_publishedFolders.cbegin(); it != m_publishedFolders.cend(); ++it) {
+        if (m_folderExists(it.key()) != it.value())
+            return false;
+    }
+    return true;
 }
 
 void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
@@ -240,6 +297,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         const ClaudeCodeHistory::File& file = work[done];
         std::optional<HistoricSession> summary =
             m_history->session(file, hostID, appID, threadID, m_folderExists);
+        ++m_transcriptsChanged;
         if (summary) {
             const auto [at, added] = m_transcripts.insert_or_assign(
                 file.sessionID,
@@ -260,8 +318,10 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
 
     // What this read did not list is gone from the disk.
     if (std::erase_if(m_transcripts,
-                      [&](const auto& item) { return item.second.readBy != token; }) > 0)
+                      [&](const auto& item) { return item.second.readBy != token; }) > 0) {
         m_orderLost = true;
+        ++m_transcriptsChanged;
+    }
     if (listing)
         m_history->forget(*listing);
     if (!work.empty()) {
@@ -298,6 +358,7 @@ void SessionIndex::release()
     }
     m_queue->post([this] {
         m_transcripts.clear();
+        ++m_transcriptsChanged;
         m_ordered.clear();
         m_unordered.clear();
         m_orderLost = false;

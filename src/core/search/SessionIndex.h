@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,14 @@ public:
     void refresh(SearchSnapshot snapshot, SearchIndexPublish publish);
     // The panel has closed; a read under way stops before its next transcript.
     void close();
+    // The panel has stayed closed a while: what only an open panel uses (the list last
+    // published and what its merge kept for the next) is let go and the freed memory handed
+    // back to the system. The summaries stay, so the next opening still shows everything at
+    // once. Nothing happens when the panel opened again meanwhile.
+    void letGoOfEntries();
+
+    // How many merges the index has made: a refresh that changes nothing makes none.
+    std::int64_t merges() const { return m_merges.load(); }
 
     // The entries of a snapshot and the transcript summaries (in any order): one per session
     // of every enabled source, without the sessions two sources report twice, each with its
@@ -140,6 +149,10 @@ private:
     void watchMemory();
     void onMemoryShortage();
     SearchIndexUpdate update(bool isReading);
+    // Whether a merge now would make the very list last published: the snapshot is the same
+    // but for its moment, no summary changed, no folder looked at came or went, and no mark
+    // that depends on the time has turned.
+    bool publishedStillHolds(const SearchSnapshot& snapshot);
     void read(std::int64_t token, const SearchIndexPublish& publish);
     void release();
     QSet<QString> liveClaudeCodeIDs() const;
@@ -187,6 +200,15 @@ private:
     bool m_watchingMemory = false;
     SearchEntryCache m_entryCache;
     std::shared_ptr<const SearchEntries> m_published;
+    // What the published list was merged from, beyond the snapshot: the summaries as they
+    // stood (`m_transcriptsChanged` grows with every change to them), each folder the merge
+    // asked about and the answer, and the first moment an idle mark turns quiet.
+    std::int64_t m_transcriptsChanged = 0;
+    std::int64_t m_publishedFrom = -1;
+    QHash<QString, bool> m_publishedFolders;
+    Date m_publishedAt;
+    Date m_publishedUntil;
+    std::atomic<std::int64_t> m_merges{0};
 
     std::unique_ptr<MemoryPressure> m_memoryPressure;
     std::unique_ptr<SerialQueue> m_queue;

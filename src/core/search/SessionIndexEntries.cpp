@@ -216,7 +216,7 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
         (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
 
     const auto make = [&](const SearchEntryCache::Parts& p) {
-        return SearchEntry::make({
+        SearchEntry made = SearchEntry::make({
             .lastActive = lastActive,
             .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
             .isHidden = p.isHidden,
@@ -241,6 +241,10 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
             .transcript = row.transcript,
             .t3ThreadID = row.t3ThreadID,
         });
+        // The entry's id is the very one it is kept under: one string for both.
+        if (made.id == id)
+            made.id = id;
+        return made;
     };
     return use(id, parts, make);
 }

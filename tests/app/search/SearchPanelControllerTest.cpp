@@ -203,6 +203,9 @@ TEST(SearchPanelController, MadeOnFirstUseShownPlacedAndFadedOut)
     State during = State::visible;
     rig.controller->close([&] { during = rig.controller->state(); });
     EXPECT_EQ(during, State::hidden);
+    // Nothing waits but the model's letting go of its entries, half a minute on.
+    EXPECT_EQ(rig.time.pending(), 1);
+    rig.time.advance(SearchModel::letGoAfter);
     EXPECT_EQ(rig.time.pending(), 0);
 }
 

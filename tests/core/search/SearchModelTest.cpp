@@ -4,6 +4,7 @@
 #include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
 #include "core/search/SearchCopy.h"
+#include "core/search/SearchViewState.h"
 #include "core/search/SessionIndex.h"
 #include "core/system/Announcer.h"
 #include "core/system/Clipboard.h"
@@ -291,6 +292,45 @@ TEST(SearchModel, IndexUpdatesCountOnlyWhileTheirOpeningLasts)
 
     rig.update({}, false);
     EXPECT_TRUE(rig.model->entries().empty());
+}
+
+TEST(SearchModel, AfterHalfAMinuteClosedTheEntriesAndResultsAreLetGo)
+{
+    Rig rig;
+    int letGo = 0;
+    SearchModel::Collaborators c = rig.collaborators();
+    c.letGoOfIndexEntries = [&letGo] { ++letGo; };
+    rig.model = std::make_unique<SearchModel>(std::move(c));
+    rig.openOver(many(40));
+    ASSERT_FALSE(rig.model->results().rows.empty());
+
+    // A reopening before then keeps them, and the wait starts again at the next closing.
+    rig.model->closed();
+    rig.time.advance(SearchModel::letGoAfter - 1);
+    rig.model->opened();
+    rig.time.advance(5);
+    EXPECT_EQ(letGo, 0);
+    EXPECT_EQ(rig.model->entries().size(), 40u);
+    rig.model->closed();
+    rig.time.advance(SearchModel::letGoAfter - 0.1);
+    EXPECT_EQ(letGo, 0);
+    EXPECT_EQ(rig.model->entries().size(), 40u);
+    EXPECT_FALSE(rig.model->results().rows.empty());
+
+    rig.time.advance(0.1);
+    EXPECT_EQ(letGo, 1);
+    EXPECT_TRUE(rig.model->entries().empty());
+    EXPECT_TRUE(rig.model->results().rows.empty());
+    rig.time.advance(600);
+    EXPECT_EQ(letGo, 1);
+
+    // The next opening is as the first: blank until the index publishes, then every entry.
+    rig.model->opened();
+    rig.searches.finishAll();
+    EXPECT_EQ(SearchViewState::content(*rig.model), SearchViewState::Content::blank);
+    rig.update(many(40), false);
+    rig.searches.finishAll();
+    EXPECT_EQ(rig.model->results().rows.size(), 40u);
 }
 
 TEST(SearchModel, TheReadingHintShowsOnlyForAReadLongerThanAQuarterSecond)

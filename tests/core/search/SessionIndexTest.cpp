@@ -5,6 +5,7 @@
 #include "core/claudecode/T3ThreadStore.h"
 #include "core/marks/HostIDStore.h"
 #include "support/FakeMemoryPressure.h"
+#include "support/IsoDate.h"
 #include "support/SessionBuilder.h"
 #include "support/TempHome.h"
 
@@ -471,4 +472,97 @@ TEST_F(SessionIndexTest, RefreshDuringAReadComesAfterItsLastUpdate)
     EXPECT_FALSE(final[final.size() - 2].isReading);
     EXPECT_FALSE(final.back().isReading);
     EXPECT_EQ(final.back().entries->size(), 30u);
+}
+
+TEST_F(SessionIndexTest, AnIdleOpenPanelMergesNothingUntilWhatItShowsCanChange)
+{
+    // 300 past transcripts, and another source's session active half an hour before the
+    // opening: its mark turns from idle to quiet 30 minutes into it. (A past transcript's
+    // session has ended: its mark never turns.)
+    writeTranscripts(300);
+    std::atomic<bool> folderThere{true};
+    makeIndex([&](const QString& folder) { return folderThere && folder == u"/home/u/app"; });
+    const QString chat = QStringLiteral("claude-chat");
+    SearchSnapshot quiet = snapshot({code, chat});
+    quiet.histories[chat] = {HistoricSession::make({
+        .session = test::keyed(chat, u"chat-1", QStringLiteral("/home/u/app")),
+        .folder = QStringLiteral("/home/u/app"),
+        .lastActive = start - 1800,
+    })};
+    const auto chatEntry = [](const SearchEntries& entries) {
+        for (const SearchEntry& entry : entries) {
+            if (entry.session.id == u"chat-1")
+                return entry;
+        }
+        return SearchEntry();
+    };
+
+    Updates updates;
+    index->open(quiet, start, updates.publish());
+    const std::shared_ptr<const SearchEntries> read = updates.waitForDone().back().entries;
+    ASSERT_EQ(read->size(), 301u);
+    EXPECT_EQ(chatEntry(*read).mark, SearchMark::idle);
+    EXPECT_TRUE(chatEntry(*read).folderExists);
+    const std::int64_t merges = index->merges();
+
+    // A refresh as the model sends it: the board and histories as they are, at a moment.
+    const auto refreshAt = [&](double seconds, SearchSnapshot s) {
+        s.takenAt = start + seconds;
+        Updates one;
+        index->refresh(std::move(s), one.publish());
+        const std::vector<SearchIndexUpdate> got = one.waitFor(1);
+        EXPECT_EQ(got.size(), 1u);
+        EXPECT_FALSE(got.back().isReading);
+        return got.back().entries;
+    };
+
+    // Thirty seconds of refreshes every five: each publishes the very list again, unmerged.
+    for (double seconds = 5; seconds <= 30; seconds += 5)
+        EXPECT_EQ(refreshAt(seconds, quiet), read) << seconds;
+    // Up to the last moment the chat is still idle.
+    EXPECT_EQ(refreshAt(1800, quiet), read);
+    EXPECT_EQ(index->merges(), merges);
+
+    // Each change of what is shown merges again, and only then.
+    std::shared_ptr<const SearchEntries> shown = refreshAt(1800.5, quiet);
+    EXPECT_EQ(index->merges(), merges + 1);
+    EXPECT_EQ(chatEntry(*shown).mark, SearchMark::quiet);
+    EXPECT_EQ(refreshAt(1805, quiet), shown);
+    EXPECT_EQ(index->merges(), merges + 1);
+
+    folderThere = false;
+    shown = refreshAt(1810, quiet);
+    EXPECT_EQ(index->merges(), merges + 2);
+    EXPECT_FALSE(chatEntry(*shown).folderExists);
+    EXPECT_EQ(refreshAt(1815, quiet), shown);
+
+    SearchSnapshot hiding = quiet;
+    hiding.hidden.keys.insert(QStringLiteral("claude-chat:chat-1"));
+    shown = refreshAt(1820, hiding);
+    EXPECT_EQ(index->merges(), merges + 3);
+    EXPECT_TRUE(chatEntry(*shown).isHidden);
+    EXPECT_EQ(refreshAt(1825, hiding), shown);
+
+    SearchSnapshot board = hiding;
+    board.board.push_back(TrackedSession{.session = test::session(u"live-1")});
+    refreshAt(1830, board);
+    EXPECT_EQ(index->merges(), merges + 4);
+
+    // A moment before the last merge's may turn a mark back: it merges.
+    EXPECT_EQ(chatEntry(*refreshAt(1000, board)).mark, SearchMark::idle);
+    EXPECT_EQ(index->merges(), merges + 5);
+    refreshAt(1001, board);
+    EXPECT_EQ(index->merges(), merges + 5);
+
+    // A new summary merges: a transcript written and read at the next opening.
+    index->close();
+    writeTranscripts(1, 300);
+    clock.set(start + 2000, 0);
+    board.takenAt = start + 2000;
+    Updates reopened;
+    index->open(board, start + 2000, reopened.publish());
+    ASSERT_EQ(reopened.waitForDone().back().entries->size(), 302u);
+    const std::int64_t afterRead = index->merges();
+    EXPECT_EQ(refreshAt(2005, board)->size(), 302u);
+    EXPECT_EQ(index->merges(), afterRead);
 }
