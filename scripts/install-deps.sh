@@ -22,7 +22,7 @@ packages=(
   # checking the installed desktop entry
   desktop-file-utils
   # a session in a terminal multiplexer's pane, shown by an attached client
-  tmux
+  tmux screen
   # switching the keyboard's layout under the search key
   x11-xkb-utils
   # reading the clipboard the program filled

@@ -137,27 +137,33 @@ protected:
     // `count` live Claude Code sessions, one sleeping process each, a quarter of them waiting.
     void addSessions(int count)
     {
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (int i = 0; i < count; ++i) {
-            auto child = std::make_unique<SleepChild>();
-            const int n = int(m_sessions.size()) + 1;
-            QJsonObject record{
-                {QStringLiteral("pid"), child->pid()},
-                {QStringLiteral("sessionId"),
-                 QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))},
-                {QStringLiteral("cwd"), m_home.path() + QStringLiteral("/src/project-%1").arg(n)},
-                {QStringLiteral("name"), QStringLiteral("task %1").arg(n)},
-                {QStringLiteral("entrypoint"), QStringLiteral("cli")},
-                {QStringLiteral("kind"), QStringLiteral("interactive")},
-                {QStringLiteral("status"),
-                 n % 4 == 0 ? QStringLiteral("waiting") : QStringLiteral("idle")},
-                {QStringLiteral("startedAt"), double(now)},
-                {QStringLiteral("statusUpdatedAt"), double(now - n * 60'000)},
-            };
-            m_home.write(QStringLiteral(".claude/sessions/%1.json").arg(child->pid()),
-                         QJsonDocument(record).toJson(QJsonDocument::Compact));
-            m_sessions.push_back(std::move(child));
+            m_sessions.push_back(std::make_unique<SleepChild>());
+            m_startedAt.push_back(QDateTime::currentMSecsSinceEpoch());
+            const int n = int(m_sessions.size());
+            writeSession(n, n % 4 == 0 ? QStringLiteral("waiting") : QStringLiteral("idle"));
         }
+    }
+
+    // The record of the `n`th session (from 1), with its status.
+    void writeSession(int n, const QString& status)
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 pid = m_sessions.at(std::size_t(n - 1))->pid();
+        QJsonObject record{
+            {QStringLiteral("pid"), pid},
+            {QStringLiteral("sessionId"),
+             QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))},
+            {QStringLiteral("cwd"), m_home.path() + QStringLiteral("/src/project-%1").arg(n)},
+            {QStringLiteral("name"), QStringLiteral("task %1").arg(n)},
+            {QStringLiteral("entrypoint"), QStringLiteral("cli")},
+            {QStringLiteral("kind"), QStringLiteral("interactive")},
+            {QStringLiteral("status"), status},
+            {QStringLiteral("startedAt"), double(m_startedAt.at(std::size_t(n - 1)))},
+            {QStringLiteral("statusUpdatedAt"), double(now - n * 60'000)},
+        };
+        m_home.write(QStringLiteral(".claude/sessions/%1.json").arg(pid),
+                     QJsonDocument(record).toJson(QJsonDocument::Compact));
     }
 
     // Starts the program on this home; with `waitForBoard`, until its board is on screen.
@@ -195,6 +201,7 @@ protected:
     TempHome m_home;
     QString m_settingsFile;
     std::vector<std::unique_ptr<SleepChild>> m_sessions;
+    std::vector<qint64> m_startedAt; // each session's, as its record has it
     QProcess m_program;
     QList<QProcess*> m_others;
     QString m_window;

@@ -260,6 +260,12 @@ bool PurrlotWindowController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::Show) {
         applyLevel();
         placeFirstTime();
+        // Qt asks the server where a window newly mapped stands when it hears of its own last
+        // configure; while the window manager is still framing it, that may be before the
+        // frame is in place, and nothing tells Qt of the frame's move. The place is asked
+        // again once the window manager is done, and again in case Qt was slow to hear.
+        for (const int ms : {300, 1000, 2500})
+            QTimer::singleShot(ms, this, &PurrlotWindowController::followPlaceOnScreen);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -359,6 +365,32 @@ void PurrlotWindowController::windowDidMove()
         if (starting)
             storePosition();
     }
+}
+
+void PurrlotWindowController::followPlaceOnScreen()
+{
+    // A window on the move, by the user or by us, is where it is being put: asked now, the
+    // server might still answer with a place it is leaving.
+    if (!m_window || !m_window->isVisible() || m_isMoving || m_isSnapping)
+        return;
+    QWindow* handle = m_window->windowHandle();
+    const std::optional<QPoint> real = handle ? m_ownWindow.placeOnScreen(handle) : std::nullopt;
+    if (!real || (*real == handle->position() && *real == m_window->pos()))
+        return;
+    const QPoint stale = m_window->pos() != *real ? m_window->pos() : handle->position();
+    m_isSnapping = true;
+    m_window->move(*real);
+    // The widget may have its place right and the window's handle not.
+    if (handle->position() != *real)
+        handle->setPosition(*real);
+    m_ourPlace = m_window->pos();
+    m_isSnapping = false;
+    // The stale place was taken for a move of the user's: the place the user has is the real one.
+    if (m_movedTo && m_movedTo->toPoint() == stale)
+        m_movedTo = QPointF(*real);
+    const std::optional<QPointF> stored = m_settings.get(BoardSettings::windowTopLeft);
+    if (stored && stored->toPoint() == stale)
+        m_settings.set(BoardSettings::windowTopLeft, QPointF(*real));
 }
 
 void PurrlotWindowController::storePosition()

@@ -125,6 +125,9 @@ private:
     void placeFirstTime();
     // Stores where the user moved the window, if that is not stored yet.
     void storePosition();
+    // Qt's idea of where the shown window stands follows the display's, which the menus,
+    // the tiles' places and the cats go by.
+    void followPlaceOnScreen();
     std::optional<double> screenWidth() const;
     std::vector<QRectF> visibleFrames() const;
 

@@ -597,6 +597,9 @@ void TileView::startRename()
         show();
     m_titleField->setText(m_rename.draft().title);
     m_subtitleField->setText(m_rename.draft().subtitle);
+    // A field shows the start of what it holds, not the end a new text puts the cursor at: the
+    // end of a long subtitle reads as what is left of the old one cut off.
+    m_subtitleField->setCursorPosition(0);
     // The fields take clicks while they show.
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     placeFields();

@@ -2,23 +2,25 @@
 
 #include "app/search/GlobalHotKey.h"
 #include "core/actions/ResumeCommand.h"
-#include "core/search/SessionActions.h"
 #include "core/actions/WindowFocus.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
 #include "core/claudecode/ClaudeCodeProvider.h"
 #include "core/claudecode/T3Code.h"
+#include "core/search/SessionActions.h"
 #include "core/search/SessionIndex.h"
 #include "platform/linux/DBusFolderReveal.h"
 #include "platform/linux/DBusPowerState.h"
 #include "platform/linux/InotifyFileStream.h"
 #include "platform/linux/LinuxMemoryPressure.h"
 #include "platform/linux/LogindWakeMonitor.h"
+#include "platform/linux/MultiplexerPanes.h"
 #include "platform/linux/NoSystemActivity.h"
 #include "platform/linux/ProcEnvironment.h"
 #include "platform/linux/ProcProcessTable.h"
 #include "platform/linux/QtPathWatch.h"
+#include "platform/linux/ScreenPanes.h"
 #include "platform/linux/TimerfdWallAlarm.h"
 #include "platform/linux/TmuxPanes.h"
 #include "platform/x11/QtClipboard.h"
@@ -37,8 +39,8 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QToolTip>
 #include <QStandardPaths>
+#include <QToolTip>
 #include <chrono>
 #include <thread>
 
@@ -57,7 +59,10 @@ ProgramServices::ProgramServices(Settings& settings)
         LinuxWorkspace::fromEnvironment(), LinuxWorkspace::startDetached,
         [] { QApplication::beep(); }, [windowList] { return windowList->activeProcess(); });
     focus = std::make_unique<WindowFocus>(*workspace, *windows, *processes, settings, scheduler);
-    panes = std::make_unique<TmuxPanes>();
+    std::vector<std::unique_ptr<TerminalPanes>> multiplexers;
+    multiplexers.push_back(std::make_unique<TmuxPanes>());
+    multiplexers.push_back(std::make_unique<ScreenPanes>());
+    panes = std::make_unique<MultiplexerPanes>(std::move(multiplexers));
     focus->setPanes(panes.get());
     ownWindow = std::make_unique<X11OwnWindow>();
     pointer = std::make_unique<X11PointerWatch>();

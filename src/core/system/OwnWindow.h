@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -29,6 +30,13 @@ public:
         (void)window;
         (void)owner;
         return false;
+    }
+    // Where the window stands on the screen as the display has it now, in Qt's global logical
+    // pixels; none where the display cannot say. Qt's own idea may lag behind it.
+    virtual std::optional<QPoint> placeOnScreen(QWindow* window) const
+    {
+        (void)window;
+        return std::nullopt;
     }
     // A compositing manager runs: without one, translucent pixels come out black.
     virtual bool hasCompositor() const = 0;

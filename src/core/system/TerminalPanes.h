@@ -6,16 +6,16 @@
 
 namespace purrlot {
 
-// Terminal multiplexers (tmux): a process in one of their panes descends from the
+// Terminal multiplexers (tmux, GNU screen): a process in one of their panes descends from the
 // multiplexer's server, not from a terminal, and is shown by whichever terminals have a client
 // attached to the pane's session. Asks the multiplexer; never changes what runs in a pane.
 // Main thread only.
 class TerminalPanes {
 public:
     struct Pane {
-        QString multiplexer; // "tmux"
-        QString server;      // where the multiplexer is reached (tmux: its socket)
-        QString id;          // the multiplexer's name for the pane, e.g. "%3"
+        QString multiplexer; // "tmux", "screen"
+        QString server; // where the multiplexer is reached (tmux: its socket; screen: its session)
+        QString id;     // the multiplexer's name for the pane, e.g. "%3"; screen's window number
         // The client process that shows the pane's session, the most recently active one when
         // several are attached; none when no client is attached.
         std::optional<std::int32_t> client;

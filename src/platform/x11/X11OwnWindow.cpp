@@ -33,6 +33,11 @@ bool X11OwnWindow::setOwner(QWindow* window, QWindow* owner)
     return true;
 }
 
+std::optional<QPoint> X11OwnWindow::placeOnScreen(QWindow* window) const
+{
+    return X11Window::placeOnScreen(window);
+}
+
 bool X11OwnWindow::hasCompositor() const
 {
     return X11Window::hasCompositor();

@@ -15,6 +15,7 @@ public:
     bool setOnEveryDesktop(QWindow* window, bool on) override;
     // WM_TRANSIENT_FOR, written even when it holds the owner already.
     bool setOwner(QWindow* window, QWindow* owner) override;
+    std::optional<QPoint> placeOnScreen(QWindow* window) const override;
     bool hasCompositor() const override;
     bool minimiseOthers() override;
     // The SHAPE extension's input shape, never a new window.

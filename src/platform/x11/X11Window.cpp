@@ -141,6 +141,25 @@ bool setState(QWindow* window, const char* atomName, bool on)
     return true;
 }
 
+std::optional<QPoint> placeOnScreen(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window || !window->handle())
+        return std::nullopt;
+    const xcb_window_t root = rootWindow(c);
+    if (root == XCB_NONE)
+        return std::nullopt;
+    // Asked of the server: the window manager's frame may have moved it since Qt last heard.
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const qreal ratio = window->devicePixelRatio();
+    const QPoint place = (QPointF(reply->dst_x, reply->dst_y) / ratio).toPoint();
+    std::free(reply);
+    return place;
+}
+
 bool setOnAllDesktops(QWindow* window, bool on)
 {
     xcb_connection_t* c = connection();

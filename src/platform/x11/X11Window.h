@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QRect>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QWindow;
@@ -30,6 +31,10 @@ bool hasCompositor();
 // the window's handle: asks the window manager when the window is mapped, writes the property
 // for it to read at map time otherwise. Never recreates the window.
 bool setState(QWindow* window, const char* atom, bool on);
+
+// Where the window's top-left corner stands on the screen as the server has it now, in Qt's
+// global logical pixels; none without X or once the window is gone.
+std::optional<QPoint> placeOnScreen(QWindow* window);
 
 // Puts the window on every desktop (_NET_WM_DESKTOP 0xFFFFFFFF) or back on the current one.
 // Window managers that do not keep the sticky state themselves (openbox) go by this.

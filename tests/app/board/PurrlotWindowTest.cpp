@@ -36,6 +36,7 @@
 #include <QWindow>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace purrlot {
 namespace {
@@ -406,6 +407,47 @@ TEST(PurrlotWindow, ARenameHoldsTheBoardSolidAndStoresTheName)
     test::pumpFor(3200);
     b.settle();
     EXPECT_EQ(b.board->shownTransparency(), 0.4);
+}
+
+// A tile being renamed shows its two fields in place of its title and subtitle, never both:
+// with both fields emptied, nothing under its header is anything but the card, whatever long
+// names it showed before and at whatever scale.
+TEST(PurrlotWindow, ARenamedTileShowsItsFieldsInPlaceOfItsNames)
+{
+    for (const double scale : {0.29, 0.8, 1.5}) {
+        for (const int which : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << ", tile " << which);
+            Board b;
+            b.harness.settings.setValue(QStringLiteral("scale"), scale);
+            b.open();
+            const TrackedSession item = b.model->sessions().at(which);
+            b.model->rename(item.session,
+                            CustomName{QStringLiteral("A title far longer than any tile is wide"),
+                                       QStringLiteral("and a subtitle that runs on past it too")});
+            b.settle();
+            b.board->startRename(item.id());
+            b.settle();
+            TileView* tile = b.board->tile(item.id());
+            ASSERT_TRUE(tile->titleField() && tile->subtitleField());
+            tile->titleField()->setText(QString());
+            tile->subtitleField()->setText(QString());
+            b.settle();
+            const QImage image = b.image();
+            const QRect card = tile->cardRect().toAlignedRect();
+            const int top = tile->titleField()->mapTo(b.panel.get(), QPoint(0, 0)).y();
+            // Inside the renaming border and clear of its round corners, from the fields down.
+            const int corner = int(std::ceil(10 * scale)) + 2;
+            const QRect under(QPoint(card.left() + corner, top),
+                              QPoint(card.right() - corner, card.bottom() - 3));
+            ASSERT_GT(under.height(), 4);
+            std::map<QRgb, int> colours;
+            for (int y = under.top(); y <= under.bottom(); ++y) {
+                for (int x = under.left(); x <= under.right(); ++x)
+                    ++colours[image.pixel(x, y)];
+            }
+            EXPECT_EQ(colours.size(), 1u) << "pixels of painted text under the emptied fields";
+        }
+    }
 }
 
 TEST(PurrlotWindow, PinchesAndCtrlWheelScaleTheTiles)

@@ -578,25 +578,41 @@ TEST(TileView, ReturnCommitsTheRenameOnce)
     EXPECT_EQ(r.ended, 1);
 }
 
+// Both fields show the start of a long name: the title field, which has the keyboard, and the
+// subtitle field beneath it, whose end alone would read as the old subtitle cut off.
 TEST(TileView, ARenameShowsTheStartOfALongName)
 {
-    Renaming r;
-    r.boardStops();
     const QString longTitle =
         QStringLiteral("Start of a long title that is far wider than the tile's field, the end");
-    TileView::Inputs inputs = r.view->inputs();
-    inputs.name.title = longTitle;
+    const QString longSubtitle =
+        QStringLiteral("Start of a long subtitle, far wider than its field too, and its end");
+    ManualClock time;
+    QWidget window;
+    TileView::Inputs inputs = tile(TriageState::done, 1);
+    inputs.name = CustomName{longTitle, longSubtitle};
+    TileView view(time.clock, inputs, {}, &window);
+    window.resize(200, 150);
+    window.show();
     inputs.isRenaming = true;
-    r.view->setInputs(inputs);
+    view.setInputs(inputs);
     QCoreApplication::processEvents();
-    QLineEdit* field = r.view->titleField();
-    ASSERT_EQ(field->text(), longTitle);
-    ASSERT_GT(field->fontMetrics().horizontalAdvance(longTitle), field->width())
-        << "the name must not fit for this to show anything";
-    EXPECT_EQ(field->selectedText(), longTitle) << "typing still replaces it";
-    EXPECT_EQ(field->cursorPosition(), 0);
-    // What shows is the start: the cursor, at the first letter, sits at the field's left.
-    EXPECT_LT(field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), field->width() / 4);
+    struct Field {
+        const char* name;
+        QLineEdit* field;
+        QString text;
+    };
+    for (const Field f : {Field{"title", view.titleField(), longTitle},
+                          Field{"subtitle", view.subtitleField(), longSubtitle}}) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(f.field->text(), f.text);
+        ASSERT_GT(f.field->fontMetrics().horizontalAdvance(f.text), f.field->width())
+            << "the name must not fit for this to show anything";
+        EXPECT_EQ(f.field->cursorPosition(), 0);
+        // What shows is the start: the cursor, at the first letter, sits at the field's left.
+        EXPECT_LT(f.field->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+                  f.field->width() / 4);
+    }
+    EXPECT_EQ(view.titleField()->selectedText(), longTitle) << "typing still replaces it";
 }
 
 TEST(TileView, EscapeCancelsTheRename)

@@ -157,6 +157,70 @@ TEST_F(AppDelegateOnX, TheTrayWaitLeavesTheKeyboardWithTheUser)
     }
 }
 
+// Shown at the end of the tray wait, the board is where the window manager put it, and so are
+// what opens from it: a right-click's menu opens at the pointer, and a cat comes out of its tile.
+// The window manager's framing of the newly shown board may outrun what Qt hears of it, so the
+// start is tried twice.
+TEST_F(AppDelegateOnX, MenusAndCatsComeFromTheBoardShownAfterTheTrayWait)
+{
+    writeSettings({{QStringLiteral("presence"), QStringLiteral("menuBar")},
+                   {QStringLiteral("cats.everyTile"), true},
+                   {QStringLiteral("cats.whenFinished"), false}});
+    addSessions(3);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        pointerTo(pointerRest);
+        startProgram();
+        // The user's reaction to a board that has just shown.
+        QThread::msleep(1500);
+        const QRect place = board();
+        ASSERT_FALSE(place.isEmpty());
+
+        const QPoint at = place.center();
+        pointerTo(at);
+        const QStringList before = programWindows();
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QString menu;
+        waitUntil(
+            [&] {
+                for (const QString& window : programWindows()) {
+                    if (!before.contains(window))
+                        menu = window;
+                }
+                return !menu.isEmpty();
+            },
+            3000);
+        const QRect opened = menu.isEmpty() ? QRect() : test::windowGeometry(menu);
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_FALSE(menu.isEmpty()) << "no menu";
+        EXPECT_LE((opened.topLeft() - at).manhattanLength(), 2)
+            << "the menu opened at " << opened.x() << "," << opened.y() << ", the pointer is at "
+            << at.x() << "," << at.y() << ", the board at " << place.x() << "," << place.y();
+
+        // A session that now waits: its cat's first steps are on the board.
+        pointerTo(pointerRest);
+        writeSession(2, QStringLiteral("waiting"));
+        QStringList cats;
+        ASSERT_TRUE(waitUntil([&] { return !(cats = catWindows()).isEmpty(); })) << "no cat";
+        // A window that shows nothing yet is cut to a pixel off the screen.
+        QRect first;
+        waitUntil(
+            [&] {
+                first = shown(cats.front());
+                return first.width() > 8 && first.height() > 8;
+            },
+            3000);
+        ASSERT_FALSE(first.isEmpty()) << "the cat never showed";
+        EXPECT_TRUE(first.intersects(place))
+            << "the cat came out at " << first.x() << "," << first.y() << " " << first.width()
+            << "x" << first.height() << ", the board is at " << place.x() << "," << place.y() << " "
+            << place.width() << "x" << place.height();
+
+        test::stop(m_program);
+        writeSession(2, QStringLiteral("idle"));
+    }
+}
+
 // A second start on the same home brings the running board forward and ends.
 TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
 {

@@ -4,6 +4,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Settings.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/ScreenPanes.h"
 #include "platform/linux/TmuxPanes.h"
 #include "platform/xdg/LinuxWorkspace.h"
 #include "support/TempHome.h"
@@ -158,9 +159,8 @@ TEST_F(X11WindowSystemTest, RevealGoesToTheDesktopOfTheTerminal)
     windows.raise(beta.window);
     ASSERT_TRUE(test::pumpUntil(
         [&] {
-            return isActive(beta.window) &&
-                   xdotool({QStringLiteral("get_desktop_for_window"),
-                            QString::number(alpha.window)}) == u"3";
+            return isActive(beta.window) && xdotool({QStringLiteral("get_desktop_for_window"),
+                                                     QString::number(alpha.window)}) == u"3";
         },
         10000));
     struct BackHome {
@@ -225,9 +225,9 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalF
     tmux({QStringLiteral("new-window"), QStringLiteral("-t"), QStringLiteral("work"),
           QStringLiteral("-n"), QStringLiteral("agent"),
           QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
-    const QString agentPane = tmux({QStringLiteral("display-message"), QStringLiteral("-p"),
-                                    QStringLiteral("-t"), QStringLiteral("work:agent"),
-                                    QStringLiteral("#{pane_id}")});
+    const QString agentPane =
+        tmux({QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"),
+              QStringLiteral("work:agent"), QStringLiteral("#{pane_id}")});
     tmux({QStringLiteral("split-window"), QStringLiteral("-t"), QStringLiteral("work:agent"),
           QStringLiteral("sleep 300")});
     tmux({QStringLiteral("select-window"), QStringLiteral("-t"), QStringLiteral("work:first")});
@@ -235,11 +235,11 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalF
     ASSERT_TRUE(test::pumpUntil([&] { return !home.read(agentFile).trimmed().isEmpty(); }, 10000));
     const std::int32_t agent = home.read(agentFile).trimmed().toInt();
 
-    QProcess* client = start(env, QStringLiteral("xterm"),
-                             {QStringLiteral("-T"), QStringLiteral("tmux-client"),
-                              QStringLiteral("-e"), QStringLiteral("tmux"), QStringLiteral("-S"),
-                              socket, QStringLiteral("attach"), QStringLiteral("-t"),
-                              QStringLiteral("work")});
+    QProcess* client =
+        start(env, QStringLiteral("xterm"),
+              {QStringLiteral("-T"), QStringLiteral("tmux-client"), QStringLiteral("-e"),
+               QStringLiteral("tmux"), QStringLiteral("-S"), socket, QStringLiteral("attach"),
+               QStringLiteral("-t"), QStringLiteral("work")});
     const std::int32_t terminal = std::int32_t(client->processId());
     ASSERT_TRUE(test::pumpUntil(
         [&] {
@@ -284,6 +284,113 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalF
     const WindowFocus::Revealed alone = focus.revealSession(session);
     EXPECT_FALSE(alone.found);
     EXPECT_EQ(alone.route, QStringLiteral("found no terminal attached to tmux pane ") + agentPane);
+}
+
+// A session in a GNU screen window: the window is selected and the terminal of the attached
+// client comes forward; with no client attached, the reveal says it found nothing.
+TEST_F(X11WindowSystemTest, RevealSelectsTheScreenWindowAndBringsTheClientsTerminalForward)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("STY"));
+    env.remove(QStringLiteral("WINDOW"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    // The sessions' folder in the test's home, private as screen wants it.
+    const QString folder = home.path() + QStringLiteral("/screen");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("SCREENDIR"), folder);
+    auto screen = [&](QStringList arguments) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("screen"), arguments);
+        EXPECT_TRUE(process.waitForFinished(5000)) << arguments.join(u' ').toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    const QStringList session{QStringLiteral("-S"), QStringLiteral("work")};
+    struct Quit {
+        std::function<void()> quit;
+        ~Quit() { quit(); }
+    } quit{[&] { screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("quit")}); }};
+
+    const QString agentFile = home.path() + QStringLiteral("/agent.pid");
+    screen({QStringLiteral("-dmS"), QStringLiteral("work"), QStringLiteral("-t"),
+            QStringLiteral("first"), QStringLiteral("sleep"), QStringLiteral("300")});
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return screen({QStringLiteral("-ls")}).contains(QStringLiteral(".work")); }, 10000));
+    // The agent runs below the window's shell, as Claude Code does.
+    screen(session +
+           QStringList{QStringLiteral("-X"), QStringLiteral("screen"), QStringLiteral("-t"),
+                       QStringLiteral("agent"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
+    ASSERT_TRUE(test::pumpUntil([&] { return !home.read(agentFile).trimmed().isEmpty(); }, 10000));
+    const std::int32_t agent = home.read(agentFile).trimmed().toInt();
+
+    QProcess* client =
+        start(env, QStringLiteral("xterm"),
+              {QStringLiteral("-T"), QStringLiteral("screen-client"), QStringLiteral("-e"),
+               QStringLiteral("screen"), QStringLiteral("-x"), QStringLiteral("work")});
+    const std::int32_t terminal = std::int32_t(client->processId());
+    ScreenPanes panes;
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            const std::optional<TerminalPanes::Pane> pane = panes.paneOf(agent);
+            return windows.ownsWindow(terminal) && pane && pane->client;
+        },
+        10000))
+        << "no attached client";
+    const WindowSystem::Window clientWindow = windows.windows(terminal).front();
+    windows.raise(terminals[1].window);
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(terminals[1].window); }, 10000));
+    // The user is in the first window; a window is selected for the displays attached.
+    screen(session +
+           QStringList{QStringLiteral("-X"), QStringLiteral("select"), QStringLiteral("0")});
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
+                .startsWith(QStringLiteral("0 "));
+        },
+        5000));
+
+    Settings settings(home.path() + QStringLiteral("/settings.json"));
+    LinuxWorkspace workspace;
+    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
+    QtScheduler scheduler;
+    WindowFocus focus(workspace, windows, processes, settings, scheduler);
+    focus.setPanes(&panes);
+
+    Session shown;
+    shown.providerID = QStringLiteral("claude-code");
+    shown.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abd");
+    shown.host = SessionHost::terminal;
+    shown.workingDirectory = QStringLiteral("/home/someone/delta-proj");
+    shown.processID = agent;
+
+    const WindowFocus::Revealed revealed = focus.revealSession(shown);
+    EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
+    EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected screen pane 1")))
+        << revealed.route.toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return isActive(clientWindow); }, 10000))
+        << "the client's terminal is not in front";
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
+                .startsWith(QStringLiteral("1 "));
+        },
+        5000))
+        << "the agent's window is not the current one";
+
+    // The client goes; the window stays, and nothing shows it.
+    screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("detach")});
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            const std::optional<TerminalPanes::Pane> pane = panes.paneOf(agent);
+            return pane && !pane->client;
+        },
+        10000));
+    const WindowFocus::Revealed alone = focus.revealSession(shown);
+    EXPECT_FALSE(alone.found);
+    EXPECT_EQ(alone.route, QStringLiteral("found no terminal attached to screen pane 1"));
 }
 
 TEST(X11WindowSystemWithoutDisplay, AnswersNothing)
