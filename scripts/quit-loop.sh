@@ -10,7 +10,8 @@
 # a file's mode, so that the mode-000 folder stops it as it stops a plain user.
 #
 # Build the sanitized program first (make build SANITIZE=1); a round counts as failed when the
-# program exits with anything but 0 or leaves a sanitizer report.
+# program exits with anything but 0 or leaves a sanitizer report; a round whose program the X
+# server turned away (it happens under heavy load) is counted apart, as it never quit.
 #   scripts/quit-loop.sh [PROGRAM] [ROUNDS] [LIVE] [PAST]
 #   (defaults: build-asan/src/app/purrlot 200 40 3000; logs of failed rounds are kept in
 #   $KEEP, default /tmp/quit-loop-failures)
@@ -145,9 +146,12 @@ kill -TERM \$pid
 wait \$pid
 status=\$?
 reports=\$(grep -cE 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:|DEADLYSIGNAL' "\$log")
-echo "round \$1 \$2 find=\$find exit=\$status reports=\$reports"
+# Under load the loop's X server may turn the program away before it starts: no quit to judge.
+started=yes
+grep -qE 'cannot connect to the X display|could not connect to display' "\$log" && started=no
+echo "round \$1 \$2 find=\$find started=\$started exit=\$status reports=\$reports"
 cp "\$log" "$keep/last-\$2.log"
-if [[ \$status != 0 || \$reports != 0 ]]; then
+if [[ \$started == yes && (\$status != 0 || \$reports != 0) ]]; then
   cp "\$log" "$keep/round-\$1.log"
 fi
 EOF
@@ -161,12 +165,13 @@ xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c "
     '$work/round.sh' \$r \$mode
   done" | tee "$results"
 
-echo "== rounds: $(grep -c '^round' "$results")"
-echo "== exit codes:"
-sed -n 's/.* exit=\([0-9]*\).*/\1/p' "$results" | sort | uniq -c
-echo "== rounds with a sanitizer report: $(grep -c 'reports=[1-9]' "$results")"
+quits=$(grep '^round' "$results" | grep 'started=yes')
+echo "== rounds: $(grep -c '^round' "$results"), of which the X server turned away: $(grep -c 'started=no' "$results")"
+echo "== exit codes of the quits:"
+sed -n 's/.* exit=\([0-9]*\).*/\1/p' <<< "$quits" | sort | uniq -c
+echo "== quits with a sanitizer report: $(grep -c 'reports=[1-9]' <<< "$quits")"
 echo "== by mode:"
 for mode in inotify fallback; do
-  echo "$mode: $(grep -c " $mode " "$results") rounds, $(grep " $mode " "$results" | grep -vc 'exit=0 reports=0') failed"
+  echo "$mode: $(grep -c " $mode " <<< "$quits") quits, $(grep " $mode " <<< "$quits" | grep -vc 'exit=0 reports=0') failed"
 done
-! grep -q -v 'exit=0 reports=0' "$results"
+! grep -v 'exit=0 reports=0' <<< "$quits" | grep -q .
