@@ -45,8 +45,11 @@ int main(int argc, char** argv)
             return 0;
         }
         status = QApplication::exec();
+        // The reads and searches under way end before the delegate takes down what they use
+        // (the clock, the process table, the sources), and none starts after.
+        BackgroundQueue::stopUtility();
     }
-    // No read runs on past what it reads, nor starts once Qt's thread pool has gone.
+    // Anything the teardown handed the pool ends while the pool and the program are still here.
     BackgroundQueue::stopUtility();
     // What the disk refused while the program ran gets one more try, after the last save.
     StoreFile::writeRefusedNow();

@@ -49,7 +49,7 @@ void PurrlotModel::setIsBeingWatched(std::function<bool()> test)
 
 std::optional<FileStream::Stats> PurrlotModel::streamStats() const
 {
-    if (!m_stream)
+    if (!m_stream || !m_stream->watchesFolders())
         return std::nullopt;
     return m_stream->stats();
 }
@@ -377,12 +377,12 @@ void PurrlotModel::startWatching()
                 Qt::QueuedConnection);
         });
     }
-    m_watching.streaming = m_stream != nullptr;
+    m_watching.streaming = m_stream && m_stream->watchesFolders();
     Q_EMIT watchingChanged();
-    if (m_stream) {
-        watchSessionProcesses();
+    // Only a process tells that a killed session ended, whatever watches the folders.
+    watchSessionProcesses();
+    if (m_watching.streaming)
         return;
-    }
 
     PurrlotLog::note(QStringLiteral("file stream unavailable — falling back to kernel queues"));
     if (!m_services.makeWatch)

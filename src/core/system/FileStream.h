@@ -75,6 +75,10 @@ public:
     // ignores it.
     virtual void watchProcesses(const QList<std::int32_t>& pids) { Q_UNUSED(pids); }
 
+    // False for a backend that could not watch the folders and watches the processes alone:
+    // the folders then need watches of their own.
+    virtual bool watchesFolders() const { return true; }
+
     // Filters one batch (`flags` has one word per path) and calls the handler with what is
     // kept, when anything is kept or a rescan is asked for.
     void deliver(const QStringList& paths, const std::vector<std::uint32_t>& flags);

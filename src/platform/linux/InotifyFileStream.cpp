@@ -70,21 +70,24 @@ InotifyFileStream::InotifyFileStream(const Options& options, Handler handler, Li
 std::unique_ptr<InotifyFileStream> InotifyFileStream::start(const Options& options, Handler handler,
                                                             Limits limits)
 {
+    // Without inotify (no instance left to this user, a kernel without it) the processes are
+    // still watched here, and the folders are left to the caller's own watches.
     const int inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotify < 0) {
-        qCWarning(lcStream) << "inotify unavailable:" << std::strerror(errno);
-        return nullptr;
-    }
+    if (inotify < 0)
+        qCWarning(lcStream) << "inotify unavailable:" << std::strerror(errno)
+                            << "- watching the session processes alone";
     const int stop = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (stop < 0) {
-        ::close(inotify);
+        if (inotify >= 0)
+            ::close(inotify);
         return nullptr;
     }
     std::unique_ptr<InotifyFileStream> stream(
         new InotifyFileStream(options, std::move(handler), limits, inotify, stop));
     if (stream->m_wake < 0)
         return nullptr;
-    stream->armRoots(false);
+    if (stream->watchesFolders())
+        stream->armRoots(false);
     stream->m_thread = std::thread(&InotifyFileStream::run, stream.get());
     return stream;
 }
@@ -109,7 +112,8 @@ InotifyFileStream::~InotifyFileStream()
     if (m_wake >= 0)
         ::close(m_wake);
     ::close(m_stop);
-    ::close(m_inotify);
+    if (m_inotify >= 0)
+        ::close(m_inotify);
 }
 
 void InotifyFileStream::watchProcesses(const QList<std::int32_t>& pids)
@@ -408,6 +412,7 @@ void InotifyFileStream::run()
     std::optional<Clock::time_point> deadline;
     std::vector<pollfd> fds;
     for (;;) {
+        // Without inotify its slot holds -1, which poll passes over.
         fds.assign({{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}, {m_wake, POLLIN, 0}});
         for (const auto& [pid, fd] : m_processes) {
             if (fd >= 0)

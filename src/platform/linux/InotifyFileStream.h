@@ -49,7 +49,8 @@ public:
         int maxProcessDescriptors = -1;
     };
 
-    // Starts a stream, or gives nothing when inotify is not available.
+    // Starts a stream. Without inotify it watches the processes alone (watchesFolders() is
+    // false); nothing when not even that can be had.
     static std::unique_ptr<InotifyFileStream> start(const Options& options, Handler handler,
                                                     Limits limits);
     static std::unique_ptr<InotifyFileStream> start(const Options& options, Handler handler);
@@ -65,6 +66,7 @@ public:
     int watchCount() const { return m_watchCount.load(); }
 
     void watchProcesses(const QList<std::int32_t>& pids) override;
+    bool watchesFolders() const override { return m_inotify >= 0; }
 
 private:
     struct Watch {
