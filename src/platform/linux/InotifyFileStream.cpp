@@ -411,12 +411,16 @@ void InotifyFileStream::run()
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> deadline;
     std::vector<pollfd> fds;
+    std::vector<std::int32_t> polledPids;  // the process of each pidfd in fds, past the first three
     for (;;) {
         // Without inotify its slot holds -1, which poll passes over.
         fds.assign({{m_inotify, POLLIN, 0}, {m_stop, POLLIN, 0}, {m_wake, POLLIN, 0}});
+        polledPids.clear();
         for (const auto& [pid, fd] : m_processes) {
-            if (fd >= 0)
+            if (fd >= 0) {
                 fds.push_back({fd, POLLIN, 0});
+                polledPids.push_back(pid);
+            }
         }
         // The batch deadline, or the next look at the processes without a pidfd if sooner.
         std::optional<Clock::time_point> wakeAt = deadline;
@@ -437,21 +441,22 @@ void InotifyFileStream::run()
         if (ready > 0 && (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)))
             return;
         if (ready > 0) {
+            // The set asked for first: a process no longer asked for is not told of, even
+            // when it ended in the same wake as the ask that dropped it.
+            if (fds[2].revents & POLLIN)
+                takeWantedProcesses();
             // A pidfd turns readable when its process ends: one delivery for all that did.
             bool ended = false;
             for (std::size_t i = 3; i < fds.size(); ++i) {
                 if (fds[i].revents == 0)
                     continue;
-                for (auto& [pid, fd] : m_processes) {
-                    if (fd == fds[i].fd) {
-                        ::close(fd);
-                        fd = -1;
-                        ended = true;
-                    }
+                const auto it = m_processes.find(polledPids[i - 3]);
+                if (it != m_processes.end() && it->second == fds[i].fd) {
+                    ::close(it->second);
+                    it->second = -1;
+                    ended = true;
                 }
             }
-            if (fds[2].revents & POLLIN)
-                takeWantedProcesses();
             if (ended)
                 deliverProcessEnd();
         }
