@@ -6,8 +6,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -145,11 +147,16 @@ bool X11PointerWatch::connect()
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                      [this] { read(); });
+    m_warps = std::make_unique<QTimer>();
+    m_warps->setInterval(warpLookMs);
+    QObject::connect(m_warps.get(), &QTimer::timeout, m_warps.get(), [this] { lookForWarps(); });
+    m_warps->start();
     return true;
 }
 
 void X11PointerWatch::disconnect()
 {
+    m_warps.reset();
     m_notifier.reset();
     if (m_connection)
         xcb_disconnect(m_connection);
@@ -181,6 +188,7 @@ void X11PointerWatch::read()
     }
     if (!news && !keys)
         return;
+    m_heard = m_heard || news;
     // One question for the whole batch: where the pointer is now and what is held down.
     const State now = ask();
     const unsigned held =
@@ -190,6 +198,19 @@ void X11PointerWatch::read()
     m_keys = held;
     m_state = now;
     if (news && m_changed)
+        m_changed();
+}
+
+void X11PointerWatch::lookForWarps()
+{
+    // A pointer that sends events is moving anyway: its place comes with them.
+    if (std::exchange(m_heard, false) || !m_connection)
+        return;
+    const State now = ask();
+    if (now.position == m_state.position)
+        return;
+    m_state = now;
+    if (m_changed)
         m_changed();
 }
 
