@@ -143,6 +143,7 @@ bool X11PointerWatch::connect()
     xcb_flush(c);
     m_keys = queryMask(c, m_root) & modifierMask; // before any event can be queued
     m_state = ask();
+    m_lookedAt = m_state.position;
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
@@ -206,10 +207,20 @@ void X11PointerWatch::lookForWarps()
     // A pointer that sends events is moving anyway: its place comes with them.
     if (std::exchange(m_heard, false) || !m_connection)
         return;
-    const State now = ask();
-    if (now.position == m_state.position)
+    // Asked on the watch's own connection, which wakes no reader thread of Qt's: a look
+    // costs one round trip and nothing else while the pointer stays put.
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
         return;
-    m_state = now;
+    const QPoint at(reply->root_x, reply->root_y);
+    std::free(reply);
+    // Events that came while the answer was awaited wait in the connection's queue, where the
+    // socket's notifier would not see them.
+    read();
+    if (at == std::exchange(m_lookedAt, at))
+        return;
+    m_state = ask();
     if (m_changed)
         m_changed();
 }

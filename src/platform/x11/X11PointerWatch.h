@@ -3,6 +3,7 @@
 #include "core/system/PointerWatch.h"
 
 #include <QObject>
+#include <QPoint>
 #include <cstdint>
 #include <memory>
 
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     std::unique_ptr<QTimer> m_warps;
     bool m_heard = false; // pointer events came since the last look for warps
+    QPoint m_lookedAt;    // the display's pixels, at the last look
     unsigned m_keys = 0;  // the modifiers held at the last key event
     State m_state;        // while watching: as the last batch of events left it
 };
