@@ -59,6 +59,8 @@ public:
     // The herd's clock ticked: a frame now, and while the frames run the next a whole interval
     // later.
     void frameInStep();
+    // Whether the window's own frames run: something on it moves between the herd's ticks.
+    bool framesRunning() const { return m_frames.isActive(); }
     // The cat's menu; its actions find the cat by its id when chosen.
     QMenu* menuFor(const Cat& cat, QWidget* parent = nullptr);
     // The cats on this window, first attached first.

@@ -6,8 +6,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -141,15 +143,21 @@ bool X11PointerWatch::connect()
     xcb_flush(c);
     m_keys = queryMask(c, m_root) & modifierMask; // before any event can be queued
     m_state = ask();
+    m_lookedAt = m_state.position;
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                      [this] { read(); });
+    m_warps = std::make_unique<QTimer>();
+    m_warps->setInterval(warpLookMs);
+    QObject::connect(m_warps.get(), &QTimer::timeout, m_warps.get(), [this] { lookForWarps(); });
+    m_warps->start();
     return true;
 }
 
 void X11PointerWatch::disconnect()
 {
+    m_warps.reset();
     m_notifier.reset();
     if (m_connection)
         xcb_disconnect(m_connection);
@@ -181,6 +189,7 @@ void X11PointerWatch::read()
     }
     if (!news && !keys)
         return;
+    m_heard = m_heard || news;
     // One question for the whole batch: where the pointer is now and what is held down.
     const State now = ask();
     const unsigned held =
@@ -190,6 +199,29 @@ void X11PointerWatch::read()
     m_keys = held;
     m_state = now;
     if (news && m_changed)
+        m_changed();
+}
+
+void X11PointerWatch::lookForWarps()
+{
+    // A pointer that sends events is moving anyway: its place comes with them.
+    if (std::exchange(m_heard, false) || !m_connection)
+        return;
+    // Asked on the watch's own connection, which wakes no reader thread of Qt's: a look
+    // costs one round trip and nothing else while the pointer stays put.
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
+    if (!reply)
+        return;
+    const QPoint at(reply->root_x, reply->root_y);
+    std::free(reply);
+    // Events that came while the answer was awaited wait in the connection's queue, where the
+    // socket's notifier would not see them.
+    read();
+    if (at == std::exchange(m_lookedAt, at))
+        return;
+    m_state = ask();
+    if (m_changed)
         m_changed();
 }
 

@@ -373,10 +373,16 @@ TEST_F(AppDelegateOnX, ASeatedCatTakesAClickFromThePointersFirstMoveOverIt)
                 window = windows.front();
         }
         ASSERT_FALSE(window.isEmpty()) << "no cat came out";
-        const QRect cat = catsSitting(window);
+        // The pointer still long enough for the clock to rest, and the cat where it sat: on a
+        // busy machine a walk can stall for longer than the looks that found it sitting.
+        QRect cat;
+        for (int look = 0; look < 5 && cat.isEmpty(); ++look) {
+            cat = catsSitting(window);
+            QThread::msleep(2500);
+            if (shown(window) != cat)
+                cat = QRect();
+        }
         ASSERT_FALSE(cat.isEmpty()) << "the cat never sat";
-        // The pointer still long enough for the clock to rest.
-        QThread::msleep(2500);
         const QPoint to = cat.center();
         const int before = int(programWindows().size());
         const QStringList move =

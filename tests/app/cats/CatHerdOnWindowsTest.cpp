@@ -1,0 +1,250 @@
+#include "app/cats/CatFieldPanel.h"
+#include "app/cats/CatFieldWindows.h"
+#include "app/cats/CatLayerRig.h"
+#include "app/cats/CatPictures.h"
+#include "app/cats/CatRigPainter.h"
+#include "core/cats/CatHerd.h"
+#include "core/cats/CatSettings.h"
+#include "support/FakeCatRig.h"
+#include "support/FakeDesktopWindows.h"
+#include "support/FakePointerWatch.h"
+#include "support/FakeWallAlarm.h"
+#include "support/ModelHarness.h"
+#include "support/SessionBuilder.h"
+
+#include <QPainter>
+#include <QWindow>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+// The program's herd on the program's cat windows, over a clock the test moves.
+namespace purrlot {
+namespace {
+
+// One screen; the cats' points have y up from its bottom.
+const QRect screen(0, 0, 800, 600);
+const QRectF screenPoints(0, 0, 800, 600);
+
+QPointF toQt(QPointF points)
+{
+    return {points.x(), screen.height() - points.y()};
+}
+
+// Whether two pictures show the same: the window paints each cat's picture within the
+// rectangle its layers cover, and the faintest edge of a walking cat's stride may fall a pixel
+// beyond it.
+bool alike(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    if (a.isNull())
+        return true;
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (std::abs(qAlpha(p[col]) - qAlpha(q[col])) > 8 ||
+                std::abs(qRed(p[col]) - qRed(q[col])) > 8 ||
+                std::abs(qGreen(p[col]) - qGreen(q[col])) > 8 ||
+                std::abs(qBlue(p[col]) - qBlue(q[col])) > 8)
+                return false;
+        }
+    }
+    return true;
+}
+
+// The windows as the herd uses them, counting the herd's ticks.
+class CountedFields final : public CatFields {
+public:
+    explicit CountedFields(CatFieldWindows& windows) : m_windows(windows) {}
+    std::shared_ptr<CatField> field(QPointF at) const override { return m_windows.field(at); }
+    void updateClicks(QPointF pointer) override { m_windows.updateClicks(pointer); }
+    void ticked() override
+    {
+        ++ticks;
+        m_windows.ticked();
+    }
+    void closeAll() override { m_windows.closeAll(); }
+    bool reportsPointerMoves() const override { return m_windows.reportsPointerMoves(); }
+
+    int ticks = 0;
+
+private:
+    CatFieldWindows& m_windows;
+};
+
+// A resting herd, whose windows report the pointer's moves and whose clock sleeps through the
+// ticks that change nothing, against a ticking one, whose windows cannot report them, over
+// the same session, pointer and clock for a few minutes: out of its tile, seated, blinking and
+// swishing, lying down, dozing, asleep with its letters, then petted and left again. The
+// windows show the same pictures at the same moments, each the picture of the cats at that
+// moment, and the resting one puts no frame the ticking one does not.
+TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
+{
+    test::ModelHarness h;
+    std::shared_ptr<test::FakeProvider> code = h.addProvider(QStringLiteral("claude-code"));
+    h.settings.set(CatSettings::everyTile, true);
+    Session s = test::session(QStringLiteral("a"), SessionStatus::waiting, h.time.now() - 60);
+    s.statusUpdatedAt = h.time.now() - 60;
+    code->sessions = {s};
+    std::unique_ptr<PurrlotModel> model = h.makeModel();
+    model->refresh();
+    test::FakeWallAlarm alarm{h.time};
+    test::FakeDesktopWindows desktop;
+    CatPictures pictures{1};
+    QPointF pointer(500, 300);
+    const auto mediaTime = [&h] { return h.time.now().seconds; };
+
+    struct Run {
+        test::FakePointerWatch watch;
+        test::FakeOwnWindow ownWindow;
+        QImage kept; // what the display keeps of the window
+        int puts = 0;
+        double putAt = 0; // when it last put pixels
+        std::unique_ptr<CatFieldWindows> windows;
+        std::unique_ptr<CountedFields> fields;
+        CatRandom random{7};
+        std::unique_ptr<CatHerd> herd;
+    };
+    std::array<Run, 2> runs;
+    runs[1].watch.calls = false;
+    for (Run& run : runs) {
+        run.watch.current.position = toQt(pointer).toPoint();
+        run.ownWindow.putPixelsTo =
+            [&run, &mediaTime](QWindow* window, const std::vector<QRect>& rects,
+                               const std::function<void(QPainter&, QRect)>& paint) {
+                if (run.kept.isNull()) {
+                    run.kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+                    run.kept.fill(Qt::transparent);
+                }
+                QPainter painter(&run.kept);
+                for (const QRect& rect : rects) {
+                    painter.setClipRect(rect);
+                    paint(painter, rect);
+                }
+                ++run.puts;
+                run.putAt = mediaTime();
+            };
+        CatFieldWindows::Services w;
+        w.pointer = &run.watch;
+        w.ownWindow = &run.ownWindow;
+        w.settings = &h.settings;
+        w.now = mediaTime;
+        w.screens = [] { return std::vector<QRect>{screen}; };
+        run.windows = std::make_unique<CatFieldWindows>(w);
+        run.fields = std::make_unique<CountedFields>(*run.windows);
+
+        CatHerd::Services c;
+        c.model = model.get();
+        c.settings = &h.settings;
+        c.wallClock = &h.time;
+        c.scheduler = &h.time;
+        c.alarm = &alarm;
+        c.mediaTime = mediaTime;
+        c.uptime = mediaTime;
+        c.fields = run.fields.get();
+        c.windows = &desktop;
+        c.power = &h.power;
+        c.random = &run.random;
+        c.screens = [] { return std::vector<CatHerd::Screen>{{screenPoints, screenPoints}}; };
+        c.pointer = [&pointer] { return pointer; };
+        c.fromQt = [](const QRectF& r) {
+            return QRectF(r.x(), screen.height() - r.y() - r.height(), r.width(), r.height());
+        };
+        c.reduceMotion = [] { return false; };
+        c.tileFrame = [](const QString&) { return std::optional(QRectF(100, 450, 240, 80)); };
+        c.whyNoTile = [](const QString&) { return QStringLiteral("fine"); };
+        c.iconFrame = [] { return std::optional<QRectF>(); };
+        c.whyNoIcon = [] { return QStringLiteral("none"); };
+        c.makeRig = [&](Cat& cat) -> std::unique_ptr<CatRig> {
+            CatLayerRig::Services r;
+            r.now = mediaTime;
+            r.reduceMotion = [] { return false; };
+            r.backing = 1;
+            r.pictures = &pictures;
+            return std::make_unique<CatLayerRig>(&cat, r);
+        };
+        run.herd = std::make_unique<CatHerd>(std::move(c));
+        run.windows->setHerd(run.herd.get());
+        run.herd->sync();
+    }
+    ASSERT_TRUE(runs[0].windows->reportsPointerMoves());
+    ASSERT_FALSE(runs[1].windows->reportsPointerMoves());
+
+    // The cats as painting their rigs straight showed them when the window last put pixels: a
+    // ticking herd's windows show a tick's picture until the next, unless something moves
+    // between them.
+    const auto straight = [&](const Run& run) {
+        QImage image(screen.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        for (const Cat* cat : run.windows->catsShown())
+            CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), run.putAt,
+                                 screen.height());
+        return image;
+    };
+    int compared = 0;
+    int changes = 0;
+    QImage last;
+    const auto step = [&](double seconds) {
+        for (double gone = 0; gone < seconds - 1e-9; gone += 0.05) {
+            std::array<int, 2> ticks{};
+            std::array<int, 2> puts{};
+            for (size_t i = 0; i < 2; ++i) {
+                ticks[i] = runs[i].fields->ticks;
+                puts[i] = runs[i].puts;
+            }
+            h.time.advance(0.05);
+            // The windows' own frames, while something on them moves between the ticks.
+            for (Run& run : runs) {
+                for (const auto& panel : run.windows->panels()) {
+                    if (panel->framesRunning())
+                        panel->frame();
+                }
+            }
+            const bool restingTicked = runs[0].fields->ticks != ticks[0];
+            const bool tickingTicked = runs[1].fields->ticks != ticks[1];
+            const double at = mediaTime();
+            if (restingTicked)
+                ASSERT_TRUE(tickingTicked) << "the resting clock ticked alone at " << at;
+            if (!tickingTicked && runs[0].puts == puts[0] && runs[1].puts == puts[1])
+                continue;
+            ++compared;
+            ASSERT_EQ(runs[0].kept, runs[1].kept) << "at " << at;
+            // Faster clocks tick between the test's steps: their pictures are compared with each
+            // other only.
+            if (runs[1].herd->timerInterval() == CatHerd::restRate)
+                ASSERT_TRUE(alike(runs[1].kept, straight(runs[1]))) << "at " << at;
+            if (runs[1].kept != last)
+                ++changes;
+            last = runs[1].kept;
+        }
+    };
+
+    // Out of its tile, seated by the pointer, then lying and asleep with the pointer still.
+    step(140);
+    const Cat* cat = runs[0].herd->catsOut().front();
+    ASSERT_EQ(cat->pose(), CatPose::sleeping);
+    EXPECT_TRUE(runs[0].herd->isResting());
+    EXPECT_FALSE(runs[1].herd->isResting());
+    // The resting clock woke for a fraction of the ticks.
+    EXPECT_LT(runs[0].fields->ticks * 2, runs[1].fields->ticks);
+
+    // The pointer comes onto the cat and rests there, then leaves again.
+    pointer = cat->position() + QPointF(3, 7);
+    for (Run& run : runs)
+        run.watch.move({.position = toQt(pointer).toPoint()});
+    step(10);
+    pointer = QPointF(600, 250);
+    for (Run& run : runs)
+        run.watch.move({.position = toQt(pointer).toPoint()});
+    step(30);
+
+    EXPECT_GT(changes, 40) << "many pictures changed";
+    EXPECT_GT(compared, changes);
+}
+
+} // namespace
+} // namespace purrlot
