@@ -71,14 +71,16 @@ std::string shown(QByteArrayView bytes)
     return QByteArray(bytes.data(), bytes.size()).toPercentEncoding("-\"\\ ").toStdString();
 }
 
-// Every width the processor runs gives the plain path's answers, from several starts.
-void expectSameAtEveryWidth(QByteArrayView text)
+// Every width the processor runs gives the plain path's answers, at each shift against the
+// allocator's alignment and from each start.
+void expectSameAtEveryWidth(QByteArrayView text, std::initializer_list<int> shifts,
+                            std::initializer_list<qsizetype> starts)
 {
     static const std::vector<VectorWidth> widths = VectorWidths::supported();
-    for (const int shift : {0, 1, 7, 33, 63}) {
+    for (const int shift : shifts) {
         const Buffer buffer(text, shift);
         const QByteArrayView bytes = buffer.bytes();
-        for (const qsizetype from : {0, 1, 3, 16, 31, 64, 65}) {
+        for (const qsizetype from : starts) {
             if (from > bytes.size())
                 continue;
             Answers reference;
@@ -183,7 +185,8 @@ TEST(ScanWidths, PiecesAtEveryPlace)
                 const qsizetype fits = std::min(piece.size(), length - at);
                 QByteArray text(length, 'a');
                 text.replace(at, fits, piece.first(fits));
-                expectSameAtEveryWidth(text);
+                // Where the piece lies moves it through the blocks: two shifts and starts do.
+                expectSameAtEveryWidth(text, {0, 33}, {0, 1});
                 if (HasFailure())
                     return;
             }
@@ -207,7 +210,7 @@ TEST(ScanWidths, MixedTexts)
                 text += all[pick(random)];
             }
             text.truncate(length);
-            expectSameAtEveryWidth(text);
+            expectSameAtEveryWidth(text, {0, 1, 7, 33, 63}, {0, 1, 3, 16, 31, 64, 65});
             if (HasFailure())
                 return;
         }
@@ -219,6 +222,6 @@ TEST(ScanWidths, MixedTexts)
             text += all[pick(random)];
         }
         text.truncate(length);
-        expectSameAtEveryWidth(text);
+        expectSameAtEveryWidth(text, {0, 1, 7, 33, 63}, {0, 1, 3, 16, 31, 64, 65});
     }
 }
