@@ -14,25 +14,18 @@
 #include "core/board/BoardGrid.h"
 #include "core/board/BoardSettings.h"
 #include "core/board/EmptyBoardLook.h"
-#include "core/board/TileMenu.h"
 #include "core/board/TileTexts.h"
 #include "core/model/PurrlotModel.h"
 #include "core/system/SystemServices.h"
 #include "core/system/WindowCover.h"
 
-#include <QAction>
-#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHelpEvent>
-#include <QMenu>
-#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QToolTip>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <ranges>
 #include <set>
 
@@ -414,19 +407,6 @@ QHash<QString, QRect> PurrlotWindow::tileRects() const
     return rects;
 }
 
-QAction* PurrlotWindow::makeNagToggle(const Session& session, QObject* parent) const
-{
-    if (!m_nags)
-        return nullptr;
-    auto* toggle = new QAction(QStringLiteral("Doz Ava"), parent);
-    toggle->setCheckable(true);
-    toggle->setChecked(m_nags->nags(session));
-    CatNags* nags = m_nags;
-    connect(toggle, &QAction::toggled, toggle,
-            [nags, session](bool on) { nags->setNags(on, session); });
-    return toggle;
-}
-
 TileView* PurrlotWindow::tileAt(const QPointF& point) const
 {
     // The topmost tile wins where a lifted or hopping tile overlaps another.
@@ -467,36 +447,6 @@ qint64 PurrlotWindow::drawnSlot(const QString& id) const
     return m_displayIndex.value(id, 0);
 }
 
-bool PurrlotWindow::event(QEvent* event)
-{
-    if (event->type() == QEvent::UngrabMouse && m_press) {
-        // The drag was taken away (a popup, the window hidden): it ends without a drop.
-        m_press.reset();
-        if (m_dragging) {
-            m_dragging.reset();
-            scheduleRender();
-        }
-    }
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = tooltipAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            // Titles and folders are the user's text: shown as they are, never as markup.
-            QString escaped = text.toHtmlEscaped();
-            escaped.replace(u'\n', QStringLiteral("<br>"));
-            QToolTip::showText(help->globalPos(),
-                               QStringLiteral("<p style='white-space:pre'>") + escaped +
-                                   QStringLiteral("</p>"),
-                               this);
-        }
-        return true;
-    }
-    return QWidget::event(event);
-}
-
 void PurrlotWindow::startRename(const QString& sessionID)
 {
     if (!tile(sessionID) || m_renaming == sessionID)
@@ -519,36 +469,6 @@ void PurrlotWindow::renameEnded()
     scheduleRender();
 }
 
-void PurrlotWindow::pointerEntered()
-{
-    if (!BoardHold::tracksPointer(m_controller.transparency()))
-        return;
-    m_leaving.stop();
-    if (!m_hold.pointerIsOver()) {
-        m_hold.setPointerOver(true, currentSlots());
-        scheduleRender();
-    }
-}
-
-void PurrlotWindow::pointerLeft()
-{
-    if (!BoardHold::tracksPointer(m_controller.transparency()))
-        return;
-    m_leaving.start();
-}
-
-void PurrlotWindow::enterEvent(QEnterEvent* event)
-{
-    pointerEntered();
-    QWidget::enterEvent(event);
-}
-
-void PurrlotWindow::leaveEvent(QEvent* event)
-{
-    pointerLeft();
-    QWidget::leaveEvent(event);
-}
-
 void PurrlotWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
@@ -559,186 +479,6 @@ void PurrlotWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_handles->place(size());
-}
-
-void PurrlotWindow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        // A control-click is a right-click, as on the Mac.
-        showContextMenu(event->position().toPoint());
-        event->accept();
-        return;
-    }
-    if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    if (const TileView* view = tileAt(event->position())) {
-        event->accept();
-        const Session& session = view->inputs().item.session;
-        m_press = Press{session.providerID, session.id, event->position()};
-        return;
-    }
-    // The background moves the window: that is the window's own business.
-    event->ignore();
-}
-
-void PurrlotWindow::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_press) {
-        QWidget::mouseMoveEvent(event);
-        return;
-    }
-    event->accept();
-    const QPointF moved = event->position() - m_press->start;
-    if (!m_press->dragging && std::hypot(moved.x(), moved.y()) < TileDrag::minimumDistance)
-        return;
-    m_press->dragging = true;
-    dragMoved(QSizeF(moved.x(), moved.y()));
-}
-
-void PurrlotWindow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (!m_press || event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
-        return;
-    }
-    event->accept();
-    const Press press = *m_press;
-    m_press.reset();
-    if (press.dragging) {
-        const QPointF moved = event->position() - press.start;
-        dragEnded(QSizeF(moved.x(), moved.y()));
-    } else {
-        tileClicked(press);
-    }
-}
-
-void PurrlotWindow::tileClicked(const Press& press)
-{
-    if (m_renaming || m_dragging)
-        return;
-    if (const std::optional<Session> session = currentSession(press.providerID, press.id))
-        m_model.open(*session);
-}
-
-void PurrlotWindow::dragMoved(const QSizeF& translation)
-{
-    // A rename keeps the board still: no drag state, no preview.
-    if (m_renaming || !m_press)
-        return;
-    if (!m_dragging) {
-        // The lifted tile passes over the others.
-        if (TileView* view = tile(m_press->id))
-            view->raise();
-        m_handles->place(size());
-    }
-    const qint64 origin = m_dragging ? m_dragging->origin : drawnSlot(m_press->id);
-    m_dragging =
-        TileDrag{m_press->id, translation, origin, m_layout.dropTarget(origin, translation)};
-    renderNow();
-}
-
-void PurrlotWindow::dragEnded(const QSizeF& translation)
-{
-    // A drag that began during a rename recorded nothing, and drops nothing.
-    if (!m_dragging)
-        return;
-    const TileDrag drag = *m_dragging;
-    m_dragging.reset();
-    const qint64 target = m_layout.dropTarget(drag.origin, translation);
-    const TileView* view = tile(drag.id);
-    const std::optional<Session> session =
-        view ? currentSession(view->inputs().item.session.providerID, drag.id) : std::nullopt;
-    if (session && target != drag.origin) {
-        // The model's edit makes a held board take the new arrangement.
-        m_model.pin(*session, target);
-    }
-    renderNow();
-}
-
-void PurrlotWindow::contextMenuEvent(QContextMenuEvent* event)
-{
-    showContextMenu(event->pos());
-    event->accept();
-}
-
-void PurrlotWindow::setBoardMenu(QMenu* menu)
-{
-    m_boardMenu = menu;
-}
-
-void PurrlotWindow::showContextMenu(const QPoint& point)
-{
-    const QPoint global = mapToGlobal(point);
-    if (const TileView* view = tileAt(point)) {
-        const Session& session = view->inputs().item.session;
-        QMenu* menu = tileMenu(session, drawnSlot(session.id), this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(global);
-        return;
-    }
-    if (m_boardMenu)
-        m_boardMenu->popup(global);
-}
-
-QMenu* PurrlotWindow::tileMenu(const Session& shown, qint64 slot, QWidget* parent)
-{
-    auto* menu = new QMenu(parent);
-    const QString providerID = shown.providerID;
-    const QString id = shown.id;
-    // Each action finds its session again when chosen: the board may have changed meanwhile.
-    auto act = [this, providerID, id](const std::function<void(const Session&)>& work) {
-        return [this, providerID, id, work] {
-            if (const std::optional<Session> session = currentSession(providerID, id))
-                work(*session);
-        };
-    };
-    using TileMenu::Action;
-    for (const TileMenu::Item& item :
-         TileMenu::items(shown, m_model.nicknames(), m_model.pins(), m_model.highlights())) {
-        if (!item.action) {
-            menu->addSeparator();
-            continue;
-        }
-        std::function<void(const Session&)> work;
-        switch (*item.action) {
-        case Action::rename:
-            work = [this](const Session& s) { startRename(s.id); };
-            break;
-        case Action::useOriginalName:
-            work = [this](const Session& s) { m_model.rename(s, std::nullopt); };
-            break;
-        case Action::unpin:
-            work = [this](const Session& s) { m_model.unpin(s); };
-            break;
-        case Action::pinHere:
-            work = [this, slot](const Session& s) { m_model.pin(s, slot); };
-            break;
-        case Action::removeHighlight:
-            work = [this](const Session& s) { m_model.removeHighlight(s); };
-            break;
-        case Action::highlight:
-            work = [this](const Session& s) { m_model.highlight(s); };
-            break;
-        case Action::revealWindow:
-            work = [this](const Session& s) { m_model.open(s); };
-            break;
-        case Action::nagToggle:
-            if (QAction* toggle = makeNagToggle(shown, menu))
-                menu->addAction(toggle);
-            continue;
-        case Action::hide:
-            work = [this](const Session& s) { m_model.hide(s); };
-            break;
-        case Action::hideProject:
-            work = [this](const Session& s) { m_model.hideProject(s); };
-            break;
-        }
-        QAction* action = menu->addAction(item.text);
-        connect(action, &QAction::triggered, this, act(work));
-    }
-    return menu;
 }
 
 void PurrlotWindow::paintEvent(QPaintEvent* event)

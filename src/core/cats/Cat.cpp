@@ -72,80 +72,6 @@ void Cat::setRig(std::unique_ptr<CatRig> rig)
     m_rig = std::move(rig);
 }
 
-// ---- observed properties
-
-void Cat::setSize(CatSize size)
-{
-    if (size == m_size)
-        return;
-    m_size = size;
-    ++m_looks;
-    Q_EMIT sizeChanged();
-}
-
-void Cat::setFacing(Facing facing)
-{
-    if (facing == m_facing)
-        return;
-    m_facing = facing;
-    ++m_looks;
-    Q_EMIT facingChanged();
-}
-
-void Cat::setWalking(bool walking)
-{
-    if (walking == m_isWalking)
-        return;
-    m_isWalking = walking;
-    ++m_looks;
-    Q_EMIT isWalkingChanged();
-}
-
-void Cat::setWalkPhase(double phase)
-{
-    if (phase == m_walkPhase)
-        return;
-    m_walkPhase = phase;
-    ++m_looks;
-    Q_EMIT walkPhaseChanged();
-}
-
-void Cat::setBlinking(bool blinking)
-{
-    if (blinking == m_isBlinking)
-        return;
-    m_isBlinking = blinking;
-    ++m_looks;
-    Q_EMIT isBlinkingChanged();
-}
-
-void Cat::setTailAngle(double angle)
-{
-    if (angle == m_tailAngle)
-        return;
-    m_tailAngle = angle;
-    ++m_looks;
-    Q_EMIT tailAngleChanged();
-}
-
-void Cat::setPose(Pose pose)
-{
-    if (pose == m_pose)
-        return;
-    m_pose = pose;
-    ++m_looks;
-    Q_EMIT poseChanged();
-}
-
-void Cat::setDozePhase(int phase)
-{
-    if (phase == m_dozePhase)
-        return;
-    m_dozePhase = phase;
-    ++m_looks;
-    Q_EMIT dozePhaseChanged();
-}
-
 // ---- helpers
 
 bool Cat::reduceMotion() const
@@ -175,22 +101,10 @@ void Cat::refreshRig()
 
 void Cat::update(const CustomName& name, TriageState state, Date since)
 {
-    if (name != m_name) {
-        m_name = name;
-        ++m_looks;
-        Q_EMIT nameChanged();
-    }
-    if (state != m_state) {
-        m_state = state;
-        ++m_looks;
-        Q_EMIT stateChanged();
+    changeLook(m_name, name, &Cat::nameChanged);
+    if (changeLook(m_state, state, &Cat::stateChanged))
         refreshRig();
-    }
-    if (since != m_since) {
-        m_since = since;
-        ++m_looks;
-        Q_EMIT sinceChanged();
-    }
+    changeLook(m_since, since, &Cat::sinceChanged);
 }
 
 void Cat::place()
@@ -308,12 +222,8 @@ void Cat::open()
 
 void Cat::setPetted(bool petted)
 {
-    if (petted == m_isPetted)
-        return;
-    m_isPetted = petted;
-    ++m_looks;
-    Q_EMIT isPettedChanged();
-    refreshRig();
+    if (changeLook(m_isPetted, petted, &Cat::isPettedChanged))
+        refreshRig();
 }
 
 void Cat::idle(double dt, double stillFor)

@@ -198,15 +198,26 @@ Q_SIGNALS:
     void dozePhaseChanged();
 
 private:
+    // A look the views observe changes: stored, counted for the rig, and told; false when it
+    // was already so.
+    template <typename T> bool changeLook(T& field, const T& value, void (Cat::*changed)())
+    {
+        if (value == field)
+            return false;
+        field = value;
+        ++m_looks;
+        Q_EMIT(this->*changed)();
+        return true;
+    }
     // Setters of the observed properties: only a change is published.
-    void setSize(CatSize size);
-    void setFacing(Facing facing);
-    void setWalking(bool walking);
-    void setWalkPhase(double phase);
-    void setBlinking(bool blinking);
-    void setTailAngle(double angle);
-    void setPose(Pose pose);
-    void setDozePhase(int phase);
+    void setSize(CatSize size) { changeLook(m_size, size, &Cat::sizeChanged); }
+    void setFacing(Facing facing) { changeLook(m_facing, facing, &Cat::facingChanged); }
+    void setWalking(bool walking) { changeLook(m_isWalking, walking, &Cat::isWalkingChanged); }
+    void setWalkPhase(double phase) { changeLook(m_walkPhase, phase, &Cat::walkPhaseChanged); }
+    void setBlinking(bool blinking) { changeLook(m_isBlinking, blinking, &Cat::isBlinkingChanged); }
+    void setTailAngle(double angle) { changeLook(m_tailAngle, angle, &Cat::tailAngleChanged); }
+    void setPose(Pose pose) { changeLook(m_pose, pose, &Cat::poseChanged); }
+    void setDozePhase(int phase) { changeLook(m_dozePhase, phase, &Cat::dozePhaseChanged); }
 
     bool reduceMotion() const;
     double mediaNow() const;

@@ -2,22 +2,15 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/IsoTimestamp.h"
+#include "core/claudecode/MarkerScan.h"
 #include "core/claudecode/TranscriptLines.h"
 
 #include <QJsonObject>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace purrlot::TranscriptHeadTail {
 
@@ -99,103 +92,6 @@ OptionalDate timestampOf(const TranscriptLine& line)
     return stamp ? IsoTimestamp::parse(*stamp) : std::nullopt;
 }
 
-// Whether a line may be one of the tail's own types: its type, read raw or decoded, can only
-// be "last-prompt", "bridge-session", "custom-title" or "ai-title" when the line holds that
-// name's end with its closing quote, or a \u escape that could spell it. Lines without either
-// are passed over without a look at their type once the conversation's end is known. The
-// look goes by the first two bytes of what it seeks ("-t", "-p", "-s", "\u"), which two loads
-// of each block answer, and checks the rest only where they are found.
-#if defined(__x86_64__)
-const bool hasWideVectors = __builtin_cpu_supports("avx2");
-const bool hasWidestVectors = __builtin_cpu_supports("avx512bw");
-
-// A little more than the four pairs: a dash before any of "p" to "t", a backslash before any
-// of "u" to "y". The places only these add are rare and fail the closer look; finding them
-// costs two operations fewer for each 32 places than the pairs exactly.
-__attribute__((target("avx2"), always_inline)) inline __m256i wideTailHitsAt(const char* at)
-{
-    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    const __m256i dash = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('-'));
-    const __m256i backslash = _mm256_cmpeq_epi8(here, _mm256_set1_epi8('\\'));
-    // How far the next byte lies past 'p', or past 'u' after a backslash; 0 to 4 is near.
-    const __m256i past = _mm256_sub_epi8(_mm256_sub_epi8(next, _mm256_set1_epi8('p')),
-                                         _mm256_and_si256(backslash, _mm256_set1_epi8('u' - 'p')));
-    const __m256i near = _mm256_cmpeq_epi8(_mm256_min_epu8(past, _mm256_set1_epi8(4)), past);
-    return _mm256_and_si256(_mm256_or_si256(dash, backslash), near);
-}
-
-// The first block of 64 places from `at` on that holds a place worth a look: where it
-// starts, with those places in `hits`; where none does, where the narrower loops go on from,
-// with `hits` empty. The loop makes no call, so the values it compares with stay in registers
-// from block to block.
-__attribute__((target("avx2"))) qsizetype nextTailHitBlock(const char* bytes, qsizetype at,
-                                                           qsizetype size, std::uint64_t& hits)
-{
-    for (; at + 64 + 8 <= size; at += 64) {
-        const __m256i a = wideTailHitsAt(bytes + at);
-        const __m256i b = wideTailHitsAt(bytes + at + 32);
-        const __m256i any = _mm256_or_si256(a, b);
-        if (_mm256_testz_si256(any, any))
-            continue;
-        hits = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
-               std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
-        return at;
-    }
-    hits = 0;
-    return at;
-}
-
-// nextTailHitBlock with one compare for each test over all 64 places, each test's answer a
-// mask of its own: the same blocks, with the same places in `hits`.
-__attribute__((target("avx512f,avx512bw"))) qsizetype
-nextTailHitBlockWidest(const char* bytes, qsizetype at, qsizetype size, std::uint64_t& hits)
-{
-    const __m512i dash = _mm512_set1_epi8('-');
-    const __m512i backslash = _mm512_set1_epi8('\\');
-    const __m512i p = _mm512_set1_epi8('p');
-    const __m512i uPastP = _mm512_set1_epi8('u' - 'p');
-    const __m512i four = _mm512_set1_epi8(4);
-    for (; at + 64 + 8 <= size; at += 64) {
-        const __m512i here = _mm512_loadu_si512(bytes + at);
-        const __m512i next = _mm512_loadu_si512(bytes + at + 1);
-        const __mmask64 slashes = _mm512_cmpeq_epi8_mask(here, backslash);
-        const __mmask64 starts = _mm512_cmpeq_epi8_mask(here, dash) | slashes;
-        // How far the next byte lies past 'p', or past 'u' after a backslash; 0 to 4 is near.
-        const __m512i pastP = _mm512_sub_epi8(next, p);
-        const __m512i past = _mm512_mask_sub_epi8(pastP, slashes, pastP, uPastP);
-        const std::uint64_t found = _mm512_mask_cmple_epu8_mask(starts, past, four);
-        if (found == 0)
-            continue;
-        hits = found;
-        return at;
-    }
-    hits = 0;
-    return at;
-}
-
-// Goes through the places a block search (nextTailHitBlock, nextHeadHitBlock) finds, in
-// ascending order: nothing as soon as `stop` answers true at one; otherwise where the search
-// stopped, for the narrower loops to go on from. The search returns one block of hits at a
-// time and makes no call, so its compare values stay in registers for the whole pass.
-template <typename Mask, typename NextBlock, typename Stop>
-std::optional<qsizetype> wideHits(const char* bytes, qsizetype size, NextBlock next, Stop stop)
-{
-    qsizetype i = 0;
-    for (;;) {
-        Mask mask = 0;
-        i = next(bytes, i, size, mask);
-        if (mask == 0)
-            return i;
-        for (; mask != 0; mask &= mask - 1) {
-            if (stop(i + std::countr_zero(mask)))
-                return std::nullopt;
-        }
-        i += qsizetype(sizeof(Mask) * 8);
-    }
-}
-#endif
-
 // Calls `found` with each place of `text` where one of those names' ends or such an escape
 // begins, in ascending order, until it answers true; whether it did. None of them holds a line
 // feed, so a look over many lines at once finds what a look over each would.
@@ -214,69 +110,15 @@ template <typename Found> bool tailTypePlaces(QByteArrayView text, Found found)
         }
         return place && found(at);
     };
-    qsizetype i = 0;
-#if defined(__x86_64__)
-    if (hasWideVectors) {
-        const std::optional<qsizetype> stopped = wideHits<std::uint64_t>(
-            bytes, size,
-            [](const char* b, qsizetype at, qsizetype n, std::uint64_t& hits) {
-                return hasWidestVectors ? nextTailHitBlockWidest(b, at, n, hits)
-                                        : nextTailHitBlock(b, at, n, hits);
-            },
-            [&](qsizetype at) { return check(at); });
-        if (!stopped)
-            return true;
-        i = *stopped;
-    }
-#endif
-#if defined(__SSE2__)
-    const __m128i dash = _mm_set1_epi8('-');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const auto load = [bytes](qsizetype at) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    };
-    const auto hitsAt = [&](qsizetype at) {
-        const __m128i here = load(at);
-        const __m128i next = load(at + 1);
-        const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-        const __m128i nameStart =
-            _mm_or_si128(_mm_or_si128(is(next, 't'), is(next, 'p')), is(next, 's'));
-        return _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, dash), nameStart),
-                            _mm_and_si128(_mm_cmpeq_epi8(here, backslash), is(next, 'u')));
-    };
-    const auto checkAll = [&](qsizetype at, unsigned mask) {
-        for (; mask != 0; mask &= mask - 1) {
-            if (check(at + __builtin_ctz(mask)))
-                return true;
-        }
-        return false;
-    };
-    // Hits are rare: one test answers for 64 places.
-    for (; i + 64 + 8 <= size; i += 64) {
-        const __m128i a = hitsAt(i);
-        const __m128i b = hitsAt(i + 16);
-        const __m128i c = hitsAt(i + 32);
-        const __m128i d = hitsAt(i + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
-            continue;
-        if (checkAll(i, unsigned(_mm_movemask_epi8(a))) ||
-            checkAll(i + 16, unsigned(_mm_movemask_epi8(b))) ||
-            checkAll(i + 32, unsigned(_mm_movemask_epi8(c))) ||
-            checkAll(i + 48, unsigned(_mm_movemask_epi8(d))))
-            return true;
-    }
-    for (; i + 16 + 8 <= size; i += 16) {
-        if (checkAll(i, unsigned(_mm_movemask_epi8(hitsAt(i)))))
-            return true;
-    }
-#endif
-    for (; i < size; ++i) {
-        if ((bytes[i] == '-' || bytes[i] == '\\') && check(i))
-            return true;
-    }
-    return false;
+    return MarkerScan::firstPlace(MarkerScan::tailTypes, text, 0, check).has_value();
 }
 
+// Whether a line may be one of the tail's own types: its type, read raw or decoded, can only
+// be "last-prompt", "bridge-session", "custom-title" or "ai-title" when the line holds that
+// name's end with its closing quote, or a \u escape that could spell it. Lines without either
+// are passed over without a look at their type once the conversation's end is known. The
+// look goes by the first two bytes of what it seeks ("-t", "-p", "-s", "\u") and checks the
+// rest only where they are found.
 bool mayBeTailType(QByteArrayView line)
 {
     return tailTypePlaces(line, [](qsizetype) { return true; });
@@ -434,58 +276,6 @@ private:
     bool m_aiKnown = false;
 };
 
-#if defined(__x86_64__)
-__attribute__((target("avx2"), always_inline)) inline __m256i wideIs(__m256i v, char c)
-{
-    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
-}
-
-// The first block of 32 places from `at` on that holds a place worth a closer look (see
-// PlainMembers): where it starts, with those places in `hits`; where none does, where the
-// narrower loops go on from, with `hits` empty. The loop makes no call, so the values it
-// compares with stay in registers from block to block.
-__attribute__((target("avx2"))) qsizetype nextHeadHitBlock(const char* bytes, qsizetype at,
-                                                           qsizetype size, std::uint32_t& hits)
-{
-    // The four three-byte starts ('"' before "cw", "gi" or "en", '-' before "se") are told
-    // apart by their second byte's low three bits and its bit 4, which pick the bytes the
-    // start must have from three lookups: three compares answer for all four. A place no
-    // start picks wants a second byte that picks another place, so it never matches.
-    constexpr char none = 0;
-    constexpr char high = char(0x80);
-    const __m256i firsts =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, '"', none, '"', none, '"', none,
-                                                  none, none, '-', none, none, none, none));
-    const __m256i seconds =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0x81), high, high, 'c', high, 'e', high, 'g',
-                                                  high, high, high, 's', high, high, high, high));
-    const __m256i thirds =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, 'w', none, 'n', none, 'i', none,
-                                                  none, none, 'e', none, none, none, none));
-    const __m256i lowBits = _mm256_set1_epi8(7);
-    const __m256i bit3 = _mm256_set1_epi8(8);
-    for (; at + 34 <= size; at += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 1));
-        const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + 2));
-        const __m256i key = _mm256_or_si256(_mm256_and_si256(next, lowBits),
-                                            _mm256_and_si256(_mm256_srli_epi16(next, 1), bit3));
-        const __m256i starts = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi8(here, _mm256_shuffle_epi8(firsts, key)),
-                             _mm256_cmpeq_epi8(next, _mm256_shuffle_epi8(seconds, key))),
-            _mm256_cmpeq_epi8(after, _mm256_shuffle_epi8(thirds, key)));
-        const __m256i found =
-            _mm256_or_si256(_mm256_and_si256(wideIs(here, '\\'), wideIs(next, 'u')), starts);
-        hits = std::uint32_t(_mm256_movemask_epi8(found));
-        if (hits != 0)
-            return at;
-    }
-    hits = 0;
-    return at;
-}
-
-#endif
-
 // What a head line past the settled start could still change, judged from its raw bytes: a
 // folder not yet noted, a branch or entry point still missing, or a bridge session. Such a
 // member is seen only where it is written plainly, so a line that holds a \\u escape (which
@@ -519,8 +309,8 @@ public:
         const char* bytes = lines.data();
         const qsizetype size = lines.size();
         // A backslash, a quote or a dash may start something to look at: a \\u escape, one of
-        // the names, or "bridge-session"; the line is passed over once, sixteen places at a
-        // time where the processor allows, and only those places are looked at closely.
+        // the names, or "bridge-session"; the line is passed over once, and only those places
+        // are looked at closely.
         const auto fine = [&](qsizetype at) {
             const QByteArrayView rest(bytes + at, size - at);
             switch (bytes[at]) {
@@ -540,62 +330,9 @@ public:
                 return true;
             }
         };
-        const auto worthALook = [](char here, char next) {
-            return (here == '\\' && next == 'u') ||
-                   (here == '"' && (next == 'c' || next == 'g' || next == 'e')) ||
-                   (here == '-' && next == 's');
-        };
-        qsizetype i = 0;
-#if defined(__x86_64__)
-        if (hasWideVectors) {
-            qsizetype change = -1;
-            const std::optional<qsizetype> stopped = wideHits<std::uint32_t>(
-                bytes, size,
-                [](const char* b, qsizetype at, qsizetype n, std::uint32_t& hits) {
-                    return nextHeadHitBlock(b, at, n, hits);
-                },
-                [&](qsizetype at) {
-                    if (fine(at))
-                        return false;
-                    change = at;
-                    return true;
-                });
-            if (!stopped)
-                return change;
-            i = *stopped;
-        }
-#endif
-#if defined(__SSE2__)
-        const auto load = [bytes](qsizetype at) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        };
-        const auto is = [](__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
-        // Three bytes decide whether a place is worth a look: JSON puts a quote before every
-        // name, and prose an escape every few words, so two would still stop the pass often.
-        for (; i + 18 <= size; i += 16) {
-            const __m128i here = load(i);
-            const __m128i next = load(i + 1);
-            const __m128i after = load(i + 2);
-            const auto pair = [&](char a, char b) {
-                return _mm_and_si128(is(next, a), is(after, b));
-            };
-            const __m128i hits = _mm_or_si128(
-                _mm_or_si128(_mm_and_si128(is(here, '\\'), is(next, 'u')),
-                             _mm_and_si128(is(here, '-'), pair('s', 'e'))),
-                _mm_and_si128(
-                    is(here, '"'),
-                    _mm_or_si128(_mm_or_si128(pair('c', 'w'), pair('g', 'i')), pair('e', 'n'))));
-            for (unsigned mask = unsigned(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-                if (!fine(i + __builtin_ctz(mask)))
-                    return i + __builtin_ctz(mask);
-            }
-        }
-#endif
-        for (; i + 1 < size; ++i) {
-            if (worthALook(bytes[i], bytes[i + 1]) && !fine(i))
-                return i;
-        }
-        return -1;
+        return MarkerScan::firstPlace(MarkerScan::headNames, lines, 0,
+                                      [&](qsizetype at) { return !fine(at); })
+            .value_or(-1);
     }
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/IsoTimestamp.h"
+#include "core/claudecode/StringBodyScan.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,10 +11,6 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace purrlot::TranscriptLines {
 
@@ -128,47 +125,6 @@ template <typename Line> bool scheduledFrom(const Line& line)
                                     QJsonValue(QStringLiteral("scheduled-trigger"));
 }
 
-// From `from`, where the next quote or backslash lies, or the size when none does. Long string
-// bodies are the bulk of a line; they are passed over sixteen bytes at a time where the
-// processor allows.
-// Where the string whose body starts at `from` ends: its first quote that no backslash
-// escapes, or the end of the line. Prose and code hold a backslash every few words, so the
-// escapes are passed over inside each block rather than by starting a new look after each.
-qsizetype closingQuote(QByteArrayView line, qsizetype from)
-{
-    const char* bytes = line.data();
-    const qsizetype size = line.size();
-    qsizetype i = from;
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    while (i + 16 <= size) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        const unsigned quotes = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
-        unsigned special = quotes | unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)));
-        qsizetype next = i + 16;
-        while (special != 0) {
-            const int k = __builtin_ctz(special);
-            if ((quotes >> k) & 1u)
-                return i + k;
-            // A backslash: the byte after it is escaped, whatever it is.
-            if (k == 15) {
-                next = i + 17;
-                break;
-            }
-            special &= ~(3u << k);
-        }
-        i = next;
-    }
-#endif
-    while (i < size) {
-        if (bytes[i] == '"')
-            return i;
-        i += bytes[i] == '\\' ? 2 : 1;
-    }
-    return size;
-}
-
 } // namespace
 
 void note(const QJsonObject& line, QStringList& folders, std::optional<QString>& branch,
@@ -236,7 +192,7 @@ QuickType quickTypeWithin(QByteArrayView line, qsizetype limit)
             // The string's body: a backslash escapes the next byte, a quote ends it. Only the
             // bytes within the limit are looked at: a string that runs past it leaves the
             // answer open.
-            i = closingQuote(line.first(std::min(size, limit)), i + 1);
+            i = StringBodyScan::closingQuote(line.first(std::min(size, limit)), i + 1);
             break;
         default:
             break;

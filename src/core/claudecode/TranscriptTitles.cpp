@@ -1,6 +1,7 @@
 #include "core/claudecode/TranscriptTitles.h"
 
 #include "core/base/DisplayText.h"
+#include "core/claudecode/MarkerScan.h"
 #include "core/claudecode/TranscriptBytes.h"
 #include "core/claudecode/TranscriptLine.h"
 
@@ -8,13 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace purrlot {
 
@@ -30,113 +24,22 @@ constexpr std::uint64_t chunkSize = 1024 * 1024;
 constexpr qsizetype longestCarriedLine = 1024 * 1024;
 
 // Both markers end in the same seven bytes, with a dash and a quote six apart: look for that
-// pair (32 or 16 places at a time where the processor allows) and check the rest only there.
+// pair and check the rest only there.
 constexpr QByteArrayView sharedEnd = "-title\"";
 constexpr qsizetype aiDash = 10;     // where the dash lies in the ai-title marker
 constexpr qsizetype customDash = 14; // and in the custom-title marker
-
-#if defined(__x86_64__)
-const bool hasWideVectors = __builtin_cpu_supports("avx2");
-
-__attribute__((target("avx2"), always_inline)) inline __m256i widePairs(const char* at,
-                                                                        __m256i dash, __m256i quote)
-{
-    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 6));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(first, dash), _mm256_cmpeq_epi8(last, quote));
-}
-
-// The first block of 64 places from `at` on that holds a pair: where it starts, with its pairs
-// in `pairs`; where none does, where the narrower loops go on from, with `pairs` empty. The
-// loop makes no call, so the values it compares with stay in registers from block to block.
-__attribute__((target("avx2"))) qsizetype nextPairBlock(const char* bytes, qsizetype at,
-                                                        qsizetype size, std::uint64_t& pairs)
-{
-    const __m256i dash = _mm256_set1_epi8('-');
-    const __m256i quote = _mm256_set1_epi8('"');
-    for (; at + 64 + 6 <= size; at += 64) {
-        const __m256i a = widePairs(bytes + at, dash, quote);
-        const __m256i b = widePairs(bytes + at + 32, dash, quote);
-        if (_mm256_testz_si256(_mm256_or_si256(a, b), _mm256_or_si256(a, b)))
-            continue;
-        pairs = std::uint64_t(std::uint32_t(_mm256_movemask_epi8(a))) |
-                std::uint64_t(std::uint32_t(_mm256_movemask_epi8(b))) << 32;
-        return at;
-    }
-    pairs = 0;
-    return at;
-}
-
-// The pair search 64 places at a time from `at` on; calls `check` with each dash in ascending
-// order and gives back where it stopped, for the narrower loops to finish.
-template <typename Check>
-qsizetype wideMarkerPairs(const char* bytes, qsizetype at, qsizetype size, Check& check)
-{
-    qsizetype i = at;
-    for (;;) {
-        std::uint64_t mask = 0;
-        i = nextPairBlock(bytes, i, size, mask);
-        if (mask == 0)
-            return i;
-        while (mask != 0) {
-            check(i + __builtin_ctzll(mask));
-            mask &= mask - 1;
-        }
-        i += 64;
-    }
-}
-#endif
 
 // Calls `check` with every dash of `block` from `from` to before `to` that has a quote six
 // places on, in ascending order.
 template <typename Check>
 void forEachPair(QByteArrayView block, qsizetype from, qsizetype to, Check& check)
 {
-    const char* bytes = block.data();
     // A pair whose dash lies at `to` or beyond is not looked at.
     const qsizetype size = std::min(block.size(), to + 6);
-    qsizetype i = from;
-#if defined(__x86_64__)
-    if (hasWideVectors)
-        i = wideMarkerPairs(bytes, i, size, check);
-#endif
-#if defined(__SSE2__)
-    const __m128i dash = _mm_set1_epi8('-');
-    const __m128i quote = _mm_set1_epi8('"');
-    const auto pairs = [&](qsizetype at) {
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + 6));
-        return _mm_and_si128(_mm_cmpeq_epi8(first, dash), _mm_cmpeq_epi8(last, quote));
-    };
-    for (; i + 64 + 6 <= size; i += 64) {
-        // Pairs are rare: one test answers for 64 places.
-        const __m128i a = pairs(i);
-        const __m128i b = pairs(i + 16);
-        const __m128i c = pairs(i + 32);
-        const __m128i d = pairs(i + 48);
-        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
-            continue;
-        std::uint64_t mask = std::uint64_t(unsigned(_mm_movemask_epi8(a))) |
-                             std::uint64_t(unsigned(_mm_movemask_epi8(b))) << 16 |
-                             std::uint64_t(unsigned(_mm_movemask_epi8(c))) << 32 |
-                             std::uint64_t(unsigned(_mm_movemask_epi8(d))) << 48;
-        while (mask != 0) {
-            check(i + __builtin_ctzll(mask));
-            mask &= mask - 1;
-        }
-    }
-    for (; i + 16 + 6 <= size; i += 16) {
-        unsigned mask = unsigned(_mm_movemask_epi8(pairs(i)));
-        while (mask != 0) {
-            check(i + __builtin_ctz(mask));
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; i + 6 < size; ++i) {
-        if (bytes[i] == '-' && bytes[i + 6] == '"')
-            check(i);
-    }
+    MarkerScan::firstPlace(MarkerScan::titleEnds, block.first(size), from, [&check](qsizetype at) {
+        check(at);
+        return false;
+    });
 }
 
 // Dashes from `from` to before `to` whose places another reader found: `places` of them.

@@ -1,0 +1,424 @@
+#include "app/board/ImageInk.h"
+#include "app/board/TilePaint.h"
+#include "app/board/TileView.h"
+#include "app/shell/AnimationClock.h"
+#include "core/board/PulsingDots.h"
+#include "core/board/StateMark.h"
+#include "core/board/StatePalette.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace purrlot {
+
+namespace {
+
+// The smallest rect of `image`'s logical pixels holding every pixel that is not transparent,
+// a pixel wider each way.
+QRect inkOf(const QImage& image)
+{
+    const QRect pixels = ImageInk::bounds(image);
+    if (pixels.isEmpty())
+        return {};
+    const qreal ratio = image.devicePixelRatio();
+    return QRectF(pixels.x() / ratio, pixels.y() / ratio, pixels.width() / ratio,
+                  pixels.height() / ratio)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+QPainterPath roundedCard(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// A pin of the pin mark's glyph size, drawn upright about the origin.
+void paintPin(QPainter& painter, double size, const QColor& colour)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    const double head = size * 0.55;
+    painter.drawEllipse(QPointF(0, -size * 0.22), head / 2, head / 2);
+    painter.drawRect(QRectF(-size * 0.32, -size * 0.06, size * 0.64, size * 0.14));
+    painter.setPen(QPen(colour, std::max(0.8, size * 0.1), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(0, 0), QPointF(0, size * 0.5));
+}
+
+} // namespace
+
+void TileView::paintShown(QPainter& painter, const QRegion& region)
+{
+    const TileLayout shown = layout();
+    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    const double time = m_clock.now() - m_motionStart;
+    // The still parts are painted once into images; a frame of the breath or the dots paints
+    // only the stripe, at its opacity now, and the dots between them.
+    const qreal ratio = devicePixelRatioF();
+    bool redraw = m_still.isNull() || m_stillDirty || m_still.size() != size() * ratio;
+    // While the card hops or glides its fraction of a pixel changes every frame: the images
+    // follow it by whole pixels instead of being drawn again, and are redrawn once it rests.
+    QPointF imagesAt(0, 0);
+    if (!redraw && card != m_stillAt) {
+        if (m_hops || m_gliding)
+            imagesAt =
+                QPointF(std::round(card.x() - m_stillAt.x()), std::round(card.y() - m_stillAt.y()));
+        else
+            redraw = true;
+    }
+    if (redraw) {
+        m_stillAt = card;
+        TileLayout opaqueStripe = shown;
+        opaqueStripe.stripe.breathes = false;
+        opaqueStripe.stripe.colour = purrlot::palette(m_inputs.item.state).stripe;
+        opaqueStripe.contentOpacity = 1;
+        opaqueStripe.shown.fullLayout = true; // no chip mark in the stripe's image
+        opaqueStripe.shown.header = false;
+        const QSize pixels = size() * ratio;
+        for (auto [image, ink, layer] : {std::tuple{&m_still, &m_stillInk, Layer::still},
+                                         {&m_over, &m_overInk, Layer::over},
+                                         {&m_stripe, &m_stripeInk, Layer::moving}}) {
+            // The images are kept from one drawing to the next: only where the last one left
+            // pixels is cleared again.
+            if (image->size() != pixels || image->devicePixelRatio() != ratio) {
+                *image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+                image->setDevicePixelRatio(ratio);
+                image->fill(Qt::transparent);
+            } else if (!ink->isEmpty()) {
+                QPainter clear(image);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                clear.fillRect(*ink, Qt::transparent);
+            }
+            QPainter cache(image);
+            cache.translate(card);
+            paintLayer(cache, layer, layer == Layer::moving ? opaqueStripe : shown, m_texts,
+                       m_inputs.item.state, time, m_breath);
+            cache.end();
+            *ink = inkOf(*image);
+        }
+        m_stillDirty = false;
+    }
+    const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
+                                                : shown.stripe.colour.alpha;
+    const std::optional<QRectF> frame = markFrameOf(shown);
+    const bool dotsMove = frame && m_inputs.item.state == TriageState::working;
+    TilePaint::DotLook dots[3];
+    if (dotsMove && shown.dotsPulse) {
+        for (int i = 0; i < 3; ++i) {
+            const PulsingDots::Look look = PulsingDots::lookAt(i, time);
+            dots[i] = {look.opacity, look.scale};
+        }
+    }
+    // Rect by rect: under a clip of one rect the images are blended only where it lies, where
+    // a clip of many rects (the frame's whole region, as the window's own clip) has every blend
+    // walk them all. Each image only where it holds pixels: the rest of it would blend nothing.
+    // Where one image pixel is one device pixel, that part of an image is drawn as a source
+    // rectangle under the one clip of the rect; other ratios clip to each image's part.
+    const QPoint inkAt = imagesAt.toPoint();
+    const bool bySource = ratio == 1 && painter.transform().type() <= QTransform::TxTranslate;
+    const StateMark mark = stateMark(m_inputs.item.state);
+    // Dots drawn from sprites lie in their rectangle: a part beside it (a stripe) paints none.
+    const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
+    const bool sprites =
+        !dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate;
+    for (const QRect& part : region) {
+        if (bySource)
+            painter.setClipRect(part);
+        const auto drawImage = [&](const QImage& image, const QRect& ink) {
+            const QRect where = part & ink.translated(inkAt);
+            if (where.isEmpty())
+                return;
+            if (bySource) {
+                painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
+                return;
+            }
+            painter.setClipRect(where);
+            painter.drawImage(imagesAt, image);
+        };
+        drawImage(m_still, m_stillInk);
+        // The moving layer as paintLayer draws it, from the stripe's image.
+        painter.setOpacity(shown.contentOpacity * stripe);
+        drawImage(m_stripe, m_stripeInk);
+        painter.setOpacity(shown.contentOpacity);
+        if (dotsMove && (!sprites || part.intersects(dotsBox))) {
+            if (!bySource)
+                painter.setClipRect(part);
+            if (sprites) {
+                TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
+            } else {
+                painter.save();
+                painter.translate(card);
+                if (shown.liftScale != 1) {
+                    const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+                    painter.translate(centre);
+                    painter.scale(shown.liftScale, shown.liftScale);
+                    painter.translate(-centre);
+                }
+                TilePaint::paintStateMark(painter, mark, *frame, dots);
+                painter.restore();
+            }
+        }
+        painter.setOpacity(1);
+        drawImage(m_over, m_overInk);
+    }
+}
+std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
+{
+    // Alone in the middle (the chip), or at the head of the header.
+    if (!shown.shown.fullLayout) {
+        const QSizeF f = shown.chipMarkFrame;
+        return QRectF(
+            QPointF((shown.size.width() - f.width()) / 2, (shown.size.height() - f.height()) / 2),
+            f);
+    }
+    if (!shown.shown.header)
+        return std::nullopt;
+    const double row =
+        std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
+    const QSizeF f = shown.stateMarkFrame;
+    return QRectF(shown.sidePadding, shown.headerTopPadding + row / 2 - f.height() / 2, f.width(),
+                  f.height());
+}
+
+namespace {
+
+QRectF cardOf(const TileLayout& shown)
+{
+    return QRectF(QPointF(0, 0), shown.size);
+}
+
+// The typing dots move with the clock; every other mark stands still.
+bool markMoves(const StateMark& mark)
+{
+    return mark.kind == StateMark::Kind::typingDots;
+}
+
+// Behind the card, unclipped: a lifted tile's shadow, in rings that fade outward.
+void paintDragShadow(QPainter& painter, const TileLayout& shown)
+{
+    if (!shown.shown.dragLift)
+        return;
+    const QRectF card = cardOf(shown);
+    const QColor shadow = TilePaint::colour(shown.dragShadow.colour);
+    const int layers = 6;
+    painter.setPen(Qt::NoPen);
+    for (int i = layers; i >= 1; --i) {
+        const double spread = shown.dragShadow.radius * i / layers;
+        QColor ring = shadow;
+        ring.setAlphaF(float(shadow.alphaF() / layers));
+        painter.setBrush(ring);
+        painter.drawPath(
+            roundedCard(card.translated(shown.dragShadow.offset)
+                            .adjusted(-spread / 2, -spread / 2, spread / 2, spread / 2),
+                        shown.cornerRadius + spread / 2));
+    }
+}
+
+// Around the card, unclipped: the highlight's strokes.
+void paintGlow(QPainter& painter, const TileLayout& shown)
+{
+    if (!shown.shown.highlightGlow)
+        return;
+    painter.setOpacity(shown.contentOpacity);
+    painter.setBrush(Qt::NoBrush);
+    for (const TileLayout::Stroke& stroke : shown.glow) {
+        painter.setPen(QPen(TilePaint::colour(stroke.colour), stroke.width));
+        painter.drawPath(roundedCard(cardOf(shown), shown.cornerRadius));
+    }
+    painter.setOpacity(1);
+}
+
+// The title's font: it shrinks to fit the width, down to its minimum scale, before the line
+// is cut short.
+QFont fittedTitleFont(const TileLayout& shown, const QString& title, double width)
+{
+    QFont font = TilePaint::font(shown.titleFont);
+    if (!shown.shown.title || title.isEmpty())
+        return font;
+    const double full = shown.titleFont.size;
+    double size = full;
+    while (size > full * shown.titleMinimumScale &&
+           QFontMetricsF(font).horizontalAdvance(title) > width) {
+        size = std::max(full * shown.titleMinimumScale, size * 0.92);
+        font.setPixelSize(std::max(1, int(std::lround(size))));
+        if (int(std::lround(size)) <= 1)
+            break;
+    }
+    return font;
+}
+
+// The header row beside the mark: the host badge at the right, the tag between the two.
+void paintHeader(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
+                 const QRectF& row)
+{
+    using TilePaint::paintLine;
+    const QFont small = TilePaint::font(shown.smallFont);
+    const QColor smallColour = TilePaint::colour(shown.smallColour);
+    const double markWidth = shown.stateMarkFrame.width();
+    const double badgeWidth = std::min(QFontMetricsF(small).horizontalAdvance(texts.hostBadge),
+                                       std::max(0.0, row.width() - markWidth));
+    paintLine(painter, texts.hostBadge, small, smallColour,
+              QRectF(row.right() - badgeWidth, row.top(), badgeWidth, row.height()),
+              Qt::AlignRight | Qt::AlignVCenter);
+    if (shown.shown.tag) {
+        const double tagLeft = row.left() + markWidth + shown.headerSpacing;
+        const double tagRight = row.right() - badgeWidth - shown.headerSpacing;
+        paintLine(painter, texts.tag, small, smallColour,
+                  QRectF(tagLeft, row.top(), std::max(0.0, tagRight - tagLeft), row.height()));
+    }
+}
+
+// The full layout's texts: the header, then the title, subtitle and age, with the height they
+// leave split above and below the title and subtitle.
+void paintTexts(QPainter& painter, const TileLayout& shown, const TileTexts& texts)
+{
+    using TilePaint::colour;
+    using TilePaint::paintLine;
+    const QRectF card = cardOf(shown);
+    const double left = shown.sidePadding;
+    const double width = card.width() - 2 * shown.sidePadding;
+    const double top = shown.shown.header ? shown.headerTopPadding : 0;
+    const double headerHeight =
+        !shown.shown.header
+            ? shown.headerStandIn
+            : std::max(shown.stateMarkFrame.height(), TilePaint::lineHeight(shown.smallFont));
+    const QFont subtitleFont = TilePaint::font(shown.subtitleFont);
+    const QFont ageFont = TilePaint::font(shown.ageFont);
+    const QFont title = fittedTitleFont(shown, texts.title, width);
+    const double titleHeight = shown.shown.title ? QFontMetricsF(title).height() : 0;
+    const double subtitleHeight = shown.shown.subtitle ? QFontMetricsF(subtitleFont).height() : 0;
+    const double ageHeight = shown.shown.age ? QFontMetricsF(ageFont).height() : 0;
+    const double fixed = top + headerHeight + titleHeight + subtitleHeight + ageHeight;
+    const double spare = std::max(0.0, card.height() - shown.bottomPadding - fixed);
+
+    if (shown.shown.header)
+        paintHeader(painter, shown, texts, QRectF(left, top, width, headerHeight));
+    double y = top + headerHeight + spare / 2;
+    if (shown.shown.title) {
+        paintLine(painter, texts.title, title, colour(shown.titleColour),
+                  QRectF(left, y, width, titleHeight));
+        y += titleHeight;
+    }
+    if (shown.shown.subtitle) {
+        paintLine(painter, texts.subtitle, subtitleFont, colour(shown.subtitleColour),
+                  QRectF(left, y, width, subtitleHeight));
+        y += subtitleHeight;
+    }
+    y += spare / 2;
+    if (shown.shown.age)
+        paintLine(painter, texts.age, ageFont, colour(shown.ageColour),
+                  QRectF(left, y, width, ageHeight));
+}
+
+// What stands still: behind the card the drag shadow and the glow; then, clipped to the
+// card, its background, a still mark and the texts.
+void paintStillLayer(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
+                     TriageState state)
+{
+    paintDragShadow(painter, shown);
+    paintGlow(painter, shown);
+    const QRectF card = cardOf(shown);
+    painter.setClipPath(roundedCard(card, shown.cornerRadius), Qt::IntersectClip);
+    painter.fillRect(card, TilePaint::colour(shown.background));
+    painter.setOpacity(shown.contentOpacity);
+    const StateMark mark = stateMark(state);
+    const std::optional<QRectF> markFrame = TileView::markFrameOf(shown);
+    if (markFrame && !markMoves(mark))
+        TilePaint::paintStateMark(painter, mark, *markFrame);
+    if (shown.shown.fullLayout)
+        paintTexts(painter, shown, texts);
+}
+
+// What moves, clipped to the card: the typing dots and the stripe along the top.
+void paintMovingLayer(QPainter& painter, const TileLayout& shown, TriageState state,
+                      double motionTime, const BreathingFill& breath)
+{
+    const QRectF card = cardOf(shown);
+    painter.setClipPath(roundedCard(card, shown.cornerRadius), Qt::IntersectClip);
+    painter.setOpacity(shown.contentOpacity);
+    const StateMark mark = stateMark(state);
+    const std::optional<QRectF> markFrame = TileView::markFrameOf(shown);
+    if (markFrame && markMoves(mark)) {
+        TilePaint::DotLook dots[3];
+        if (shown.dotsPulse) {
+            for (int i = 0; i < 3; ++i) {
+                const PulsingDots::Look look = PulsingDots::lookAt(i, motionTime);
+                dots[i] = {look.opacity, look.scale};
+            }
+        }
+        TilePaint::paintStateMark(painter, mark, *markFrame, dots);
+    }
+    QColor stripe = TilePaint::colour(shown.stripe.colour);
+    if (shown.stripe.breathes)
+        stripe =
+            TilePaint::colour(purrlot::palette(state).stripe.opacity(breath.opacityAt(motionTime)));
+    painter.fillRect(QRectF(0, 0, card.width(), shown.stripe.height), stripe);
+}
+
+// What lies over both: the pin mark (clipped to the card), then the border inside its edge.
+void paintOverLayer(QPainter& painter, const TileLayout& shown)
+{
+    const QRectF card = cardOf(shown);
+    const double radius = shown.cornerRadius;
+    if (shown.shown.pinMark) {
+        painter.save();
+        painter.setClipPath(roundedCard(card, radius), Qt::IntersectClip);
+        painter.setOpacity(shown.contentOpacity);
+        const double size = shown.pinMark.font.size;
+        painter.translate(card.width() - shown.pinMark.trailingPadding - size / 2,
+                          card.height() - shown.pinMark.bottomPadding - size / 2);
+        painter.rotate(shown.pinMark.rotation);
+        paintPin(painter, size, TilePaint::colour(shown.pinMark.colour));
+        painter.restore();
+    }
+    painter.setOpacity(shown.contentOpacity);
+    const double w = shown.border.width;
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(
+        QPen(TilePaint::colour(shown.border.colour), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.drawPath(
+        roundedCard(card.adjusted(w / 2, w / 2, -w / 2, -w / 2), std::max(0.0, radius - w / 2)));
+}
+
+} // namespace
+
+void TileView::paintCard(QPainter& painter, const TileLayout& shown, const TileTexts& texts,
+                         TriageState state, double motionTime, const BreathingFill& breath)
+{
+    paintLayer(painter, Layer::still, shown, texts, state, motionTime, breath);
+    paintLayer(painter, Layer::moving, shown, texts, state, motionTime, breath);
+    paintLayer(painter, Layer::over, shown, texts, state, motionTime, breath);
+}
+
+void TileView::paintLayer(QPainter& painter, Layer layer, const TileLayout& shown,
+                          const TileTexts& texts, TriageState state, double motionTime,
+                          const BreathingFill& breath)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (shown.liftScale != 1) {
+        const QPointF centre = cardOf(shown).center();
+        painter.translate(centre);
+        painter.scale(shown.liftScale, shown.liftScale);
+        painter.translate(-centre);
+    }
+    switch (layer) {
+    case Layer::still:
+        paintStillLayer(painter, shown, texts, state);
+        break;
+    case Layer::moving:
+        paintMovingLayer(painter, shown, state, motionTime, breath);
+        break;
+    case Layer::over:
+        paintOverLayer(painter, shown);
+        break;
+    }
+    painter.restore();
+}
+
+} // namespace purrlot
