@@ -21,7 +21,8 @@ public:
         : m_storage(new char[std::size_t(shift + text.size())]),
           m_bytes(m_storage.get() + shift, text.size())
     {
-        std::memcpy(m_storage.get() + shift, text.data(), std::size_t(text.size()));
+        if (!text.isEmpty())
+            std::memcpy(m_storage.get() + shift, text.data(), std::size_t(text.size()));
     }
     QByteArrayView bytes() const { return m_bytes; }
 
