@@ -89,6 +89,21 @@ std::optional<ProcProcessTable::Stat> ProcProcessTable::liveStat(std::int32_t pi
     return stat;
 }
 
+bool ProcProcessTable::descendsFrom(std::int32_t pid, std::int32_t ancestor)
+{
+    constexpr int ancestorLimit = 32;
+    std::optional<std::int32_t> current = pid;
+    for (int looked = 0; current && looked < ancestorLimit; ++looked) {
+        if (*current == ancestor)
+            return true;
+        const std::optional<Stat> stat = liveStat(*current);
+        if (!stat || stat->parent <= 1)
+            return false;
+        current = stat->parent;
+    }
+    return false;
+}
+
 std::optional<Date> ProcProcessTable::startTime(std::int32_t pid) const
 {
     const std::optional<Stat> stat = liveStat(pid);

@@ -32,6 +32,9 @@ public:
     static std::optional<Stat> parseStat(QByteArrayView line);
     // The stat of a live process: none when it is gone, a zombie, or not the asked pid.
     static std::optional<Stat> liveStat(std::int32_t pid);
+    // Whether `ancestor` is `pid` or one of its live ancestors, within more generations than
+    // any shell nesting between a terminal multiplexer and an agent.
+    static bool descendsFrom(std::int32_t pid, std::int32_t ancestor);
 
 private:
 

@@ -17,27 +17,11 @@ namespace {
 
 // screen answers at once; one that hangs must not hold up the click that asked.
 constexpr int answerMilliseconds = 2000;
-// More ancestors than any shell nesting between a window and an agent.
-constexpr int ancestorLimit = 32;
 
 bool isWindowNumber(const QByteArray& text)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}$"));
     return number.match(QString::fromLatin1(text)).hasMatch();
-}
-
-bool descendsFrom(std::int32_t pid, std::int32_t ancestor)
-{
-    std::optional<std::int32_t> current = pid;
-    for (int looked = 0; current && looked < ancestorLimit; ++looked) {
-        if (*current == ancestor)
-            return true;
-        const std::optional<ProcProcessTable::Stat> stat = ProcProcessTable::liveStat(*current);
-        if (!stat || stat->parent <= 1)
-            return false;
-        current = stat->parent;
-    }
-    return false;
 }
 
 QByteArray commandName(std::int32_t pid)
@@ -111,7 +95,7 @@ std::optional<TerminalPanes::Pane> ScreenPanes::paneOf(std::int32_t pid) const
     if (!sty || !window || !isWindowNumber(*window))
         return std::nullopt;
     const std::optional<std::int32_t> server = serverOf(*sty);
-    if (!server || !descendsFrom(pid, *server) || commandName(*server) != "screen")
+    if (!server || !ProcProcessTable::descendsFrom(pid, *server) || commandName(*server) != "screen")
         return std::nullopt;
     // A session in a folder of the user's own choosing is found there again.
     QString reached = QString::fromLocal8Bit(*sty);

@@ -12,28 +12,12 @@ namespace {
 
 // tmux answers at once; one that hangs must not hold up the click that asked.
 constexpr int answerMilliseconds = 2000;
-// More ancestors than any shell nesting between a pane and an agent.
-constexpr int ancestorLimit = 32;
 constexpr qsizetype answerLimit = 64 * 1024;
 
 bool isPaneID(const QByteArray& text)
 {
     static const QRegularExpression pane(QStringLiteral("^%[0-9]{1,9}$"));
     return pane.match(QString::fromLatin1(text)).hasMatch();
-}
-
-bool descendsFrom(std::int32_t pid, std::int32_t ancestor)
-{
-    std::optional<std::int32_t> current = pid;
-    for (int looked = 0; current && looked < ancestorLimit; ++looked) {
-        if (*current == ancestor)
-            return true;
-        const std::optional<ProcProcessTable::Stat> stat = ProcProcessTable::liveStat(*current);
-        if (!stat || stat->parent <= 1)
-            return false;
-        current = stat->parent;
-    }
-    return false;
 }
 
 } // namespace
@@ -92,7 +76,7 @@ std::optional<TerminalPanes::Pane> TmuxPanes::paneOf(std::int32_t pid) const
     const QList<QByteArray> fields = where->trimmed().split(' ');
     bool numeric = false;
     const std::int32_t panePid = fields.value(0).toInt(&numeric);
-    if (fields.size() != 2 || !numeric || !descendsFrom(pid, panePid) ||
+    if (fields.size() != 2 || !numeric || !ProcProcessTable::descendsFrom(pid, panePid) ||
         !fields[1].startsWith('$'))
         return std::nullopt;
 
