@@ -29,6 +29,12 @@ function(purrlot_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${main} purrlot_test_support ${ARG_LIBS} GTest::gtest
                         GTest::gmock)
   purrlot_target_defaults(${ARG_NAME})
+  # Full debug information for GoogleTest's expanded macros took more than half of a test's
+  # compile time; line tables still name the failing line and the stack. The program and its
+  # libraries keep theirs, and the sanitized build keeps everything.
+  if(NOT PURRLOT_SANITIZE)
+    target_compile_options(${ARG_NAME} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  endif()
   purrlot_test_environment(env)
   if(ARG_X11)
     add_test(NAME ${ARG_NAME} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/x-test.sh

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake make ninja-build pkg-config
+  g++ cmake make ninja-build pkg-config mold
   # runtime libraries
   qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev libgl-dev
   # the X extensions the pointer watch, the cat windows and the search key speak: XInput 2,
