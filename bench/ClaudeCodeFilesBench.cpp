@@ -1,7 +1,8 @@
 // Reading Claude Code's files: the past-transcript catalogue over generated transcripts, cold
 // (a new catalogue, every transcript summarised) and warm (a rescan of an unchanged folder),
 // and a full read of a session registry of 20 records. "Cold" is the catalogue's state; the
-// generated files sit in the page cache either way.
+// generated files sit in the page cache either way. The cold catalogue's ratio is to its
+// floor over the same files in the same run: a positioned read of each file's last MiB.
 //
 // The real-sized shapes use transcripts as Claude Code writes them (lines of several KB, a
 // median near 100 KB, a few of megabytes; about 360 KB on average; a first prompt of 2-80 KB,
@@ -43,6 +44,7 @@ namespace {
 struct Home {
     QTemporaryDir dir;
     std::uint64_t bytes = 0;
+    std::vector<QByteArray> paths;
 };
 
 const Home& homeWith(int count)
@@ -56,11 +58,12 @@ const Home& homeWith(int count)
                 QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
             const QByteArray bytes = transcriptBytes(i, 7);
             home->bytes += std::uint64_t(bytes.size());
-            writeFile(home->dir.path() +
-                          QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")
-                              .arg(i % 40)
-                              .arg(id),
-                      bytes);
+            const QString path =
+                home->dir.path() + QStringLiteral("/.claude/projects/-home-dev-project-%1/%2.jsonl")
+                                       .arg(i % 40)
+                                       .arg(id);
+            writeFile(path, bytes);
+            home->paths.push_back(QFile::encodeName(path));
         }
     }
     return *home;
@@ -84,16 +87,92 @@ int scan(ClaudeCodeHistory& history)
     return records;
 }
 
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The calling thread's processor time in milliseconds: on a shared machine, the part of a
+// figure that other programs' turns on the processor do not inflate.
+double threadMilliseconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The floor of a cold catalogue: open each file, read its last MiB (the most the title reader
+// reads), close it.
+std::uint64_t readLastMiB(const std::vector<QByteArray>& paths)
+{
+    static std::vector<char> buffer(1024 * 1024);
+    std::uint64_t total = 0;
+    for (const QByteArray& path : paths) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            throw std::runtime_error("cannot read a bench file");
+        const off_t start =
+            st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
+        const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
+        total += n > 0 ? std::uint64_t(n) : 0;
+        ::close(fd);
+    }
+    return total;
+}
+
+void reportRatio(benchmark::State& state, const std::vector<double>& figures,
+                 const std::vector<double>& floors)
+{
+    std::vector<double> a = figures;
+    std::vector<double> b = floors;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    const double figure = a[a.size() / 2];
+    const double floor = b[b.size() / 2];
+    state.counters["ms"] = figure;
+    state.counters["floor_ms"] = floor;
+    state.counters["ratio"] = figure / floor;
+}
+
+// The same for processor time, which other programs on the machine inflate less.
+void reportCpuRatio(benchmark::State& state, std::vector<double> figures,
+                    std::vector<double> floors)
+{
+    std::sort(figures.begin(), figures.end());
+    std::sort(floors.begin(), floors.end());
+    state.counters["cpu_ratio"] = figures[figures.size() / 2] / floors[floors.size() / 2];
+}
+
+// Each iteration also reads the same files' floor, outside the timing, for the ratio.
 void BM_CatalogueCold(benchmark::State& state)
 {
     const Home& home = homeWith(int(state.range(0)));
     std::uint64_t bytes = 0;
     int records = 0;
+    std::vector<double> figures;
+    std::vector<double> floors;
+    std::vector<double> cpuFigures;
+    std::vector<double> cpuFloors;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto start = std::chrono::steady_clock::now();
+        double cpuStart = threadMilliseconds();
+        readLastMiB(home.paths);
+        floors.push_back(since(start));
+        cpuFloors.push_back(threadMilliseconds() - cpuStart);
+        state.ResumeTiming();
+        start = std::chrono::steady_clock::now();
+        cpuStart = threadMilliseconds();
         ClaudeCodeHistory history(home.dir.path());
         records = scan(history);
+        figures.push_back(since(start));
+        cpuFigures.push_back(threadMilliseconds() - cpuStart);
         bytes += bytesRead(history);
     }
+    reportRatio(state, figures, floors);
+    reportCpuRatio(state, cpuFigures, cpuFloors);
     state.counters["records"] = records;
     state.counters["bytes_read"] =
         benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
@@ -225,21 +304,6 @@ const RealHome& realHomeWith(int count)
     return *home;
 }
 
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
-// The calling thread's processor time in milliseconds: on a shared machine, the part of a
-// figure that other programs' turns on the processor do not inflate.
-double threadMilliseconds()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
 void dropFromPageCache(const RealHome& home)
 {
     for (const QByteArray& path : home.paths) {
@@ -249,40 +313,6 @@ void dropFromPageCache(const RealHome& home)
             ::close(fd);
         }
     }
-}
-
-// The floor of a cold catalogue: open each file, read its last MiB (the most the title reader
-// reads), close it.
-std::uint64_t readLastMiB(const RealHome& home)
-{
-    static std::vector<char> buffer(1024 * 1024);
-    std::uint64_t total = 0;
-    for (const QByteArray& path : home.paths) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            throw std::runtime_error("cannot read a bench file");
-        const off_t start =
-            st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
-        const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
-        total += n > 0 ? std::uint64_t(n) : 0;
-        ::close(fd);
-    }
-    return total;
-}
-
-void reportRatio(benchmark::State& state, const std::vector<double>& figures,
-                 const std::vector<double>& floors)
-{
-    std::vector<double> a = figures;
-    std::vector<double> b = floors;
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    const double figure = a[a.size() / 2];
-    const double floor = b[b.size() / 2];
-    state.counters["ms"] = figure;
-    state.counters["floor_ms"] = floor;
-    state.counters["ratio"] = figure / floor;
 }
 
 // `disk`: each side reads from the disk, not the page cache.
@@ -301,7 +331,7 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
             dropFromPageCache(home);
         auto start = std::chrono::steady_clock::now();
         double cpuStart = threadMilliseconds();
-        floorBytes = readLastMiB(home);
+        floorBytes = readLastMiB(home.paths);
         floors.push_back(since(start));
         cpuFloors.push_back(threadMilliseconds() - cpuStart);
         if (disk)
@@ -324,12 +354,8 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
         state.counters["title_ms"] = stats.titleTime;
     }
     reportRatio(state, figures, floors);
-    if (!disk) {
-        std::sort(cpuFigures.begin(), cpuFigures.end());
-        std::sort(cpuFloors.begin(), cpuFloors.end());
-        state.counters["cpu_ratio"] =
-            cpuFigures[cpuFigures.size() / 2] / cpuFloors[cpuFloors.size() / 2];
-    }
+    if (!disk)
+        reportCpuRatio(state, cpuFigures, cpuFloors);
     state.counters["records"] = records;
     state.counters["bytes_read"] = double(bytes);
     state.counters["floor_bytes"] = double(floorBytes);

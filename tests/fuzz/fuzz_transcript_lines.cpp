@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QString>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = QString::fromUtf8(bytes);
     TranscriptLines::cleanPrompt(text);
     TranscriptLines::unescape(text);
+    // A value's prompt read from a start of its bytes is the one its whole text gives.
+    qsizetype valueEnd = 0;
+    while (valueEnd < view.size() && view[valueEnd] != '"')
+        valueEnd += view[valueEnd] == '\\' ? 2 : 1;
+    const QString valueText = QString::fromUtf8(view.first(std::min(valueEnd, view.size())));
+    if (TranscriptLines::promptOfValue(view) !=
+        TranscriptLines::cleanPrompt(TranscriptLines::unescape(valueText)))
+        std::abort();
     TranscriptLines::value(u"cwd", text);
     const QStringList patterns{QStringLiteral("\"text\":\""), QStringLiteral("\"content\":\"")};
     for (qsizetype from = 0;;) {

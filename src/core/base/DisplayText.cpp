@@ -46,6 +46,11 @@ QString withoutControls(QStringView text, Breaks breaks)
     const char16_t tab = breaks == Breaks::toSpace ? u' ' : u'\t';
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        // Printable ASCII, most of any text, is neither a break nor a control.
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
+            *to++ = c.unicode();
+            continue;
+        }
         if (isLineBreak(c)) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
                 ++i;

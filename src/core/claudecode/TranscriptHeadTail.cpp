@@ -406,7 +406,11 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
         if (counted)
             counted(std::uint64_t(bytes->size()));
         const bool reachesEnd = std::uint64_t(bytes->size()) >= file.size;
-        result = std::pair{parseHead(*bytes, reachesEnd, wantsLastActive), int(window)};
+        // A first prompt this window cuts sends the read on to the wider window, whose head
+        // replaces this one's: the prompt is only marked as cut here, not decoded.
+        const bool widerFollows = i + 1 < headWindows.size() && window < file.size;
+        result =
+            std::pair{parseHead(*bytes, reachesEnd, wantsLastActive, !widerFollows), int(window)};
         const TranscriptHead& head = result->first;
         if (head.firstPrompt && !head.firstPromptCut)
             break;
@@ -493,7 +497,8 @@ bool hasHeadType(const TranscriptLine& line, QByteArrayView piece, bool typeSett
 
 } // namespace
 
-TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive)
+TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive,
+                         bool readsCutPrompt)
 {
     TranscriptHead head;
     TranscriptLine line;
@@ -541,7 +546,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         start = last ? window.size() + 1 : lineFeed + 1;
         if (last && !reachesEnd) {
             if (!piece.isEmpty())
-                tolerantScan(piece, head);
+                tolerantScan(piece, head, readsCutPrompt);
             continue;
         }
         if (piece.isEmpty())
@@ -613,7 +618,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
     return head;
 }
 
-void tolerantScan(QByteArrayView piece, TranscriptHead& head)
+void tolerantScan(QByteArrayView piece, TranscriptHead& head, bool readsPrompt)
 {
     // Read as bytes: the names looked for are ASCII, and only the values found are decoded.
     const QByteArrayView text = piece.first(std::min(piece.size(), scanPrefix));
@@ -649,20 +654,23 @@ void tolerantScan(QByteArrayView piece, TranscriptHead& head)
     if (head.firstPrompt)
         return;
     head.firstPromptCut = true;
+    if (!readsPrompt)
+        return;
     if (TranscriptLines::find(piece, TranscriptLines::scheduledMarker) >= 0)
         head.isScheduled = true;
     const QByteArrayView prefix = piece.first(std::min(piece.size(), promptPrefix));
     qsizetype from = 0;
-    while (const std::optional<TranscriptLines::ByteStringValue> found =
-               TranscriptLines::firstStringValue({"\"text\":\"", "\"content\":\""}, prefix, from)) {
-        if (std::optional<QString> cleaned = TranscriptLines::cleanPrompt(
-                TranscriptLines::unescape(QString::fromUtf8(found->value)))) {
+    while (const std::optional<qsizetype> start =
+               TranscriptLines::firstValueStart({"\"text\":\"", "\"content\":\""}, prefix, from)) {
+        if (std::optional<QString> cleaned =
+                TranscriptLines::promptOfValue(prefix.sliced(*start))) {
             head.firstPrompt = std::move(cleaned);
             return;
         }
-        if (found->end <= from)
+        const qsizetype end = TranscriptLines::afterValue(prefix, *start);
+        if (end <= from)
             return;
-        from = found->end;
+        from = end;
     }
 }
 

@@ -90,11 +90,17 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& byte
                                TranscriptTitles::Places* titlePlaces = nullptr);
 
 // `reachesEnd`: the window holds the whole file, so its last line is not cut.
-TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive = true);
+// `readsCutPrompt` false, for a caller that reads a wider window when the first prompt lies
+// in the cut line: that prompt is not read, only marked as cut (as tolerantScan's
+// `readsPrompt`).
+TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive = true,
+                         bool readsCutPrompt = true);
 // `fromStart`: the window begins at offset 0, so its first line is not cut.
 TranscriptTail parseTail(QByteArrayView window, bool fromStart);
-// Reads what it can, as text, from the cut last line of a head window.
-void tolerantScan(QByteArrayView piece, TranscriptHead& head);
+// Reads what it can, as text, from the cut last line of a head window. `readsPrompt` false
+// leaves a first prompt still missing unread: the head only says it was looked for in a cut
+// line (firstPromptCut), and isScheduled is left as it was.
+void tolerantScan(QByteArrayView piece, TranscriptHead& head, bool readsPrompt = true);
 
 } // namespace TranscriptHeadTail
 

@@ -384,11 +384,14 @@ QString TranscriptLine::decode(const Member& member)
     bytes.reserve(member.value.size());
     const QByteArrayView text = member.value;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\\') {
-            bytes.append(c);
-            continue;
-        }
+        // The text between escapes is copied a run at a time.
+        qsizetype next = text.indexOf('\\', i);
+        if (next < 0)
+            next = text.size();
+        bytes.append(text.sliced(i, next - i));
+        i = next;
+        if (i >= text.size())
+            break;
         const char e = text[++i];
         switch (e) {
         case 'b':

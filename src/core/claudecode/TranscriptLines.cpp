@@ -239,32 +239,61 @@ qsizetype indexIn(QByteArrayView bytes, QByteArrayView pattern, qsizetype from)
     return find(bytes, pattern, from);
 }
 
-// The earliest pattern's value: where it starts and where its closing quote lies (or the end).
-// A backslash passes over the unit after it, which is the same in bytes as in UTF-16: an
+// Where the earliest pattern's value starts. The text is looked through a stretch at a
+// time, so that a pattern it lacks is not sought through all of it when another lies near
+// the start; within a stretch a pattern later in the list counts only when it starts before
+// the best found so far (an earlier one wins a tie).
+template <typename View, typename Patterns>
+std::optional<qsizetype> valueStartAt(const Patterns& patterns, View text, qsizetype from)
+{
+    constexpr qsizetype stretch = 4096;
+    for (qsizetype low = from; low < text.size(); low += stretch) {
+        qsizetype best = -1;
+        qsizetype bestLength = 0;
+        for (const auto& pattern : patterns) {
+            // Only an occurrence that starts before `limit` counts.
+            const qsizetype limit = best < 0 ? std::min(text.size(), low + stretch) : best;
+            const View within = text.first(std::min(text.size(), limit + pattern.size() - 1));
+            const qsizetype at = indexIn(within, pattern, low);
+            if (at >= 0 && at < limit) {
+                best = at;
+                bestLength = pattern.size();
+            }
+        }
+        if (best >= 0)
+            return best + bestLength;
+    }
+    return std::nullopt;
+}
+
+// Where the value starting at `start` ends: its closing quote, or the end of the text. A
+// backslash passes over the unit after it, which is the same in bytes as in UTF-16: an
 // escaped character that is not ASCII is never a quote or a backslash in either.
+qsizetype valueEnd(QStringView text, qsizetype start)
+{
+    for (qsizetype i = start; i < text.size(); ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'"')
+            return i;
+    }
+    return text.size();
+}
+
+qsizetype valueEnd(QByteArrayView text, qsizetype start)
+{
+    return StringBodyScan::closingQuote(text, start);
+}
+
+// The earliest pattern's value: where it starts and where its closing quote lies (or the end).
 template <typename View, typename Patterns>
 std::optional<std::pair<qsizetype, qsizetype>> stringValueAt(const Patterns& patterns, View text,
                                                              qsizetype from)
 {
-    qsizetype best = -1;
-    qsizetype bestLength = 0;
-    for (const auto& pattern : patterns) {
-        const qsizetype at = indexIn(text, pattern, from);
-        if (at >= 0 && (best < 0 || at < best)) {
-            best = at;
-            bestLength = pattern.size();
-        }
-    }
-    if (best < 0)
+    const std::optional<qsizetype> start = valueStartAt(patterns, text, from);
+    if (!start)
         return std::nullopt;
-    const qsizetype start = best + bestLength;
-    for (qsizetype i = start; i < text.size(); ++i) {
-        if (text[i] == '\\')
-            ++i;
-        else if (text[i] == '"')
-            return std::pair{start, i};
-    }
-    return std::pair{start, text.size()};
+    return std::pair{*start, valueEnd(text, *start)};
 }
 
 std::optional<QString> nonEmpty(QString text)
@@ -284,6 +313,17 @@ std::optional<StringValue> firstStringValue(const QStringList& patterns, QString
         return std::nullopt;
     const auto [start, end] = *found;
     return StringValue{text.sliced(start, end - start), std::min(end + 1, text.size())};
+}
+
+std::optional<qsizetype> firstValueStart(std::initializer_list<QByteArrayView> patterns,
+                                         QByteArrayView text, qsizetype from)
+{
+    return valueStartAt(patterns, text, from);
+}
+
+qsizetype afterValue(QByteArrayView text, qsizetype start)
+{
+    return std::min(valueEnd(text, start) + 1, text.size());
 }
 
 std::optional<ByteStringValue> firstStringValue(std::initializer_list<QByteArrayView> patterns,
@@ -451,11 +491,56 @@ PromptAnswer promptOf(QStringView input, bool whole)
     return {true, result.toString()};
 }
 
-// Prompts run to many KB, of which DisplayText::maxGraphemes characters are kept: the
-// content is decoded from a start this long, and whole only when the start does not tell.
-constexpr qsizetype promptStartBytes = 4096;
+// Prompts run to many KB, of which DisplayText::maxGraphemes characters are kept: a prompt
+// is decoded from a start this long, then from one eight times as long, and so on, until a
+// start tells or the whole is read.
+constexpr qsizetype firstPromptStart = 1024;
+
+// The prompt of a text read through starts of growing length: `first` holds at most
+// firstPromptStart bytes of it, `startOf(bytes)` any longer start.
+template <typename StartOf>
+std::optional<QString> promptFromStarts(TranscriptLine::Start first, StartOf startOf)
+{
+    TranscriptLine::Start start = std::move(first);
+    for (qsizetype bytes = firstPromptStart;;) {
+        // A whole text always tells.
+        if (PromptAnswer answer = promptOf(start.text, start.whole); answer.sure)
+            return std::move(answer.prompt);
+        bytes *= 8;
+        start = startOf(bytes);
+    }
+}
+
+// Where a start of a value's bytes may end, at or before `cut`, so that the text it gives is
+// a start of the whole value's: not before a character's continuation byte, as the decoder
+// turns a character cut short into replacement characters. (An escape cut short only ends
+// the unescaped text early, which leaves it a start of the whole value's text.) 0 when there
+// is no such place.
+qsizetype valueCut(QByteArrayView bytes, qsizetype cut)
+{
+    while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return cut;
+}
+
+// At most `bytes` of the value whose bytes begin `rest`, decoded as the whole value is.
+TranscriptLine::Start valueStart(QByteArrayView rest, qsizetype bytes)
+{
+    const QByteArrayView look = rest.first(std::min(rest.size(), bytes));
+    const qsizetype quote = StringBodyScan::closingQuote(look, 0);
+    if (quote < look.size() || look.size() == rest.size())
+        return {unescape(QString::fromUtf8(look.first(quote))), true};
+    // The value runs on past the look: `rest` holds the byte after it.
+    return {unescape(QString::fromUtf8(look.first(valueCut(rest, look.size())))), false};
+}
 
 } // namespace
+
+std::optional<QString> promptOfValue(QByteArrayView rest)
+{
+    return promptFromStarts(valueStart(rest, firstPromptStart),
+                            [rest](qsizetype bytes) { return valueStart(rest, bytes); });
+}
 
 std::optional<QString> prompt(const TranscriptLine& line)
 {
@@ -464,11 +549,11 @@ std::optional<QString> prompt(const TranscriptLine& line)
         TranscriptLine message;
         if (message.read(*bytes)) {
             const QLatin1StringView content("content");
-            if (const std::optional<TranscriptLine::Start> start =
-                    message.stringStart(content, promptStartBytes)) {
-                if (PromptAnswer answer = promptOf(start->text, start->whole); answer.sure)
-                    return std::move(answer.prompt);
-                return cleanPrompt(*message.string(content));
+            if (std::optional<TranscriptLine::Start> start =
+                    message.stringStart(content, firstPromptStart)) {
+                return promptFromStarts(*std::move(start), [&](qsizetype bytes) {
+                    return *message.stringStart(content, bytes);
+                });
             }
         }
     }

@@ -76,6 +76,12 @@ struct ByteStringValue {
 std::optional<ByteStringValue> firstStringValue(std::initializer_list<QByteArrayView> patterns,
                                                 QByteArrayView text, qsizetype from);
 
+// Where the value of the earliest pattern starts (as firstStringValue finds it), and the
+// position just after that value: after its closing quote, or the end of the text.
+std::optional<qsizetype> firstValueStart(std::initializer_list<QByteArrayView> patterns,
+                                         QByteArrayView text, qsizetype from);
+qsizetype afterValue(QByteArrayView text, qsizetype start);
+
 // The unescaped string value of `"key":"` in a text; an empty value counts as none.
 std::optional<QString> value(QStringView key, QStringView text);
 std::optional<QString> value(QByteArrayView key, QByteArrayView text);
@@ -88,6 +94,11 @@ std::optional<QString> prompt(const QJsonValue& message);
 // The same from a line's "message" member; a message whose content is plain text is read
 // without building the message.
 std::optional<QString> prompt(const TranscriptLine& line);
+
+// The cleaned prompt of the string value whose bytes begin `rest` and run to its closing
+// quote or the end of `rest`: what cleanPrompt(unescape(QString::fromUtf8(value))) gives, with
+// only as much of the value decoded as the prompt needs.
+std::optional<QString> promptOfValue(QByteArrayView rest);
 
 // What the user typed, without the tag blocks in front of it, cleaned for display with its
 // lines kept; nothing when only tags remain or the text is a block the tool added itself.

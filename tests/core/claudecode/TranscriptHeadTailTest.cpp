@@ -710,6 +710,64 @@ TEST(TranscriptHeadTail, TheCutLineIsReadFromItsBytesAsFromItsText)
     }
 }
 
+// A first prompt of many KB, as pasted logs make them, read from a file: the head is the one
+// the parser gives for each window read, whether the prompt ends in the first window, in the
+// second, or past both, and wherever its characters, escapes and broken bytes fall.
+TEST(TranscriptHeadTail, ALongFirstPromptGivesTheHeadThatTheWindowsGive)
+{
+    TempHome home;
+    const QStringList pieces = {
+        QStringLiteral("error: the parser stops at line 12 "),
+        QStringLiteral("\n"),
+        QStringLiteral("\"quoted\" \\path\\ "),
+        QStringLiteral("\t   "),
+        QStringLiteral("caf\u00e9 "),
+        QStringLiteral("e\u0301\u0301"),
+        QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"),
+        QStringLiteral("\u4E2D\u6587"),
+        QStringLiteral("\x01\u202E"),
+        QStringLiteral("<system-reminder>"),
+        QStringLiteral("</system-reminder>"),
+        QStringLiteral("<scheduled-task>"),
+        QStringLiteral("</scheduled-task>"),
+    };
+    std::mt19937 random(29);
+    for (int round = 0; round < 60; ++round) {
+        QString content;
+        const qsizetype length = 2000 + qsizetype(random() % 100000);
+        const QString& main = pieces[qsizetype(random() % 9)];
+        while (content.size() < length) {
+            content +=
+                random() % 5 == 0 ? pieces[qsizetype(random() % std::size_t(pieces.size()))] : main;
+        }
+        QByteArray user = userLine(content, QStringLiteral("2025-10-09T08:00:00Z"));
+        // Now and then a byte that is not UTF-8, which makes the line no JSON when whole and
+        // a replacement character when cut.
+        if (random() % 4 == 0)
+            user.insert(qsizetype(60 + random() % std::size_t(user.size() - 80)), "\xff");
+        QByteArray bytes = R"({"type":"summary","summary":"Earlier work","leafUuid":"x"})"
+                           "\n" +
+                           user;
+        while (bytes.size() < length + 90000)
+            bytes += fillerLine(3000);
+        const TranscriptFile file =
+            listed(home.write(QStringLiteral("p/t%1.jsonl").arg(round), bytes));
+
+        TranscriptHead expected;
+        std::uint64_t expectedWindow = 0;
+        for (const std::uint64_t window : headWindows) {
+            expectedWindow = window;
+            expected = referenceHead(QByteArrayView(bytes).first(qsizetype(window)), false);
+            if (expected.firstPrompt && !expected.firstPromptCut)
+                break;
+        }
+        const auto head = readHeadUntimed(file, {});
+        ASSERT_TRUE(head);
+        EXPECT_EQ(head->first, expected) << round;
+        EXPECT_EQ(std::uint64_t(head->second), expectedWindow) << round;
+    }
+}
+
 TEST(TranscriptHeadTail, LinesPastTheStartStillGiveFoldersTheyNameInAnyWay)
 {
     const QByteArray start =

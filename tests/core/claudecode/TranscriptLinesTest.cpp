@@ -305,3 +305,126 @@ TEST(TranscriptLines, ALongPromptIsReadFromItsStartAsFromTheWhole)
         ASSERT_EQ(prompt(line), cleanPrompt(content)) << round << " " << bytes.left(200).data();
     }
 }
+
+namespace {
+
+// The prompt of the value whose bytes begin `rest`, read the long way: every byte up to the
+// closing quote decoded, unescaped and cleaned.
+std::optional<QString> wholeValuePrompt(QByteArrayView rest)
+{
+    qsizetype end = 0;
+    while (end < rest.size() && rest[end] != '"')
+        end += rest[end] == '\\' ? 2 : 1;
+    return cleanPrompt(unescape(QString::fromUtf8(rest.first(std::min(end, rest.size())))));
+}
+
+// Pieces of a value as a line holds them (escapes written out, raw bytes as they are) that
+// make the place a start may end hard to tell.
+const std::vector<QByteArray>& valuePieces()
+{
+    static const std::vector<QByteArray> pieces = {
+        "e\xcc\x81",                               // a combining mark
+        "\\u0301",                                 // the same, escaped
+        "a" + QByteArray("\xcc\x81").repeated(40), // a flood of marks
+        "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", // ZWJ family
+        "\xf0\x9f\x87\xa9\xf0\x9f\x87\xaa",                                         // a flag
+        "\\ud83d\\ude00", // an escaped pair, dropped
+        "\\u00e9",
+        "\xe4\xb8\xad\xe6\x96\x87",
+        "\\n",
+        "\\r\\n",
+        "\\r",
+        "\\t",
+        "\\\"",
+        "\\\\",
+        "\\/",
+        "\\x",
+        "\\u12",   // too short: decoding ends
+        "\\uZZZZ", // not hexadecimal: decoding ends
+        "\\u001b",
+        "\x01",
+        "\x7f",
+        "\xc2\x85", // NEL
+        "\xe2\x80\xae",
+        "\xc3",       // a character's first byte alone
+        "\xe2\x82",   // a character cut short
+        "\xff",       // never UTF-8
+        "\x80\x80",   // stray continuation bytes
+        "\\\xc3\xa9", // an escaped character beyond ASCII
+        "      ",
+        "\\n\\n\\n   \\t",
+        "\"", // the closing quote
+        "<note>",
+        "</note>",
+        "<system-reminder>",
+        "</system-reminder>",
+        "<scheduled-task>",
+        "</scheduled-task>",
+    };
+    return pieces;
+}
+
+} // namespace
+
+// A cut line's first prompt is decoded from a start of its value. Each piece is put at each
+// place around where a start may end, as the 300th or 301st character or after characters
+// that clean away: the prompt is the one the whole value gives.
+TEST(TranscriptLines, AValuePromptFromItsStartIsTheWholeValuePrompt)
+{
+    // What comes before the kept characters and leaves none of its own: spaces trimmed off,
+    // controls dropped, a tag block dropped whole.
+    const auto lead = [](int kind, qsizetype bytes) {
+        switch (kind) {
+        case 0:
+            return QByteArray(bytes, ' ');
+        case 1:
+            return QByteArray("\\u0001").repeated(bytes / 6) + QByteArray(bytes % 6, ' ');
+        default: {
+            QByteArray block = "<note>" + QByteArray(std::max<qsizetype>(0, bytes - 13), 'n');
+            return block + "</note>";
+        }
+        }
+    };
+    for (const qsizetype boundary : {qsizetype(1024), qsizetype(8192)}) {
+        for (const QByteArray& piece : valuePieces()) {
+            for (const int kept : {299, 300}) {
+                for (int kind = 0; kind < 3; ++kind) {
+                    for (qsizetype shift = 0; shift < 9; ++shift) {
+                        const QByteArray value = lead(kind, boundary - shift - kept) +
+                                                 QByteArray(kept, 'a') + piece +
+                                                 QByteArray(600, 'b') + "\",\"uuid\":\"x\"}";
+                        ASSERT_EQ(promptOfValue(value), wholeValuePrompt(value))
+                            << boundary << " " << piece.toStdString() << " " << kept << " " << kind
+                            << " " << shift;
+                        // Cut short, as the end of a window cuts it.
+                        const QByteArrayView cut = QByteArrayView(value).first(boundary + 4);
+                        ASSERT_EQ(promptOfValue(cut), wholeValuePrompt(cut))
+                            << boundary << " " << piece.toStdString() << " " << kind;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(TranscriptLines, AValuePromptFromItsStartAgreesOnRandomValues)
+{
+    const std::vector<QByteArray>& pieces = valuePieces();
+    std::mt19937 random(17);
+    for (int round = 0; round < 1500; ++round) {
+        QByteArray value;
+        // Mostly one piece with a few others, and now and then plain words.
+        const QByteArray& main = pieces[random() % pieces.size()];
+        const qsizetype length = qsizetype(random() % 20000);
+        while (value.size() < length) {
+            const unsigned pick = random() % 8;
+            value += pick == 0   ? pieces[random() % pieces.size()]
+                     : pick == 1 ? QByteArray("word ")
+                                 : main;
+        }
+        const QByteArrayView cut =
+            QByteArrayView(value).first(qsizetype(random() % (value.size() + 1)));
+        ASSERT_EQ(promptOfValue(value), wholeValuePrompt(value)) << round;
+        ASSERT_EQ(promptOfValue(cut), wholeValuePrompt(cut)) << round;
+    }
+}
