@@ -85,17 +85,15 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         distinct.push_back(prefix);
 
     const std::size_t length =
-        prefixIndex + boundsWords + 2 * count + distinct.size() + (byteCount + 3) / 4;
+        prefixIndex + distinct.size() + boundsWords + count + (byteCount + 3) / 4;
     std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
     std::int32_t* words = block.get();
     words[lengthIndex] = static_cast<std::int32_t>(length);
     words[countIndex] = static_cast<std::int32_t>(count);
     words[distinctIndex] = static_cast<std::int32_t>(distinct.size());
-    auto* prefix = reinterpret_cast<std::uint32_t*>(words + prefixIndex);
     if (!distinct.empty())
-        std::memcpy(words + prefixIndex + count, distinct.data(),
-                    distinct.size() * sizeof(std::uint32_t));
-    std::int32_t* startsBy = words + prefixIndex + count + distinct.size();
+        std::memcpy(words + prefixIndex, distinct.data(), distinct.size() * sizeof(std::uint32_t));
+    std::int32_t* startsBy = words + prefixIndex + distinct.size();
     std::int32_t* bytesBy = startsBy + fieldCount + 1;
     std::int32_t* start = bytesBy + fieldCount + 1;
     auto* area = reinterpret_cast<std::uint8_t*>(start + count);
@@ -112,7 +110,6 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t size = f->bytes.size();
         for (const std::int32_t s : f->starts) {
             const auto from = static_cast<std::size_t>(s);
-            prefix[at] = prefixAt(f->bytes, from);
             start[at] = offset + s;
             ++at;
             const std::uint8_t first = f->bytes[from];
@@ -137,7 +134,7 @@ const std::uint32_t* SearchHaystack::prefixes() const
 
 const std::int32_t* SearchHaystack::startsBegin() const
 {
-    return m_block.get() + prefixIndex + startCount() + m_block[distinctIndex];
+    return m_block.get() + prefixIndex + m_block[distinctIndex];
 }
 
 const std::int32_t* SearchHaystack::bytesBegin() const
@@ -164,30 +161,41 @@ std::span<const std::uint32_t> SearchHaystack::distinctWordPrefixes() const
 {
     if (!m_block)
         return {};
-    return {prefixes() + startCount(), static_cast<std::size_t>(m_block[distinctIndex])};
+    return {prefixes(), static_cast<std::size_t>(m_block[distinctIndex])};
+}
+
+bool SearchHaystack::anyDistinctPrefix(std::span<const std::uint8_t> term) const
+{
+    const std::size_t head = std::min<std::size_t>(term.size(), 4);
+    const std::uint32_t mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
+    const std::uint32_t want = packed(term);
+    for (const std::uint32_t prefix : distinctWordPrefixes()) {
+        if ((prefix & mask) == want)
+            return true;
+    }
+    return false;
 }
 
 bool SearchHaystack::scan(std::int32_t from, std::int32_t to,
                           std::span<const std::uint8_t> term) const
 {
+    // Each start is tested where its field's bytes lie: the term must fit before the field
+    // ends, so a match never runs on into the next field's text.
     const std::size_t n = term.size();
-    const std::size_t head = std::min<std::size_t>(n, 4);
-    const std::uint32_t mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
-    const std::uint32_t want = packed(term);
-    const std::uint32_t* prefix = prefixes();
+    const std::uint8_t first = term[0];
+    const std::int32_t* bounds = startsBegin();
+    const std::int32_t* startAt = starts();
+    const std::int32_t* fieldBytes = bytesBegin();
+    const std::uint8_t* area = bytes();
+    std::size_t k = static_cast<std::size_t>(
+        std::upper_bound(bounds, bounds + fieldCount, from) - bounds - 1);
     for (std::int32_t i = from; i < to; ++i) {
-        if ((prefix[i] & mask) != want)
+        while (i >= bounds[k + 1])
+            ++k;
+        const std::int32_t s = startAt[i];
+        if (area[s] != first || static_cast<std::size_t>(fieldBytes[k + 1] - s) < n)
             continue;
-        if (n <= 4)
-            return true; // the padding past a field's end never equals a term byte
-        // Longer terms: the rest must lie inside the same field.
-        const std::int32_t* bounds = startsBegin();
-        const auto k =
-            static_cast<std::size_t>(std::upper_bound(bounds, bounds + fieldCount, i) - bounds - 1);
-        const std::int32_t s = starts()[i];
-        const std::int32_t end = bytesBegin()[k + 1];
-        if (static_cast<std::size_t>(end - s) >= n &&
-            std::equal(term.begin() + 4, term.end(), bytes() + s + 4))
+        if (std::equal(term.begin() + 1, term.end(), area + s + 1))
             return true;
     }
     return false;
@@ -213,7 +221,10 @@ bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
         return false;
     if (term.size() == 1 && term[0] < 0x80)
         return true; // the summary of ASCII first bytes is exact
-    return scan(0, startCount(), term);
+    // Each distinct first four bytes once: this alone decides a term of up to four bytes.
+    if (!anyDistinctPrefix(term))
+        return false;
+    return term.size() <= 4 || scan(0, startCount(), term);
 }
 
 std::optional<FoldedText> SearchHaystack::field(SearchField field) const
