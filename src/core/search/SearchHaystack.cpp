@@ -13,8 +13,9 @@ constexpr unsigned fieldCount = 8;
 constexpr std::size_t lengthIndex = 0;
 constexpr std::size_t countIndex = 1;
 constexpr std::size_t distinctIndex = 2;
-constexpr std::size_t prefixIndex = 3;
-constexpr std::size_t boundsWords = 2 * (fieldCount + 1);
+constexpr std::size_t widthIndex = 3; // the bytes of each offset: 2 or 4
+constexpr std::size_t prefixIndex = 4;
+constexpr std::size_t boundCount = 2 * (fieldCount + 1);
 
 std::uint32_t packed(std::span<const std::uint8_t> bytes)
 {
@@ -52,7 +53,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t moreCount = count + f->starts.size();
         const std::size_t moreBytes = byteCount + f->bytes.size();
         if (moreBytes >= limit ||
-            prefixIndex + boundsWords + 3 * moreCount + moreBytes / 4 + 1 >= limit)
+            prefixIndex + boundCount + 2 * moreCount + moreBytes / 4 + 1 >= limit)
             continue;
         kept[k] = true;
         count = moreCount;
@@ -84,22 +85,28 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     for (const auto& [prefix, place] : seen)
         distinct.push_back(prefix);
 
-    const std::size_t length =
-        prefixIndex + distinct.size() + boundsWords + count + (byteCount + 3) / 4;
+    // Offsets of two bytes where the texts are short enough, as nearly all are: a start and
+    // a field's end never lie past the bytes' end.
+    const std::size_t width = byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2 : 4;
+    const std::size_t offsetWords = ((boundCount + count) * width + 3) / 4;
+    const std::size_t length = prefixIndex + distinct.size() + offsetWords + (byteCount + 3) / 4;
     std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
     std::int32_t* words = block.get();
     words[lengthIndex] = static_cast<std::int32_t>(length);
     words[countIndex] = static_cast<std::int32_t>(count);
     words[distinctIndex] = static_cast<std::int32_t>(distinct.size());
+    words[widthIndex] = static_cast<std::int32_t>(width);
     if (!distinct.empty())
         std::memcpy(words + prefixIndex, distinct.data(), distinct.size() * sizeof(std::uint32_t));
-    std::int32_t* startsBy = words + prefixIndex + distinct.size();
-    std::int32_t* bytesBy = startsBy + fieldCount + 1;
-    std::int32_t* start = bytesBy + fieldCount + 1;
-    auto* area = reinterpret_cast<std::uint8_t*>(start + count);
+    std::vector<std::uint32_t> offsets; // the starts' bounds, the bytes' bounds, the starts
+    offsets.resize(boundCount + count);
+    std::uint32_t* startsBy = offsets.data();
+    std::uint32_t* bytesBy = startsBy + fieldCount + 1;
+    std::uint32_t* start = bytesBy + fieldCount + 1;
+    auto* area = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size() + offsetWords);
 
-    std::int32_t at = 0;
-    std::int32_t offset = 0;
+    std::uint32_t at = 0;
+    std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
         startsBy[k] = at;
         bytesBy[k] = offset;
@@ -110,7 +117,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t size = f->bytes.size();
         for (const std::int32_t s : f->starts) {
             const auto from = static_cast<std::size_t>(s);
-            start[at] = offset + s;
+            start[at] = offset + static_cast<std::uint32_t>(s);
             ++at;
             const std::uint8_t first = f->bytes[from];
             if (first < 0x80)
@@ -120,10 +127,19 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         }
         if (size > 0)
             std::memcpy(area + offset, f->bytes.data(), size);
-        offset += static_cast<std::int32_t>(size);
+        offset += static_cast<std::uint32_t>(size);
     }
     startsBy[fieldCount] = at;
     bytesBy[fieldCount] = offset;
+    auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size());
+    if (width == 4) {
+        std::memcpy(offsetArea, offsets.data(), offsets.size() * 4);
+    } else {
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const auto narrow = static_cast<std::uint16_t>(offsets[i]);
+            std::memcpy(offsetArea + 2 * i, &narrow, 2);
+        }
+    }
     m_block = std::move(block);
 }
 
@@ -132,24 +148,22 @@ const std::uint32_t* SearchHaystack::prefixes() const
     return reinterpret_cast<const std::uint32_t*>(m_block.get() + prefixIndex);
 }
 
-const std::int32_t* SearchHaystack::startsBegin() const
+template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs() const
 {
-    return m_block.get() + prefixIndex + m_block[distinctIndex];
+    const std::size_t count = static_cast<std::size_t>(startCount());
+    const auto* at = reinterpret_cast<const Offset*>(m_block.get() + prefixIndex +
+                                                     m_block[distinctIndex]);
+    const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + prefixIndex +
+                                                             m_block[distinctIndex]) +
+                       ((boundCount + count) * sizeof(Offset) + 3) / 4 * 4;
+    return {at, at + fieldCount + 1, at + boundCount, area};
 }
 
-const std::int32_t* SearchHaystack::bytesBegin() const
+template <typename Use> decltype(auto) SearchHaystack::withOffsets(Use&& use) const
 {
-    return startsBegin() + fieldCount + 1;
-}
-
-const std::int32_t* SearchHaystack::starts() const
-{
-    return bytesBegin() + fieldCount + 1;
-}
-
-const std::uint8_t* SearchHaystack::bytes() const
-{
-    return reinterpret_cast<const std::uint8_t*>(starts() + startCount());
+    if (m_block[widthIndex] == 2)
+        return use(offsetsAs<std::uint16_t>());
+    return use(offsetsAs<std::uint32_t>());
 }
 
 bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
@@ -176,29 +190,27 @@ bool SearchHaystack::anyDistinctPrefix(std::span<const std::uint8_t> term) const
     return false;
 }
 
-bool SearchHaystack::scan(std::int32_t from, std::int32_t to,
+bool SearchHaystack::scan(std::uint32_t from, std::uint32_t to,
                           std::span<const std::uint8_t> term) const
 {
     // Each start is tested where its field's bytes lie: the term must fit before the field
     // ends, so a match never runs on into the next field's text.
-    const std::size_t n = term.size();
-    const std::uint8_t first = term[0];
-    const std::int32_t* bounds = startsBegin();
-    const std::int32_t* startAt = starts();
-    const std::int32_t* fieldBytes = bytesBegin();
-    const std::uint8_t* area = bytes();
-    std::size_t k = static_cast<std::size_t>(
-        std::upper_bound(bounds, bounds + fieldCount, from) - bounds - 1);
-    for (std::int32_t i = from; i < to; ++i) {
-        while (i >= bounds[k + 1])
-            ++k;
-        const std::int32_t s = startAt[i];
-        if (area[s] != first || static_cast<std::size_t>(fieldBytes[k + 1] - s) < n)
-            continue;
-        if (std::equal(term.begin() + 1, term.end(), area + s + 1))
-            return true;
-    }
-    return false;
+    return withOffsets([&](const auto o) {
+        const std::size_t n = term.size();
+        const std::uint8_t first = term[0];
+        auto k = static_cast<std::size_t>(
+            std::upper_bound(o.startsBy, o.startsBy + fieldCount, from) - o.startsBy - 1);
+        for (std::uint32_t i = from; i < to; ++i) {
+            while (i >= o.startsBy[k + 1])
+                ++k;
+            const std::size_t s = o.starts[i];
+            if (o.bytes[s] != first || o.bytesBy[k + 1] - s < n)
+                continue;
+            if (std::equal(term.begin() + 1, term.end(), o.bytes + s + 1))
+                return true;
+        }
+        return false;
+    });
 }
 
 bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> term) const
@@ -210,7 +222,10 @@ bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> 
     if (!mayStartWith(term))
         return false;
     const unsigned k = index(field);
-    return scan(startsBegin()[k], startsBegin()[k + 1], term);
+    const auto [from, to] = withOffsets([k](const auto o) {
+        return std::pair<std::uint32_t, std::uint32_t>(o.startsBy[k], o.startsBy[k + 1]);
+    });
+    return scan(from, to, term);
 }
 
 bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
@@ -224,7 +239,7 @@ bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
     // Each distinct first four bytes once: this alone decides a term of up to four bytes.
     if (!anyDistinctPrefix(term))
         return false;
-    return term.size() <= 4 || scan(0, startCount(), term);
+    return term.size() <= 4 || scan(0, static_cast<std::uint32_t>(startCount()), term);
 }
 
 std::optional<FoldedText> SearchHaystack::field(SearchField field) const
@@ -233,11 +248,12 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
         return std::nullopt;
     const unsigned k = index(field);
     FoldedText out;
-    const std::int32_t begin = bytesBegin()[k];
-    const std::int32_t end = bytesBegin()[k + 1];
-    out.bytes.assign(bytes() + begin, bytes() + end);
-    for (std::int32_t i = startsBegin()[k]; i < startsBegin()[k + 1]; ++i)
-        out.starts.push_back(starts()[i] - begin);
+    withOffsets([&](const auto o) {
+        const std::uint32_t begin = o.bytesBy[k];
+        out.bytes.assign(o.bytes + begin, o.bytes + o.bytesBy[k + 1]);
+        for (std::uint32_t i = o.startsBy[k]; i < o.startsBy[k + 1]; ++i)
+            out.starts.push_back(static_cast<std::int32_t>(o.starts[i] - begin));
+    });
     return out;
 }
 
