@@ -211,7 +211,8 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
 }
 
 std::optional<ClaudeCodeHistory::Known>
-ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally)
+ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
+                        Tail& tail)
 {
     QElapsedTimer timer;
     timer.start();
@@ -232,8 +233,8 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     // What the tail's look over the end finds of the title lines spares the title reader a
     // second look over those bytes.
     TranscriptTitles::Places titlePlaces;
-    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
-                                                    &titlePlaces);
+    tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
+                                               &titlePlaces);
     tally.tailTime += elapsedMilliseconds(timer);
     if (!tail.lastActive && head->first.lastActiveLeftOut) {
         timer.restart();
@@ -243,26 +244,27 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
             return std::nullopt;
     }
 
-    Known known{file.size, file.modified, std::move(head->first), head->second, std::move(tail),
+    Known known{file.size, file.modified, std::move(head->first), head->second, End{},
                 false,     std::nullopt};
-    return withTitles(std::move(known), file, std::nullopt, bytes, tally, &titlePlaces);
+    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, &titlePlaces);
 }
 
-ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& file,
+ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
+                                                       const File& file,
                                                        std::optional<std::uint64_t> grownFrom,
                                                        TranscriptBytes& bytes, Stats& tally,
                                                        const TranscriptTitles::Places* titlePlaces)
 {
-    if (known.tail.customTitle) {
-        std::optional<QString> ai = known.tail.aiTitle;
+    if (tail.customTitle) {
+        std::optional<QString> ai = tail.aiTitle;
         if (!ai && known.title)
             ai = known.title->ai;
-        known.title = TranscriptTitles::Found{std::move(ai), known.tail.customTitle};
+        known.title = TranscriptTitles::Found{std::move(ai), tail.customTitle};
         return known;
     }
     if (known.title && known.title->custom && !known.usedTitleReader) {
-        if (known.tail.aiTitle)
-            known.title->ai = known.tail.aiTitle;
+        if (tail.aiTitle)
+            known.title->ai = tail.aiTitle;
         return known;
     }
     const std::uint64_t counted = known.usedTitleReader && grownFrom && file.size >= *grownFrom
@@ -306,6 +308,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         // store it.
         Stats tally;
         Known current;
+        Tail tail; // the end as read now
         if (cached && file.size > cached->size &&
             (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
             // Only grown, and the head cannot change: read the new end alone.
@@ -316,11 +319,11 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             QElapsedTimer timer;
             timer.start();
             TranscriptBytes bytes = open(file, projects.get(), false);
-            current.tail =
+            tail =
                 TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
             tally.tailTime += elapsedMilliseconds(timer);
             // The new end has no last activity, and the head's was left out when it was read.
-            if (!current.tail.lastActive && current.head.lastActiveLeftOut) {
+            if (!tail.lastActive && current.head.lastActiveLeftOut) {
                 timer.restart();
                 if (auto head = TranscriptHeadTail::readHeadUntimed(
                         file, bytes, counter(tally, &Stats::headReads))) {
@@ -329,9 +332,9 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
                 }
                 tally.headTime += elapsedMilliseconds(timer);
             }
-            current = withTitles(std::move(current), file, grownFrom, bytes, tally);
+            current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally);
         } else {
-            std::optional<Known> fresh = read(file, projects.get(), tally);
+            std::optional<Known> fresh = read(file, projects.get(), tally, tail);
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
@@ -339,33 +342,27 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             }
             current = std::move(*fresh);
         }
-        current.folders =
-            !current.head.folders.isEmpty() ? current.head.folders : current.tail.folders;
+        current.tail = End{tail.lastPrompt, tail.bridgeID, tail.lastActive, tail.hasConversation};
+        current.folders = !current.head.folders.isEmpty() ? current.head.folders : tail.folders;
         current.chosenFolder = folder(current.folders, file.slug);
-        current.entrypoint =
-            current.head.entrypoint ? current.head.entrypoint : current.tail.entrypoint;
-        current.branch = current.head.branch ? current.head.branch : current.tail.branch;
+        current.entrypoint = current.head.entrypoint ? current.head.entrypoint : tail.entrypoint;
+        current.branch = current.head.branch ? current.head.branch : tail.branch;
         current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
                                                                   current.chosenFolder, m_home);
         std::lock_guard<std::mutex> guard(m_lock);
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
-        for (QStringList* names :
-             {&current.folders, &current.head.folders, &current.tail.folders}) {
+        for (QStringList* names : {&current.folders, &current.head.folders}) {
             for (QString& name : *names)
                 name = interned(name);
         }
         for (std::optional<QString>* value :
              {&current.chosenFolder, &current.entrypoint, &current.branch, &current.head.branch,
-              &current.head.entrypoint, &current.tail.branch, &current.tail.entrypoint}) {
+              &current.head.entrypoint}) {
             if (*value)
                 **value = interned(**value);
         }
-        // The title reader finds the AI title the tail found, as a copy of its own.
-        if (current.title && current.title->ai && current.tail.aiTitle &&
-            *current.title->ai == *current.tail.aiTitle)
-            current.title->ai = current.tail.aiTitle;
         cached = std::make_shared<const Known>(std::move(current));
         m_known.insert(file.url, cached);
     }
@@ -376,7 +373,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
 
     const Head& head = current.head;
-    const Tail& tail = current.tail;
+    const End& tail = current.tail;
     if (!head.hasConversation && !tail.hasConversation)
         return std::nullopt;
 

@@ -78,12 +78,20 @@ public:
     static void sortNewestFirst(std::vector<File>& files);
 
 private:
+    // What the session record takes of the end last read; the rest of it is settled below,
+    // and a grown transcript has its end read again.
+    struct End {
+        std::optional<QString> lastPrompt;
+        std::optional<QString> bridgeID;
+        OptionalDate lastActive;
+        bool hasConversation = false;
+    };
     struct Known {
         std::uint64_t size = 0;
         Date modified;
         Head head;
         int headWindow = 0;
-        Tail tail;
+        End tail;
         bool usedTitleReader = false;
         std::optional<TranscriptTitles::Found> title;
         // Settled once per summary: the folders the transcript names, the one chosen, the
@@ -101,10 +109,12 @@ private:
     TranscriptBytes open(const File& file, const ForeignFile::Folder* projects,
                          bool wholeEnd) const;
     // Both add what they read and how long it took to `tally`.
-    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally);
-    Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,
-                     TranscriptBytes& bytes, Stats& tally,
-                     const TranscriptTitles::Places* titlePlaces = nullptr);
+    // `tail`: the end as read.
+    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
+                              Tail& tail);
+    Known withTitles(Known known, const Tail& tail, const File& file,
+                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
+                     Stats& tally, const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.
