@@ -353,10 +353,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
-        for (QStringList* names : {&current.folders, &current.head.folders}) {
-            for (QString& name : *names)
-                name = interned(name);
-        }
+        for (QStringList* names : {&current.folders, &current.head.folders})
+            *names = interned(*names);
         for (std::optional<QString>* value :
              {&current.chosenFolder, &current.entrypoint, &current.branch, &current.head.branch,
               &current.head.entrypoint}) {
@@ -437,12 +435,25 @@ QString ClaudeCodeHistory::interned(const QString& text)
     return text;
 }
 
+QStringList ClaudeCodeHistory::interned(const QStringList& texts)
+{
+    const auto it = m_internedLists.constFind(texts);
+    if (it != m_internedLists.cend())
+        return *it;
+    QStringList own = texts;
+    for (QString& text : own)
+        text = interned(text);
+    m_internedLists.insert(own);
+    return own;
+}
+
 void ClaudeCodeHistory::forget()
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_known.clear();
         m_interned.clear();
+        m_internedLists.clear();
         m_projectsFolder.reset();
     }
     m_titles->forget({});
@@ -463,6 +474,7 @@ void ClaudeCodeHistory::forget(const std::vector<File>& except)
         }
         // What the kept summaries share stays with them; the table starts afresh.
         m_interned.clear();
+        m_internedLists.clear();
     }
     m_titles->forget(keep);
 }

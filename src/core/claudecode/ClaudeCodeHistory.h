@@ -119,8 +119,9 @@ private:
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.
     void addToCounters(const Stats& tally);
-    // One shared copy of each text; called with the lock held.
+    // One shared copy of each text, and of each list of them; called with the lock held.
     QString interned(const QString& text);
+    QStringList interned(const QStringList& texts);
 
     const QString m_home;
     const QString m_projects;
@@ -129,6 +130,7 @@ private:
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
     QHash<QString, std::shared_ptr<const Known>> m_known;
     QSet<QString> m_interned;
+    QSet<QStringList> m_internedLists;
     Stats m_counters;
     // The projects folder as the last listing found it, held open so that each transcript is
     // opened relative to it rather than by its whole path.
