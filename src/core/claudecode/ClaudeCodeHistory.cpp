@@ -212,7 +212,7 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
 
 std::optional<ClaudeCodeHistory::Known>
 ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
-                        Tail& tail)
+                        Head& start, Tail& tail)
 {
     QElapsedTimer timer;
     timer.start();
@@ -244,8 +244,8 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
             return std::nullopt;
     }
 
-    Known known{file.size, file.modified, std::move(head->first), head->second, End{},
-                false,     std::nullopt};
+    start = std::move(head->first);
+    Known known{file.size, file.modified, Start{}, head->second, End{}, false, std::nullopt};
     return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, &titlePlaces);
 }
 
@@ -308,7 +308,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         // store it.
         Stats tally;
         Known current;
-        Tail tail; // the end as read now
+        std::optional<Head> head; // the start as read now, when it was
+        Tail tail;                // the end as read now
         if (cached && file.size > cached->size &&
             (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
             // Only grown, and the head cannot change: read the new end alone.
@@ -325,16 +326,17 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             // The new end has no last activity, and the head's was left out when it was read.
             if (!tail.lastActive && current.head.lastActiveLeftOut) {
                 timer.restart();
-                if (auto head = TranscriptHeadTail::readHeadUntimed(
+                if (auto again = TranscriptHeadTail::readHeadUntimed(
                         file, bytes, counter(tally, &Stats::headReads))) {
-                    current.head = std::move(head->first);
-                    current.headWindow = head->second;
+                    head = std::move(again->first);
+                    current.headWindow = again->second;
                 }
                 tally.headTime += elapsedMilliseconds(timer);
             }
             current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally);
         } else {
-            std::optional<Known> fresh = read(file, projects.get(), tally, tail);
+            head.emplace();
+            std::optional<Known> fresh = read(file, projects.get(), tally, *head, tail);
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
@@ -343,21 +345,32 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             current = std::move(*fresh);
         }
         current.tail = End{tail.lastPrompt, tail.bridgeID, tail.lastActive, tail.hasConversation};
-        current.folders = !current.head.folders.isEmpty() ? current.head.folders : tail.folders;
+        if (head) {
+            current.head = Start{head->startedAt,       head->lastActive,
+                                 head->firstPrompt,     head->bridgeID,
+                                 head->hasConversation, head->isScheduled,
+                                 head->lastActiveLeftOut, !head->folders.isEmpty(),
+                                 head->entrypoint.has_value(), head->branch.has_value()};
+            current.folders = head->folders;
+            current.entrypoint = head->entrypoint;
+            current.branch = head->branch;
+        }
+        if (!current.head.namesFolders)
+            current.folders = tail.folders;
+        if (!current.head.namesEntrypoint)
+            current.entrypoint = tail.entrypoint;
+        if (!current.head.namesBranch)
+            current.branch = tail.branch;
         current.chosenFolder = folder(current.folders, file.slug);
-        current.entrypoint = current.head.entrypoint ? current.head.entrypoint : tail.entrypoint;
-        current.branch = current.head.branch ? current.head.branch : tail.branch;
         current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
                                                                   current.chosenFolder, m_home);
         std::lock_guard<std::mutex> guard(m_lock);
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
-        for (QStringList* names : {&current.folders, &current.head.folders})
-            *names = interned(*names);
+        current.folders = interned(current.folders);
         for (std::optional<QString>* value :
-             {&current.chosenFolder, &current.entrypoint, &current.branch, &current.head.branch,
-              &current.head.entrypoint}) {
+             {&current.chosenFolder, &current.entrypoint, &current.branch}) {
             if (*value)
                 **value = interned(**value);
         }
@@ -370,7 +383,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
     const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
 
-    const Head& head = current.head;
+    const Start& head = current.head;
     const End& tail = current.tail;
     if (!head.hasConversation && !tail.hasConversation)
         return std::nullopt;

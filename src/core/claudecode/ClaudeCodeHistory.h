@@ -86,10 +86,25 @@ private:
         OptionalDate lastActive;
         bool hasConversation = false;
     };
+    // What the session record and a later read take of the start. Whether it named the
+    // folders, the entry point and the branch is kept, not what it named: those are settled
+    // below, and they stand when a grown transcript has its end read again.
+    struct Start {
+        OptionalDate startedAt;
+        OptionalDate lastActive;
+        std::optional<QString> firstPrompt;
+        std::optional<QString> bridgeID;
+        bool hasConversation = false;
+        bool isScheduled = false;
+        bool lastActiveLeftOut = false;
+        bool namesFolders = false;
+        bool namesEntrypoint = false;
+        bool namesBranch = false;
+    };
     struct Known {
         std::uint64_t size = 0;
         Date modified;
-        Head head;
+        Start head;
         int headWindow = 0;
         End tail;
         bool usedTitleReader = false;
@@ -109,9 +124,9 @@ private:
     TranscriptBytes open(const File& file, const ForeignFile::Folder* projects,
                          bool wholeEnd) const;
     // Both add what they read and how long it took to `tally`.
-    // `tail`: the end as read.
+    // `head` and `tail`: the start and the end as read.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
-                              Tail& tail);
+                              Head& head, Tail& tail);
     Known withTitles(Known known, const Tail& tail, const File& file,
                      std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
                      Stats& tally, const TranscriptTitles::Places* titlePlaces = nullptr);
