@@ -71,8 +71,12 @@ SearchEntry SearchEntry::make(SearchEntry e)
         folderName.reset();
 
     QString opening;
-    if (e.firstPrompt)
+    if (e.firstPrompt) {
         opening = ClaudeConversations::shortOpening(*e.firstPrompt);
+        // A short prompt is its own opening: the title then shares its text.
+        if (opening == *e.firstPrompt)
+            opening = *e.firstPrompt;
+    }
     if (e.ownName)
         e.title = *e.ownName;
     else if (e.realTitle)
