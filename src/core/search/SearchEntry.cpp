@@ -55,7 +55,7 @@ std::optional<FoldedText> folded(const std::optional<QString>& text)
 
 SearchEntry SearchEntry::make(SearchEntry e)
 {
-    e.id = e.session.providerID + u':' + e.session.id;
+    e.id = e.session->providerID + u':' + e.session->id;
     if (e.t3ThreadID && !SessionIDs::isUUID(*e.t3ThreadID))
         e.t3ThreadID.reset();
     for (std::optional<QString>* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder,
@@ -87,10 +87,10 @@ SearchEntry SearchEntry::make(SearchEntry e)
         e.title = opening;
     else if (folderName)
         e.title = *folderName;
-    else if (e.session.title && !isBlank(*e.session.title))
-        e.title = *e.session.title;
+    else if (e.session->title && !isBlank(*e.session->title))
+        e.title = *e.session->title;
     else
-        e.title = e.session.id;
+        e.title = e.session->id;
 
     std::array<std::optional<FoldedText>, 8> fields;
     auto slot = [&fields](SearchField field) -> std::optional<FoldedText>& {

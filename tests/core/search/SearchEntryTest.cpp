@@ -143,6 +143,22 @@ TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
     EXPECT_EQ(e.haystack.field(SearchField::folderName), FoldedText(u"café-app"));
 }
 
+TEST(SearchEntry, SharedSessionsCompareByValueAndAnEditLeavesOtherHoldersAlone)
+{
+    const auto held = std::make_shared<const Session>(session("a", QStringLiteral("Title")));
+    const SearchEntry shared = SearchEntry::make({.session = SharedSession(held)});
+    const SearchEntry copied = SearchEntry::make({.session = *held});
+    EXPECT_EQ(&*shared.session, held.get());
+    EXPECT_EQ(shared, copied);
+
+    SearchEntry edited = shared;
+    edited.session.edit().title = QStringLiteral("Other");
+    EXPECT_EQ(held->title, QStringLiteral("Title"));
+    EXPECT_EQ(shared.session->title, QStringLiteral("Title"));
+    EXPECT_NE(edited, shared);
+    EXPECT_EQ(SearchEntry{}.session->id, QString());
+}
+
 TEST(SearchEntry, FolderName)
 {
     struct Row {
