@@ -15,6 +15,8 @@
 //
 //   bench_IndexMemory [--benchmark_filter=/30000]
 //   bash bench/index-memory.sh BUILD_A BUILD_B   (both builds in turns, same run)
+//   PURRLOT_BENCH_IN_PROCESS=1 heaptrack bench_IndexMemory --benchmark_filter=/30000
+//     (one count, measured in this process, so that a heap profiler sees it)
 #include "BenchMain.h"
 #include "TranscriptFixtures.h"
 #include "core/base/HeapPolicy.h"
@@ -206,7 +208,13 @@ void BM_IndexMemory(benchmark::State& state)
     const int count = int(state.range(0));
     const Home& home = homeOf(count);
     Figures f;
+    // A heap profiler follows no fork: PURRLOT_BENCH_IN_PROCESS=1 measures in this process.
+    const bool inProcess = qEnvironmentVariableIntValue("PURRLOT_BENCH_IN_PROCESS") == 1;
     for (auto _ : state) {
+        if (inProcess) {
+            f = measure(home);
+            continue;
+        }
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) {
             state.SkipWithError("no pipe");

@@ -53,8 +53,8 @@ SearchResults results(const QString& word, int salt)
     std::vector<SearchEntry> entries;
     for (int i = 0; i < SearchResults::cap; ++i) {
         SearchEntry e;
-        e.session.providerID = QStringLiteral("claude-code");
-        e.session.id = QStringLiteral("session-%1-%2").arg(i).arg(salt);
+        e.session.edit().providerID = QStringLiteral("claude-code");
+        e.session.edit().id = QStringLiteral("session-%1-%2").arg(i).arg(salt);
         e.ownName =
             QStringLiteral("Refactor the %1 of project %2 and write its tests").arg(word).arg(i);
         e.lastActive = start - (i * 7 + salt) * 1800.0;

@@ -296,14 +296,21 @@ QString shortOpening(QStringView text)
     constexpr int limit = 60;
     if (line.size() <= limit)
         return line.toString();
+    // Built at its exact size in one go: a title is kept for every past session.
+    const auto cutAt = [&line](qsizetype keep) {
+        QString out;
+        out.reserve(keep + 1);
+        out.append(line.first(keep)).append(QChar(0x2026));
+        return out;
+    };
     // In ASCII every character is one user-perceived character: the line holds no break.
     if (std::all_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        return line.left(limit - 1).toString() + QStringLiteral("…");
+        return cutAt(limit - 1);
     const icu::UnicodeString source(false, reinterpret_cast<const UChar*>(line.utf16()),
                                     static_cast<int32_t>(line.size()));
     icu::BreakIterator* it = graphemeBreaks(source);
     if (!it)
-        return line.left(limit - 1).toString() + QStringLiteral("…");
+        return cutAt(limit - 1);
     int count = 0;
     int32_t cut = 0;
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) {
@@ -311,7 +318,7 @@ QString shortOpening(QStringView text)
         if (count == limit - 1)
             cut = end;
         if (count > limit)
-            return line.left(cut).toString() + QStringLiteral("…");
+            return cutAt(cut);
     }
     return line.toString();
 }

@@ -211,7 +211,8 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
 }
 
 std::optional<ClaudeCodeHistory::Known>
-ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally)
+ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
+                        Head& start, Tail& tail)
 {
     QElapsedTimer timer;
     timer.start();
@@ -232,8 +233,8 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     // What the tail's look over the end finds of the title lines spares the title reader a
     // second look over those bytes.
     TranscriptTitles::Places titlePlaces;
-    Tail tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
-                                                    &titlePlaces);
+    tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
+                                               &titlePlaces);
     tally.tailTime += elapsedMilliseconds(timer);
     if (!tail.lastActive && head->first.lastActiveLeftOut) {
         timer.restart();
@@ -243,26 +244,27 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
             return std::nullopt;
     }
 
-    Known known{file.size, file.modified, std::move(head->first), head->second, std::move(tail),
-                false,     std::nullopt};
-    return withTitles(std::move(known), file, std::nullopt, bytes, tally, &titlePlaces);
+    start = std::move(head->first);
+    Known known{file.size, file.modified, Start{}, head->second, End{}, false, std::nullopt};
+    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, &titlePlaces);
 }
 
-ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const File& file,
+ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
+                                                       const File& file,
                                                        std::optional<std::uint64_t> grownFrom,
                                                        TranscriptBytes& bytes, Stats& tally,
                                                        const TranscriptTitles::Places* titlePlaces)
 {
-    if (known.tail.customTitle) {
-        std::optional<QString> ai = known.tail.aiTitle;
+    if (tail.customTitle) {
+        std::optional<QString> ai = tail.aiTitle;
         if (!ai && known.title)
             ai = known.title->ai;
-        known.title = TranscriptTitles::Found{std::move(ai), known.tail.customTitle};
+        known.title = TranscriptTitles::Found{std::move(ai), tail.customTitle};
         return known;
     }
     if (known.title && known.title->custom && !known.usedTitleReader) {
-        if (known.tail.aiTitle)
-            known.title->ai = known.tail.aiTitle;
+        if (tail.aiTitle)
+            known.title->ai = tail.aiTitle;
         return known;
     }
     const std::uint64_t counted = known.usedTitleReader && grownFrom && file.size >= *grownFrom
@@ -306,6 +308,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         // store it.
         Stats tally;
         Known current;
+        std::optional<Head> head; // the start as read now, when it was
+        Tail tail;                // the end as read now
         if (cached && file.size > cached->size &&
             (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
             // Only grown, and the head cannot change: read the new end alone.
@@ -316,22 +320,23 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             QElapsedTimer timer;
             timer.start();
             TranscriptBytes bytes = open(file, projects.get(), false);
-            current.tail =
+            tail =
                 TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
             tally.tailTime += elapsedMilliseconds(timer);
             // The new end has no last activity, and the head's was left out when it was read.
-            if (!current.tail.lastActive && current.head.lastActiveLeftOut) {
+            if (!tail.lastActive && current.head.lastActiveLeftOut) {
                 timer.restart();
-                if (auto head = TranscriptHeadTail::readHeadUntimed(
+                if (auto again = TranscriptHeadTail::readHeadUntimed(
                         file, bytes, counter(tally, &Stats::headReads))) {
-                    current.head = std::move(head->first);
-                    current.headWindow = head->second;
+                    head = std::move(again->first);
+                    current.headWindow = again->second;
                 }
                 tally.headTime += elapsedMilliseconds(timer);
             }
-            current = withTitles(std::move(current), file, grownFrom, bytes, tally);
+            current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally);
         } else {
-            std::optional<Known> fresh = read(file, projects.get(), tally);
+            head.emplace();
+            std::optional<Known> fresh = read(file, projects.get(), tally, *head, tail);
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
@@ -339,33 +344,36 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             }
             current = std::move(*fresh);
         }
-        current.folders =
-            !current.head.folders.isEmpty() ? current.head.folders : current.tail.folders;
+        current.tail = End{tail.lastPrompt, tail.bridgeID, tail.lastActive, tail.hasConversation};
+        if (head) {
+            current.head = Start{head->startedAt,       head->lastActive,
+                                 head->firstPrompt,     head->bridgeID,
+                                 head->hasConversation, head->isScheduled,
+                                 head->lastActiveLeftOut, !head->folders.isEmpty(),
+                                 head->entrypoint.has_value(), head->branch.has_value()};
+            current.folders = head->folders;
+            current.entrypoint = head->entrypoint;
+            current.branch = head->branch;
+        }
+        if (!current.head.namesFolders)
+            current.folders = tail.folders;
+        if (!current.head.namesEntrypoint)
+            current.entrypoint = tail.entrypoint;
+        if (!current.head.namesBranch)
+            current.branch = tail.branch;
         current.chosenFolder = folder(current.folders, file.slug);
-        current.entrypoint =
-            current.head.entrypoint ? current.head.entrypoint : current.tail.entrypoint;
-        current.branch = current.head.branch ? current.head.branch : current.tail.branch;
         current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
                                                                   current.chosenFolder, m_home);
         std::lock_guard<std::mutex> guard(m_lock);
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
-        for (QStringList* names :
-             {&current.folders, &current.head.folders, &current.tail.folders}) {
-            for (QString& name : *names)
-                name = interned(name);
-        }
+        current.folders = interned(current.folders);
         for (std::optional<QString>* value :
-             {&current.chosenFolder, &current.entrypoint, &current.branch, &current.head.branch,
-              &current.head.entrypoint, &current.tail.branch, &current.tail.entrypoint}) {
+             {&current.chosenFolder, &current.entrypoint, &current.branch}) {
             if (*value)
                 **value = interned(**value);
         }
-        // The title reader finds the AI title the tail found, as a copy of its own.
-        if (current.title && current.title->ai && current.tail.aiTitle &&
-            *current.title->ai == *current.tail.aiTitle)
-            current.title->ai = current.tail.aiTitle;
         cached = std::make_shared<const Known>(std::move(current));
         m_known.insert(file.url, cached);
     }
@@ -375,8 +383,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
     const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
 
-    const Head& head = current.head;
-    const Tail& tail = current.tail;
+    const Start& head = current.head;
+    const End& tail = current.tail;
     if (!head.hasConversation && !tail.hasConversation)
         return std::nullopt;
 
@@ -440,12 +448,25 @@ QString ClaudeCodeHistory::interned(const QString& text)
     return text;
 }
 
+QStringList ClaudeCodeHistory::interned(const QStringList& texts)
+{
+    const auto it = m_internedLists.constFind(texts);
+    if (it != m_internedLists.cend())
+        return *it;
+    QStringList own = texts;
+    for (QString& text : own)
+        text = interned(text);
+    m_internedLists.insert(own);
+    return own;
+}
+
 void ClaudeCodeHistory::forget()
 {
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_known.clear();
         m_interned.clear();
+        m_internedLists.clear();
         m_projectsFolder.reset();
     }
     m_titles->forget({});
@@ -466,6 +487,7 @@ void ClaudeCodeHistory::forget(const std::vector<File>& except)
         }
         // What the kept summaries share stays with them; the table starts afresh.
         m_interned.clear();
+        m_internedLists.clear();
     }
     m_titles->forget(keep);
 }

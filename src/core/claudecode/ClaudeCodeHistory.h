@@ -78,12 +78,35 @@ public:
     static void sortNewestFirst(std::vector<File>& files);
 
 private:
+    // What the session record takes of the end last read; the rest of it is settled below,
+    // and a grown transcript has its end read again.
+    struct End {
+        std::optional<QString> lastPrompt;
+        std::optional<QString> bridgeID;
+        OptionalDate lastActive;
+        bool hasConversation = false;
+    };
+    // What the session record and a later read take of the start. Whether it named the
+    // folders, the entry point and the branch is kept, not what it named: those are settled
+    // below, and they stand when a grown transcript has its end read again.
+    struct Start {
+        OptionalDate startedAt;
+        OptionalDate lastActive;
+        std::optional<QString> firstPrompt;
+        std::optional<QString> bridgeID;
+        bool hasConversation = false;
+        bool isScheduled = false;
+        bool lastActiveLeftOut = false;
+        bool namesFolders = false;
+        bool namesEntrypoint = false;
+        bool namesBranch = false;
+    };
     struct Known {
         std::uint64_t size = 0;
         Date modified;
-        Head head;
+        Start head;
         int headWindow = 0;
-        Tail tail;
+        End tail;
         bool usedTitleReader = false;
         std::optional<TranscriptTitles::Found> title;
         // Settled once per summary: the folders the transcript names, the one chosen, the
@@ -101,16 +124,19 @@ private:
     TranscriptBytes open(const File& file, const ForeignFile::Folder* projects,
                          bool wholeEnd) const;
     // Both add what they read and how long it took to `tally`.
-    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally);
-    Known withTitles(Known known, const File& file, std::optional<std::uint64_t> grownFrom,
-                     TranscriptBytes& bytes, Stats& tally,
-                     const TranscriptTitles::Places* titlePlaces = nullptr);
+    // `head` and `tail`: the start and the end as read.
+    std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
+                              Head& head, Tail& tail);
+    Known withTitles(Known known, const Tail& tail, const File& file,
+                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
+                     Stats& tally, const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.
     void addToCounters(const Stats& tally);
-    // One shared copy of each text; called with the lock held.
+    // One shared copy of each text, and of each list of them; called with the lock held.
     QString interned(const QString& text);
+    QStringList interned(const QStringList& texts);
 
     const QString m_home;
     const QString m_projects;
@@ -119,6 +145,7 @@ private:
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
     QHash<QString, std::shared_ptr<const Known>> m_known;
     QSet<QString> m_interned;
+    QSet<QStringList> m_internedLists;
     Stats m_counters;
     // The projects folder as the last listing found it, held open so that each transcript is
     // opened relative to it rather than by its whole path.

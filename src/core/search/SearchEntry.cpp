@@ -55,7 +55,7 @@ std::optional<FoldedText> folded(const std::optional<QString>& text)
 
 SearchEntry SearchEntry::make(SearchEntry e)
 {
-    e.id = e.session.providerID + u':' + e.session.id;
+    e.id = e.session->providerID + u':' + e.session->id;
     if (e.t3ThreadID && !SessionIDs::isUUID(*e.t3ThreadID))
         e.t3ThreadID.reset();
     for (std::optional<QString>* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder,
@@ -71,8 +71,12 @@ SearchEntry SearchEntry::make(SearchEntry e)
         folderName.reset();
 
     QString opening;
-    if (e.firstPrompt)
+    if (e.firstPrompt) {
         opening = ClaudeConversations::shortOpening(*e.firstPrompt);
+        // A short prompt is its own opening: the title then shares its text.
+        if (opening == *e.firstPrompt)
+            opening = *e.firstPrompt;
+    }
     if (e.ownName)
         e.title = *e.ownName;
     else if (e.realTitle)
@@ -83,10 +87,10 @@ SearchEntry SearchEntry::make(SearchEntry e)
         e.title = opening;
     else if (folderName)
         e.title = *folderName;
-    else if (e.session.title && !isBlank(*e.session.title))
-        e.title = *e.session.title;
+    else if (e.session->title && !isBlank(*e.session->title))
+        e.title = *e.session->title;
     else
-        e.title = e.session.id;
+        e.title = e.session->id;
 
     std::array<std::optional<FoldedText>, 8> fields;
     auto slot = [&fields](SearchField field) -> std::optional<FoldedText>& {

@@ -10,27 +10,75 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace purrlot {
 
 struct SearchQuery;
 
+// An entry's session, held by a shared pointer to an immutable one: a past session's entry
+// shares the session its summary holds instead of keeping a copy of its own, which over a long
+// history is most of an entry. Reads as the session it holds; equal when the sessions are.
+class SharedSession {
+public:
+    SharedSession() : m_session(empty()) {}
+    // A copy of the session, held alone.
+    SharedSession(Session session) : m_session(std::make_shared<const Session>(std::move(session)))
+    {
+    }
+    // The very session given, shared with its other holders; never null.
+    explicit SharedSession(std::shared_ptr<const Session> session) : m_session(std::move(session))
+    {
+    }
+
+    // A session of the entry's own to change, while the entry is being put together: a copy of
+    // the one it held, which stays as it was for its other holders.
+    Session& edit()
+    {
+        auto own = std::make_shared<Session>(*m_session);
+        Session& edited = *own;
+        m_session = std::move(own);
+        return edited;
+    }
+
+    const Session& operator*() const { return *m_session; }
+    const Session* operator->() const { return m_session.get(); }
+    operator const Session&() const { return *m_session; }
+
+    bool operator==(const SharedSession& other) const
+    {
+        return m_session == other.m_session || *m_session == *other.m_session;
+    }
+
+private:
+    static const std::shared_ptr<const Session>& empty()
+    {
+        static const std::shared_ptr<const Session> none = std::make_shared<const Session>();
+        return none;
+    }
+
+    std::shared_ptr<const Session> m_session;
+};
+
 // One current or past session that search can find and open, made by `make`. Immutable once
 // made, except `showsStart`, which a search sets on its own copies; safe to copy and read on any
 // thread.
 struct SearchEntry {
-    // What a search reads of every entry, first and together: one cache line.
-    alignas(64) Date lastActive;
+    // What a search reads of every entry, first and together. Not aligned to a cache line: a
+    // published list lays these out side by side for searching, and of a long history the
+    // padding an alignment costs each entry (and its shared pointer's block) adds up.
+    Date lastActive;
     SearchSource source = SearchSource::terminal;
     bool isHidden = false;
     // The folded text of each SearchField; absent where the field has no text.
     SearchHaystack haystack;
 
     QString id; // provider id, ":" and session id
-    Session session;
+    SharedSession session;
     QString title; // the display title, never empty
     std::optional<QString> ownName;
     std::optional<QString> projectName;
@@ -45,7 +93,7 @@ struct SearchEntry {
     bool isArchived = false;
     bool isScheduled = false;
     std::optional<QString> claudeAppID; // always begins with "local_"
-    Date startedAt = session.startedAt; // the session's start when left out
+    Date startedAt = session->startedAt; // the session's start when left out
     bool folderExists = false;
     std::optional<QString> entrypoint;
     std::optional<QString> transcript; // the transcript file's path

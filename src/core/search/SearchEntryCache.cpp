@@ -8,7 +8,7 @@ bool SearchEntryCache::Kept::matches(const Parts& parts) const
     if (mark != parts.mark || isHidden != parts.isHidden || folderExists != parts.folderExists ||
         (tile != nullptr) != (parts.tile != nullptr))
         return false;
-    if (ownName != parts.ownName || projectName != parts.projectName)
+    if (!Names::same(names.get(), parts))
         return false;
     if (tile && !(*tile == *parts.tile))
         return false;

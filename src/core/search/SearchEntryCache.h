@@ -103,7 +103,7 @@ public:
         auto made = std::make_shared<const SearchEntry>(make(parts));
         auto kept = std::make_shared<Kept>(
             Kept{id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
-                 parts.isHidden, parts.mark, made, parts.ownName, parts.projectName,
+                 parts.isHidden, parts.mark, made, Names::of(parts),
                  parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
                  parts.rowOwner ? *parts.rowOwner
                                 : std::make_shared<const HistoricSession>(*parts.row)});
@@ -130,6 +130,27 @@ public:
     std::uint64_t madeCount() const { return m_madeCount; }
 
 private:
+    // The user's names an entry was made with, held apart like the tile: of a long history
+    // only a few sessions are named.
+    struct Names {
+        std::optional<CustomName> ownName;
+        std::optional<CustomName> projectName;
+
+        // None when the parts have neither name.
+        static std::unique_ptr<const Names> of(const Parts& parts)
+        {
+            if (!parts.ownName && !parts.projectName)
+                return nullptr;
+            return std::make_unique<const Names>(Names{parts.ownName, parts.projectName});
+        }
+        static bool same(const Names* names, const Parts& parts)
+        {
+            if (!names)
+                return !parts.ownName && !parts.projectName;
+            return names->ownName == parts.ownName && names->projectName == parts.projectName;
+        }
+    };
+
     // What a lookup and the cheap tests read comes first.
     struct Kept {
         QString id;
@@ -140,8 +161,7 @@ private:
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
         std::shared_ptr<const SearchEntry> made;
-        std::optional<CustomName> ownName;
-        std::optional<CustomName> projectName;
+        std::unique_ptr<const Names> names;
         // Held apart: of a long history only the few sessions on the board have a tile.
         std::unique_ptr<const TrackedSession> tile;
         // Immutable, and shared with its owner where it has one: the very record again is

@@ -13,8 +13,9 @@ constexpr unsigned fieldCount = 8;
 constexpr std::size_t lengthIndex = 0;
 constexpr std::size_t countIndex = 1;
 constexpr std::size_t distinctIndex = 2;
-constexpr std::size_t prefixIndex = 3;
-constexpr std::size_t boundsWords = 2 * (fieldCount + 1);
+constexpr std::size_t widthIndex = 3; // the bytes of each offset: 2 or 4
+constexpr std::size_t prefixIndex = 4;
+constexpr std::size_t boundCount = 2 * (fieldCount + 1);
 
 std::uint32_t packed(std::span<const std::uint8_t> bytes)
 {
@@ -52,7 +53,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t moreCount = count + f->starts.size();
         const std::size_t moreBytes = byteCount + f->bytes.size();
         if (moreBytes >= limit ||
-            prefixIndex + boundsWords + 3 * moreCount + moreBytes / 4 + 1 >= limit)
+            prefixIndex + boundCount + 2 * moreCount + moreBytes / 4 + 1 >= limit)
             continue;
         kept[k] = true;
         count = moreCount;
@@ -84,24 +85,28 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     for (const auto& [prefix, place] : seen)
         distinct.push_back(prefix);
 
-    const std::size_t length =
-        prefixIndex + boundsWords + 2 * count + distinct.size() + (byteCount + 3) / 4;
+    // Offsets of two bytes where the texts are short enough, as nearly all are: a start and
+    // a field's end never lie past the bytes' end.
+    const std::size_t width = byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2 : 4;
+    const std::size_t offsetWords = ((boundCount + count) * width + 3) / 4;
+    const std::size_t length = prefixIndex + distinct.size() + offsetWords + (byteCount + 3) / 4;
     std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
     std::int32_t* words = block.get();
     words[lengthIndex] = static_cast<std::int32_t>(length);
     words[countIndex] = static_cast<std::int32_t>(count);
     words[distinctIndex] = static_cast<std::int32_t>(distinct.size());
-    auto* prefix = reinterpret_cast<std::uint32_t*>(words + prefixIndex);
+    words[widthIndex] = static_cast<std::int32_t>(width);
     if (!distinct.empty())
-        std::memcpy(words + prefixIndex + count, distinct.data(),
-                    distinct.size() * sizeof(std::uint32_t));
-    std::int32_t* startsBy = words + prefixIndex + count + distinct.size();
-    std::int32_t* bytesBy = startsBy + fieldCount + 1;
-    std::int32_t* start = bytesBy + fieldCount + 1;
-    auto* area = reinterpret_cast<std::uint8_t*>(start + count);
+        std::memcpy(words + prefixIndex, distinct.data(), distinct.size() * sizeof(std::uint32_t));
+    std::vector<std::uint32_t> offsets; // the starts' bounds, the bytes' bounds, the starts
+    offsets.resize(boundCount + count);
+    std::uint32_t* startsBy = offsets.data();
+    std::uint32_t* bytesBy = startsBy + fieldCount + 1;
+    std::uint32_t* start = bytesBy + fieldCount + 1;
+    auto* area = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size() + offsetWords);
 
-    std::int32_t at = 0;
-    std::int32_t offset = 0;
+    std::uint32_t at = 0;
+    std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
         startsBy[k] = at;
         bytesBy[k] = offset;
@@ -112,8 +117,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t size = f->bytes.size();
         for (const std::int32_t s : f->starts) {
             const auto from = static_cast<std::size_t>(s);
-            prefix[at] = prefixAt(f->bytes, from);
-            start[at] = offset + s;
+            start[at] = offset + static_cast<std::uint32_t>(s);
             ++at;
             const std::uint8_t first = f->bytes[from];
             if (first < 0x80)
@@ -123,10 +127,19 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         }
         if (size > 0)
             std::memcpy(area + offset, f->bytes.data(), size);
-        offset += static_cast<std::int32_t>(size);
+        offset += static_cast<std::uint32_t>(size);
     }
     startsBy[fieldCount] = at;
     bytesBy[fieldCount] = offset;
+    auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size());
+    if (width == 4) {
+        std::memcpy(offsetArea, offsets.data(), offsets.size() * 4);
+    } else {
+        for (std::size_t i = 0; i < offsets.size(); ++i) {
+            const auto narrow = static_cast<std::uint16_t>(offsets[i]);
+            std::memcpy(offsetArea + 2 * i, &narrow, 2);
+        }
+    }
     m_block = std::move(block);
 }
 
@@ -135,24 +148,22 @@ const std::uint32_t* SearchHaystack::prefixes() const
     return reinterpret_cast<const std::uint32_t*>(m_block.get() + prefixIndex);
 }
 
-const std::int32_t* SearchHaystack::startsBegin() const
+template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs() const
 {
-    return m_block.get() + prefixIndex + startCount() + m_block[distinctIndex];
+    const std::size_t count = static_cast<std::size_t>(startCount());
+    const auto* at = reinterpret_cast<const Offset*>(m_block.get() + prefixIndex +
+                                                     m_block[distinctIndex]);
+    const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + prefixIndex +
+                                                             m_block[distinctIndex]) +
+                       ((boundCount + count) * sizeof(Offset) + 3) / 4 * 4;
+    return {at, at + fieldCount + 1, at + boundCount, area};
 }
 
-const std::int32_t* SearchHaystack::bytesBegin() const
+template <typename Use> decltype(auto) SearchHaystack::withOffsets(Use&& use) const
 {
-    return startsBegin() + fieldCount + 1;
-}
-
-const std::int32_t* SearchHaystack::starts() const
-{
-    return bytesBegin() + fieldCount + 1;
-}
-
-const std::uint8_t* SearchHaystack::bytes() const
-{
-    return reinterpret_cast<const std::uint8_t*>(starts() + startCount());
+    if (m_block[widthIndex] == 2)
+        return use(offsetsAs<std::uint16_t>());
+    return use(offsetsAs<std::uint32_t>());
 }
 
 bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
@@ -164,33 +175,42 @@ std::span<const std::uint32_t> SearchHaystack::distinctWordPrefixes() const
 {
     if (!m_block)
         return {};
-    return {prefixes() + startCount(), static_cast<std::size_t>(m_block[distinctIndex])};
+    return {prefixes(), static_cast<std::size_t>(m_block[distinctIndex])};
 }
 
-bool SearchHaystack::scan(std::int32_t from, std::int32_t to,
-                          std::span<const std::uint8_t> term) const
+bool SearchHaystack::anyDistinctPrefix(std::span<const std::uint8_t> term) const
 {
-    const std::size_t n = term.size();
-    const std::size_t head = std::min<std::size_t>(n, 4);
+    const std::size_t head = std::min<std::size_t>(term.size(), 4);
     const std::uint32_t mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
     const std::uint32_t want = packed(term);
-    const std::uint32_t* prefix = prefixes();
-    for (std::int32_t i = from; i < to; ++i) {
-        if ((prefix[i] & mask) != want)
-            continue;
-        if (n <= 4)
-            return true; // the padding past a field's end never equals a term byte
-        // Longer terms: the rest must lie inside the same field.
-        const std::int32_t* bounds = startsBegin();
-        const auto k =
-            static_cast<std::size_t>(std::upper_bound(bounds, bounds + fieldCount, i) - bounds - 1);
-        const std::int32_t s = starts()[i];
-        const std::int32_t end = bytesBegin()[k + 1];
-        if (static_cast<std::size_t>(end - s) >= n &&
-            std::equal(term.begin() + 4, term.end(), bytes() + s + 4))
+    for (const std::uint32_t prefix : distinctWordPrefixes()) {
+        if ((prefix & mask) == want)
             return true;
     }
     return false;
+}
+
+bool SearchHaystack::scan(std::uint32_t from, std::uint32_t to,
+                          std::span<const std::uint8_t> term) const
+{
+    // Each start is tested where its field's bytes lie: the term must fit before the field
+    // ends, so a match never runs on into the next field's text.
+    return withOffsets([&](const auto o) {
+        const std::size_t n = term.size();
+        const std::uint8_t first = term[0];
+        auto k = static_cast<std::size_t>(
+            std::upper_bound(o.startsBy, o.startsBy + fieldCount, from) - o.startsBy - 1);
+        for (std::uint32_t i = from; i < to; ++i) {
+            while (i >= o.startsBy[k + 1])
+                ++k;
+            const std::size_t s = o.starts[i];
+            if (o.bytes[s] != first || o.bytesBy[k + 1] - s < n)
+                continue;
+            if (std::equal(term.begin() + 1, term.end(), o.bytes + s + 1))
+                return true;
+        }
+        return false;
+    });
 }
 
 bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> term) const
@@ -202,7 +222,10 @@ bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> 
     if (!mayStartWith(term))
         return false;
     const unsigned k = index(field);
-    return scan(startsBegin()[k], startsBegin()[k + 1], term);
+    const auto [from, to] = withOffsets([k](const auto o) {
+        return std::pair<std::uint32_t, std::uint32_t>(o.startsBy[k], o.startsBy[k + 1]);
+    });
+    return scan(from, to, term);
 }
 
 bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
@@ -213,7 +236,10 @@ bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
         return false;
     if (term.size() == 1 && term[0] < 0x80)
         return true; // the summary of ASCII first bytes is exact
-    return scan(0, startCount(), term);
+    // Each distinct first four bytes once: this alone decides a term of up to four bytes.
+    if (!anyDistinctPrefix(term))
+        return false;
+    return term.size() <= 4 || scan(0, static_cast<std::uint32_t>(startCount()), term);
 }
 
 std::optional<FoldedText> SearchHaystack::field(SearchField field) const
@@ -222,11 +248,12 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
         return std::nullopt;
     const unsigned k = index(field);
     FoldedText out;
-    const std::int32_t begin = bytesBegin()[k];
-    const std::int32_t end = bytesBegin()[k + 1];
-    out.bytes.assign(bytes() + begin, bytes() + end);
-    for (std::int32_t i = startsBegin()[k]; i < startsBegin()[k + 1]; ++i)
-        out.starts.push_back(starts()[i] - begin);
+    withOffsets([&](const auto o) {
+        const std::uint32_t begin = o.bytesBy[k];
+        out.bytes.assign(o.bytes + begin, o.bytes + o.bytesBy[k + 1]);
+        for (std::uint32_t i = o.startsBy[k]; i < o.startsBy[k + 1]; ++i)
+            out.starts.push_back(static_cast<std::int32_t>(o.starts[i] - begin));
+    });
     return out;
 }
 

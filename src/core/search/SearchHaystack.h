@@ -13,9 +13,9 @@ namespace purrlot {
 
 // The folded texts of an entry's eight searchable fields, packed into one shared, immutable
 // block so that a search reads a few dense cache lines per entry instead of two allocations
-// per field. Every word start is stored with its first four bytes, so a term of up to four
-// bytes is decided without reading the text itself; a small summary of the bytes that begin
-// words refuses most terms that match nothing without reading the block at all.
+// per field. The first four bytes of the word starts are stored each once, so a term of up to
+// four bytes is decided without reading the text itself; a small summary of the bytes that
+// begin words refuses most terms that match nothing without reading the block at all.
 class SearchHaystack {
 public:
     SearchHaystack() = default;
@@ -68,14 +68,22 @@ private:
     {
         return static_cast<unsigned>(SearchFields::rawValue(field));
     }
-    // Tests the starts [from, to) of the block against the term.
-    bool scan(std::int32_t from, std::int32_t to, std::span<const std::uint8_t> term) const;
+    // Tests the starts [from, to) of the block against the term, which is not empty.
+    bool scan(std::uint32_t from, std::uint32_t to, std::span<const std::uint8_t> term) const;
+    // Whether some word starts with the term's first (up to) four bytes.
+    bool anyDistinctPrefix(std::span<const std::uint8_t> term) const;
     std::int32_t startCount() const { return m_block[1]; }
-    const std::uint32_t* prefixes() const;
-    const std::int32_t* startsBegin() const; // by field, nine values
-    const std::int32_t* bytesBegin() const;  // by field, nine values
-    const std::int32_t* starts() const;
-    const std::uint8_t* bytes() const;
+    const std::uint32_t* prefixes() const; // the distinct ones
+    // Where the block's offsets and bytes lie, for offsets of one width.
+    template <typename Offset> struct Offsets {
+        const Offset* startsBy; // where each field's starts begin, nine values
+        const Offset* bytesBy;  // where each field's bytes begin, nine values
+        const Offset* starts;   // each start's offset into the bytes
+        const std::uint8_t* bytes;
+    };
+    template <typename Offset> Offsets<Offset> offsetsAs() const;
+    // `use` called with the block's offsets as they are stored.
+    template <typename Use> decltype(auto) withOffsets(Use&& use) const;
 
     // Which ASCII bytes begin words (exact), and which first two bytes (hashed to 64 bits).
     // Small enough to share one cache line with the entry's other hot fields.
@@ -83,11 +91,14 @@ private:
     std::uint64_t m_firstPairs = 0;
     std::uint8_t m_present = 0;
     // [0]: the block's length in words; [1]: the number of starts S; [2]: the number D of
-    // distinct first four bytes; then each start's first four bytes (0xFF past its field's
-    // end: never a byte of UTF-8), first because a scan reads them alone; then the D distinct
-    // ones, in the order they first occur; then where each field's starts begin (nine values, the last their
-    // end); then where each field's bytes begin (nine values); then each start's offset into
-    // the bytes; then the bytes, four to a word.
+    // distinct first four bytes of the starts (0xFF past a field's end: never a byte of
+    // UTF-8); [3]: the width of an offset, 2 bytes when the texts have no more than 65,535
+    // bytes, else 4; then the D prefixes, in the order they first occur, first because a test
+    // of a short term reads them alone; then, as offsets of that width, where each field's
+    // starts begin (nine values, the last their end), where each field's bytes begin (nine
+    // values) and each start's offset into the bytes, padded to a word; then the bytes, four
+    // to a word. A longer term is finished on the bytes at each start, so the block keeps no
+    // prefix per start.
     std::shared_ptr<const std::int32_t[]> m_block;
 };
 

@@ -58,7 +58,7 @@ SearchPrimaryAction::Effects SearchModel::effects()
         .resume =
             [this](const SearchEntry& entry, SearchRoute route) {
                 if (route == SearchRoute::openInVSCode && entry.folder &&
-                    m_c.openEndedInEditor(*entry.folder, entry.session.id,
+                    m_c.openEndedInEditor(*entry.folder, entry.session->id,
                                           QStringLiteral("vscode"))) {
                     m_c.log(QStringLiteral("search: reopen (vscode)"));
                     return;

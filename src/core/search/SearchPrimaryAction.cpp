@@ -50,7 +50,7 @@ SearchPrimaryAction::SearchPrimaryAction(Effects effects, const Clock& clock)
 QString SearchPrimaryAction::describe(const SearchEntry& entry, SearchRoute route)
 {
     return QStringLiteral("search: open ") + toString(entry.source) + u' ' +
-           shortID(entry.session.id) + QStringLiteral(" (") + routeName(route) + u')';
+           shortID(entry.session->id) + QStringLiteral(" (") + routeName(route) + u')';
 }
 
 void SearchPrimaryAction::perform(const SearchEntry& entry, std::optional<SearchRoute> given)

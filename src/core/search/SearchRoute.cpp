@@ -13,7 +13,7 @@ SearchRoute of(const SearchEntry& entry, bool reopensVSCode, bool claudeAppIsHer
         case T3Code::Reach::appOnly:
             return SearchRoute::switchToT3Code;
         case T3Code::Reach::missing:
-            return entry.session.processID ? SearchRoute::open : SearchRoute::noT3Code;
+            return entry.session->processID ? SearchRoute::open : SearchRoute::noT3Code;
         }
     }
     if (entry.isOnBoard)

@@ -216,11 +216,15 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
         (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
 
     const auto make = [&](const SearchEntryCache::Parts& p) {
+        // A summary the index holds is immutable: an entry of it alone shares its session.
+        const bool shares = !tile && p.rowOwner && p.rowOwner->get() == &row;
         SearchEntry made = SearchEntry::make({
             .lastActive = lastActive,
             .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
             .isHidden = p.isHidden,
-            .session = session,
+            .session = shares ? SharedSession(std::shared_ptr<const Session>(*p.rowOwner,
+                                                                             &row.session))
+                              : SharedSession(session),
             .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
             .projectName =
                 p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,

@@ -71,7 +71,7 @@ struct SearchModelRig {
             .reopenInClaude = [](const Session&, const QString&) { return true; },
             .check =
                 [this](const SearchEntry& e, SearchPrimaryAction::Answer) {
-                    events << QStringLiteral("check ") + e.session.id;
+                    events << QStringLiteral("check ") + e.session->id;
                 },
             .resume = [](const SearchEntry&, SessionActions::Terminal) {},
             .openEndedInEditor = [](const QString&, const QString&,
@@ -97,8 +97,8 @@ struct SearchModelRig {
     static SearchEntry past(int n)
     {
         SearchEntry e;
-        e.session.providerID = QStringLiteral("claude-code");
-        e.session.id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
+        e.session.edit().providerID = QStringLiteral("claude-code");
+        e.session.edit().id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
         e.folder = QStringLiteral("/w/web-app");
         e.folderExists = true;
         e.lastActive = Date{699'000'000.0 + n};

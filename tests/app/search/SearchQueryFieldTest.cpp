@@ -173,7 +173,7 @@ TEST(SearchQueryField, ReturnPerformsThePrimaryActionOnTheSelectionAndBeepsWitho
     g.rig.model->moveTo(1);
     g.field->setFocus();
     g.press(Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_EQ(g.rig.events, QStringList{"check " + test::SearchModelRig::past(1).session.id});
+    EXPECT_EQ(g.rig.events, QStringList{"check " + test::SearchModelRig::past(1).session->id});
 }
 
 TEST(SearchQueryField, EscapeEmptiesTheQueryThenClosesThePanel)

@@ -43,8 +43,8 @@ struct Spec {
 SearchEntry entry(const Spec& spec)
 {
     SearchEntry e;
-    e.session.providerID = QStringLiteral("claude-code");
-    e.session.id = QString::fromUtf8(spec.id);
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    e.session.edit().id = QString::fromUtf8(spec.id);
     e.ownName = QString::fromUtf8(spec.title);
     e.lastActive = start - spec.minutesAgo * 60;
     e.source = spec.source;

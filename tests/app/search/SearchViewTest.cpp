@@ -32,8 +32,8 @@ namespace {
 SearchEntry past(int n, double hoursAgo, bool hidden = false)
 {
     SearchEntry e;
-    e.session.providerID = QStringLiteral("claude-code");
-    e.session.id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    e.session.edit().id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
     e.folder = QStringLiteral("/w/web-app");
     e.folderExists = true;
     e.lastActive = Date{700'000'000 - hoursAgo * 3600};
@@ -207,14 +207,14 @@ TEST(SearchView, FooterOffersTheSelectedRowsActions)
 
     rig.button(copy)->click();
     rig.settle();
-    EXPECT_TRUE(rig.clipboard.text.contains(past(1, 1).session.id));
+    EXPECT_TRUE(rig.clipboard.text.contains(past(1, 1).session->id));
     EXPECT_TRUE(rig.shows(SearchCopy::copied()));
     rig.time.advance(SearchModel::copiedFor);
     rig.settle();
     EXPECT_TRUE(rig.shows(copy));
 
     rig.button(resume)->click(); // the primary action checks first whether it still runs
-    EXPECT_EQ(rig.events, QStringList{QStringLiteral("check ") + past(1, 1).session.id});
+    EXPECT_EQ(rig.events, QStringList{QStringLiteral("check ") + past(1, 1).session->id});
 
     // Nothing matches: no row, no hints.
     rig.type(QStringLiteral("zebra"));
@@ -296,7 +296,7 @@ TEST(SearchView, ListPointerMovesTheSelectionOnlyWhenThePointerMoved)
 
     list.click(rows[1].id);
     EXPECT_EQ(rig.model->position().selection, rows[1].id);
-    EXPECT_EQ(rig.events, QStringList{QStringLiteral("check ") + rows[1].session.id});
+    EXPECT_EQ(rig.events, QStringList{QStringLiteral("check ") + rows[1].session->id});
 
     EXPECT_EQ(list.accessibilityLabel(rows[2]),
               SearchCopy::accessibilityLabel(rows[2], QStringLiteral("3 hours ago")));

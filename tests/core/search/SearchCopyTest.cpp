@@ -32,9 +32,9 @@ Date at(int year, int month, int day, int hour, int minute, const QTimeZone& zon
 
 SearchEntry entry(SearchEntry e)
 {
-    e.session.providerID = QStringLiteral("claude-code");
-    if (e.session.id.isEmpty())
-        e.session.id = QStringLiteral("5c3a8e2b-1111-4222-8333-944455556666");
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    if (e.session->id.isEmpty())
+        e.session.edit().id = QStringLiteral("5c3a8e2b-1111-4222-8333-944455556666");
     return SearchEntry::make(std::move(e));
 }
 

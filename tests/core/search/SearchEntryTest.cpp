@@ -143,6 +143,22 @@ TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
     EXPECT_EQ(e.haystack.field(SearchField::folderName), FoldedText(u"café-app"));
 }
 
+TEST(SearchEntry, SharedSessionsCompareByValueAndAnEditLeavesOtherHoldersAlone)
+{
+    const auto held = std::make_shared<const Session>(session("a", QStringLiteral("Title")));
+    const SearchEntry shared = SearchEntry::make({.session = SharedSession(held)});
+    const SearchEntry copied = SearchEntry::make({.session = *held});
+    EXPECT_EQ(&*shared.session, held.get());
+    EXPECT_EQ(shared, copied);
+
+    SearchEntry edited = shared;
+    edited.session.edit().title = QStringLiteral("Other");
+    EXPECT_EQ(held->title, QStringLiteral("Title"));
+    EXPECT_EQ(shared.session->title, QStringLiteral("Title"));
+    EXPECT_NE(edited, shared);
+    EXPECT_EQ(SearchEntry{}.session->id, QString());
+}
+
 TEST(SearchEntry, FolderName)
 {
     struct Row {
@@ -166,28 +182,36 @@ TEST(SearchEntry, FolderName)
 TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
 {
     const char* texts[] = {"ab", "cd", "", "--x y", "Café au lait", "😀go", "a", "foo_bar"};
-    const char* terms[] = {"a",  "ab", "abc", "abcd", "c",   "cd", "x", "y", "x y", "cafe",
-                           "au", "l",  "go",  "g",    "bar", "fo", "z", "d", "b"};
-    std::array<std::optional<FoldedText>, 8> fields;
-    for (std::size_t k = 0; k < 8; ++k) {
-        if (k != 2) // one field absent
-            fields[k] = FoldedText(QString::fromUtf8(texts[k]));
-    }
-    const SearchHaystack packed(fields);
-    for (const char* term : terms) {
-        const std::vector<std::uint8_t> b = bytes(term);
-        bool any = false;
-        for (SearchField field : SearchFields::allCases) {
-            const auto& f = fields[static_cast<std::size_t>(SearchFields::rawValue(field))];
-            const bool expected = f && f->hasPrefix(b);
-            any = any || expected;
-            EXPECT_EQ(packed.hasPrefix(field, b), expected) << term << " in field " << int(field);
-            EXPECT_EQ(packed.field(field), f);
+    const char* terms[] = {"a",  "ab", "abc", "abcd", "c",   "cd", "x",     "y",  "x y", "cafe",
+                           "au", "l",  "go",  "g",    "bar", "fo", "z",     "d",  "b",   "lorem",
+                           "lo", "ta", "tail", "tails", "ipsum"};
+    // The same fields, and with one so long that the block's offsets no longer fit two bytes:
+    // the words after it lie past 65,535.
+    for (const bool wide : {false, true}) {
+        std::array<std::optional<FoldedText>, 8> fields;
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (k != 2) // one field absent
+                fields[k] = FoldedText(QString::fromUtf8(texts[k]));
         }
-        // "abcd" runs from one field into the next and matches neither.
-        EXPECT_EQ(packed.anyHasPrefix(b), any) << term;
+        if (wide)
+            fields[4] = FoldedText(QStringLiteral("lorem ").repeated(12000) + QStringLiteral("tail"));
+        const SearchHaystack packed(fields);
+        for (const char* term : terms) {
+            const std::vector<std::uint8_t> b = bytes(term);
+            bool any = false;
+            for (SearchField field : SearchFields::allCases) {
+                const auto& f = fields[static_cast<std::size_t>(SearchFields::rawValue(field))];
+                const bool expected = f && f->hasPrefix(b);
+                any = any || expected;
+                EXPECT_EQ(packed.hasPrefix(field, b), expected)
+                    << term << " in field " << int(field) << (wide ? " (wide)" : "");
+                EXPECT_EQ(packed.field(field), f);
+            }
+            // "abcd" runs from one field into the next and matches neither.
+            EXPECT_EQ(packed.anyHasPrefix(b), any) << term << (wide ? " (wide)" : "");
+        }
+        EXPECT_TRUE(packed.anyHasPrefix({}));
     }
     EXPECT_FALSE(SearchHaystack().anyHasPrefix(bytes("a")));
     EXPECT_FALSE(SearchHaystack().anyHasPrefix({}));
-    EXPECT_TRUE(packed.anyHasPrefix({}));
 }

@@ -34,8 +34,8 @@ SearchEntry past(QString id = pastID, QString folder = QStringLiteral("/w/web-ap
                  double lastActive = 699'000'000)
 {
     SearchEntry e;
-    e.session.providerID = QStringLiteral("claude-code");
-    e.session.id = std::move(id);
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    e.session.edit().id = std::move(id);
     e.folder = std::move(folder);
     e.folderExists = true;
     e.lastActive = Date{lastActive};
@@ -159,13 +159,13 @@ struct Rig {
                 },
             .check =
                 [this](const SearchEntry& e, SearchPrimaryAction::Answer answer) {
-                    events << QStringLiteral("check ") + e.session.id;
+                    events << QStringLiteral("check ") + e.session->id;
                     checks.push_back(std::move(answer));
                 },
             .resume =
                 [this](const SearchEntry& e, SessionActions::Terminal t) {
                     events << QStringLiteral("resume %1 in %2")
-                                  .arg(e.session.id)
+                                  .arg(e.session->id)
                                   .arg(t == SessionActions::Terminal::iTerm ? "iTerm" : "Terminal");
                 },
             .openEndedInEditor =
@@ -412,8 +412,8 @@ TEST(SearchModel, ThePrimaryActionActsThroughTheModel)
         rig.model->opened();
         SearchEntry e;
         e.source = SearchSource::chat;
-        e.session.providerID = QStringLiteral("claude-app");
-        e.session.id = QStringLiteral("chat-42");
+        e.session.edit().providerID = QStringLiteral("claude-app");
+        e.session.edit().id = QStringLiteral("chat-42");
         rig.model->primary().perform(SearchEntry::make(e));
         EXPECT_EQ(rig.model->refusal(), SearchRefusal::noClaudeApp);
         EXPECT_TRUE(rig.events.contains(QStringLiteral("beep")));
@@ -656,8 +656,8 @@ TEST(SearchModel, ThePointerChoosesRowsWithoutScrolling)
     // Hovering another row clears a refusal shown for the first.
     SearchEntry thread;
     thread.source = SearchSource::t3Code;
-    thread.session.providerID = QStringLiteral("t3-code");
-    thread.session.id = QStringLiteral("thread");
+    thread.session.edit().providerID = QStringLiteral("t3-code");
+    thread.session.edit().id = QStringLiteral("thread");
     rig.model->primary().perform(SearchEntry::make(thread), SearchRoute::noT3Code);
     ASSERT_EQ(rig.model->refusal(), SearchRefusal::noT3Code);
     rig.model->pick(rows[1].id);
@@ -769,8 +769,8 @@ TEST(SearchModel, TheT3CodeFilterIsOfferedWhileItMeansSomething)
     rig.model->setSource(SearchSourceFilter::all);
     SearchEntry e;
     e.source = SearchSource::t3Code;
-    e.session.providerID = QStringLiteral("claude-code");
-    e.session.id = pastID;
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    e.session.edit().id = pastID;
     rig.update({SearchEntry::make(e)}, false);
     EXPECT_TRUE(rig.model->offersT3Code());
 }
@@ -837,7 +837,7 @@ TEST(SearchModel, NothingToCopyBeeps)
         {"a Claude app session",
          [](SearchEntry& e) {
              e.source = SearchSource::chat;
-             e.session.providerID = QStringLiteral("claude-app");
+             e.session.edit().providerID = QStringLiteral("claude-app");
          }},
     };
     for (const Case& c : cases) {

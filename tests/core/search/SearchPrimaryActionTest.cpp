@@ -19,9 +19,9 @@ const QString appID = QStringLiteral("local_0123456789abcdef");
 // A past Claude Code session in a terminal, ended, with its folder still there.
 SearchEntry past(SearchEntry e = {})
 {
-    e.session.providerID = QStringLiteral("claude-code");
-    if (e.session.id.isEmpty())
-        e.session.id = pastID;
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    if (e.session->id.isEmpty())
+        e.session.edit().id = pastID;
     if (!e.folder) {
         e.folder = QStringLiteral("/w/web-app");
         e.folderExists = true;
@@ -33,8 +33,8 @@ SearchEntry ofClaudeApp(SearchSource source, bool onBoard)
 {
     SearchEntry e;
     e.source = source;
-    e.session.providerID = QStringLiteral("claude-app");
-    e.session.id = QStringLiteral("chat-42");
+    e.session.edit().providerID = QStringLiteral("claude-app");
+    e.session.edit().id = QStringLiteral("chat-42");
     e.isOnBoard = onBoard;
     return SearchEntry::make(std::move(e));
 }
@@ -65,11 +65,11 @@ struct World {
                 },
             .resume =
                 [this](const SearchEntry& e, SearchRoute route) {
-                    events << QStringLiteral("resume %1 %2").arg(e.session.id).arg(int(route));
+                    events << QStringLiteral("resume %1 %2").arg(e.session->id).arg(int(route));
                 },
             .check =
                 [this](const SearchEntry& e, SearchPrimaryAction::Answer answer) {
-                    events << QStringLiteral("check ") + e.session.id;
+                    events << QStringLiteral("check ") + e.session->id;
                     checks.push_back(std::move(answer));
                 },
             .claudeAppIsHere = [this] { return claudeAppIsHere; },
@@ -250,8 +250,8 @@ TEST(SearchPrimaryAction, RoutesThatNeedNoCheckActOrRefuseAtOnce)
     SearchEntry gone = past({.folder = QStringLiteral("/w/gone"), .folderExists = false});
     SearchEntry t3;
     t3.source = SearchSource::t3Code;
-    t3.session.providerID = QStringLiteral("t3-code");
-    t3.session.id = QStringLiteral("abcdef0123456789");
+    t3.session.edit().providerID = QStringLiteral("t3-code");
+    t3.session.edit().id = QStringLiteral("abcdef0123456789");
     t3 = SearchEntry::make(t3);
     SearchEntry onBoard = past({.isOnBoard = true});
 
@@ -369,8 +369,8 @@ TEST(SearchPrimaryAction, TheLogShortensSessionIds)
         world.claudeAppIsHere = false;
         SearchPrimaryAction action(world.effects(), world.time);
         SearchEntry e;
-        e.session.providerID = QStringLiteral("claude-code");
-        e.session.id = QString::fromLatin1(c.id);
+        e.session.edit().providerID = QStringLiteral("claude-code");
+        e.session.edit().id = QString::fromLatin1(c.id);
         action.perform(SearchEntry::make(e), SearchRoute::folderGone);
         EXPECT_EQ(world.events.first(),
                   QStringLiteral("log search: open terminal %1 (folderGone): refused (folder gone)")

@@ -20,9 +20,9 @@ SearchQuery query(const QString& text)
 
 SearchEntry entry(SearchEntry init)
 {
-    init.session.providerID = QStringLiteral("claude-code");
-    if (init.session.id.isEmpty())
-        init.session.id = QStringLiteral("s");
+    init.session.edit().providerID = QStringLiteral("claude-code");
+    if (init.session->id.isEmpty())
+        init.session.edit().id = QStringLiteral("s");
     return SearchEntry::make(std::move(init));
 }
 

@@ -50,7 +50,7 @@ QStringList ids(const std::vector<SearchEntry>& rows)
 {
     QStringList out;
     for (const SearchEntry& row : rows)
-        out << row.session.id;
+        out << row.session->id;
     return out;
 }
 
@@ -127,8 +127,8 @@ TEST(SearchResults, CapAndCountLine)
     const SearchResults r = SearchResults::run(query(""), entries, Date::fromUnix(t), berlin);
     ASSERT_EQ(r.rows.size(), 200u);
     EXPECT_EQ(r.total, 1234);
-    EXPECT_EQ(r.rows.front().session.id, "s0000");
-    EXPECT_EQ(r.rows.back().session.id, "s0199");
+    EXPECT_EQ(r.rows.front().session->id, "s0000");
+    EXPECT_EQ(r.rows.back().session->id, "s0199");
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(r.countText(english, false), "200 of 1,234 sessions · 3 more are hidden");
     EXPECT_EQ(r.countText(english, true),
@@ -330,7 +330,7 @@ TEST(SearchResults, ALongListGivesWhatOneOrderedWalkGives)
         EXPECT_EQ(r.hiddenMatches, hidden) << text;
         QStringList want;
         for (std::size_t i = 0; i < std::min<std::size_t>(200, expected.size()); ++i)
-            want << expected[i]->session.id;
+            want << expected[i]->session->id;
         EXPECT_EQ(ids(r.rows), want) << text;
     }
 }

@@ -13,7 +13,7 @@ namespace {
 SearchEntry row()
 {
     SearchEntry entry;
-    entry.session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    entry.session.edit().id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
     entry.folder = QStringLiteral("/w/app");
     entry.folderExists = true;
     return entry;
@@ -37,7 +37,7 @@ TEST(SearchRoute, FirstMatchingRuleDecides)
     };
     const auto t3WithProcess = [&](SearchEntry& e) {
         t3(e);
-        e.session.processID = 42;
+        e.session.edit().processID = 42;
     };
     const auto hosted = [](SearchEntry& e) { e.source = SearchSource::codeTab; };
     const auto hostedGone = [](SearchEntry& e) {

@@ -21,8 +21,8 @@ const QString pastID = QStringLiteral("5c3a8e2b-1111-4222-8333-944455556666");
 SearchEntry past(bool hidden = false, QString id = pastID)
 {
     SearchEntry e;
-    e.session.providerID = QStringLiteral("claude-code");
-    e.session.id = std::move(id);
+    e.session.edit().providerID = QStringLiteral("claude-code");
+    e.session.edit().id = std::move(id);
     e.folder = QStringLiteral("/w/web-app");
     e.folderExists = true;
     e.lastActive = Date{699'000'000};
@@ -35,8 +35,8 @@ SearchEntry past(bool hidden = false, QString id = pastID)
 SearchEntry chat()
 {
     SearchEntry e;
-    e.session.providerID = QStringLiteral("claude-chat");
-    e.session.id = QStringLiteral("chat-1");
+    e.session.edit().providerID = QStringLiteral("claude-chat");
+    e.session.edit().id = QStringLiteral("chat-1");
     e.lastActive = Date{699'000'000};
     e.realTitle = QStringLiteral("a chat");
     return SearchEntry::make(std::move(e));

@@ -25,7 +25,7 @@ const QString id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
 SearchEntry ended(std::optional<QString> folder = QStringLiteral("/w/web-app"))
 {
     SearchEntry entry;
-    entry.session.id = id;
+    entry.session.edit().id = id;
     entry.folder = std::move(folder);
     entry.folderExists = true;
     return entry;
@@ -101,7 +101,7 @@ TEST_F(SessionActionsTest, CommandOnlyForEndedClaudeCodeRows)
     SearchEntry onBoard = ended();
     onBoard.isOnBoard = true;
     SearchEntry notUUID = ended();
-    notUUID.session.id = id.toUpper();
+    notUUID.session.edit().id = id.toUpper();
     for (const SearchEntry& entry : {t3, claudeApp, running, onBoard, notUUID})
         EXPECT_EQ(SessionActions::command(entry), std::nullopt);
 }
@@ -136,7 +136,7 @@ TEST_F(SessionActionsTest, ResumeWritesTheScriptAndRunsItInTheTerminal)
 TEST_F(SessionActionsTest, ResumeWithoutAScriptLogsAndBeeps)
 {
     SearchEntry notUUID = ended();
-    notUUID.session.id = QStringLiteral("0F8E6C2A-1B2C-4D5E-8F90-123456789ABC");
+    notUUID.session.edit().id = QStringLiteral("0F8E6C2A-1B2C-4D5E-8F90-123456789ABC");
     actions.resume(ended(std::nullopt), Terminal::terminal);
     actions.resume(notUUID, Terminal::terminal);
 

@@ -192,7 +192,7 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
     EXPECT_EQ(e.branch, S("feature"));
     EXPECT_EQ(e.realTitle, S("AI title"));
     EXPECT_EQ(e.title, QStringLiteral("AI title"));
-    EXPECT_FALSE(e.session.titleIsDerived);
+    EXPECT_FALSE(e.session->titleIsDerived);
 }
 
 TEST(SessionIndexEntries, CopiesThatTwoSourcesReportGoAndLendTheirTitles)
@@ -255,7 +255,7 @@ TEST(SessionIndexEntries, TilesMarksAndHiddenKeys)
     EXPECT_TRUE(b1.isOnBoard);
     EXPECT_TRUE(b1.isRunning);
     EXPECT_EQ(b1.mark, SearchMark::ready);
-    EXPECT_EQ(b1.session.title, S("Tile title"));
+    EXPECT_EQ(b1.session->title, S("Tile title"));
     EXPECT_EQ(b1.lastActive, now - 20);
     EXPECT_TRUE(b1.isHidden); // by its project
 

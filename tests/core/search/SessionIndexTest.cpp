@@ -438,7 +438,7 @@ TEST_F(SessionIndexTest, CompleteReadDropsVanishedTranscriptsAndPrunesTheStores)
     const std::vector<SearchIndexUpdate> updates = second.waitForDone();
     QStringList ids;
     for (const SearchEntry& e : *updates.back().entries)
-        ids << e.session.id;
+        ids << e.session->id;
     ids.sort();
     EXPECT_EQ(ids, (QStringList{uuid(1), uuid(8)}));
     // A transcript that is there keeps its marks, read or not.
@@ -491,7 +491,7 @@ TEST_F(SessionIndexTest, AnIdleOpenPanelMergesNothingUntilWhatItShowsCanChange)
     })};
     const auto chatEntry = [](const SearchEntries& entries) {
         for (const SearchEntry& entry : entries) {
-            if (entry.session.id == u"chat-1")
+            if (entry.session->id == u"chat-1")
                 return entry;
         }
         return SearchEntry();

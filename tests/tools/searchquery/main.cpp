@@ -184,7 +184,7 @@ int main(int argc, char** argv)
                 }
             }
         }
-        out << row.session.id << '\t' << toString(sections.of(row.lastActive)) << '\t'
+        out << row.session->id << '\t' << toString(sections.of(row.lastActive)) << '\t'
             << (row.showsStart ? "start" : "-") << '\t'
             << (matched.isEmpty() ? QStringLiteral("-") : matched.join(u',')) << "\n";
     }
