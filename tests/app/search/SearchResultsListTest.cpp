@@ -619,8 +619,9 @@ TEST(SearchResultsList, AHiddenListFollowsARequestWhenItShows)
         const QRect row = h.list.rowRect(id);
         EXPECT_TRUE(h.list.viewport()->rect().contains(row)) << row.y();
         // The first row keeps its day's header above it.
-        if (id.endsWith(u"s0"))
+        if (id.endsWith(u"s0")) {
             EXPECT_EQ(h.list.verticalScrollBar()->value(), 0);
+        }
     }
 }
 

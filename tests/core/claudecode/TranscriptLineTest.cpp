@@ -233,8 +233,9 @@ TEST(TranscriptLine, AnswersAsTheParserOnEscapesAtEveryPlace)
             const QByteArray bytes = "{\"a\":\"" + QByteArray(shift, 'x') + texts[t] +
                                      "\",\"b\":true,\"c\":\"" + texts[t] + "\"}";
             expectAsParser(bytes, line);
-            if (plain.count(t) != 0)
+            if (plain.count(t) != 0) {
                 EXPECT_TRUE(line.scanned()) << bytes.toStdString();
+            }
         }
     }
 }

@@ -98,8 +98,9 @@ TEST(TranscriptLines, QuickTypeAgreesWithAByteAtATimeReading)
         // A look bounded anywhere either leaves the answer open or gives the whole line's.
         for (const qsizetype limit : {qsizetype(0), qsizetype(random() % 120), line.size()}) {
             const QuickType within = quickTypeWithin(line, limit);
-            if (limit >= line.size())
+            if (limit >= line.size()) {
                 ASSERT_TRUE(within.settled) << line.toStdString();
+            }
             if (within.settled) {
                 const std::optional<QString> type =
                     within.type ? std::optional<QString>(QString::fromUtf8(*within.type))
