@@ -48,10 +48,9 @@ inline QString activeWindow()
 // The first visible window whose whole name is `name`.
 inline QString windowNamed(const QString& name)
 {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^%1$").arg(QRegularExpression::escape(name))})
-        .section(u'\n', 0, 0);
+    const QStringList found = visibleWindows(
+        {QStringLiteral("--name"), QStringLiteral("^%1$").arg(QRegularExpression::escape(name))});
+    return found.isEmpty() ? QString() : found.front();
 }
 
 inline bool isIconic(const QString& window)

@@ -29,6 +29,31 @@ inline QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The visible windows that `xdotool search` finds by `criteria`, as it names them. xdotool gives
+// up with an X error and an empty list when a window it walks past goes away meanwhile, as
+// windows of the program and of the window manager do while the program works: it is asked
+// again then, and only an answer without an error counts.
+inline QStringList visibleWindows(const QStringList& criteria)
+{
+    QString found;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QProcess process;
+        process.start(QStringLiteral("xdotool"),
+                      QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible")} +
+                          criteria);
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        if (process.readAllStandardError().contains("X Error"))
+            continue;
+        found = QString::fromUtf8(process.readAllStandardOutput());
+        break;
+    }
+    return found.split(u'\n', Qt::SkipEmptyParts);
+}
+
 // The environment to start the program in: its files below `home`, its windows on this X server.
 inline QProcessEnvironment programEnvironment(const TempHome& home)
 {
@@ -49,10 +74,9 @@ inline QProcessEnvironment programEnvironment(const TempHome& home)
 // The program's board window as xdotool names it, or empty while none is shown.
 inline QString boardWindow()
 {
-    return run(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                QStringLiteral("^Purrlot$")})
-        .section(u'\n', 0, 0);
+    const QStringList found =
+        visibleWindows({QStringLiteral("--name"), QStringLiteral("^Purrlot$")});
+    return found.isEmpty() ? QString() : found.front();
 }
 
 inline void stop(QProcess& process)

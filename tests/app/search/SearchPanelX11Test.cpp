@@ -62,11 +62,9 @@ protected:
     // The program's windows on screen, its menus among them.
     int programWindows() const
     {
-        return int(run(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                        QStringLiteral("--pid"), QString::number(m_program.processId())})
-                       .split(u'\n', Qt::SkipEmptyParts)
-                       .size());
+        return int(
+            test::visibleWindows({QStringLiteral("--pid"), QString::number(m_program.processId())})
+                .size());
     }
 
     // How far down the result area something is drawn, in the panel's points: the bottom of

@@ -1,5 +1,6 @@
 #include "support/ProgramOnX.h"
 #include "support/XCursorImage.h"
+#include "support/XShapes.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -7,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineF>
-#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -44,10 +44,8 @@ protected:
 
     QStringList programWindows() const
     {
-        return test::run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), QString::number(m_program.processId())})
-            .split(u'\n', Qt::SkipEmptyParts);
+        return test::visibleWindows(
+            {QStringLiteral("--pid"), QString::number(m_program.processId())});
     }
 
     // The program's windows that cover the whole screen: its cat windows.
@@ -65,19 +63,13 @@ protected:
     // is cut to its cats' pixels.
     static QRect shown(const QString& window)
     {
-        const QString text = test::run(QStringLiteral("xwininfo"),
-                                       {QStringLiteral("-id"), window, QStringLiteral("-shape")});
-        const QRegularExpressionMatch match =
-            QRegularExpression(
-                QStringLiteral("Window shape extents:\\s+(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)"))
-                .match(text);
-        if (!match.hasMatch())
-            return {};
-        return QRect(match.captured(3).toInt(), match.captured(4).toInt(),
-                     match.captured(1).toInt(), match.captured(2).toInt());
+        return test::WindowShapes::extents(test::windowShapes(window.toULong()).shown);
     }
 
-    // The cat window once its cats have sat down: what it shows holds still over three looks.
+    // The cat window once its cats have sat down: the pixels it shows are those that take the
+    // mouse, as only a seated cat's are while the pointer is off it (a window that shows nothing
+    // yet takes no click, and a walking cat takes one only under the pointer, over its whole
+    // reach), and what it shows holds still over three looks.
     QRect catsSitting(const QString& window) const
     {
         // waitUntil asks once more after the wait: the answer is kept, so that a cat that
@@ -87,7 +79,10 @@ protected:
         int same = 0;
         test::waitUntil([&] {
             if (sitting.isEmpty()) {
-                const QRect now = shown(window);
+                const test::WindowShapes shapes = test::windowShapes(window.toULong());
+                const QRect now = !shapes.input.empty() && shapes.input == shapes.shown
+                                      ? test::WindowShapes::extents(shapes.shown)
+                                      : QRect();
                 same = !now.isEmpty() && now == last ? same + 1 : 0;
                 last = now;
                 if (same >= 2)
