@@ -6,9 +6,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -143,21 +144,17 @@ bool X11PointerWatch::connect()
     xcb_flush(c);
     m_keys = queryMask(c, m_root) & modifierMask; // before any event can be queued
     m_state = ask();
-    m_lookedAt = m_state.position;
     m_notifier =
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                      [this] { read(); });
-    m_warps = std::make_unique<QTimer>();
-    m_warps->setInterval(warpLookMs);
-    QObject::connect(m_warps.get(), &QTimer::timeout, m_warps.get(), [this] { lookForWarps(); });
-    m_warps->start();
+    startLooking();
     return true;
 }
 
 void X11PointerWatch::disconnect()
 {
-    m_warps.reset();
+    stopLooking();
     m_notifier.reset();
     if (m_connection)
         xcb_disconnect(m_connection);
@@ -189,7 +186,8 @@ void X11PointerWatch::read()
     }
     if (!news && !keys)
         return;
-    m_heard = m_heard || news;
+    if (news)
+        m_heard = true;
     // One question for the whole batch: where the pointer is now and what is held down.
     const State now = ask();
     const unsigned held =
@@ -202,24 +200,70 @@ void X11PointerWatch::read()
         m_changed();
 }
 
-void X11PointerWatch::lookForWarps()
+void X11PointerWatch::startLooking()
 {
-    // A pointer that sends events is moving anyway: its place comes with them.
-    if (std::exchange(m_heard, false) || !m_connection)
+    // A connection of the thread's own, which selects no events: the watching one's events
+    // are read on the main thread, and a reply awaited there by another thread would leave
+    // them read but unseen.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
         return;
-    // Asked on the watch's own connection, which wakes no reader thread of Qt's: a look
-    // costs one round trip and nothing else while the pointer stays put.
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, m_root), nullptr);
-    if (!reply)
-        return;
-    const QPoint at(reply->root_x, reply->root_y);
-    std::free(reply);
-    // Events that came while the answer was awaited wait in the connection's queue, where the
-    // socket's notifier would not see them.
-    read();
-    if (at == std::exchange(m_lookedAt, at))
-        return;
+    }
+    m_news = std::make_unique<QObject>();
+    m_stopLooking = false;
+    m_heard = false;
+    m_looker = std::thread([this, c, root = m_root] {
+        lookForWarps(c, root);
+        xcb_disconnect(c);
+    });
+}
+
+void X11PointerWatch::stopLooking()
+{
+    if (m_looker.joinable()) {
+        {
+            const std::lock_guard lock(m_lookLock);
+            m_stopLooking = true;
+        }
+        m_lookWake.notify_all();
+        m_looker.join();
+    }
+    m_news.reset();
+}
+
+void X11PointerWatch::lookForWarps(xcb_connection_t* c, std::uint32_t root)
+{
+    // A still pointer costs this thread a wake and a round trip a few times a second, and the
+    // main thread nothing.
+    const auto place = [c, root]() -> std::optional<QPoint> {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr);
+        if (!reply)
+            return std::nullopt;
+        const QPoint at(reply->root_x, reply->root_y);
+        std::free(reply);
+        return at;
+    };
+    std::optional<QPoint> lookedAt = place();
+    std::unique_lock lock(m_lookLock);
+    while (!m_lookWake.wait_for(lock, std::chrono::milliseconds(warpLookMs),
+                                [this] { return m_stopLooking; })) {
+        lock.unlock();
+        // A pointer that sends events is moving anyway: its place comes with them.
+        const bool heard = m_heard.exchange(false);
+        const std::optional<QPoint> at = place();
+        if (at && at != lookedAt && !heard)
+            QMetaObject::invokeMethod(
+                m_news.get(), [this] { warped(); }, Qt::QueuedConnection);
+        if (at)
+            lookedAt = at;
+        lock.lock();
+    }
+}
+
+void X11PointerWatch::warped()
+{
     m_state = ask();
     if (m_changed)
         m_changed();

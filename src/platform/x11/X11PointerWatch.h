@@ -4,11 +4,14 @@
 
 #include <QObject>
 #include <QPoint>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QSocketNotifier;
-class QTimer;
 struct xcb_connection_t;
 
 namespace purrlot {
@@ -17,9 +20,10 @@ namespace purrlot {
 // device (moves, buttons and keys), selected on the root window over a connection of its own,
 // call back once per batch read, and the state is asked of the X server once per batch and
 // kept: a still pointer costs no round trip however often it is read. A pointer warped by a
-// program comes through no device: while no event comes, the X server is asked a few times a
-// second whether the pointer moved all the same. Not watching, every read asks the X server.
-// Off X11 the pointer stays where Qt says and nothing calls back. Main thread only.
+// program comes through no device: while no event comes, a thread of the watch's own asks the X
+// server a few times a second whether the pointer moved all the same, and only a move found
+// wakes the main thread. Not watching, every read asks the X server. Off X11 the pointer stays
+// where Qt says and nothing calls back. Main thread only.
 class X11PointerWatch final : public PointerWatch {
 public:
     // How often a still pointer is looked for warps, in milliseconds: a cat's clock at rest
@@ -39,7 +43,11 @@ private:
     bool connect();
     void disconnect();
     void read();
-    void lookForWarps();
+    void startLooking();
+    void stopLooking();
+    // The look thread's loop, on a connection of its own.
+    void lookForWarps(xcb_connection_t* c, std::uint32_t root);
+    void warped();
     State ask() const;
 
     std::function<void()> m_changed;
@@ -47,11 +55,16 @@ private:
     std::uint32_t m_root = 0;
     std::uint8_t m_opcode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    std::unique_ptr<QTimer> m_warps;
-    bool m_heard = false; // pointer events came since the last look for warps
-    QPoint m_lookedAt;    // the display's pixels, at the last look
-    unsigned m_keys = 0;  // the modifiers held at the last key event
-    State m_state;        // while watching: as the last batch of events left it
+    // The look thread, and the main thread's object that its news is sent to: deleted with
+    // the watch's connection, it takes news still on the way along.
+    std::thread m_looker;
+    std::unique_ptr<QObject> m_news;
+    std::mutex m_lookLock;
+    std::condition_variable m_lookWake;
+    bool m_stopLooking = false;        // under m_lookLock
+    std::atomic<bool> m_heard = false; // pointer events came since the last look for warps
+    unsigned m_keys = 0;               // the modifiers held at the last key event
+    State m_state;                     // while watching: as the last batch of events left it
 };
 
 } // namespace purrlot
