@@ -207,16 +207,18 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
             const bool restingTicked = runs[0].fields->ticks != ticks[0];
             const bool tickingTicked = runs[1].fields->ticks != ticks[1];
             const double at = mediaTime();
-            if (restingTicked)
+            if (restingTicked) {
                 ASSERT_TRUE(tickingTicked) << "the resting clock ticked alone at " << at;
+            }
             if (!tickingTicked && runs[0].puts == puts[0] && runs[1].puts == puts[1])
                 continue;
             ++compared;
             ASSERT_EQ(runs[0].kept, runs[1].kept) << "at " << at;
             // Faster clocks tick between the test's steps: their pictures are compared with each
             // other only.
-            if (runs[1].herd->timerInterval() == CatHerd::restRate)
+            if (runs[1].herd->timerInterval() == CatHerd::restRate) {
                 ASSERT_TRUE(alike(runs[1].kept, straight(runs[1]))) << "at " << at;
+            }
             if (runs[1].kept != last)
                 ++changes;
             last = runs[1].kept;
