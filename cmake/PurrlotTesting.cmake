@@ -29,7 +29,7 @@ function(purrlot_add_test)
   target_link_libraries(${ARG_NAME} PRIVATE ${main} purrlot_test_support ${ARG_LIBS} GTest::gtest
                         GTest::gmock)
   purrlot_target_defaults(${ARG_NAME})
-  # Full debug information for GoogleTest's expanded macros took more than half of a test's
+  # Full debug information for GoogleTest's expanded macros took up to half of a test's
   # compile time; line tables still name the failing line and the stack. The program and its
   # libraries keep theirs, and the sanitized build keeps everything.
   if(NOT PURRLOT_SANITIZE)
