@@ -73,6 +73,9 @@ CatFieldPanel::CatFieldPanel(CatFieldWindows& fields, QRect screen, QPointF orig
     }
     m_frames.setInterval(frameInterval);
     connect(&m_frames, &QTimer::timeout, this, &CatFieldPanel::frame);
+    m_requested.setSingleShot(true);
+    m_requested.setInterval(0);
+    connect(&m_requested, &QTimer::timeout, this, &CatFieldPanel::frame);
 }
 
 CatFieldPanel::~CatFieldPanel() = default;
@@ -213,8 +216,8 @@ void CatFieldPanel::showCursor(std::optional<CatClickAction> action)
 void CatFieldPanel::requestFrame()
 {
     // While the frames run the next one comes soon enough.
-    if (!m_frames.isActive())
-        frame();
+    if (!m_frames.isActive() && !m_requested.isActive())
+        m_requested.start();
 }
 
 void CatFieldPanel::frameInStep()
@@ -227,6 +230,7 @@ void CatFieldPanel::frameInStep()
 
 void CatFieldPanel::frame()
 {
+    m_requested.stop();
     const double t = m_fields.now();
     bool animating = false;
     bool reshape = false;
@@ -407,6 +411,7 @@ void CatFieldPanel::hideEvent(QHideEvent* event)
     // Closed: a cat's walk may hold the window a while longer, and the cat windows that made
     // it may be gone by the time it is deleted.
     m_frames.stop();
+    m_requested.stop();
     QWidget::hideEvent(event);
 }
 

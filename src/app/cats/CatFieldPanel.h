@@ -54,13 +54,17 @@ public:
     void showCursor(std::optional<CatClickAction> action);
     // Paints again what moved since the last frame, and keeps painting while a rig animates.
     void frame();
-    // A frame now, unless the frames run anyway.
+    // A frame once the work under way is done, unless the frames run anyway: a rig changed
+    // between the herd's ticks (a blink that ends, a swish's next step) shows at once, and the
+    // changes a tick makes wait for the tick's own frame instead of each painting one.
     void requestFrame();
     // The herd's clock ticked: a frame now, and while the frames run the next a whole interval
     // later.
     void frameInStep();
     // Whether the window's own frames run: something on it moves between the herd's ticks.
     bool framesRunning() const { return m_frames.isActive(); }
+    // Whether a frame was asked for and is yet to come.
+    bool frameRequested() const { return m_requested.isActive(); }
     // The cat's menu; its actions find the cat by its id when chosen.
     QMenu* menuFor(const Cat& cat, QWidget* parent = nullptr);
     // The cats on this window, first attached first.
@@ -128,6 +132,7 @@ private:
     // The cats whose pixels took the mouse at the last frame.
     std::vector<const Cat*> m_seated;
     QTimer m_frames;
+    QTimer m_requested;
 };
 
 } // namespace purrlot

@@ -180,7 +180,6 @@ void CatFieldWindows::updateClicks(QPointF pointer)
         const QRectF frame(panel->origin(), QSizeF(panel->screenRect().size()));
         const bool over = inRect(pointer, frame) && panel->cat(pointer - panel->origin());
         panel->setClickable(over);
-        panel->requestFrame();
         hit = hit || over;
     }
     if (!hit) {

@@ -331,6 +331,7 @@ void CatLayerRig::show(const Look& look)
     tagStep(look);
     heartStep(look, lift);
     zzzStep(look);
+    askForFrame();
 }
 
 void CatLayerRig::sizeStep(const Look& look, double t)
@@ -462,6 +463,7 @@ void CatLayerRig::appear()
     a.duration = 0.3;
     a.values = {CatRigTimeline::scalarValue(0), CatRigTimeline::scalarValue(1)};
     m_timeline.add(std::move(a));
+    askForFrame();
 }
 
 void CatLayerRig::grow(double scale)
@@ -477,6 +479,7 @@ void CatLayerRig::grow(double scale)
                 CatRigTimeline::transformValue(CatAffine{})};
     a.timing = Timing::easeOut;
     m_timeline.add(std::move(a));
+    askForFrame();
 }
 
 void CatLayerRig::cheer()
@@ -502,6 +505,7 @@ void CatLayerRig::cheer()
     rise.values = {CatRigTimeline::scalarValue(0), CatRigTimeline::scalarValue(10)};
     rise.additive = true;
     m_timeline.add(std::move(rise));
+    askForFrame();
 }
 
 void CatLayerRig::settle(QPointF spot)
@@ -520,6 +524,11 @@ void CatLayerRig::disappear()
     fade(Layer::root, Property::opacity, CatRigTimeline::scalarValue(0), 0.35);
     m_timeline.removeAt(t + 0.35);
     // The fade shows from now on, whatever the herd's clock does: the last cat home stops it.
+    askForFrame();
+}
+
+void CatLayerRig::askForFrame() const
+{
     if (auto* panel = dynamic_cast<CatFieldPanel*>(m_field))
         panel->requestFrame();
 }
@@ -649,6 +658,7 @@ void CatLayerRig::play(const WalkPlan& plan, WalkPlan::Range range, QPointF orig
         m_timeline.model(Layer::back).contents = contents;
         m_shown.key = previous;
     }
+    askForFrame();
 }
 
 bool CatLayerRig::contains(QPointF point, bool tag) const

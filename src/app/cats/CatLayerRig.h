@@ -126,6 +126,8 @@ private:
     void fade(Layer layer, CatRigTimeline::Property property, const CatRigTimeline::Value& to,
               double duration);
     QPointF snapped(QPointF origin, CatSize size) const;
+    // Whatever changed on the timeline shows without waiting for the herd's next tick.
+    void askForFrame() const;
 
     void sizeStep(const Look& look, double t);
     void spriteStep(const Look& look, bool airborne);

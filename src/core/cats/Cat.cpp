@@ -272,7 +272,8 @@ Cat::Pose Cat::idlePose(double stillFor) const
 
 int Cat::quietTicks(double dt, double interval, double stillFor, int most) const
 {
-    if (m_target || m_hop || m_plan || m_isBlinking || m_tailAngle != 0)
+    // A blink's end and a swish's steps come on timers of their own and show without a tick.
+    if (m_target || m_hop || m_plan)
         return 0;
     if (m_isGoingHome)
         return most;

@@ -104,8 +104,7 @@ public:
     void advance(double dt, double stillFor);
     // How many ticks of `dt`, `interval` seconds apart, a seated cat would go through from
     // now, the pointer still for `stillFor` seconds, without any change to how it looks: no
-    // new pose, blink, tail swish or sleep letter. None while it walks, hops, blinks or swishes;
-    // at most `most`.
+    // new pose, blink, tail swish or sleep letter. None while it walks or hops; at most `most`.
     int quietTicks(double dt, double interval, double stillFor, int most) const;
     // Fades the cat out where it is.
     void leave();

@@ -102,7 +102,6 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
         test::FakeOwnWindow ownWindow;
         QImage kept; // what the display keeps of the window
         int puts = 0;
-        double putAt = 0; // when it last put pixels
         std::unique_ptr<CatFieldWindows> windows;
         std::unique_ptr<CountedFields> fields;
         CatRandom random{7};
@@ -112,21 +111,19 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
     runs[1].watch.calls = false;
     for (Run& run : runs) {
         run.watch.current.position = toQt(pointer).toPoint();
-        run.ownWindow.putPixelsTo =
-            [&run, &mediaTime](QWindow* window, const std::vector<QRect>& rects,
-                               const std::function<void(QPainter&, QRect)>& paint) {
-                if (run.kept.isNull()) {
-                    run.kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
-                    run.kept.fill(Qt::transparent);
-                }
-                QPainter painter(&run.kept);
-                for (const QRect& rect : rects) {
-                    painter.setClipRect(rect);
-                    paint(painter, rect);
-                }
-                ++run.puts;
-                run.putAt = mediaTime();
-            };
+        run.ownWindow.putPixelsTo = [&run](QWindow* window, const std::vector<QRect>& rects,
+                                           const std::function<void(QPainter&, QRect)>& paint) {
+            if (run.kept.isNull()) {
+                run.kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+                run.kept.fill(Qt::transparent);
+            }
+            QPainter painter(&run.kept);
+            for (const QRect& rect : rects) {
+                painter.setClipRect(rect);
+                paint(painter, rect);
+            }
+            ++run.puts;
+        };
         CatFieldWindows::Services w;
         w.pointer = &run.watch;
         w.ownWindow = &run.ownWindow;
@@ -173,15 +170,13 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
     ASSERT_TRUE(runs[0].windows->reportsPointerMoves());
     ASSERT_FALSE(runs[1].windows->reportsPointerMoves());
 
-    // The cats as painting their rigs straight showed them when the window last put pixels: a
-    // ticking herd's windows show a tick's picture until the next, unless something moves
-    // between them.
-    const auto straight = [&](const Run& run) {
+    // The cats as painting their rigs straight shows them at a moment.
+    const auto straight = [&](const Run& run, double at) {
         QImage image(screen.size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
         for (const Cat* cat : run.windows->catsShown())
-            CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), run.putAt,
+            CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), at,
                                  screen.height());
         return image;
     };
@@ -197,10 +192,11 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
                 puts[i] = runs[i].puts;
             }
             h.time.advance(0.05);
-            // The windows' own frames, while something on them moves between the ticks.
+            // The windows' own frames, while something on them moves between the ticks, and
+            // the frames asked for by a change between them (a blink's end, a swish's step).
             for (Run& run : runs) {
                 for (const auto& panel : run.windows->panels()) {
-                    if (panel->framesRunning())
+                    if (panel->framesRunning() || panel->frameRequested())
                         panel->frame();
                 }
             }
@@ -210,15 +206,18 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
             if (restingTicked) {
                 ASSERT_TRUE(tickingTicked) << "the resting clock ticked alone at " << at;
             }
+            // Faster clocks tick between the test's steps: their pictures are compared with each
+            // other only. At the rest rate each window shows what the cats look like now, not at
+            // the last tick: a blink is held 0.15 s and each step of a swish shows.
+            if (runs[1].herd->timerInterval() == CatHerd::restRate) {
+                for (const Run& run : runs) {
+                    ASSERT_TRUE(alike(run.kept, straight(run, at))) << "at " << at;
+                }
+            }
             if (!tickingTicked && runs[0].puts == puts[0] && runs[1].puts == puts[1])
                 continue;
             ++compared;
             ASSERT_EQ(runs[0].kept, runs[1].kept) << "at " << at;
-            // Faster clocks tick between the test's steps: their pictures are compared with each
-            // other only.
-            if (runs[1].herd->timerInterval() == CatHerd::restRate) {
-                ASSERT_TRUE(alike(runs[1].kept, straight(runs[1]))) << "at " << at;
-            }
             if (runs[1].kept != last)
                 ++changes;
             last = runs[1].kept;

@@ -810,7 +810,7 @@ TEST_F(CatHerdTest, AtRestTheClockSleepsThroughTheTicksThatChangeNothingAndTheCa
         CatRandom random{7};
         test::FakeCatRig* rig = nullptr;
         std::unique_ptr<CatHerd> herd;
-        std::vector<Look> shown; // at the ticks where the look changed
+        std::vector<Look> shown; // at the steps where the look changed
         int ticks = 0;
         int refreshesOnQuietTicks = 0;
     };
@@ -848,17 +848,18 @@ TEST_F(CatHerdTest, AtRestTheClockSleepsThroughTheTicksThatChangeNothingAndTheCa
             // The windows report the pointer's moves, and more: a report may come with the
             // pointer where it was.
             runs[0].herd->pointerMoved();
+            // Looked at every step, ticked or not: a blink's end and a swish's steps come on
+            // timers of their own.
             for (size_t i = 0; i < 2; ++i) {
                 Run& run = runs[i];
-                if (run.fields.clicksAt.size() == ticks[i])
-                    continue;
-                ++run.ticks;
+                const bool ticked = run.fields.clicksAt.size() != ticks[i];
+                run.ticks += ticked ? 1 : 0;
                 Look now = look(run);
                 Look before = run.shown.empty() ? Look{} : run.shown.back();
                 before.at = now.at;
                 if (run.shown.empty() || now != before)
                     run.shown.push_back(now);
-                else if (run.rig->count(QStringLiteral("refresh")) != refreshes[i] &&
+                else if (ticked && run.rig->count(QStringLiteral("refresh")) != refreshes[i] &&
                          !now.heading && !now.blinking && now.tail == 0)
                     ++run.refreshesOnQuietTicks;
             }
