@@ -62,6 +62,10 @@ void drag(const QPoint& from, const QPoint& by)
     for (int step = 1; step <= 8; ++step) {
         QThread::msleep(40);
         pointerTo(from + by * step / 8);
+        // A drag starts where the first move is seen: a busy program (the sanitizers) would
+        // see the first moves as one, further on, and the drag would come out short.
+        if (step == 1)
+            QThread::msleep(400);
     }
     QThread::msleep(150);
     xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
@@ -169,9 +173,6 @@ TEST_F(BoardOnX, ShowsTheTilesInTheirStatesColours)
     const QRect board = geometry();
     // The screenshot stays beside the test for whoever wants to look at it.
     const QString shot = QDir::current().absoluteFilePath(QStringLiteral("board-on-x.png"));
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
-    const QImage image(shot);
-    ASSERT_FALSE(image.isNull()) << shot.toStdString();
     // The demo board in triage order, five to a row.
     std::vector<TriageState> states;
     for (TriageState state : {TriageState::blocked, TriageState::done, TriageState::working,
@@ -180,12 +181,21 @@ TEST_F(BoardOnX, ShowsTheTilesInTheirStatesColours)
             if (sample.state == state)
                 states.push_back(state);
     ASSERT_EQ(states.size(), 12u);
+    const auto stripe = [&](std::size_t slot) {
+        return board.topLeft() + QPoint(12 + int(slot % 5) * 112 + 52, 12 + int(slot / 5) * 86 + 1);
+    };
+    // A busy program (the sanitizers) may not have painted its first frame yet.
+    QImage image;
+    waitUntil([&] {
+        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        image = QImage(shot);
+        return !image.isNull() && QColor(image.pixel(stripe(0))) != QColor(Qt::black);
+    });
+    ASSERT_FALSE(image.isNull()) << shot.toStdString();
     for (std::size_t slot = 0; slot < states.size(); ++slot) {
         if (states[slot] == TriageState::working)
             continue; // breathing
-        const QPoint stripe =
-            board.topLeft() + QPoint(12 + int(slot % 5) * 112 + 52, 12 + int(slot / 5) * 86 + 1);
-        const QColor shown(image.pixel(stripe));
+        const QColor shown(image.pixel(stripe(slot)));
         const Rgb expected = palette(states[slot]).stripe;
         EXPECT_NEAR(shown.redF(), expected.red, 0.01) << slot;
         EXPECT_NEAR(shown.greenF(), expected.green, 0.01) << slot;
