@@ -192,8 +192,11 @@ TEST_F(AppDelegateOnX, MenusAndCatsComeFromTheBoardShownAfterTheTrayWait)
             << "the menu opened at " << opened.x() << "," << opened.y() << ", the pointer is at "
             << at.x() << "," << at.y() << ", the board at " << place.x() << "," << place.y();
 
-        // A session that now waits: its cat's first steps are on the board.
-        pointerTo(pointerRest);
+        // A session that now waits: its cat's first steps are on the board. The pointer rests
+        // at the board's top, so that the cat sits down on the board: a test slowed by a busy
+        // machine may first see the cat only once it has sat, and a cat that came out
+        // elsewhere is still first seen on its way there.
+        pointerTo(QPoint(place.center().x(), place.top() + 8));
         writeSession(2, QStringLiteral("waiting"));
         QStringList cats;
         ASSERT_TRUE(waitUntil([&] { return !(cats = catWindows()).isEmpty(); })) << "no cat";
