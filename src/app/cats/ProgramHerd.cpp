@@ -68,7 +68,12 @@ ProgramHerd::ProgramHerd(Parts parts, QObject* parent)
     s.pointer = [pointer = &parts.pointer] {
         return currentSpace().fromQt(QPointF(pointer->state().position));
     };
-    s.lookAtPointer = [pointer = &parts.pointer] { pointer->refresh(); };
+    // A watch that looks for warps on its own reports them: the clock's wakes need not ask the
+    // X server again, each a round trip that wakes Qt's reader thread too.
+    s.lookAtPointer = [pointer = &parts.pointer] {
+        if (!pointer->seesWarps())
+            pointer->refresh();
+    };
     s.fromQt = [](const QRectF& rect) { return currentSpace().fromQt(rect); };
     s.reduceMotion = [this] { return m_board && m_board->reducesMotion(); };
     s.tileFrame = [this](const QString& id) { return fromQt(m_anchors.screenFrame(id)); };

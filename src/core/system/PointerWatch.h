@@ -25,6 +25,9 @@ public:
     // keyboard's pointer tool, an absolute move) comes through no device, so a watch that
     // hears the devices alone has not seen it move.
     virtual void refresh() {}
+    // Whether a warped pointer is reported anyway, within a quarter of a second, so that a
+    // caller that would look for one every few ticks need not ask.
+    virtual bool seesWarps() const { return false; }
     // Starts calling `changed` on every move, drag and modifier change; an empty function
     // stops it. Watching costs nothing while stopped. Whether the calls will come: where the
     // pointer cannot be watched, only `state()` tells where it is.

@@ -37,6 +37,7 @@ public:
 
     State state() const override;
     void refresh() override;
+    bool seesWarps() const override { return m_looker.joinable(); }
     bool watch(std::function<void()> changed) override;
 
 private:
