@@ -2,6 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
+#include "core/base/MaybeText.h"
 #include "core/claudecode/TranscriptHeadTail.h"
 #include "core/claudecode/TranscriptTitles.h"
 #include "core/session/HistoricSession.h"
@@ -78,26 +79,6 @@ public:
     static void sortNewestFirst(std::vector<File>& files);
 
 private:
-    // An optional text in the room of a text, for the summaries kept of every transcript: none
-    // is a null string, and a text given empty stays an empty one that is not null.
-    class MaybeText {
-    public:
-        MaybeText() = default;
-        MaybeText(const QString& text) : m_text(text.isNull() ? QStringLiteral("") : text) {}
-        MaybeText(const std::optional<QString>& text)
-            : m_text(text ? MaybeText(*text).m_text : QString())
-        {
-        }
-        explicit operator bool() const { return !m_text.isNull(); }
-        const QString& operator*() const { return m_text; }
-        std::optional<QString> get() const
-        {
-            return m_text.isNull() ? std::nullopt : std::optional<QString>(m_text);
-        }
-
-    private:
-        QString m_text;
-    };
     // What the session record takes of the end last read; the rest of it is settled below,
     // and a grown transcript has its end read again. A moment is held with whether it is
     // there beside the other flags, not as an optional padded on its own.
