@@ -357,6 +357,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
                          .arg(QString::asprintf("%.1f", megabytes))
                          .arg(milliseconds));
     publish(update(false));
+    // What waited to be ordered grew with the whole read; it is empty now, and until the next
+    // read holds only the few summaries a rescan finds new.
+    m_unordered.shrink_to_fit();
     // A read lays out many lists on its way to the last one, and the heap keeps what they
     // freed for the next run (HeapPolicy): what the read no longer holds goes back once.
     HeapPolicy::giveBackFreedMemory();
