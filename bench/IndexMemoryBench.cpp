@@ -7,7 +7,9 @@
 // resident memory (VmRSS): `before` the index exists, `open` once the read has ended with the
 // panel still open, `closed` 5 s after the panel closed (the summaries kept, as the program
 // keeps them), `letGo` once the panel's list is let go as the model lets go of it half a
-// minute after closing (the bench does not wait that half minute); `perSession` is
+// minute after closing (the bench does not wait that half minute), `reread` once the panel
+// has opened again late enough for the index to read every transcript again, unchanged, and
+// that read has ended; `perSession` is
 // (open - before) per transcript, in bytes. `idleMerges`: the merges of 30 s of the idle open
 // panel's refreshes (-1: a tree that does not count them), and `idleCPU` the processor time
 // they took, in ms. `readPerDisk`: the bytes the read
@@ -128,6 +130,7 @@ struct Figures {
     double idleCPU = 0; // ms
     double closed = 0;
     double letGo = 0;
+    double reread = 0;
     double entries = 0;
     double readBytes = 0;
 };
@@ -200,6 +203,26 @@ Figures measure(const Home& home)
     letGo(index);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     f.letGo = residentMB();
+
+    // The panel opens again once a rescan is due: every transcript is read again, unchanged.
+    finished = false;
+    const Date reopened = clock.now() + SessionIndex::rescanAfter;
+    snapshot.takenAt = reopened;
+    index.open(snapshot, reopened, [&](const SearchIndexUpdate& update) {
+        if (update.isReading)
+            return;
+        const std::lock_guard guard(lock);
+        held = update.entries;
+        finished = true;
+        done.notify_all();
+    });
+    {
+        std::unique_lock guard(lock);
+        done.wait(guard, [&] { return finished; });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    f.reread = residentMB();
+    index.close();
     return f;
 }
 
@@ -244,6 +267,7 @@ void BM_IndexMemory(benchmark::State& state)
     state.counters["idleCPU_ms"] = f.idleCPU;
     state.counters["closed_MB"] = f.closed;
     state.counters["letGo_MB"] = f.letGo;
+    state.counters["reread_MB"] = f.reread;
     state.counters["entries"] = f.entries;
     state.counters["readPerDisk"] = f.readBytes / home.bytes;
     state.counters["perSession_B"] = (f.open - f.before) * 1024 * 1024 / count;

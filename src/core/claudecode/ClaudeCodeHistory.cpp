@@ -245,7 +245,10 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     }
 
     start = std::move(head->first);
-    Known known{file.size, file.modified, Start{}, head->second, End{}, false, std::nullopt};
+    Known known;
+    known.size = file.size;
+    known.modified = file.modified;
+    known.headWindow = head->second;
     return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, &titlePlaces);
 }
 
@@ -256,15 +259,14 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& 
                                                        const TranscriptTitles::Places* titlePlaces)
 {
     if (tail.customTitle) {
-        std::optional<QString> ai = tail.aiTitle;
-        if (!ai && known.title)
-            ai = known.title->ai;
-        known.title = TranscriptTitles::Found{std::move(ai), tail.customTitle};
+        if (tail.aiTitle)
+            known.aiTitle = tail.aiTitle;
+        known.customTitle = tail.customTitle;
         return known;
     }
-    if (known.title && known.title->custom && !known.usedTitleReader) {
+    if (known.customTitle && !known.usedTitleReader) {
         if (tail.aiTitle)
-            known.title->ai = tail.aiTitle;
+            known.aiTitle = tail.aiTitle;
         return known;
     }
     const std::uint64_t counted = known.usedTitleReader && grownFrom && file.size >= *grownFrom
@@ -273,7 +275,7 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& 
     known.usedTitleReader = true;
     QElapsedTimer timer;
     timer.start();
-    known.title = m_titles->titles(file.url, bytes, titlePlaces);
+    known.setTitle(m_titles->titles(file.url, bytes, titlePlaces));
     tally.titleTime += elapsedMilliseconds(timer);
     tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;
@@ -344,13 +346,24 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             }
             current = std::move(*fresh);
         }
-        current.tail = End{tail.lastPrompt, tail.bridgeID, tail.lastActive, tail.hasConversation};
+        current.tail = End{.lastPrompt = tail.lastPrompt,
+                           .bridgeID = tail.bridgeID,
+                           .lastActiveAt = tail.lastActive.value_or(Date{}),
+                           .hasLastActive = tail.lastActive.has_value(),
+                           .hasConversation = tail.hasConversation};
         if (head) {
-            current.head = Start{head->startedAt,       head->lastActive,
-                                 head->firstPrompt,     head->bridgeID,
-                                 head->hasConversation, head->isScheduled,
-                                 head->lastActiveLeftOut, !head->folders.isEmpty(),
-                                 head->entrypoint.has_value(), head->branch.has_value()};
+            current.head = Start{.startedAtDate = head->startedAt.value_or(Date{}),
+                                 .lastActiveAt = head->lastActive.value_or(Date{}),
+                                 .firstPrompt = head->firstPrompt,
+                                 .bridgeID = head->bridgeID,
+                                 .hasStartedAt = head->startedAt.has_value(),
+                                 .hasLastActive = head->lastActive.has_value(),
+                                 .hasConversation = head->hasConversation,
+                                 .isScheduled = head->isScheduled,
+                                 .lastActiveLeftOut = head->lastActiveLeftOut,
+                                 .namesFolders = !head->folders.isEmpty(),
+                                 .namesEntrypoint = head->entrypoint.has_value(),
+                                 .namesBranch = head->branch.has_value()};
             current.folders = head->folders;
             current.entrypoint = head->entrypoint;
             current.branch = head->branch;
@@ -362,17 +375,17 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         if (!current.head.namesBranch)
             current.branch = tail.branch;
         current.chosenFolder = folder(current.folders, file.slug);
-        current.ownRun = current.chosenFolder && T3Code::isOwnRun(current.entrypoint, std::nullopt,
-                                                                  current.chosenFolder, m_home);
+        current.ownRun =
+            current.chosenFolder && T3Code::isOwnRun(current.entrypoint.get(), std::nullopt,
+                                                     current.chosenFolder.get(), m_home);
         std::lock_guard<std::mutex> guard(m_lock);
         addToCounters(tally);
         // Most transcripts name the same few folders, branches and entry points: sharing one
         // copy of each keeps the summaries small, and a rescan touches the same few copies.
         current.folders = interned(current.folders);
-        for (std::optional<QString>* value :
-             {&current.chosenFolder, &current.entrypoint, &current.branch}) {
+        for (MaybeText* value : {&current.chosenFolder, &current.entrypoint, &current.branch}) {
             if (*value)
-                **value = interned(**value);
+                *value = interned(**value);
         }
         cached = std::make_shared<const Known>(std::move(current));
         m_known.insert(file.url, cached);
@@ -389,18 +402,17 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         return std::nullopt;
 
     const QStringList& folders = current.folders;
-    const std::optional<QString>& chosenFolder = current.chosenFolder;
-    const std::optional<QString>& entrypoint = current.entrypoint;
+    const std::optional<QString> chosenFolder = current.chosenFolder.get();
+    const std::optional<QString> entrypoint = current.entrypoint.get();
     if (current.ownRun)
         return std::nullopt;
 
-    const Date lastActive = tail.lastActive   ? *tail.lastActive
-                            : head.lastActive ? *head.lastActive
-                                              : file.modified;
-    std::optional<QString> title;
-    if (current.title)
-        title = current.title->custom ? current.title->custom : current.title->ai;
-    std::optional<QString> bridge = tail.bridgeID ? tail.bridgeID : head.bridgeID;
+    const Date lastActive = tail.hasLastActive   ? tail.lastActiveAt
+                            : head.hasLastActive ? head.lastActiveAt
+                                                 : file.modified;
+    const std::optional<QString> title =
+        current.customTitle ? current.customTitle.get() : current.aiTitle.get();
+    std::optional<QString> bridge = tail.bridgeID ? tail.bridgeID.get() : head.bridgeID.get();
     if (bridge && bridge->startsWith(u"cse_"))
         bridge = QStringLiteral("session_") + bridge->mid(4);
 
@@ -411,11 +423,11 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     session.workingDirectory = chosenFolder;
     session.host = hostOf(entrypoint);
     session.status = SessionStatus::idle;
-    session.startedAt = head.startedAt.value_or(lastActive);
+    session.startedAt = head.hasStartedAt ? head.startedAtDate : lastActive;
     session.statusUpdatedAt = lastActive;
     session.hostSessionID = bridge ? bridge : hostAnswer;
     session.titleIsDerived = !title;
-    session.branch = current.branch;
+    session.branch = current.branch.get();
     session.lastActivityAt = lastActive;
 
     const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
@@ -423,8 +435,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
-        .firstPrompt = head.firstPrompt,
-        .lastPrompt = tail.lastPrompt,
+        .firstPrompt = head.firstPrompt.get(),
+        .lastPrompt = tail.lastPrompt.get(),
         .folder = chosenFolder,
         .folderExists = chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
         .candidateFolders = folders,

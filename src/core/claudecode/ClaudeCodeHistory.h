@@ -2,6 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
+#include "core/base/MaybeText.h"
 #include "core/claudecode/TranscriptHeadTail.h"
 #include "core/claudecode/TranscriptTitles.h"
 #include "core/session/HistoricSession.h"
@@ -79,21 +80,25 @@ public:
 
 private:
     // What the session record takes of the end last read; the rest of it is settled below,
-    // and a grown transcript has its end read again.
+    // and a grown transcript has its end read again. A moment is held with whether it is
+    // there beside the other flags, not as an optional padded on its own.
     struct End {
-        std::optional<QString> lastPrompt;
-        std::optional<QString> bridgeID;
-        OptionalDate lastActive;
+        MaybeText lastPrompt;
+        MaybeText bridgeID;
+        Date lastActiveAt;
+        bool hasLastActive = false;
         bool hasConversation = false;
     };
     // What the session record and a later read take of the start. Whether it named the
     // folders, the entry point and the branch is kept, not what it named: those are settled
     // below, and they stand when a grown transcript has its end read again.
     struct Start {
-        OptionalDate startedAt;
-        OptionalDate lastActive;
-        std::optional<QString> firstPrompt;
-        std::optional<QString> bridgeID;
+        Date startedAtDate;
+        Date lastActiveAt;
+        MaybeText firstPrompt;
+        MaybeText bridgeID;
+        bool hasStartedAt = false;
+        bool hasLastActive = false;
         bool hasConversation = false;
         bool isScheduled = false;
         bool lastActiveLeftOut = false;
@@ -101,21 +106,31 @@ private:
         bool namesEntrypoint = false;
         bool namesBranch = false;
     };
+    // One per transcript of a long history: its texts are held without an optional's flag
+    // and padding each, and its small fields side by side.
     struct Known {
         std::uint64_t size = 0;
         Date modified;
         Start head;
-        int headWindow = 0;
         End tail;
-        bool usedTitleReader = false;
-        std::optional<TranscriptTitles::Found> title;
+        // The titles found, custom and AI-made; none when neither was.
+        MaybeText customTitle;
+        MaybeText aiTitle;
         // Settled once per summary: the folders the transcript names, the one chosen, the
         // entry point, and whether it is one of T3 Code's own runs.
         QStringList folders;
-        std::optional<QString> chosenFolder;
-        std::optional<QString> entrypoint;
-        std::optional<QString> branch;
+        MaybeText chosenFolder;
+        MaybeText entrypoint;
+        MaybeText branch;
+        int headWindow = 0;
+        bool usedTitleReader = false;
         bool ownRun = false;
+
+        void setTitle(const std::optional<TranscriptTitles::Found>& found)
+        {
+            customTitle = found ? found->custom : std::nullopt;
+            aiTitle = found ? found->ai : std::nullopt;
+        }
     };
 
     // The transcript, opened through the projects folder held since the last listing when

@@ -136,7 +136,7 @@ TranscriptTitles::titles(const QString& path, TranscriptBytes& file, const Place
     Found found;
     std::uint64_t from = 0;
     if (state && state->scannedTo <= size) {
-        found = state->found;
+        found = state->found();
         from = state->scannedTo;
     } else {
         from = size > m_firstLook ? size - m_firstLook : 0;
@@ -197,7 +197,7 @@ TranscriptTitles::titles(const QString& path, TranscriptBytes& file, const Place
 
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_states.insert(path, State{from, found});
+        m_states.insert(path, State{from, found.ai, found.custom});
     }
     if (!found.ai && !found.custom)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/MaybeText.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QSet>
@@ -86,9 +88,13 @@ public:
     static void scan(QByteArrayView block, Found& found, const Places& known);
 
 private:
+    // One per transcript of a long history: the titles are held without an optional's flag.
     struct State {
         std::uint64_t scannedTo = 0;
-        Found found;
+        MaybeText ai;
+        MaybeText custom;
+
+        Found found() const { return Found{ai.get(), custom.get()}; }
     };
 
     const std::uint64_t m_firstLook;

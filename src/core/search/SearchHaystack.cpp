@@ -13,7 +13,7 @@ constexpr unsigned fieldCount = 8;
 constexpr std::size_t lengthIndex = 0;
 constexpr std::size_t countIndex = 1;
 constexpr std::size_t distinctIndex = 2;
-constexpr std::size_t widthIndex = 3; // the bytes of each offset: 2 or 4
+constexpr std::size_t widthIndex = 3; // the bytes of each offset: 1, 2 or 4
 constexpr std::size_t prefixIndex = 4;
 constexpr std::size_t boundCount = 2 * (fieldCount + 1);
 
@@ -85,9 +85,11 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     for (const auto& [prefix, place] : seen)
         distinct.push_back(prefix);
 
-    // Offsets of two bytes where the texts are short enough, as nearly all are: a start and
-    // a field's end never lie past the bytes' end.
-    const std::size_t width = byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2 : 4;
+    // Offsets of one or two bytes where the texts are short enough, as nearly all are: a start
+    // and a field's end never lie past the bytes' end.
+    const std::size_t width = byteCount <= std::numeric_limits<std::uint8_t>::max()    ? 1
+                              : byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2
+                                                                                       : 4;
     const std::size_t offsetWords = ((boundCount + count) * width + 3) / 4;
     const std::size_t length = prefixIndex + distinct.size() + offsetWords + (byteCount + 3) / 4;
     std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
@@ -134,6 +136,9 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size());
     if (width == 4) {
         std::memcpy(offsetArea, offsets.data(), offsets.size() * 4);
+    } else if (width == 1) {
+        for (std::size_t i = 0; i < offsets.size(); ++i)
+            offsetArea[i] = static_cast<std::uint8_t>(offsets[i]);
     } else {
         for (std::size_t i = 0; i < offsets.size(); ++i) {
             const auto narrow = static_cast<std::uint16_t>(offsets[i]);
@@ -161,6 +166,8 @@ template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offse
 
 template <typename Use> decltype(auto) SearchHaystack::withOffsets(Use&& use) const
 {
+    if (m_block[widthIndex] == 1)
+        return use(offsetsAs<std::uint8_t>());
     if (m_block[widthIndex] == 2)
         return use(offsetsAs<std::uint16_t>());
     return use(offsetsAs<std::uint32_t>());

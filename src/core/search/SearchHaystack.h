@@ -92,12 +92,12 @@ private:
     std::uint8_t m_present = 0;
     // [0]: the block's length in words; [1]: the number of starts S; [2]: the number D of
     // distinct first four bytes of the starts (0xFF past a field's end: never a byte of
-    // UTF-8); [3]: the width of an offset, 2 bytes when the texts have no more than 65,535
-    // bytes, else 4; then the D prefixes, in the order they first occur, first because a test
-    // of a short term reads them alone; then, as offsets of that width, where each field's
-    // starts begin (nine values, the last their end), where each field's bytes begin (nine
-    // values) and each start's offset into the bytes, padded to a word; then the bytes, four
-    // to a word. A longer term is finished on the bytes at each start, so the block keeps no
+    // UTF-8); [3]: the width of an offset, 1 byte when the texts have no more than 255 bytes,
+    // 2 when they have no more than 65,535, else 4; then the D prefixes, in the order they first
+    // occur, first because a test of a short term reads them alone; then, as offsets of that width,
+    // where each field's starts begin (nine values, the last their end), where each field's bytes
+    // begin (nine values) and each start's offset into the bytes, padded to a word; then the bytes,
+    // four to a word. A longer term is finished on the bytes at each start, so the block keeps no
     // prefix per start.
     std::shared_ptr<const std::int32_t[]> m_block;
 };

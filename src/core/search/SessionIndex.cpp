@@ -298,16 +298,28 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         std::optional<HistoricSession> summary =
             m_history->session(file, hostID, appID, threadID, m_folderExists);
         ++m_transcriptsChanged;
-        if (summary) {
-            const auto [at, added] = m_transcripts.insert_or_assign(
-                file.sessionID,
-                Transcript{std::make_shared<const HistoricSession>(std::move(*summary)), token});
-            if (added)
-                m_unordered.push_back({&at->first, &at->second.summary});
-        } else {
+        const auto held = m_transcripts.find(file.sessionID);
+        if (!summary) {
             unreadable.insert(file.sessionID);
-            if (m_transcripts.erase(file.sessionID) > 0)
+            if (held != m_transcripts.end()) {
+                m_transcripts.erase(held);
                 m_orderLost = true;
+            }
+        } else if (held == m_transcripts.end()) {
+            const auto at =
+                m_transcripts
+                    .emplace(file.sessionID, Transcript{std::make_shared<const HistoricSession>(
+                                                            std::move(*summary)),
+                                                        token})
+                    .first;
+            m_unordered.push_back({&at->first, &at->second.summary});
+        } else if (*held->second.summary == *summary) {
+            // The summary held stays: the entries made of it share it, and a new copy would
+            // leave them holding the old one beside it.
+            held->second.readBy = token;
+        } else {
+            held->second =
+                Transcript{std::make_shared<const HistoricSession>(std::move(*summary)), token};
         }
         const Date now = m_clock->now();
         if (pace.due(now)) {
@@ -345,6 +357,9 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
                          .arg(QString::asprintf("%.1f", megabytes))
                          .arg(milliseconds));
     publish(update(false));
+    // What waited to be ordered grew with the whole read; it is empty now, and until the next
+    // read holds only the few summaries a rescan finds new.
+    m_unordered.shrink_to_fit();
     // A read lays out many lists on its way to the last one, and the heap keeps what they
     // freed for the next run (HeapPolicy): what the read no longer holds goes back once.
     HeapPolicy::giveBackFreedMemory();

@@ -185,16 +185,18 @@ TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
     const char* terms[] = {"a",  "ab", "abc", "abcd", "c",   "cd", "x",     "y",  "x y", "cafe",
                            "au", "l",  "go",  "g",    "bar", "fo", "z",     "d",  "b",   "lorem",
                            "lo", "ta", "tail", "tails", "ipsum"};
-    // The same fields, and with one so long that the block's offsets no longer fit two bytes:
-    // the words after it lie past 65,535.
-    for (const bool wide : {false, true}) {
+    // The same fields, and with one long enough that the block's offsets no longer fit one
+    // byte (the words after it lie past 255), or two (past 65,535).
+    for (const int lorems : {0, 50, 12000}) {
+        const QString width = QStringLiteral(" (%1 lorems)").arg(lorems);
         std::array<std::optional<FoldedText>, 8> fields;
         for (std::size_t k = 0; k < 8; ++k) {
             if (k != 2) // one field absent
                 fields[k] = FoldedText(QString::fromUtf8(texts[k]));
         }
-        if (wide)
-            fields[4] = FoldedText(QStringLiteral("lorem ").repeated(12000) + QStringLiteral("tail"));
+        if (lorems > 0)
+            fields[4] =
+                FoldedText(QStringLiteral("lorem ").repeated(lorems) + QStringLiteral("tail"));
         const SearchHaystack packed(fields);
         for (const char* term : terms) {
             const std::vector<std::uint8_t> b = bytes(term);
@@ -204,11 +206,11 @@ TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
                 const bool expected = f && f->hasPrefix(b);
                 any = any || expected;
                 EXPECT_EQ(packed.hasPrefix(field, b), expected)
-                    << term << " in field " << int(field) << (wide ? " (wide)" : "");
+                    << term << " in field " << int(field) << width.toStdString();
                 EXPECT_EQ(packed.field(field), f);
             }
             // "abcd" runs from one field into the next and matches neither.
-            EXPECT_EQ(packed.anyHasPrefix(b), any) << term << (wide ? " (wide)" : "");
+            EXPECT_EQ(packed.anyHasPrefix(b), any) << term << width.toStdString();
         }
         EXPECT_TRUE(packed.anyHasPrefix({}));
     }
