@@ -261,6 +261,58 @@ __attribute__((target("avx2"))) Hits headNamesWide(const char* bytes, qsizetype 
     }
     return ranOut(at);
 }
+
+// headNamesWide's lookups, repeated in each of the four lanes a 64-byte shuffle works in.
+constexpr std::array<char, 64> inLanes(const std::array<char, 16>& lookup)
+{
+    std::array<char, 64> all{};
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = lookup[i % lookup.size()];
+    return all;
+}
+constexpr char none = 0;
+constexpr char high = char(0x80);
+alignas(64) constexpr std::array<char, 64> headFirsts = inLanes({none, none, none, '"', none, '"',
+                                                                 none, '"', none, none, none, '-',
+                                                                 none, none, none, none});
+alignas(64) constexpr std::array<char, 64> headSeconds = inLanes({char(0x81), high, high, 'c', high,
+                                                                  'e', high, 'g', high, high, high,
+                                                                  's', high, high, high, high});
+alignas(64) constexpr std::array<char, 64> headThirds = inLanes({none, none, none, 'w', none, 'n',
+                                                                 none, 'i', none, none, none, 'e',
+                                                                 none, none, none, none});
+
+// headNamesWide over 64 places at a time, each test's answer a mask of its own: the same
+// lookups, with the same places.
+__attribute__((target("avx512f,avx512bw"))) Hits headNamesWidest(const char* bytes, qsizetype at,
+                                                                 qsizetype size)
+{
+    const __m512i firsts = _mm512_load_si512(headFirsts.data());
+    const __m512i seconds = _mm512_load_si512(headSeconds.data());
+    const __m512i thirds = _mm512_load_si512(headThirds.data());
+    const __m512i lowBits = _mm512_set1_epi8(7);
+    const __m512i bit3 = _mm512_set1_epi8(8);
+    const __m512i backslash = _mm512_set1_epi8('\\');
+    const __m512i u = _mm512_set1_epi8('u');
+    for (; at + 66 <= size; at += 64) {
+        const __m512i here = _mm512_loadu_si512(bytes + at);
+        const __m512i next = _mm512_loadu_si512(bytes + at + 1);
+        const __m512i after = _mm512_loadu_si512(bytes + at + 2);
+        const __m512i key = _mm512_or_si512(_mm512_and_si512(next, lowBits),
+                                            _mm512_and_si512(_mm512_srli_epi16(next, 1), bit3));
+        const __mmask64 firstMatches =
+            _mm512_cmpeq_epi8_mask(here, _mm512_shuffle_epi8(firsts, key));
+        const __mmask64 secondMatches =
+            _mm512_mask_cmpeq_epi8_mask(firstMatches, next, _mm512_shuffle_epi8(seconds, key));
+        const __mmask64 starts =
+            _mm512_mask_cmpeq_epi8_mask(secondMatches, after, _mm512_shuffle_epi8(thirds, key));
+        const __mmask64 escapes =
+            _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(here, backslash), next, u);
+        if (const std::uint64_t found = starts | escapes)
+            return Hits{at, at + 64, found};
+    }
+    return ranOut(at);
+}
 #endif
 
 // Title ends: a dash and a quote six apart, which both title markers end in.
@@ -315,7 +367,7 @@ __attribute__((target("avx2"))) Hits titleEndsWide(const char* bytes, qsizetype 
 
 #if defined(__x86_64__)
 constexpr Looks tailTypeLooks = {tailTypesPlain, tailTypesNarrow, tailTypesWide, tailTypesWidest};
-constexpr Looks headNameLooks = {headNamesPlain, headNamesNarrow, headNamesWide, nullptr};
+constexpr Looks headNameLooks = {headNamesPlain, headNamesNarrow, headNamesWide, headNamesWidest};
 constexpr Looks titleEndLooks = {titleEndsPlain, titleEndsNarrow, titleEndsWide, nullptr};
 #else
 constexpr Looks tailTypeLooks = {tailTypesPlain, nullptr, nullptr, nullptr};

@@ -311,23 +311,25 @@ public:
         // A backslash, a quote or a dash may start something to look at: a \\u escape, one of
         // the names, or "bridge-session"; the line is passed over once, and only those places
         // are looked at closely.
+        // The look stops here several times a line, so each place is judged with inline
+        // compares of its bytes.
         const auto fine = [&](qsizetype at) {
             const QByteArrayView rest(bytes + at, size - at);
             switch (bytes[at]) {
             case '\\':
-                return !rest.startsWith("\\u");
+                return !begins(rest, "\\u");
             case '-':
                 return at < 6 ||
-                       !QByteArrayView(bytes + at - 6, size - at + 6).startsWith("bridge-session");
-            default:
-                for (std::size_t k = 0; k < keys.size(); ++k) {
-                    if (!rest.startsWith(keys[k].quoted))
-                        continue;
-                    if ((k == branchKey && head.branch) || (k == entrypointKey && head.entrypoint))
-                        return true;
-                    return seenValueAt(rest.sliced(keys[k].quoted.size()), m_seen[k]);
-                }
-                return true;
+                       !begins(QByteArrayView(bytes + at - 6, size - at + 6), "bridge-session");
+            default: {
+                // The names' second bytes differ, so that byte tells which one may begin here.
+                const std::size_t k = rest.size() < 2 ? keys.size() : keyFor(rest[1]);
+                if (k == keys.size() || !begins(rest, keys[k].quoted))
+                    return true;
+                if ((k == branchKey && head.branch) || (k == entrypointKey && head.entrypoint))
+                    return true;
+                return seenValueAt(rest.sliced(keys[k].quoted.size()), m_seen[k]);
+            }
             }
         };
         return MarkerScan::firstPlace(MarkerScan::headNames, lines, 0,
@@ -346,15 +348,32 @@ private:
                                                 Key{"gitBranch", "\"gitBranch\""},
                                                 Key{"entrypoint", "\"entrypoint\""}};
 
+    // Whether `rest` begins with `prefix`, compared in place.
+    static bool begins(QByteArrayView rest, QByteArrayView prefix)
+    {
+        return rest.size() >= prefix.size() &&
+               std::memcmp(rest.data(), prefix.data(), std::size_t(prefix.size())) == 0;
+    }
+
+    // The key whose quoted name has `second` as its second byte, or keys.size().
+    static std::size_t keyFor(char second)
+    {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            if (keys[k].quoted[1] == second)
+                return k;
+        }
+        return keys.size();
+    }
+
     // After a name: `:"`, a value an earlier line gave, and its closing quote. A name inside a
     // string body is held to the same rule; failing it costs only a read of the whole line.
     static bool seenValueAt(QByteArrayView rest, const QVarLengthArray<QByteArrayView, 4>& seen)
     {
-        if (!rest.startsWith(":\""))
+        if (!begins(rest, ":\""))
             return false;
         rest = rest.sliced(2);
         return std::any_of(seen.begin(), seen.end(), [rest](QByteArrayView v) {
-            return rest.size() > v.size() && rest.startsWith(v) && rest[v.size()] == '"';
+            return rest.size() > v.size() && rest[v.size()] == '"' && begins(rest, v);
         });
     }
 
