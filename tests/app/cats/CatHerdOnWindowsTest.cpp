@@ -37,7 +37,8 @@ bool alike(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
         return false;
-    if (a.isNull())
+    // The same pixels, as nearly every comparison finds, are told at the speed of a memcmp.
+    if (a.isNull() || a == b)
         return true;
     const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
