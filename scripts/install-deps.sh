@@ -9,8 +9,8 @@ packages=(
   # runtime libraries
   qt6-base-dev libicu-dev libxcb1-dev libx11-xcb-dev libxss-dev libgl-dev
   # the X extensions the pointer watch, the cat windows and the search key speak: XInput 2,
-  # SHAPE, MIT-SHM and XKB
-  libxcb-xinput-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xkb-dev
+  # RECORD, SHAPE, MIT-SHM and XKB
+  libxcb-xinput-dev libxcb-record0-dev libxcb-shape0-dev libxcb-shm0-dev libxcb-xkb-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # D-Bus tests: a private bus that plays logind and power-profiles-daemon

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <xcb/record.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <xcb/xinput.h>
 
 namespace purrlot {
@@ -26,6 +28,10 @@ constexpr unsigned modifierMask = controlMask | altMask | superMask;
 constexpr unsigned buttonsMask = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3 |
                                  XCB_BUTTON_MASK_4 | XCB_BUTTON_MASK_5;
 
+// The categories of the RECORD extension's replies that the watch tells apart.
+constexpr std::uint8_t recordFromClient = 1;
+constexpr std::uint8_t recordStartOfData = 4;
+
 unsigned queryMask(xcb_connection_t* c, xcb_window_t root)
 {
     xcb_query_pointer_reply_t* reply =
@@ -39,7 +45,7 @@ unsigned queryMask(xcb_connection_t* c, xcb_window_t root)
 
 } // namespace
 
-X11PointerWatch::X11PointerWatch() = default;
+X11PointerWatch::X11PointerWatch(Warps warps) : m_warps(warps) {}
 
 X11PointerWatch::~X11PointerWatch()
 {
@@ -148,12 +154,14 @@ bool X11PointerWatch::connect()
         std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(),
                      [this] { read(); });
-    startLooking();
+    if (m_warps == Warps::look || !startRecording())
+        startLooking();
     return true;
 }
 
 void X11PointerWatch::disconnect()
 {
+    stopRecording();
     stopLooking();
     m_notifier.reset();
     if (m_connection)
@@ -198,6 +206,87 @@ void X11PointerWatch::read()
     m_state = now;
     if (news && m_changed)
         m_changed();
+}
+
+bool X11PointerWatch::startRecording()
+{
+    // A connection of its own: once it enables the recording it may send nothing else, and
+    // closing it ends the recording with the context.
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_query_extension_reply_t* record =
+        xcb_connection_has_error(c) ? nullptr : xcb_get_extension_data(c, &xcb_record_id);
+    if (!record || !record->present) {
+        xcb_disconnect(c);
+        return false;
+    }
+    std::free(xcb_record_query_version_reply(c, xcb_record_query_version(c, 1, 13), nullptr));
+    // Only the warp requests, the core one and XInput 2's, of every client: the bytes recorded
+    // are never read, a batch of them says the pointer may have moved.
+    xcb_record_range_t range = {};
+    range.core_requests = {XCB_WARP_POINTER, XCB_WARP_POINTER};
+    range.ext_requests.major = {m_opcode, m_opcode};
+    range.ext_requests.minor = {XCB_INPUT_XI_WARP_POINTER, XCB_INPUT_XI_WARP_POINTER};
+    const xcb_record_client_spec_t clients = XCB_RECORD_CS_ALL_CLIENTS;
+    const xcb_record_context_t context = xcb_generate_id(c);
+    if (xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_record_create_context_checked(c, context, 0, 1, 1, &clients, &range))) {
+        std::free(error);
+        xcb_disconnect(c);
+        return false;
+    }
+    const unsigned sequence = xcb_record_enable_context(c, context).sequence;
+    // The first reply says the recording started.
+    xcb_generic_error_t* error = nullptr;
+    auto* start =
+        static_cast<xcb_record_enable_context_reply_t*>(xcb_wait_for_reply(c, sequence, &error));
+    const bool started = start && !error && start->category == recordStartOfData;
+    std::free(start);
+    std::free(error);
+    if (!started || xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    m_recorder = c;
+    m_recording = sequence;
+    m_recordNotifier =
+        std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
+    QObject::connect(m_recordNotifier.get(), &QSocketNotifier::activated, m_recordNotifier.get(),
+                     [this] { readRecorded(); });
+    return true;
+}
+
+void X11PointerWatch::readRecorded()
+{
+    bool warp = false;
+    bool ended = false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    // Several warps read at once are one move.
+    while (xcb_poll_for_reply(m_recorder, m_recording, &reply, &error)) {
+        if (!reply) {
+            // The recording ended: the context is gone or the server said no.
+            std::free(error);
+            ended = true;
+            break;
+        }
+        warp = warp || static_cast<const xcb_record_enable_context_reply_t*>(reply)->category ==
+                           recordFromClient;
+        std::free(reply);
+    }
+    if (ended || xcb_connection_has_error(m_recorder)) {
+        stopRecording();
+        startLooking();
+    }
+    if (warp)
+        warped();
+}
+
+void X11PointerWatch::stopRecording()
+{
+    m_recordNotifier.reset();
+    if (m_recorder)
+        xcb_disconnect(m_recorder);
+    m_recorder = nullptr;
 }
 
 void X11PointerWatch::startLooking()

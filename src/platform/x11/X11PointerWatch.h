@@ -20,30 +20,38 @@ namespace purrlot {
 // device (moves, buttons and keys), selected on the root window over a connection of its own,
 // call back once per batch read, and the state is asked of the X server once per batch and
 // kept: a still pointer costs no round trip however often it is read. A pointer warped by a
-// program comes through no device: while no event comes, a thread of the watch's own asks the X
-// server a few times a second whether the pointer moved all the same, and only a move found
-// wakes the main thread. Not watching, every read asks the X server. Off X11 the pointer stays
-// where Qt says and nothing calls back. Main thread only.
+// program comes through no device: the warp requests of every client are recorded (the RECORD
+// extension) and each batch of them is a move, so a still pointer costs nothing at all. Where
+// the server does not record, a thread of the watch's own asks the X server a few times a second
+// whether the pointer moved all the same, and only a move found wakes the main thread. Not
+// watching, every read asks the X server. Off X11 the pointer stays where Qt says and nothing
+// calls back. Main thread only.
 class X11PointerWatch final : public PointerWatch {
 public:
-    // How often a still pointer is looked for warps, in milliseconds: a cat's clock at rest
-    // ticks as often.
+    // How often a still pointer is looked for warps where they cannot be recorded, in
+    // milliseconds: a cat's clock at rest ticks as often.
     static constexpr int warpLookMs = 250;
 
-    X11PointerWatch();
+    // How warps are found: `record` falls back to `look` where the server cannot record.
+    enum class Warps { record, look };
+
+    explicit X11PointerWatch(Warps warps = Warps::record);
     ~X11PointerWatch() override;
     X11PointerWatch(const X11PointerWatch&) = delete;
     X11PointerWatch& operator=(const X11PointerWatch&) = delete;
 
     State state() const override;
     void refresh() override;
-    bool seesWarps() const override { return m_looker.joinable(); }
+    bool seesWarps() const override { return m_recorder || m_looker.joinable(); }
     bool watch(std::function<void()> changed) override;
 
 private:
     bool connect();
     void disconnect();
     void read();
+    bool startRecording();
+    void readRecorded();
+    void stopRecording();
     void startLooking();
     void stopLooking();
     // The look thread's loop, on a connection of its own.
@@ -56,6 +64,11 @@ private:
     std::uint32_t m_root = 0;
     std::uint8_t m_opcode = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    Warps m_warps;
+    // The connection that records warps, and the sequence its recording replies come under.
+    xcb_connection_t* m_recorder = nullptr;
+    unsigned m_recording = 0;
+    std::unique_ptr<QSocketNotifier> m_recordNotifier;
     // The look thread, and the main thread's object that its news is sent to: deleted with
     // the watch's connection, it takes news still on the way along.
     std::thread m_looker;
