@@ -271,10 +271,9 @@ bool cut(QWindow* window, const std::vector<QRect>& rects, xcb_shape_kind_t kind
 
 bool setInputShape(QWindow* window, const std::vector<QRect>& rects)
 {
-    if (!cut(window, rects, XCB_SHAPE_SK_INPUT))
-        return false;
-    xcb_flush(connection());
-    return true;
+    // Unflushed: the pixels of the frame that changed it, or Qt before the event loop waits,
+    // take it along, still ahead of any click the program could hear.
+    return cut(window, rects, XCB_SHAPE_SK_INPUT);
 }
 
 bool setShape(QWindow* window, const std::vector<QRect>& rects)

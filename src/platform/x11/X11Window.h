@@ -46,7 +46,8 @@ bool minimiseOthers();
 
 // Sets the part of the window that takes the pointer (its input shape, from the SHAPE
 // extension) to the rectangles, in the window's logical pixels; none lets every click
-// through. The window keeps its handle. False without X or without the extension.
+// through. The window keeps its handle. It goes out with the connection's next flush. False
+// without X or without the extension.
 bool setInputShape(QWindow* window, const std::vector<QRect>& rects);
 // Cuts the window to the rectangles (its bounding shape), in the window's logical pixels;
 // they may overlap, and none shows nothing. It goes out with the connection's next flush.
