@@ -520,7 +520,9 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
                          bool readsCutPrompt)
 {
     TranscriptHead head;
-    TranscriptLine line;
+    // The first prompt is read from the message's members, which the pass over the line notes
+    // as it checks them.
+    TranscriptLine line("message");
     PlainMembers plain;
     // Lines past the settled start that can give nothing but the last activity, in order;
     // only the last one that does is read, after all the others.

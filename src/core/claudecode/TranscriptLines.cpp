@@ -544,10 +544,9 @@ std::optional<QString> promptOfValue(QByteArrayView rest)
 
 std::optional<QString> prompt(const TranscriptLine& line)
 {
-    if (const std::optional<QByteArrayView> bytes =
-            line.objectBytes(QLatin1StringView("message"))) {
+    if (line.objectBytes(QLatin1StringView("message"))) {
         TranscriptLine message;
-        if (message.read(*bytes)) {
+        if (line.readObject(QLatin1StringView("message"), message)) {
             const QLatin1StringView content("content");
             if (std::optional<TranscriptLine::Start> start =
                     message.stringStart(content, firstPromptStart)) {
