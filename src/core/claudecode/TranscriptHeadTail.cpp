@@ -566,7 +566,9 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
             window.sliced(start, (last ? window.size() : lineFeed) - start);
         start = last ? window.size() + 1 : lineFeed + 1;
         if (last && !reachesEnd) {
-            if (!piece.isEmpty())
+            // Without a first prompt so far, the caller that does not read a cut one reads the
+            // wider window whatever this line holds.
+            if (!piece.isEmpty() && (readsCutPrompt || head.firstPrompt))
                 tolerantScan(piece, head, readsCutPrompt);
             continue;
         }
