@@ -520,7 +520,9 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
                          bool readsCutPrompt)
 {
     TranscriptHead head;
-    TranscriptLine line;
+    // The first prompt is read from the message's members, which the pass over the line notes
+    // as it checks them.
+    TranscriptLine line("message");
     PlainMembers plain;
     // Lines past the settled start that can give nothing but the last activity, in order;
     // only the last one that does is read, after all the others.
@@ -535,10 +537,13 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
     };
     // Without the last activity, later lines are only noted as there.
     bool laterLeftOut = false;
+    // The window's last line feed: the piece after it, often a long cut line, is known to be the
+    // last without a look through it for another.
+    const qsizetype finalLineFeed = lastLineFeedBefore(window, window.size());
     // Once the start is settled and the last activity is not wanted, the whole lines left are
     // looked over at once rather than one by one: those before the first place that could
     // change the head are only noted as there, and the line holding that place is taken alone.
-    const qsizetype lastLineFeed = wantsLastActive ? -1 : lastLineFeedBefore(window, window.size());
+    const qsizetype lastLineFeed = wantsLastActive ? -1 : finalLineFeed;
     qsizetype lookedOverTo = -1;
     // The pieces between line feeds, empty ones included; the one after the last line feed
     // is the window's last.
@@ -558,13 +563,15 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
             if (change < 0)
                 continue;
         }
-        const qsizetype lineFeed = window.indexOf('\n', start);
+        const qsizetype lineFeed = start > finalLineFeed ? -1 : window.indexOf('\n', start);
         const bool last = lineFeed < 0;
         const QByteArrayView piece =
             window.sliced(start, (last ? window.size() : lineFeed) - start);
         start = last ? window.size() + 1 : lineFeed + 1;
         if (last && !reachesEnd) {
-            if (!piece.isEmpty())
+            // Without a first prompt so far, the caller that does not read a cut one reads the
+            // wider window whatever this line holds.
+            if (!piece.isEmpty() && (readsCutPrompt || head.firstPrompt))
                 tolerantScan(piece, head, readsCutPrompt);
             continue;
         }

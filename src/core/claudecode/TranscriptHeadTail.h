@@ -90,9 +90,10 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& byte
                                TranscriptTitles::Places* titlePlaces = nullptr);
 
 // `reachesEnd`: the window holds the whole file, so its last line is not cut.
-// `readsCutPrompt` false, for a caller that reads a wider window when the first prompt lies
-// in the cut line: that prompt is not read, only marked as cut (as tolerantScan's
-// `readsPrompt`).
+// `readsCutPrompt` false, for a caller that reads a wider window whenever the head has no
+// first prompt or one marked as cut: a prompt in the cut line is not read, only marked as cut
+// (as tolerantScan's `readsPrompt`), and a cut line is not looked at at all while the head has
+// no first prompt, since the wider window's head replaces this one either way.
 TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastActive = true,
                          bool readsCutPrompt = true);
 // `fromStart`: the window begins at offset 0, so its first line is not cut.

@@ -266,6 +266,7 @@ bool TranscriptLine::read(QByteArrayView line)
     if (scan(line))
         return true;
     m_members.clear();
+    m_keptRead = false;
     std::optional<QJsonObject> object = TranscriptLines::parse(line);
     if (!object)
         return false;
@@ -276,26 +277,50 @@ bool TranscriptLine::read(QByteArrayView line)
 bool TranscriptLine::scan(QByteArrayView line)
 {
     m_members.clear();
+    m_kept.clear();
+    m_keptRead = false;
     Pass pass(line.data(), line.data() + line.size());
     pass.skipSpace();
     if (pass.p >= pass.end || *pass.p != '{')
         return false;
-    ++pass.p;
-    pass.skipSpace();
-    const auto at = [&line, &pass](const Byte* from) {
+    const auto at = [&line](const Byte* from) {
         return qsizetype(reinterpret_cast<const char*>(from) - line.data());
     };
-    if (pass.p < pass.end && *pass.p == '}') {
-        ++pass.p;
-    } else {
+    const QByteArrayView keep = m_keep ? QByteArrayView(m_keep) : QByteArrayView();
+    // Which of two equal names the parser keeps is its own business.
+    const auto distinct = [](const auto& members) {
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            for (qsizetype k = i + 1; k < members.size(); ++k) {
+                if (members[i].key == members[k].key)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // The members of the object whose brace the pass is at, checked as Pass::object checks
+    // them, into `out`; the pass ends just past its closing brace. `plainNames` turns false
+    // at a name that holds an escape. The top level's kept object is noted the same way.
+    const auto members = [&](const auto& self, auto& out, int depth, bool& plainNames) -> bool {
+        ++pass.p; // the brace
+        pass.skipSpace();
+        if (pass.p < pass.end && *pass.p == '}') {
+            ++pass.p;
+            return true;
+        }
         for (;;) {
             if (pass.p >= pass.end || *pass.p != '"')
                 return false;
             ++pass.p;
             const Byte* keyStart = pass.p;
             bool keyEscaped = false;
-            if (!pass.string(keyEscaped) || keyEscaped)
+            if (!pass.string(keyEscaped))
                 return false;
+            if (keyEscaped) {
+                // An escaped name at the top level leaves the whole line to the parser.
+                if (depth == 1)
+                    return false;
+                plainNames = false;
+            }
             Member member;
             member.key = line.sliced(at(keyStart), at(pass.p) - at(keyStart) - 1);
             pass.skipSpace();
@@ -333,36 +358,56 @@ bool TranscriptLine::scan(QByteArrayView line)
                 member.kind = Kind::number;
                 break;
             }
-            if (member.kind != Kind::string) {
-                if (!pass.value(1))
+            if (member.kind == Kind::object && depth == 1 && !keep.isNull() && member.key == keep) {
+                bool plain = true;
+                if (!self(self, m_kept, depth + 1, plain))
+                    return false;
+                member.value = line.sliced(at(valueStart), at(pass.p) - at(valueStart));
+                m_keptRead = plain && distinct(m_kept);
+            } else if (member.kind != Kind::string) {
+                if (!pass.value(depth))
                     return false;
                 member.value = line.sliced(at(valueStart), at(pass.p) - at(valueStart));
             }
-            m_members.push_back(member);
+            out.push_back(member);
             pass.skipSpace();
             if (pass.p >= pass.end)
                 return false;
             if (*pass.p == '}') {
                 ++pass.p;
-                break;
+                return true;
             }
             if (*pass.p != ',')
                 return false;
             ++pass.p;
             pass.skipSpace();
         }
-    }
+    };
+    bool plainNames = true;
+    if (!members(members, m_members, 1, plainNames))
+        return false;
     pass.skipSpace();
     if (pass.p != pass.end)
         return false;
-    // Which of two equal names the parser keeps is its own business.
-    for (qsizetype i = 0; i < m_members.size(); ++i) {
-        for (qsizetype k = i + 1; k < m_members.size(); ++k) {
-            if (m_members[i].key == m_members[k].key)
-                return false;
-        }
+    return distinct(m_members);
+}
+
+bool TranscriptLine::readObject(QLatin1StringView key, TranscriptLine& into) const
+{
+    const std::optional<QByteArrayView> bytes = objectBytes(key);
+    if (!bytes)
+        return false;
+    // A line whose pass noted the kept object has no repeated names, so this is the one
+    // member of that name, and the bytes the noted members view are its own.
+    if (m_keptRead && m_keep && QLatin1StringView(m_keep) == key) {
+        into.m_parsed.reset();
+        into.m_members.clear();
+        into.m_members.append(m_kept.constData(), m_kept.size());
+        into.m_kept.clear();
+        into.m_keptRead = false;
+        return true;
     }
-    return true;
+    return into.read(*bytes);
 }
 
 const TranscriptLine::Member* TranscriptLine::find(QLatin1StringView key) const

@@ -21,9 +21,20 @@ namespace purrlot {
 // its member list keeps its storage.
 class TranscriptLine {
 public:
+    TranscriptLine() = default;
+    // A reader that also notes the members of the top-level object member `keptObject` (a
+    // name that lives as long as the reader) as its pass checks them, for readObject.
+    explicit TranscriptLine(const char* keptObject) : m_keep(keptObject) {}
+
     // Takes a line; false when it is not a JSON object. Views into `line`, which must outlive
     // the answers taken before the next read.
     bool read(QByteArrayView line);
+
+    // Reads the object member `key` into `into` as into.read(its bytes) would; false when
+    // absent, of another type or not read, and for a line the parser judged. For the reader's kept
+    // object, the members its pass noted are taken without a second look over the bytes it already
+    // checked.
+    bool readObject(QLatin1StringView key, TranscriptLine& into) const;
 
     // The line was judged by the byte pass alone (no full parse was made).
     bool scanned() const { return !m_parsed; }
@@ -74,6 +85,11 @@ private:
     // every reader an allocation.
     QVarLengthArray<Member, 32> m_members;
     std::optional<QJsonObject> m_parsed;
+    // The kept object's name, and its members as the last pass noted them: `m_keptRead` when
+    // they are what a read of the object's bytes alone would take.
+    const char* m_keep = nullptr;
+    QVarLengthArray<Member, 8> m_kept;
+    bool m_keptRead = false;
 };
 
 } // namespace purrlot

@@ -494,7 +494,7 @@ PromptAnswer promptOf(QStringView input, bool whole)
 // Prompts run to many KB, of which DisplayText::maxGraphemes characters are kept: a prompt
 // is decoded from a start this long, then from one eight times as long, and so on, until a
 // start tells or the whole is read.
-constexpr qsizetype firstPromptStart = 1024;
+constexpr qsizetype firstPromptStart = 512;
 
 // The prompt of a text read through starts of growing length: `first` holds at most
 // firstPromptStart bytes of it, `startOf(bytes)` any longer start.
@@ -544,10 +544,9 @@ std::optional<QString> promptOfValue(QByteArrayView rest)
 
 std::optional<QString> prompt(const TranscriptLine& line)
 {
-    if (const std::optional<QByteArrayView> bytes =
-            line.objectBytes(QLatin1StringView("message"))) {
+    if (line.objectBytes(QLatin1StringView("message"))) {
         TranscriptLine message;
-        if (message.read(*bytes)) {
+        if (line.readObject(QLatin1StringView("message"), message)) {
             const QLatin1StringView content("content");
             if (std::optional<TranscriptLine::Start> start =
                     message.stringStart(content, firstPromptStart)) {

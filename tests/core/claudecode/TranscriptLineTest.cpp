@@ -13,6 +13,8 @@ using namespace purrlot;
 
 namespace {
 
+void expectMembers(const TranscriptLine& line, const QJsonObject& parsed, const std::string& shown);
+
 // The byte pass must answer exactly as the parser does: the same verdict on every line, and
 // for a line it takes, the same members with the same values.
 void expectAsParser(QByteArrayView bytes, TranscriptLine& line)
@@ -21,10 +23,15 @@ void expectAsParser(QByteArrayView bytes, TranscriptLine& line)
     const std::string shown =
         bytes.first(std::min<qsizetype>(bytes.size(), 300)).toByteArray().toStdString();
     ASSERT_EQ(line.read(bytes), parsed.has_value()) << shown;
-    if (!parsed)
-        return;
-    EXPECT_EQ(line.size(), parsed->size()) << shown;
-    for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+    if (parsed)
+        expectMembers(line, *parsed, shown);
+}
+
+// The line holds `parsed`'s members with the same values.
+void expectMembers(const TranscriptLine& line, const QJsonObject& parsed, const std::string& shown)
+{
+    EXPECT_EQ(line.size(), parsed.size()) << shown;
+    for (auto it = parsed.begin(); it != parsed.end(); ++it) {
         const QByteArray key = it.key().toLatin1();
         if (QString::fromLatin1(key) != it.key())
             continue; // the readers only ask for ASCII names
@@ -273,4 +280,42 @@ TEST(TranscriptLine, TableOfOddLines)
     expectAsParser(QByteArrayView("{\"a\":1}\0", 8), line);
     const QByteArray deep = QByteArray(600, '[') + QByteArray(600, ']');
     expectAsParser("{\"a\":" + deep + "}", line);
+}
+
+TEST(TranscriptLine, ReadsTheKeptObjectAsTheParserReadsIt)
+{
+    // The members the pass notes of the kept object must be those a read of its bytes gives:
+    // generated objects, and ones a read of their own leaves to the parser (an escaped or a
+    // repeated name), nested where the kept object lies and where another one does.
+    std::mt19937 random(20251217);
+    std::vector<QByteArray> objects;
+    for (int i = 0; i < 600; ++i)
+        objects.push_back(generatedLine(random, i % 2 == 0 ? 0 : int(random() % 24)));
+    for (const char* odd : {"{}", "{\"con\\u0074ent\":\"x\",\"content\":\"y\"}",
+                            "{\"content\":\"x\",\"role\":\"user\",\"content\":\"y\"}",
+                            "{\"content\":[{\"type\":\"text\",\"text\":\"x\"}]}"})
+        objects.emplace_back(odd);
+    TranscriptLine kept("message");
+    TranscriptLine into;
+    for (const QByteArray& object : objects) {
+        for (const QByteArray& bytes :
+             {"{\"type\":\"user\",\"message\":" + object + ",\"uuid\":\"u\"}",
+              "{\"other\":" + object + ",\"message\":\"text\"}",
+              "{\"message\":" + object + ",\"message\":{}}"}) {
+            const std::string shown =
+                bytes.first(std::min<qsizetype>(bytes.size(), 300)).toStdString();
+            const std::optional<QJsonObject> parsed = TranscriptLines::parse(bytes);
+            ASSERT_EQ(kept.read(bytes), parsed.has_value()) << shown;
+            if (!parsed)
+                continue;
+            const QJsonValue message = parsed->value(QLatin1StringView("message"));
+            if (!message.isObject() || !kept.scanned()) {
+                // A line the parser judged, or a message of another type, has no object to read.
+                EXPECT_FALSE(kept.readObject(QLatin1StringView("message"), into)) << shown;
+                continue;
+            }
+            ASSERT_TRUE(kept.readObject(QLatin1StringView("message"), into)) << shown;
+            expectMembers(into, message.toObject(), shown);
+        }
+    }
 }
