@@ -64,7 +64,7 @@ bool lookAt(int folder, const char* name, unsigned char type, FolderEntries::Ite
 // `names`, when given, collects the wanted names.
 bool readFolder(int descriptor, const std::function<bool(QByteArrayView name)>& wanted,
                 const std::function<void(const FolderEntries::Item& item)>& visit,
-                std::vector<QByteArray>* names)
+                QByteArray* names)
 {
     // The entries are read in blocks straight into the stack, as the C library's directory
     // stream would read them into a block it allocates for each folder.
@@ -86,7 +86,7 @@ bool readFolder(int descriptor, const std::function<bool(QByteArrayView name)>& 
             if (wanted && !wanted(item.name))
                 continue;
             if (names)
-                names->emplace_back(item.name.toByteArray());
+                names->append(item.name).append('\0');
             if (lookAt(descriptor, entry->d_name, entry->d_type, item))
                 visit(item);
         }
@@ -126,10 +126,12 @@ bool FolderEntries::forEach(const QString& path,
     if (memory.valid && memory.device == std::uint64_t(st.st_dev) &&
         memory.inode == std::uint64_t(st.st_ino) && memory.modifiedNanos == modified &&
         memory.changedNanos == changed) {
-        for (const QByteArray& name : memory.names) {
+        for (qsizetype at = 0; at < memory.names.size();) {
+            const char* name = memory.names.constData() + at;
             Item item;
-            item.name = name;
-            if (lookAt(descriptor, name.constData(), DT_UNKNOWN, item))
+            item.name = QByteArrayView(name);
+            at += item.name.size() + 1;
+            if (lookAt(descriptor, name, DT_UNKNOWN, item))
                 visit(item);
         }
         ::close(descriptor);
@@ -151,6 +153,8 @@ bool FolderEntries::forEach(const QString& path,
     memory.valid = nanosOf(now) - modified > settledNanos;
     if (!memory.valid)
         memory.names.clear();
+    else
+        memory.names.squeeze();
     return true;
 }
 

@@ -54,7 +54,9 @@ public:
         std::uint64_t inode = 0;
         std::int64_t modifiedNanos = 0;
         std::int64_t changedNanos = 0;
-        std::vector<QByteArray> names; // the wanted ones
+        // The wanted ones, one after another, each ended by a zero byte (which no name holds):
+        // one block rather than a string each, as a folder may hold thousands of them.
+        QByteArray names;
     };
 
     // A folder's own stamp, which adding, removing or renaming an entry changes; `settled`

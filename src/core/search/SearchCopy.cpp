@@ -246,7 +246,7 @@ QString detail(const SearchEntry& entry, const SearchQuery& query, Date now, con
         parts[2] = snippet;
     } else {
         parts[0] = entry.folderName();
-        parts[1] = isBlank(snippet) ? entry.branch : snippet;
+        parts[1] = isBlank(snippet) ? entry.branch.get() : snippet;
         if (entry.showsStart)
             parts[2] = started(entry.startedAt, now, zone, locale);
     }

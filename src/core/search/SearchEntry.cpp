@@ -28,11 +28,10 @@ bool isBlank(QStringView text)
     return true;
 }
 
-std::optional<QString> unlessBlank(std::optional<QString> text)
+void dropIfBlank(MaybeText& text)
 {
     if (text && isBlank(*text))
-        return std::nullopt;
-    return text;
+        text.reset();
 }
 
 bool isDetachedHead(QStringView branch)
@@ -44,7 +43,7 @@ bool isDetachedHead(QStringView branch)
     return branch == u"HEAD";
 }
 
-std::optional<FoldedText> folded(const std::optional<QString>& text)
+std::optional<FoldedText> folded(const MaybeText& text)
 {
     if (!text)
         return std::nullopt;
@@ -58,9 +57,9 @@ SearchEntry SearchEntry::make(SearchEntry e)
     e.id = e.session->providerID + u':' + e.session->id;
     if (e.t3ThreadID && !SessionIDs::isUUID(*e.t3ThreadID))
         e.t3ThreadID.reset();
-    for (std::optional<QString>* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder,
-                                         &e.firstPrompt, &e.lastPrompt, &e.branch})
-        *text = unlessBlank(std::move(*text));
+    for (MaybeText* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder, &e.firstPrompt,
+                            &e.lastPrompt, &e.branch})
+        dropIfBlank(*text);
     if (e.branch && isDetachedHead(*e.branch))
         e.branch.reset();
     if (e.claudeAppID && !SessionIDs::isHostID(*e.claudeAppID))
@@ -99,7 +98,8 @@ SearchEntry SearchEntry::make(SearchEntry e)
     slot(SearchField::ownName) = folded(e.ownName);
     slot(SearchField::projectName) = folded(e.projectName);
     slot(SearchField::title) = folded(e.realTitle);
-    slot(SearchField::folderName) = folded(folderName);
+    slot(SearchField::folderName) =
+        folderName ? std::optional<FoldedText>(FoldedText(*folderName)) : std::nullopt;
     slot(SearchField::folderPath) = folded(e.folder);
     slot(SearchField::branch) = folded(e.branch);
     slot(SearchField::firstPrompt) = folded(e.firstPrompt);
@@ -150,7 +150,7 @@ std::optional<QString> SearchEntry::snippet(const SearchQuery& query) const
         if (SearchMatcher::matchesDisplay(title, query.terms[i]))
             continue;
         const bool inFirst = matched.front() == SearchField::firstPrompt;
-        const std::optional<QString>& prompt = inFirst ? firstPrompt : lastPrompt;
+        const MaybeText& prompt = inFirst ? firstPrompt : lastPrompt;
         if (!prompt)
             return std::nullopt;
         return SearchMatcher::snippet(*prompt, query.terms[i], 60);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/base/MaybeText.h"
 #include "core/search/SearchField.h"
 #include "core/search/SearchHaystack.h"
 #include "core/search/SearchMark.h"
@@ -80,24 +81,24 @@ struct SearchEntry {
     QString id; // provider id, ":" and session id
     SharedSession session;
     QString title; // the display title, never empty
-    std::optional<QString> ownName;
-    std::optional<QString> projectName;
-    std::optional<QString> realTitle;
-    std::optional<QString> folder;
-    std::optional<QString> branch;
-    std::optional<QString> firstPrompt;
-    std::optional<QString> lastPrompt;
+    MaybeText ownName;
+    MaybeText projectName;
+    MaybeText realTitle;
+    MaybeText folder;
+    MaybeText branch;
+    MaybeText firstPrompt;
+    MaybeText lastPrompt;
     SearchMark mark = SearchMark::quiet;
     bool isOnBoard = false;
     bool isRunning = false;
     bool isArchived = false;
     bool isScheduled = false;
-    std::optional<QString> claudeAppID; // always begins with "local_"
+    MaybeText claudeAppID;               // always begins with "local_"
     Date startedAt = session->startedAt; // the session's start when left out
     bool folderExists = false;
-    std::optional<QString> entrypoint;
-    std::optional<QString> transcript; // the transcript file's path
-    std::optional<QString> t3ThreadID; // always a lower-case UUID
+    MaybeText entrypoint;
+    MaybeText transcript; // the transcript file's path
+    MaybeText t3ThreadID; // always a lower-case UUID
     bool showsStart = false;
 
     bool operator==(const SearchEntry&) const = default;

@@ -250,7 +250,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
 {
     const Date start = m_clock->now();
     const qint64 bytesBefore = m_history->stats().bytesRead;
-    const std::optional<std::vector<ClaudeCodeHistory::File>> listing = m_history->listing();
+    std::optional<std::vector<ClaudeCodeHistory::File>> listing = m_history->listing();
     const std::vector<ClaudeCodeHistory::File> none;
     const std::vector<ClaudeCodeHistory::File>& work = listing ? *listing : none;
 
@@ -360,6 +360,8 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
     // What waited to be ordered grew with the whole read; it is empty now, and until the next
     // read holds only the few summaries a rescan finds new.
     m_unordered.shrink_to_fit();
+    // The listing was made for this read alone: it goes back with the rest.
+    listing.reset();
     // A read lays out many lists on its way to the last one, and the heap keeps what they
     // freed for the next run (HeapPolicy): what the read no longer holds goes back once.
     HeapPolicy::giveBackFreedMemory();

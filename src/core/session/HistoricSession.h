@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/base/MaybeText.h"
 #include "core/session/Session.h"
 
 #include <QString>
@@ -16,20 +17,20 @@ struct HistoricSession {
     Session session;
     bool isRunning = false;
     bool isArchived = false;
-    std::optional<QString> firstPrompt;
-    std::optional<QString> lastPrompt;
-    std::optional<QString> folder;
+    MaybeText firstPrompt;
+    MaybeText lastPrompt;
+    MaybeText folder;
     bool folderExists = false;
     QStringList candidateFolders;
-    std::optional<QString> entrypoint;
-    std::optional<QString> transcript; // the transcript file's path
+    MaybeText entrypoint;
+    MaybeText transcript; // the transcript file's path
     OptionalDate transcriptModified;
     Date lastActive = session.finishedAt();
     bool titleIsReal = !session.titleIsDerived;
     bool isScheduled = false;
-    std::optional<QString> claudeAppID; // always begins with "local_"
+    MaybeText claudeAppID; // always begins with "local_"
     Date startedAt = session.startedAt;
-    std::optional<QString> t3ThreadID; // always a lower-case UUID
+    MaybeText t3ThreadID; // always a lower-case UUID
 
     bool operator==(const HistoricSession&) const = default;
 

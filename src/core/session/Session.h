@@ -2,6 +2,7 @@
 
 #include "core/base/Date.h"
 #include "core/base/EnumStrings.h"
+#include "core/base/MaybeText.h"
 
 #include <QString>
 #include <cstdint>
@@ -34,20 +35,20 @@ struct SessionLabel;
 struct Session {
     QString providerID;
     QString id;
-    std::optional<QString> title;
-    std::optional<QString> workingDirectory;
+    MaybeText title;
+    MaybeText workingDirectory;
     SessionHost host = SessionHost::other;
     SessionStatus status = SessionStatus::idle;
-    std::optional<QString> waitingFor;
+    MaybeText waitingFor;
     Date startedAt;
     OptionalDate statusUpdatedAt;
     std::optional<std::int32_t> processID;
-    std::optional<QString> hostSessionID;
-    std::optional<QString> workSessionID;
+    MaybeText hostSessionID;
+    MaybeText workSessionID;
     std::optional<std::int32_t> editorProcessID;
     OptionalDate readAt;
     bool titleIsDerived = false;
-    std::optional<QString> branch;
+    MaybeText branch;
     OptionalDate lastActivityAt;
 
     bool operator==(const Session&) const = default;

@@ -1,0 +1,60 @@
+#include "core/base/MaybeText.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace purrlot;
+using namespace Qt::StringLiterals;
+
+// None is held as a null string: an empty text, however it was given, must not become none,
+// and none must not compare equal to an empty text.
+TEST(MaybeText, TellsNoneFromEmptyAsAnOptionalDoes)
+{
+    struct Row {
+        const char* name;
+        MaybeText text;
+        std::optional<QString> expected;
+    } rows[] = {
+        {"default", MaybeText(), std::nullopt},
+        {"nullopt", MaybeText(std::nullopt), std::nullopt},
+        {"empty optional", MaybeText(std::optional<QString>()), std::nullopt},
+        {"null string", MaybeText(QString()), QString(u""_s)},
+        {"optional of a null string", MaybeText(std::optional<QString>(QString())), u""_s},
+        {"empty string", MaybeText(u""_s), u""_s},
+        {"text", MaybeText(u"main"_s), u"main"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.text.has_value(), row.expected.has_value());
+        EXPECT_EQ(static_cast<bool>(row.text), row.expected.has_value());
+        EXPECT_EQ(row.text.get(), row.expected);
+        EXPECT_TRUE(row.text == row.expected);
+        EXPECT_EQ(row.text == std::nullopt, !row.expected);
+        EXPECT_EQ(row.text.value_or(u"none"_s), row.expected.value_or(u"none"_s));
+        if (row.expected) {
+            EXPECT_FALSE(row.text.get()->isNull());
+            EXPECT_TRUE(row.text == *row.expected);
+            EXPECT_EQ(row.text.value(), *row.expected);
+        } else {
+            EXPECT_THROW((void)row.text.value(), std::bad_optional_access);
+        }
+    }
+}
+
+TEST(MaybeText, EqualOnlyWithTheSameTextOrBothNone)
+{
+    EXPECT_TRUE(MaybeText() == MaybeText());
+    EXPECT_FALSE(MaybeText() == MaybeText(u""_s));
+    EXPECT_FALSE(MaybeText(u""_s) == MaybeText());
+    EXPECT_FALSE(MaybeText() == QString());
+    EXPECT_TRUE(MaybeText(u"a"_s) == MaybeText(u"a"_s));
+    EXPECT_FALSE(MaybeText(u"a"_s) == MaybeText(u"b"_s));
+    EXPECT_FALSE(MaybeText(u"a"_s) == std::optional<QString>());
+
+    MaybeText text(u"a"_s);
+    text.reset();
+    EXPECT_TRUE(text == std::nullopt);
+    text = u"b"_s;
+    EXPECT_EQ(*text, u"b"_s);
+}
