@@ -151,23 +151,25 @@ Figures measure(const Home& home)
 
     std::mutex lock;
     std::condition_variable done;
-    bool finished = false;
     std::shared_ptr<const SearchEntries> held;
-    const double readBefore = bytesReadSoFar();
-    const Date opened = clock.now();
-    snapshot.takenAt = opened;
-    index.open(snapshot, opened, [&](const SearchIndexUpdate& update) {
-        if (update.isReading)
-            return;
-        const std::lock_guard guard(lock);
-        held = update.entries; // the panel holds what was published
-        finished = true;
-        done.notify_all();
-    });
-    {
+    // Opens the panel at the moment and waits for the read's last update.
+    const auto openAt = [&](Date at) {
+        bool finished = false;
+        snapshot.takenAt = at;
+        index.open(snapshot, at, [&](const SearchIndexUpdate& update) {
+            if (update.isReading)
+                return;
+            const std::lock_guard guard(lock);
+            held = update.entries; // the panel holds what was published
+            finished = true;
+            done.notify_all();
+        });
         std::unique_lock guard(lock);
         done.wait(guard, [&] { return finished; });
-    }
+    };
+    const double readBefore = bytesReadSoFar();
+    const Date opened = clock.now();
+    openAt(opened);
     f.readBytes = bytesReadSoFar() - readBefore;
     // Whatever the index does right after its last update settles first.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -205,21 +207,7 @@ Figures measure(const Home& home)
     f.letGo = residentMB();
 
     // The panel opens again once a rescan is due: every transcript is read again, unchanged.
-    finished = false;
-    const Date reopened = clock.now() + SessionIndex::rescanAfter;
-    snapshot.takenAt = reopened;
-    index.open(snapshot, reopened, [&](const SearchIndexUpdate& update) {
-        if (update.isReading)
-            return;
-        const std::lock_guard guard(lock);
-        held = update.entries;
-        finished = true;
-        done.notify_all();
-    });
-    {
-        std::unique_lock guard(lock);
-        done.wait(guard, [&] { return finished; });
-    }
+    openAt(clock.now() + SessionIndex::rescanAfter);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     f.reread = residentMB();
     index.close();
