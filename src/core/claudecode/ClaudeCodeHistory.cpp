@@ -1,6 +1,7 @@
 #include "core/claudecode/ClaudeCodeHistory.h"
 
 #include "core/base/FolderEntries.h"
+#include "core/base/SharedPart.h"
 #include "core/claudecode/ClaudeCodeTranscript.h"
 #include "core/claudecode/T3Code.h"
 
@@ -13,6 +14,19 @@
 namespace purrlot {
 
 namespace {
+
+// A transcript's session id as the tail of the session's key ("claude-code:" and the id), so
+// that the key a search entry is known by shares the id's characters instead of holding a
+// copy of its own.
+QString keyedID(QLatin1StringView id)
+{
+    static const QString head = QStringLiteral("claude-code:");
+    QString key(head.size() + id.size(), Qt::Uninitialized);
+    QChar* out = std::copy_n(head.constData(), head.size(), key.data());
+    for (const char c : id)
+        *out++ = QLatin1Char(c);
+    return sharedTail(key, head.size());
+}
 
 double elapsedMilliseconds(const QElapsedTimer& timer)
 {
@@ -122,7 +136,7 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
                     *out++ = u'/';
                     for (const char c : entry.name)
                         *out++ = QLatin1Char(c);
-                    listed.files.emplace_back(std::move(url), QString(id));
+                    listed.files.emplace_back(std::move(url), keyedID(id));
                 }
                 files.push_back(File{listed.files.back().first, listed.files.back().second,
                                      folder.name, entry.size,
@@ -210,9 +224,10 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
     return TranscriptBytes(file.url, m_titles->firstLook());
 }
 
-std::optional<ClaudeCodeHistory::Known>
-ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
-                        Head& start, Tail& tail)
+std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file,
+                                                                const ForeignFile::Folder* projects,
+                                                                Stats& tally, Head& start,
+                                                                Tail& tail)
 {
     QElapsedTimer timer;
     timer.start();

@@ -54,7 +54,7 @@ std::optional<FoldedText> folded(const MaybeText& text)
 
 SearchEntry SearchEntry::make(SearchEntry e)
 {
-    e.id = e.session->providerID + u':' + e.session->id;
+    e.id = e.session->key();
     if (e.t3ThreadID && !SessionIDs::isUUID(*e.t3ThreadID))
         e.t3ThreadID.reset();
     for (MaybeText* text : {&e.ownName, &e.projectName, &e.realTitle, &e.folder, &e.firstPrompt,

@@ -50,8 +50,9 @@ public:
 
     // The id of the entry this round asks for next, made of a provider id and a session id:
     // the very string the round before asked with at this point when it is the same, so that
-    // a round like the one before makes no string for it.
-    QString idFor(QStringView provider, QStringView session) const
+    // a round like the one before makes no string for it; else the key of `of`, when it has
+    // those ids, which may share its id's characters.
+    QString idFor(QStringView provider, QStringView session, const Session* of = nullptr) const
     {
         const std::size_t at = m_asked.size();
         if (at < m_askedBefore.size()) {
@@ -60,8 +61,8 @@ public:
             // very characters they hold, the id is the same without a look at them.
             const Session& made = kept.row->session;
             if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
-                made.providerID.size() == provider.size() && made.id.constData() == session.data() &&
-                made.id.size() == session.size())
+                made.providerID.size() == provider.size() &&
+                made.id.constData() == session.data() && made.id.size() == session.size())
                 return kept.id;
             const QString& before = kept.id;
             const QStringView view(before);
@@ -70,6 +71,8 @@ public:
                 view.sliced(provider.size() + 1) == session)
                 return before;
         }
+        if (of && of->providerID == provider && of->id == session)
+            return of->key();
         QString id;
         id.reserve(provider.size() + 1 + session.size());
         id.append(provider).append(u':').append(session);

@@ -70,7 +70,7 @@ public:
     struct Row {
         KeyParts key; // in the record first added under it, held throughout the merge
         const HistoricSession* record = nullptr;
-        HistoricSession* own = nullptr;         // the record when the merge changed it
+        HistoricSession* own = nullptr;       // the record when the merge changed it
         const TrackedSession* tile = nullptr; // the board's first tile of the key
         // The record's owner while the record is a transcript summary as the index holds it.
         const std::shared_ptr<const HistoricSession>* owner = nullptr;
@@ -222,9 +222,9 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
             .lastActive = lastActive,
             .source = SearchSources::of(session.providerID, row.entrypoint, session.host),
             .isHidden = p.isHidden,
-            .session = shares ? SharedSession(std::shared_ptr<const Session>(*p.rowOwner,
-                                                                             &row.session))
-                              : SharedSession(session),
+            .session =
+                shares ? SharedSession(std::shared_ptr<const Session>(*p.rowOwner, &row.session))
+                       : SharedSession(session),
             .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
             .projectName =
                 p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,
@@ -379,7 +379,8 @@ std::vector<SearchEntry> SessionIndex::merge(const SearchSnapshot& snapshot,
     mergeRows(snapshot, pointers, {}, folderExists, cache,
               [&](const HistoricSession& record, const Owner*, const TrackedSession* tile,
                   bool exists, const KeyParts& key) {
-                  const QString id = cache ? cache->idFor(key.provider, key.id) : key.joined();
+                  const QString id =
+                      cache ? cache->idFor(key.provider, key.id, &record.session) : key.joined();
                   out.push_back(
                       withParts(record, nullptr, tile, exists, snapshot, named, moment, id,
                                 [&](const QString& key, const SearchEntryCache::Parts& parts,
@@ -435,8 +436,8 @@ std::shared_ptr<const SearchEntries> SessionIndex::mergeHeld(
         mergeRows(snapshot, transcripts, owners, folderExists, &cache,
                   [&](const HistoricSession& record, const Owner* owner, const TrackedSession* tile,
                       bool exists, const KeyParts& key) {
-                      out.push_back(
-                          shared(record, owner, tile, exists, cache.idFor(key.provider, key.id)));
+                      out.push_back(shared(record, owner, tile, exists,
+                                           cache.idFor(key.provider, key.id, &record.session)));
                   });
     }
     cache.end();

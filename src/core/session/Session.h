@@ -3,6 +3,7 @@
 #include "core/base/Date.h"
 #include "core/base/EnumStrings.h"
 #include "core/base/MaybeText.h"
+#include "core/base/SharedPart.h"
 
 #include <QString>
 #include <cstdint>
@@ -54,7 +55,13 @@ struct Session {
     bool operator==(const Session&) const = default;
 
     // The session key: provider id, ":" and session id. Hidden, highlights and pins use it.
-    QString key() const { return providerID + u':' + id; }
+    // Shares the id's characters where the id was made as the tail of its key.
+    QString key() const
+    {
+        if (std::optional<QString> shared = withSharedHead(providerID, u':', id))
+            return *std::move(shared);
+        return providerID + u':' + id;
+    }
 
     // The moment the session last did something: the later of its last activity and its last
     // status change (or its start, when the source gives no status time).

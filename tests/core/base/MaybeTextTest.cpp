@@ -58,3 +58,49 @@ TEST(MaybeText, EqualOnlyWithTheSameTextOrBothNone)
     text = u"b"_s;
     EXPECT_EQ(*text, u"b"_s);
 }
+
+// A text holds the string's block, not the string: what it reads must be the characters it was
+// given wherever they begin in the block, after the string it came from has changed or gone,
+// in every copy; and a text made of another string's block shares its characters.
+TEST(MaybeText, KeepsItsCharactersWhateverBecomesOfTheString)
+{
+    const auto cutFromTheFront = [] {
+        QString text = u"xxxxmain branch"_s;
+        text.remove(0, 4);
+        return text;
+    };
+    const auto withRoomToSpare = [] {
+        QString text;
+        text.reserve(200);
+        text.append(u"main branch"_s);
+        return text;
+    };
+    struct Row {
+        const char* name;
+        QString given;
+    } rows[] = {
+        {"own block", QString(u"main branch"_s.constData(), 11)},
+        {"cut from the front", cutFromTheFront()},
+        {"room to spare", withRoomToSpare()},
+        {"literal", u"main branch"_s},
+        {"raw characters",
+         QString::fromRawData(reinterpret_cast<const QChar*>(u"main branch"), 11)},
+    };
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MaybeText text(row.given);
+        MaybeText copied = text;
+        MaybeText assigned;
+        assigned = copied;
+        const MaybeText moved(std::move(copied));
+        row.given.append(u" and more"_s);
+        row.given = QString();
+        for (const MaybeText* held : {&text, static_cast<const MaybeText*>(&assigned), &moved}) {
+            EXPECT_EQ(*held, u"main branch"_s);
+            EXPECT_EQ((*held)->size(), 11);
+            EXPECT_TRUE(*held == QStringView(u"main branch"));
+        }
+        EXPECT_EQ((*text).constData(), (*moved).constData());
+        EXPECT_EQ(text.get()->constData(), MaybeText(*text).get()->constData());
+    }
+}
