@@ -231,10 +231,14 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
 
     timer.restart();
     // What the tail's look over the end finds of the title lines spares the title reader a
-    // second look over those bytes.
+    // second look over those bytes. The tail's folder, branch and entry point stand in only for
+    // those the head lacks; when it lacks none they are not read. The head is read again below
+    // only when the tail has no last activity, and such a tail names none.
     TranscriptTitles::Places titlePlaces;
-    tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
-                                               &titlePlaces);
+    const TranscriptHead& first = head->first;
+    tail = TranscriptHeadTail::readTailUntimed(
+        file, bytes, counter(tally, &Stats::tailReads), &titlePlaces,
+        first.folders.isEmpty() || !first.entrypoint || !first.branch);
     tally.tailTime += elapsedMilliseconds(timer);
     if (!tail.lastActive && head->first.lastActiveLeftOut) {
         timer.restart();
@@ -322,8 +326,12 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             QElapsedTimer timer;
             timer.start();
             TranscriptBytes bytes = open(file, projects.get(), false);
-            tail =
-                TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
+            // The head is read again only when the new end has no last activity, and then the
+            // end names nothing either: the head as known says which names the end must give.
+            const Start& known = cached->head;
+            tail = TranscriptHeadTail::readTailUntimed(
+                file, bytes, counter(tally, &Stats::tailReads), nullptr,
+                !known.namesFolders || !known.namesEntrypoint || !known.namesBranch);
             tally.tailTime += elapsedMilliseconds(timer);
             // The new end has no last activity, and the head's was left out when it was read.
             if (!tail.lastActive && current.head.lastActiveLeftOut) {

@@ -174,6 +174,9 @@ public:
 
     // From here on, the looks over many lines note their places of "-title\"" there.
     void noteTitlePlaces(TranscriptTitles::Places* places) { m_titlePlaces = places; }
+    // Whether the line that gives the last activity has its folder, branch and entry point
+    // noted.
+    void noteNames(bool notes) { m_notesNames = notes; }
 
 private:
     // The last line feed before `end`, or -1.
@@ -282,7 +285,7 @@ private:
                 return;
             tail.lastActive = at;
             m_activeKnown = true;
-            if (!isTrue(m_line, "isMeta") && !isTrue(m_line, "isSidechain"))
+            if (m_notesNames && !isTrue(m_line, "isMeta") && !isTrue(m_line, "isSidechain"))
                 TranscriptLines::note(m_line, tail.folders, tail.branch, tail.entrypoint);
         }
     }
@@ -295,6 +298,7 @@ private:
     bool m_bridgeKnown = false;
     bool m_customKnown = false;
     bool m_aiKnown = false;
+    bool m_notesNames = true;
 };
 
 // What a head line past the settled start could still change, judged from its raw bytes: a
@@ -461,7 +465,8 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
 }
 
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& handle,
-                               const WindowCounter& counted, TranscriptTitles::Places* titlePlaces)
+                               const WindowCounter& counted, TranscriptTitles::Places* titlePlaces,
+                               bool wantsNames)
 {
     static_assert(tailWindows.size() == 2);
     if (!handle.isOpen())
@@ -479,6 +484,7 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
         return titlePlaces && handle.isKept(window) ? titlePlaces : nullptr;
     };
     TailScan scan;
+    scan.noteNames(wantsNames);
     scan.noteTitlePlaces(noted(*narrow));
     const QByteArrayView narrowLines = wholeLines(*narrow, narrowStart == 0);
     const qsizetype narrowSize = narrow->size();
@@ -503,6 +509,7 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
         (narrowLinesSize == 0 || (narrowAt > 0 && wide->at(narrowAt - 1) == '\n' && before >= 0));
     if (!linedUp) {
         TailScan fresh;
+        fresh.noteNames(wantsNames);
         fresh.noteTitlePlaces(noted(*wide));
         fresh.lines(wideLines);
         return fresh.tail;
