@@ -6,12 +6,14 @@ namespace purrlot::IsoTimestamp {
 
 namespace {
 
-class Cursor {
+// Over UTF-16 text or UTF-8 bytes: every character the format allows is ASCII, the same
+// value in both, and any other character or byte fails where it stands in either.
+template <typename View> class Cursor {
 public:
-    explicit Cursor(QStringView text) : m_text(text) {}
+    explicit Cursor(View text) : m_text(text) {}
 
     bool atEnd() const { return m_pos == m_text.size(); }
-    char16_t peek() const { return atEnd() ? u'\0' : m_text[m_pos].unicode(); }
+    char16_t peek() const { return atEnd() ? u'\0' : unit(m_text[m_pos]); }
 
     bool take(char16_t c)
     {
@@ -55,7 +57,10 @@ public:
     }
 
 private:
-    QStringView m_text;
+    static char16_t unit(QChar c) { return c.unicode(); }
+    static char16_t unit(char c) { return char16_t(static_cast<unsigned char>(c)); }
+
+    View m_text;
     qsizetype m_pos = 0;
 };
 
@@ -81,11 +86,9 @@ std::int64_t daysFromCivil(int year, int month, int day)
     return era * 146097 + dayOfEra - 719468;
 }
 
-} // namespace
-
-OptionalDate parse(QStringView text)
+template <typename View> OptionalDate parseFrom(View text)
 {
-    Cursor c(text);
+    Cursor<View> c(text);
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!c.digits(4, year) || !c.take(u'-') || !c.digits(2, month) || !c.take(u'-') ||
         !c.digits(2, day) || !c.take(u'T') || !c.digits(2, hour) || !c.take(u':') ||
@@ -124,6 +127,18 @@ OptionalDate parse(QStringView text)
         days * 86400 + hour * 3600 + minute * 60 + second - std::int64_t(offsetMinutes) * 60;
     // Subtract the whole seconds first: a double near 2001 keeps the fraction exactly enough.
     return Date{double(unixSeconds - std::int64_t(Date::unixOffset)) + fraction};
+}
+
+} // namespace
+
+OptionalDate parse(QStringView text)
+{
+    return parseFrom(text);
+}
+
+OptionalDate parse(QByteArrayView utf8)
+{
+    return parseFrom(utf8);
 }
 
 } // namespace purrlot::IsoTimestamp

@@ -6,12 +6,32 @@
 #include "core/claudecode/T3Code.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <chrono>
 
 namespace purrlot {
+
+// One summary's steps timed one after another: each step's end is the next one's start, so
+// the clock is read once between two steps rather than twice.
+class ClaudeCodeHistory::Laps {
+public:
+    Laps() : m_last(std::chrono::steady_clock::now()) {}
+
+    // Milliseconds since the last lap ended; the next one starts now.
+    double lap()
+    {
+        const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+        const double milliseconds =
+            std::chrono::duration<double, std::milli>(now - m_last).count();
+        m_last = now;
+        return milliseconds;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_last;
+};
 
 namespace {
 
@@ -26,11 +46,6 @@ QString keyedID(QLatin1StringView id)
     for (const char c : id)
         *out++ = QLatin1Char(c);
     return sharedTail(key, head.size());
-}
-
-double elapsedMilliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1'000'000.0;
 }
 
 SessionHost hostOf(const std::optional<QString>& entrypoint)
@@ -229,8 +244,7 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
                                                                 Stats& tally, Head& start,
                                                                 Tail& tail)
 {
-    QElapsedTimer timer;
-    timer.start();
+    Laps laps;
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
     // file no longer than that look, the head's too. The title reader looks at all of it
     // unless the tail finds a custom title, which few transcripts have.
@@ -240,21 +254,23 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     // looked for only then, with a second look at the head.
     auto head =
         TranscriptHeadTail::readHeadUntimed(file, bytes, counter(tally, &Stats::headReads), false);
-    tally.headTime += elapsedMilliseconds(timer);
+    tally.headTime += laps.lap();
     if (!head)
         return std::nullopt;
 
-    timer.restart();
     // What the tail's look over the end finds of the title lines spares the title reader a
-    // second look over those bytes.
+    // second look over those bytes. The tail's folder, branch and entry point stand in only for
+    // those the head lacks; when it lacks none they are not read. The head is read again below
+    // only when the tail has no last activity, and such a tail names none.
     TranscriptTitles::Places titlePlaces;
-    tail = TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads),
-                                               &titlePlaces);
-    tally.tailTime += elapsedMilliseconds(timer);
+    const TranscriptHead& first = head->first;
+    tail = TranscriptHeadTail::readTailUntimed(
+        file, bytes, counter(tally, &Stats::tailReads), &titlePlaces,
+        first.folders.isEmpty() || !first.entrypoint || !first.branch);
+    tally.tailTime += laps.lap();
     if (!tail.lastActive && head->first.lastActiveLeftOut) {
-        timer.restart();
         head = TranscriptHeadTail::readHeadUntimed(file, bytes, counter(tally, &Stats::headReads));
-        tally.headTime += elapsedMilliseconds(timer);
+        tally.headTime += laps.lap();
         if (!head)
             return std::nullopt;
     }
@@ -264,13 +280,15 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     known.size = file.size;
     known.modified = file.modified;
     known.headWindow = head->second;
-    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, &titlePlaces);
+    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps,
+                      &titlePlaces);
 }
 
 ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
                                                        const File& file,
                                                        std::optional<std::uint64_t> grownFrom,
                                                        TranscriptBytes& bytes, Stats& tally,
+                                                       Laps& laps,
                                                        const TranscriptTitles::Places* titlePlaces)
 {
     if (tail.customTitle) {
@@ -288,10 +306,8 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& 
                                       ? file.size - *grownFrom
                                       : file.size;
     known.usedTitleReader = true;
-    QElapsedTimer timer;
-    timer.start();
     known.setTitle(m_titles->titles(file.url, bytes, titlePlaces));
-    tally.titleTime += elapsedMilliseconds(timer);
+    tally.titleTime += laps.lap();
     tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;
 }
@@ -334,23 +350,25 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             current = *cached;
             current.size = file.size;
             current.modified = file.modified;
-            QElapsedTimer timer;
-            timer.start();
+            Laps laps;
             TranscriptBytes bytes = open(file, projects.get(), false);
-            tail =
-                TranscriptHeadTail::readTailUntimed(file, bytes, counter(tally, &Stats::tailReads));
-            tally.tailTime += elapsedMilliseconds(timer);
+            // The head is read again only when the new end has no last activity, and then the
+            // end names nothing either: the head as known says which names the end must give.
+            const Start& known = cached->head;
+            tail = TranscriptHeadTail::readTailUntimed(
+                file, bytes, counter(tally, &Stats::tailReads), nullptr,
+                !known.namesFolders || !known.namesEntrypoint || !known.namesBranch);
+            tally.tailTime += laps.lap();
             // The new end has no last activity, and the head's was left out when it was read.
             if (!tail.lastActive && current.head.lastActiveLeftOut) {
-                timer.restart();
                 if (auto again = TranscriptHeadTail::readHeadUntimed(
                         file, bytes, counter(tally, &Stats::headReads))) {
                     head = std::move(again->first);
                     current.headWindow = again->second;
                 }
-                tally.headTime += elapsedMilliseconds(timer);
+                tally.headTime += laps.lap();
             }
-            current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally);
+            current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally, laps);
         } else {
             head.emplace();
             std::optional<Known> fresh = read(file, projects.get(), tally, *head, tail);

@@ -138,13 +138,16 @@ private:
     // read as the file is opened.
     TranscriptBytes open(const File& file, const ForeignFile::Folder* projects,
                          bool wholeEnd) const;
-    // Both add what they read and how long it took to `tally`.
+    class Laps;
+    // Both add what they read and how long it took to `tally`; the title read is timed as the
+    // lap of `laps` after the steps before it.
     // `head` and `tail`: the start and the end as read.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
                               Head& head, Tail& tail);
     Known withTitles(Known known, const Tail& tail, const File& file,
                      std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
-                     Stats& tally, const TranscriptTitles::Places* titlePlaces = nullptr);
+                     Stats& tally, Laps& laps,
+                     const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.

@@ -25,8 +25,8 @@ bool isHeadType(QByteArrayView type)
 // How far into a head line its type is looked for before the line is checked whole.
 constexpr qsizetype quickTypeLook = 512;
 
-// The line types the tail tells apart.
-enum class TailLineType {
+// The line types the head and the tail tell apart.
+enum class LineType {
     lastPrompt,
     bridgeSession,
     customTitle,
@@ -37,43 +37,61 @@ enum class TailLineType {
     other
 };
 
-struct TailLineName {
+struct LineTypeName {
     const char* name;
-    TailLineType type;
+    LineType type;
 };
 
-constexpr TailLineName tailLineNames[] = {{"last-prompt", TailLineType::lastPrompt},
-                                          {"bridge-session", TailLineType::bridgeSession},
-                                          {"custom-title", TailLineType::customTitle},
-                                          {"ai-title", TailLineType::aiTitle},
-                                          {"user", TailLineType::user},
-                                          {"assistant", TailLineType::assistant},
-                                          {"system", TailLineType::system}};
+constexpr LineTypeName lineTypeNames[] = {{"last-prompt", LineType::lastPrompt},
+                                          {"bridge-session", LineType::bridgeSession},
+                                          {"custom-title", LineType::customTitle},
+                                          {"ai-title", LineType::aiTitle},
+                                          {"user", LineType::user},
+                                          {"assistant", LineType::assistant},
+                                          {"system", LineType::system}};
 
 // A type as written: the names are ASCII, so its bytes spell one exactly when its decoded text
 // does.
-TailLineType tailLineType(QByteArrayView type)
+LineType lineTypeOf(QByteArrayView type)
 {
-    for (const TailLineName& known : tailLineNames) {
+    for (const LineTypeName& known : lineTypeNames) {
         if (type == QByteArrayView(known.name))
             return known.type;
     }
-    return TailLineType::other;
+    return LineType::other;
 }
 
-TailLineType tailLineType(QStringView type)
+LineType lineTypeOf(QStringView type)
 {
-    for (const TailLineName& known : tailLineNames) {
+    for (const LineTypeName& known : lineTypeNames) {
         if (type == QLatin1StringView(known.name))
             return known.type;
     }
-    return TailLineType::other;
+    return LineType::other;
 }
 
-bool isTailType(TailLineType type)
+// A read line's type, compared as written when it is written plainly; nothing when the line
+// has no string type.
+std::optional<LineType> lineTypeOf(const TranscriptLine& line)
 {
-    return type == TailLineType::lastPrompt || type == TailLineType::bridgeSession ||
-           type == TailLineType::customTitle || type == TailLineType::aiTitle;
+    const QLatin1StringView key("type");
+    if (const std::optional<QByteArrayView> raw = line.plainString(key))
+        return lineTypeOf(*raw);
+    if (const std::optional<QString> decoded = line.string(key))
+        return lineTypeOf(QStringView(*decoded));
+    return std::nullopt;
+}
+
+// "user", "assistant" and "system", as TranscriptLines::isConversationType.
+bool isConversationType(std::optional<LineType> type)
+{
+    return type == LineType::user || type == LineType::assistant || type == LineType::system;
+}
+
+bool isTailType(LineType type)
+{
+    return type == LineType::lastPrompt || type == LineType::bridgeSession ||
+           type == LineType::customTitle || type == LineType::aiTitle;
 }
 
 bool isTrue(const TranscriptLine& line, const char* key)
@@ -88,7 +106,11 @@ std::optional<QString> stringMember(const TranscriptLine& line, const char* key)
 
 OptionalDate timestampOf(const TranscriptLine& line)
 {
-    const std::optional<QString> stamp = line.string(QLatin1StringView("timestamp"));
+    // Written plainly, as nearly every one is, a timestamp is read from its bytes.
+    const QLatin1StringView key("timestamp");
+    if (const std::optional<QByteArrayView> raw = line.plainString(key))
+        return IsoTimestamp::parse(*raw);
+    const std::optional<QString> stamp = line.string(key);
     return stamp ? IsoTimestamp::parse(*stamp) : std::nullopt;
 }
 
@@ -152,6 +174,9 @@ public:
 
     // From here on, the looks over many lines note their places of "-title\"" there.
     void noteTitlePlaces(TranscriptTitles::Places* places) { m_titlePlaces = places; }
+    // Whether the line that gives the last activity has its folder, branch and entry point
+    // noted.
+    void noteNames(bool notes) { m_notesNames = notes; }
 
 private:
     // The last line feed before `end`, or -1.
@@ -202,20 +227,19 @@ private:
             return;
         if (m_activeKnown && tail.hasConversation && !mayBeTailType(piece))
             return;
-        using Type = TailLineType;
+        using Type = LineType;
         bool read = false;
         Type type = Type::other;
         // The type as written is compared as bytes, with nothing decoded.
         if (const std::optional<QByteArrayView> quick =
                 TranscriptLines::quickTypeWithin(piece, piece.size()).type) {
-            type = tailLineType(*quick);
+            type = lineTypeOf(*quick);
         } else {
             read = m_line.read(piece);
-            const std::optional<QString> decoded =
-                read ? stringMember(m_line, "type") : std::nullopt;
-            if (!decoded)
+            const std::optional<Type> readType = read ? lineTypeOf(m_line) : std::nullopt;
+            if (!readType)
                 return;
-            type = tailLineType(QStringView(*decoded));
+            type = *readType;
         }
         if (isTailType(type)) {
             if (!read && !m_line.read(piece))
@@ -261,7 +285,7 @@ private:
                 return;
             tail.lastActive = at;
             m_activeKnown = true;
-            if (!isTrue(m_line, "isMeta") && !isTrue(m_line, "isSidechain"))
+            if (m_notesNames && !isTrue(m_line, "isMeta") && !isTrue(m_line, "isSidechain"))
                 TranscriptLines::note(m_line, tail.folders, tail.branch, tail.entrypoint);
         }
     }
@@ -274,6 +298,7 @@ private:
     bool m_bridgeKnown = false;
     bool m_customKnown = false;
     bool m_aiKnown = false;
+    bool m_notesNames = true;
 };
 
 // What a head line past the settled start could still change, judged from its raw bytes: a
@@ -440,7 +465,8 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
 }
 
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& handle,
-                               const WindowCounter& counted, TranscriptTitles::Places* titlePlaces)
+                               const WindowCounter& counted, TranscriptTitles::Places* titlePlaces,
+                               bool wantsNames)
 {
     static_assert(tailWindows.size() == 2);
     if (!handle.isOpen())
@@ -458,6 +484,7 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
         return titlePlaces && handle.isKept(window) ? titlePlaces : nullptr;
     };
     TailScan scan;
+    scan.noteNames(wantsNames);
     scan.noteTitlePlaces(noted(*narrow));
     const QByteArrayView narrowLines = wholeLines(*narrow, narrowStart == 0);
     const qsizetype narrowSize = narrow->size();
@@ -482,6 +509,7 @@ TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& hand
         (narrowLinesSize == 0 || (narrowAt > 0 && wide->at(narrowAt - 1) == '\n' && before >= 0));
     if (!linedUp) {
         TailScan fresh;
+        fresh.noteNames(wantsNames);
         fresh.noteTitlePlaces(noted(*wide));
         fresh.lines(wideLines);
         return fresh.tail;
@@ -598,27 +626,26 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
             continue;
         if (isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
             continue;
-        const std::optional<QString> type = stringMember(line, "type");
+        const std::optional<LineType> type = lineTypeOf(line);
         TranscriptLines::note(line, head.folders, head.branch, head.entrypoint);
         plain.absorb(line);
         if (const OptionalDate at = timestampOf(line)) {
             if (!head.startedAt)
                 head.startedAt = at;
-            if (type && TranscriptLines::isConversationType(*type)) {
+            if (isConversationType(type)) {
                 head.lastActive = at;
                 later.clear();
                 laterLeftOut = false;
             }
         }
-        if (!type)
-            continue;
-        if (*type == u"user" || *type == u"assistant")
+        if (type == LineType::user || type == LineType::assistant)
             head.hasConversation = true;
-        if (*type == u"user" && !head.firstPrompt && line.contains(QLatin1StringView("message"))) {
+        if (type == LineType::user && !head.firstPrompt &&
+            line.contains(QLatin1StringView("message"))) {
             head.firstPrompt = TranscriptLines::prompt(line);
             head.isScheduled = TranscriptLines::isScheduledTrigger(line);
         }
-        if (*type == u"bridge-session") {
+        if (type == LineType::bridgeSession) {
             if (std::optional<QString> bridge = stringMember(line, "bridgeSessionId"))
                 head.bridgeID = std::move(bridge);
         }
@@ -633,8 +660,7 @@ TranscriptHead parseHead(QByteArrayView window, bool reachesEnd, bool wantsLastA
         if (!line.read(it->piece) || !hasHeadType(line, it->piece, it->typeSettled) ||
             isTrue(line, "isSidechain") || isTrue(line, "isMeta"))
             continue;
-        const std::optional<QString> type = stringMember(line, "type");
-        if (!type || !TranscriptLines::isConversationType(*type))
+        if (!isConversationType(lineTypeOf(line)))
             continue;
         if (const OptionalDate at = timestampOf(line)) {
             head.lastActive = at;

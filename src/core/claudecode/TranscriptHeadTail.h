@@ -84,10 +84,12 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
                                                               const WindowCounter& counted,
                                                               bool wantsLastActive = true);
 // `titlePlaces`, when given, gathers what the tail's look over the kept end found for the
-// title reader.
+// title reader. `wantsNames` false, for a caller whose head already named a folder, a branch
+// and an entry point, leaves the tail's folders, branch and entry point out undecoded.
 TranscriptTail readTailUntimed(const TranscriptFile& file, TranscriptBytes& bytes,
                                const WindowCounter& counted,
-                               TranscriptTitles::Places* titlePlaces = nullptr);
+                               TranscriptTitles::Places* titlePlaces = nullptr,
+                               bool wantsNames = true);
 
 // `reachesEnd`: the window holds the whole file, so its last line is not cut.
 // `readsCutPrompt` false, for a caller that reads a wider window whenever the head has no

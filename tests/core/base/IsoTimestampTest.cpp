@@ -10,6 +10,12 @@ namespace {
 // 2025-10-09T08:00:00Z
 constexpr double base = 1759996800.0;
 
+// The text's UTF-8 bytes, read with nothing decoded, give what the text gives.
+OptionalDate fromBytes(const char16_t* text)
+{
+    return IsoTimestamp::parse(QByteArrayView(QString::fromUtf16(text).toUtf8()));
+}
+
 } // namespace
 
 TEST(IsoTimestamp, AcceptsEveryZoneFormAndOptionalFraction)
@@ -35,6 +41,7 @@ TEST(IsoTimestamp, AcceptsEveryZoneFormAndOptionalFraction)
         const OptionalDate date = IsoTimestamp::parse(c.text);
         ASSERT_TRUE(date.has_value()) << QString::fromUtf16(c.text).toStdString();
         EXPECT_NEAR(date->toUnix(), c.unix, 1e-6) << QString::fromUtf16(c.text).toStdString();
+        EXPECT_EQ(fromBytes(c.text), date) << QString::fromUtf16(c.text).toStdString();
     }
 }
 
@@ -61,9 +68,13 @@ TEST(IsoTimestamp, RejectsWhatIsNotStrictlyADateTimeWithZone)
         u"2025-10-09T08:00:60Z",      // second
         u"+2025-10-09T08:00:00Z",     // sign
         u"２０２５-10-09T08:00:00Z",  // non-ASCII digits
+        u"2025-10-09T08:00:00\u00e9", // a letter of more than one UTF-8 byte for the zone
+        u"2025-10-09T08:00:00Z\u00e9",
         u"2025-10-09T08:00:00.5+02:00x",
     };
-    for (const char16_t* text : rejected)
+    for (const char16_t* text : rejected) {
         EXPECT_FALSE(IsoTimestamp::parse(text).has_value())
             << QString::fromUtf16(text).toStdString();
+        EXPECT_FALSE(fromBytes(text).has_value()) << QString::fromUtf16(text).toStdString();
+    }
 }

@@ -569,6 +569,61 @@ TEST(ClaudeCodeHistory, TheHeadGivesTheLastActivityWhenTheEndHasNone)
     EXPECT_EQ(catalogue.session(path)->lastActive, *at(u"2025-10-09T09:00:00Z"));
 }
 
+// The end's folder, branch and entry point stand in for those the head does not name, and only
+// for those; a grown transcript whose new end alone is read keeps to the same rule.
+TEST(ClaudeCodeHistory, TheEndNamesOnlyWhatTheHeadLacks)
+{
+    struct Case {
+        bool folder;
+        bool branch;
+        bool entrypoint;
+    };
+    const Case cases[] = {{true, true, true},
+                          {false, false, false},
+                          {false, true, true},
+                          {true, false, true},
+                          {true, true, false}};
+    const auto end = [](const char* name, const char* entrypoint, const char* time) {
+        return QByteArray(R"({"type":"assistant","timestamp":")") + time + R"(","cwd":"/home/u/)" +
+               name + R"(","gitBranch":")" + name + R"(","entrypoint":")" + entrypoint +
+               R"(","message":{"content":"ok"}})" + "\n";
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.folder << c.branch << c.entrypoint);
+        TempHome home;
+        QByteArray bytes = R"({"type":"user","timestamp":"2025-10-09T08:00:00Z")";
+        if (c.folder)
+            bytes += R"(,"cwd":"/home/u/early")";
+        if (c.branch)
+            bytes += R"(,"gitBranch":"early")";
+        if (c.entrypoint)
+            bytes += R"(,"entrypoint":"claude-desktop")";
+        bytes += R"(,"message":{"role":"user","content":"Start"}})"
+                 "\n";
+        // Past the head's window: only the end's look sees what follows.
+        for (int i = 0; i < 20; ++i)
+            bytes += fillerLine(2000);
+        bytes += end("late", "claude-vscode", "2025-10-09T09:00:00Z");
+        const QString path = home.write(transcript("-home-u-x", idA), bytes);
+        setModified(path, 1760000000);
+        Catalogue catalogue(home);
+        const auto expect = [&](const char* name, const char* entrypoint) {
+            const std::optional<HistoricSession> h = catalogue.session(path);
+            ASSERT_TRUE(h);
+            EXPECT_EQ(h->candidateFolders,
+                      QStringList{c.folder ? u"/home/u/early"_qs
+                                           : QStringLiteral("/home/u/") + QLatin1String(name)});
+            EXPECT_EQ(h->session.branch, c.branch ? u"early"_qs : QString::fromLatin1(name));
+            EXPECT_EQ(h->entrypoint,
+                      c.entrypoint ? u"claude-desktop"_qs : QString::fromLatin1(entrypoint));
+        };
+        expect("late", "claude-vscode");
+        appendFile(path, fillerLine(2000) + end("later", "sdk-py", "2025-10-09T10:00:00Z"));
+        setModified(path, 1760000100);
+        expect("later", "sdk-py");
+    }
+}
+
 // Transcripts are opened through the projects folder the listing held; what is not a regular
 // file by the time it is read is still refused without waiting, and a file named by a path
 // outside that folder is opened by its path.
