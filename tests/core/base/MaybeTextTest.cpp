@@ -7,8 +7,8 @@
 using namespace purrlot;
 using namespace Qt::StringLiterals;
 
-// None is held as a null string: an empty text, however it was given, must not become none,
-// and none must not compare equal to an empty text.
+// An empty text, however it was given (a null string among them), must not become none, and
+// none must not compare equal to an empty text.
 TEST(MaybeText, TellsNoneFromEmptyAsAnOptionalDoes)
 {
     struct Row {
