@@ -176,8 +176,11 @@ __attribute__((target("avx512f,avx512bw"))) Hits tailTypesWidest(const char* byt
 
 // Head names. Three bytes decide whether a place is worth a look: JSON puts a quote before
 // every name, and prose an escape every few words, so two would still stop the pass often.
+// `Names::all` looks for every name; `Names::folder` leaves out "\"gi" and "\"en", which nearly
+// every line holds and which no longer matter once the branch and entry point are known.
+enum class Names { all, folder };
 
-Hits headNamesPlain(const char* bytes, qsizetype from, qsizetype size)
+template <Names names> Hits headNamesPlain(const char* bytes, qsizetype from, qsizetype size)
 {
     return plainHits(from, size - 1, [bytes, size](qsizetype at) {
         const char here = bytes[at];
@@ -187,14 +190,19 @@ Hits headNamesPlain(const char* bytes, qsizetype from, qsizetype size)
         if (at + 2 >= size)
             return false;
         const char after = bytes[at + 2];
-        return (here == '-' && next == 's' && after == 'e') ||
-               (here == '"' && ((next == 'c' && after == 'w') || (next == 'g' && after == 'i') ||
-                                (next == 'e' && after == 'n')));
+        if (here == '-')
+            return next == 's' && after == 'e';
+        if (here != '"')
+            return false;
+        if (next == 'c')
+            return after == 'w';
+        return names == Names::all &&
+               ((next == 'g' && after == 'i') || (next == 'e' && after == 'n'));
     });
 }
 
 #if defined(__x86_64__)
-Hits headNamesNarrow(const char* bytes, qsizetype at, qsizetype size)
+template <Names names> Hits headNamesNarrow(const char* bytes, qsizetype at, qsizetype size)
 {
     const auto load = [bytes](qsizetype from) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
@@ -205,11 +213,13 @@ Hits headNamesNarrow(const char* bytes, qsizetype at, qsizetype size)
         const __m128i next = load(at + 1);
         const __m128i after = load(at + 2);
         const auto pair = [&](char a, char b) { return _mm_and_si128(is(next, a), is(after, b)); };
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(is(here, '\\'), is(next, 'u')),
-                         _mm_and_si128(is(here, '-'), pair('s', 'e'))),
-            _mm_and_si128(is(here, '"'), _mm_or_si128(_mm_or_si128(pair('c', 'w'), pair('g', 'i')),
-                                                      pair('e', 'n'))));
+        __m128i quoted = pair('c', 'w');
+        if constexpr (names == Names::all)
+            quoted = _mm_or_si128(quoted, _mm_or_si128(pair('g', 'i'), pair('e', 'n')));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_and_si128(is(here, '\\'), is(next, 'u')),
+                                      _mm_and_si128(is(here, '-'), pair('s', 'e'))),
+                         _mm_and_si128(is(here, '"'), quoted));
         if (const unsigned mask = unsigned(_mm_movemask_epi8(hits)))
             return Hits{at, at + 16, mask};
     }
@@ -223,25 +233,45 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wideIs(__m256i v, 
     return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
+// The four three-byte starts ('"' before "cw", "gi" or "en", '-' before "se") are told apart by
+// their second byte's low three bits and its bit 4, which pick the bytes the start must have
+// from three lookups: three compares answer for all four. A place no start picks wants a
+// second byte that picks another place, so it never matches; a start left out is such a place.
+struct HeadLookups {
+    std::array<char, 16> firsts;
+    std::array<char, 16> seconds;
+    std::array<char, 16> thirds;
+};
+
+constexpr char none = 0;
+constexpr char high = char(0x80);
+
+template <Names names> constexpr bool allNames = names == Names::all;
+template <Names names>
+constexpr HeadLookups headLookup = {
+    {none, none, none, '"', none, allNames<names> ? '"' : none, none, allNames<names> ? '"' : none,
+     none, none, none, '-', none, none, none, none},
+    {char(0x81), high, high, 'c', high, allNames<names> ? 'e' : high, high,
+     allNames<names> ? 'g' : high, high, high, high, 's', high, high, high, high},
+    {none, none, none, 'w', none, allNames<names> ? 'n' : none, none, allNames<names> ? 'i' : none,
+     none, none, none, 'e', none, none, none, none}};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i
+wideLookup(const std::array<char, 16>& lookup)
+{
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(lookup.data())));
+}
+
 // The first block of 32 places from `at` on that holds a place. The loop makes no call, so
 // the values it compares with stay in registers from block to block.
+template <Names names>
 __attribute__((target("avx2"))) Hits headNamesWide(const char* bytes, qsizetype at, qsizetype size)
 {
-    // The four three-byte starts ('"' before "cw", "gi" or "en", '-' before "se") are told
-    // apart by their second byte's low three bits and its bit 4, which pick the bytes the
-    // start must have from three lookups: three compares answer for all four. A place no
-    // start picks wants a second byte that picks another place, so it never matches.
-    constexpr char none = 0;
-    constexpr char high = char(0x80);
-    const __m256i firsts =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, '"', none, '"', none, '"', none,
-                                                  none, none, '-', none, none, none, none));
-    const __m256i seconds =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(char(0x81), high, high, 'c', high, 'e', high, 'g',
-                                                  high, high, high, 's', high, high, high, high));
-    const __m256i thirds =
-        _mm256_broadcastsi128_si256(_mm_setr_epi8(none, none, none, 'w', none, 'n', none, 'i', none,
-                                                  none, none, 'e', none, none, none, none));
+    const HeadLookups& lookups = headLookup<names>;
+    const __m256i firsts = wideLookup(lookups.firsts);
+    const __m256i seconds = wideLookup(lookups.seconds);
+    const __m256i thirds = wideLookup(lookups.thirds);
     const __m256i lowBits = _mm256_set1_epi8(7);
     const __m256i bit3 = _mm256_set1_epi8(8);
     for (; at + 34 <= size; at += 32) {
@@ -262,7 +292,7 @@ __attribute__((target("avx2"))) Hits headNamesWide(const char* bytes, qsizetype 
     return ranOut(at);
 }
 
-// headNamesWide's lookups, repeated in each of the four lanes a 64-byte shuffle works in.
+// A lookup repeated in each of the four lanes a 64-byte shuffle works in.
 constexpr std::array<char, 64> inLanes(const std::array<char, 16>& lookup)
 {
     std::array<char, 64> all{};
@@ -270,26 +300,22 @@ constexpr std::array<char, 64> inLanes(const std::array<char, 16>& lookup)
         all[i] = lookup[i % lookup.size()];
     return all;
 }
-constexpr char none = 0;
-constexpr char high = char(0x80);
-alignas(64) constexpr std::array<char, 64> headFirsts = inLanes({none, none, none, '"', none, '"',
-                                                                 none, '"', none, none, none, '-',
-                                                                 none, none, none, none});
-alignas(64) constexpr std::array<char, 64> headSeconds = inLanes({char(0x81), high, high, 'c', high,
-                                                                  'e', high, 'g', high, high, high,
-                                                                  's', high, high, high, high});
-alignas(64) constexpr std::array<char, 64> headThirds = inLanes({none, none, none, 'w', none, 'n',
-                                                                 none, 'i', none, none, none, 'e',
-                                                                 none, none, none, none});
+template <Names names>
+alignas(64) constexpr std::array<char, 64> headFirsts = inLanes(headLookup<names>.firsts);
+template <Names names>
+alignas(64) constexpr std::array<char, 64> headSeconds = inLanes(headLookup<names>.seconds);
+template <Names names>
+alignas(64) constexpr std::array<char, 64> headThirds = inLanes(headLookup<names>.thirds);
 
 // headNamesWide over 64 places at a time, each test's answer a mask of its own: the same
 // lookups, with the same places.
+template <Names names>
 __attribute__((target("avx512f,avx512bw"))) Hits headNamesWidest(const char* bytes, qsizetype at,
                                                                  qsizetype size)
 {
-    const __m512i firsts = _mm512_load_si512(headFirsts.data());
-    const __m512i seconds = _mm512_load_si512(headSeconds.data());
-    const __m512i thirds = _mm512_load_si512(headThirds.data());
+    const __m512i firsts = _mm512_load_si512(headFirsts<names>.data());
+    const __m512i seconds = _mm512_load_si512(headSeconds<names>.data());
+    const __m512i thirds = _mm512_load_si512(headThirds<names>.data());
     const __m512i lowBits = _mm512_set1_epi8(7);
     const __m512i bit3 = _mm512_set1_epi8(8);
     const __m512i backslash = _mm512_set1_epi8('\\');
@@ -367,11 +393,15 @@ __attribute__((target("avx2"))) Hits titleEndsWide(const char* bytes, qsizetype 
 
 #if defined(__x86_64__)
 constexpr Looks tailTypeLooks = {tailTypesPlain, tailTypesNarrow, tailTypesWide, tailTypesWidest};
-constexpr Looks headNameLooks = {headNamesPlain, headNamesNarrow, headNamesWide, headNamesWidest};
+constexpr Looks headNameLooks = {headNamesPlain<Names::all>, headNamesNarrow<Names::all>,
+                                 headNamesWide<Names::all>, headNamesWidest<Names::all>};
+constexpr Looks headFolderLooks = {headNamesPlain<Names::folder>, headNamesNarrow<Names::folder>,
+                                   headNamesWide<Names::folder>, headNamesWidest<Names::folder>};
 constexpr Looks titleEndLooks = {titleEndsPlain, titleEndsNarrow, titleEndsWide, nullptr};
 #else
 constexpr Looks tailTypeLooks = {tailTypesPlain, nullptr, nullptr, nullptr};
-constexpr Looks headNameLooks = {headNamesPlain, nullptr, nullptr, nullptr};
+constexpr Looks headNameLooks = {headNamesPlain<Names::all>, nullptr, nullptr, nullptr};
+constexpr Looks headFolderLooks = {headNamesPlain<Names::folder>, nullptr, nullptr, nullptr};
 constexpr Looks titleEndLooks = {titleEndsPlain, nullptr, nullptr, nullptr};
 #endif
 
@@ -385,6 +415,11 @@ Hits tailTypes(const char* bytes, qsizetype from, qsizetype size)
 Hits headNames(const char* bytes, qsizetype from, qsizetype size)
 {
     return lookWith(headNameLooks, bytes, from, size);
+}
+
+Hits headFolders(const char* bytes, qsizetype from, qsizetype size)
+{
+    return lookWith(headFolderLooks, bytes, from, size);
 }
 
 Hits titleEnds(const char* bytes, qsizetype from, qsizetype size)

@@ -29,6 +29,8 @@ Hits tailTypes(const char* bytes, qsizetype from, qsizetype size);
 // Where a head line may name a folder, a branch, an entry point or a bridge session, or hold
 // a \u escape that could spell one: "\u", "\"cw", "\"gi", "\"en" and "-se".
 Hits headNames(const char* bytes, qsizetype from, qsizetype size);
+// The same but for a branch and an entry point: "\\u", "\"cw" and "-se".
+Hits headFolders(const char* bytes, qsizetype from, qsizetype size);
 
 // A dash with a quote six places on, where "-title\"" may begin.
 Hits titleEnds(const char* bytes, qsizetype from, qsizetype size);

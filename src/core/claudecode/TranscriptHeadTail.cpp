@@ -357,8 +357,11 @@ public:
             }
             }
         };
-        return MarkerScan::firstPlace(MarkerScan::headNames, lines, 0,
-                                      [&](qsizetype at) { return !fine(at); })
+        // Once the branch and the entry point are known, their names change nothing: nearly
+        // every line holds both, so the look passes them over instead of stopping at each.
+        const MarkerScan::Look look =
+            head.branch && head.entrypoint ? MarkerScan::headFolders : MarkerScan::headNames;
+        return MarkerScan::firstPlace(look, lines, 0, [&](qsizetype at) { return !fine(at); })
             .value_or(-1);
     }
 

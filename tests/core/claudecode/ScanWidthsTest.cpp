@@ -38,6 +38,7 @@ struct Answers {
     qsizetype closingQuote = 0;
     std::vector<qsizetype> tailTypes;
     std::vector<qsizetype> headNames;
+    std::vector<qsizetype> headFolders;
     std::vector<qsizetype> titleEnds;
 
     bool operator==(const Answers&) const = default;
@@ -63,6 +64,7 @@ Answers answers(QByteArrayView bytes, qsizetype from)
     a.closingQuote = StringBodyScan::closingQuote(bytes, from);
     a.tailTypes = allPlaces(MarkerScan::tailTypes, bytes, from);
     a.headNames = allPlaces(MarkerScan::headNames, bytes, from);
+    a.headFolders = allPlaces(MarkerScan::headFolders, bytes, from);
     a.titleEnds = allPlaces(MarkerScan::titleEnds, bytes, from);
     return a;
 }
@@ -173,7 +175,14 @@ TEST(ScanWidths, PlainAnswers)
     const Answers a = answers(markers.bytes(), 0);
     EXPECT_EQ(a.tailTypes, (std::vector<qsizetype>{1, 9, 24, 33}));
     EXPECT_EQ(a.headNames, (std::vector<qsizetype>{9, 12, 24}));
+    EXPECT_EQ(a.headFolders, (std::vector<qsizetype>{9, 12, 24}));
     EXPECT_EQ(a.titleEnds, (std::vector<qsizetype>{1}));
+    // The look for folders alone passes over the branch and the entry point.
+    const Buffer names(QByteArrayView("{\"gitBranch\":\"m\",\"entrypoint\":\"cli\",\"cwd\":\"/\"}"),
+                       0);
+    const Answers n = answers(names.bytes(), 0);
+    EXPECT_EQ(n.headNames, (std::vector<qsizetype>{1, 17, 36}));
+    EXPECT_EQ(n.headFolders, (std::vector<qsizetype>{36}));
 }
 
 // Each piece at every place of a plain run, at many lengths, the buffer's end included.
