@@ -83,13 +83,16 @@ ForeignFile::ForeignFile(const Folder& folder, QStringView relative, const Expec
     if (fd < 0)
         return;
     if (expected.into && expected.size > expected.from) {
-        // One byte past the expected end tells a file that grew from one that ends there.
+        // One byte past the expected end tells a file that grew from one that ends there. With
+        // room for it in `into`, that is one plain read; else the byte is read beside it.
         const std::uint64_t wanted = expected.size - expected.from;
         char past = 0;
         iovec parts[2] = {{expected.into, std::size_t(wanted)}, {&past, 1}};
         ssize_t n = 0;
         do {
-            n = ::preadv(fd, parts, 2, off_t(expected.from));
+            n = expected.room > wanted
+                    ? ::pread(fd, expected.into, std::size_t(wanted + 1), off_t(expected.from))
+                    : ::preadv(fd, parts, 2, off_t(expected.from));
         } while (n < 0 && errno == EINTR);
         if (n == ssize_t(wanted)) {
             m_fd = fd;

@@ -56,11 +56,12 @@ public:
                 std::atomic<std::uint64_t>* counter = nullptr);
 
     // What a caller that has just listed the file expects of it: `size` bytes, of which it
-    // wants those from `from` on in `into`, which has room for them.
+    // wants those from `from` on in `into`, which has room for `room` bytes, at least as many.
     struct Expected {
         std::uint64_t size = 0;
         std::uint64_t from = 0;
         char* into = nullptr;
+        std::uint64_t room = 0;
     };
     // The same, reading the expected bytes as the file is opened. A file that ends exactly
     // where it was expected to is taken as the regular file of that size it was listed as,

@@ -25,9 +25,13 @@ PageBuffer endBuffer(std::uint64_t length, std::uint64_t keptEnd)
         std::size_t(std::max(length, std::min<std::uint64_t>(keptEnd, largestSpare))));
 }
 
-ForeignFile::Expected expectedEnd(std::uint64_t listedSize, std::uint64_t keptEnd, char* into)
+ForeignFile::Expected expectedEnd(std::uint64_t listedSize, std::uint64_t keptEnd,
+                                  const PageBuffer& into)
 {
-    return {listedSize, listedSize > keptEnd ? listedSize - keptEnd : 0, into};
+    const std::uint64_t from = listedSize > keptEnd ? listedSize - keptEnd : 0;
+    if (into.capacity() < listedSize - from)
+        return {listedSize, from, nullptr, 0};
+    return {listedSize, from, into.data(), into.capacity()};
 }
 
 } // namespace
@@ -54,10 +58,7 @@ TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, QStringView 
                                  std::uint64_t keptEnd, std::uint64_t listedSize)
     : m_end(keptEnd > 0 && listedSize > 0 ? endBuffer(std::min(listedSize, keptEnd), keptEnd)
                                           : PageBuffer()),
-      m_file(
-          folder, relative,
-          expectedEnd(listedSize, keptEnd,
-                      m_end.capacity() >= std::min(listedSize, keptEnd) ? m_end.data() : nullptr))
+      m_file(folder, relative, expectedEnd(listedSize, keptEnd, m_end))
 {
     start(keptEnd);
     if (m_file.readExpected())

@@ -208,6 +208,33 @@ TEST(TranscriptBytes, AFileGrownPastItsListedEndIsKeptWhole)
     }).join();
 }
 
+// The end a listing saw is read as the file opens whether the room taken for it holds just
+// that end or more: an unchanged, a grown and a cut file each read as they are.
+TEST(TranscriptBytes, AListedEndReadsTheFileAsItIsInRoomOfEitherSize)
+{
+    TempHome home;
+    const QByteArray content = numbered(5000);
+    home.write(QStringLiteral("t.jsonl"), content);
+    const ForeignFile::Folder folder(home.path());
+    std::thread([&] {
+        // A fresh thread's first room is just the end asked for, and is kept for the next
+        // transcript; once a wider end was read, the thread's room is wider than the end.
+        for (const std::uint64_t wider : {0u, 200u}) {
+            if (wider > 0)
+                TranscriptBytes(folder, u"t.jsonl", wider, 5000);
+            for (const std::uint64_t listed : {5000u, 4999u, 5001u}) {
+                TranscriptBytes bytes(folder, u"t.jsonl", 100, listed);
+                ASSERT_TRUE(bytes.isOpen()) << wider << " " << listed;
+                EXPECT_EQ(bytes.size(), 5000u) << wider << " " << listed;
+                EXPECT_EQ(bytes.readAt(4900, 100)->toByteArray(), content.mid(4900))
+                    << wider << " " << listed;
+                EXPECT_EQ(bytes.readAt(0, 50)->toByteArray(), content.first(50))
+                    << wider << " " << listed;
+            }
+        }
+    }).join();
+}
+
 // Only a regular file opens, whatever size the listing saw: a FIFO in its place is refused
 // without waiting for a writer, and so are a folder and a missing name.
 TEST(TranscriptBytes, AListedSizeOpensOnlyARegularFile)
