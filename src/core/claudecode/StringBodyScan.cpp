@@ -118,6 +118,18 @@ inline std::optional<const Byte*> judgedWhole(const Byte* at, const Byte* end,
     return at + std::countr_zero(stops);
 }
 
+// Where the first marked place of the block at `at` is the string's end or a control byte,
+// with only plain ASCII before it: there the pass stops, and nothing else in the block need be
+// looked at. Most names and many values are short, so their first block is their last.
+// Nothing when the block wants the closer look.
+template <typename Mask> inline const Byte* firstStop(const Byte* at, Mask special)
+{
+    if (special == 0)
+        return nullptr;
+    const Byte* first = at + std::countr_zero(special);
+    return *first == '"' || *first < 0x20 ? first : nullptr;
+}
+
 #if defined(__SSE2__)
 const Byte* skipNarrow(const Byte* p, const Byte* end, bool& escaped)
 {
@@ -207,6 +219,8 @@ __attribute__((target("avx2"))) const Byte* skipWide(const Byte* p, const Byte* 
         m.special = std::uint32_t(_mm256_movemask_epi8(_mm256_or_si256(
             _mm256_or_si256(_mm256_cmpeq_epi8(block, quote), _mm256_cmpeq_epi8(block, backslash)),
             _mm256_cmpgt_epi8(space, block))));
+        if (const Byte* stop = firstStop(p, m.special))
+            return stop;
         m.high = std::uint32_t(_mm256_movemask_epi8(block));
         m.leads = twoByteLeads(block);
         m.continuations = std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
@@ -237,6 +251,10 @@ __attribute__((target("avx512f,avx512bw"))) bool skipWidest(const Byte*& p, cons
         // Signed: bytes from 0x80 count as below a space, as control bytes do.
         m.special =
             _mm512_cmpeq_epi8_mask(block, quote) | m.slashes | _mm512_cmplt_epi8_mask(block, space);
+        if (const Byte* stop = firstStop(p, m.special)) {
+            p = stop;
+            return true;
+        }
         m.high = _mm512_movepi8_mask(block);
         // Signed, the bytes that lead a two-byte letter (0xC2 to 0xDF) are -62 to -33, and
         // the continuation bytes (0x80 to 0xBF) all lie below -64.
