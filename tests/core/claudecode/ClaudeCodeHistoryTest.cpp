@@ -362,6 +362,45 @@ TEST(ClaudeCodeHistory, AWarmRescanReadsNothing)
     EXPECT_EQ(warm.bytesRead, coldStats.bytesRead);
 }
 
+// A transcript changed between its listing and its read gives the record of the bytes it then
+// holds, as a catalogue that listed it so would: grown, replaced by other bytes of the listed
+// size, or cut to nothing, which gives no record.
+TEST(ClaudeCodeHistory, AFileChangedAfterItsListingIsReadAsItThenIs)
+{
+    const QByteArray listed =
+        conversation("First prompt") + titleLine("ai-title", "aiTitle", QStringLiteral("Listed"));
+    const QByteArray replaced =
+        conversation("Other prompt") + titleLine("ai-title", "aiTitle", QStringLiteral("Others"));
+    ASSERT_EQ(listed.size(), replaced.size());
+    const QByteArray grown =
+        listed + userLine(QStringLiteral("Later prompt"), QStringLiteral("2025-10-09T09:00:00Z"));
+    struct Case {
+        const char* what;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"unchanged", listed}, {"grown", grown}, {"replaced", replaced}, {"cut to nothing", ""}};
+    for (const Case& c : cases) {
+        TempHome home;
+        const QString path = home.write(transcript("-home-u-app", idA), listed);
+        setModified(path, 1760000000);
+        Catalogue catalogue(home);
+        const std::vector<ClaudeCodeHistory::File> files = catalogue.history.files();
+        ASSERT_EQ(files.size(), 1u) << c.what;
+        home.write(transcript("-home-u-app", idA), c.after);
+        setModified(path, 1760000000);
+        const std::optional<HistoricSession> got = catalogue.session(files.front());
+        if (c.after.isEmpty()) {
+            EXPECT_FALSE(got) << c.what;
+            continue;
+        }
+        Catalogue fresh(home);
+        const std::vector<ClaudeCodeHistory::File> now = fresh.history.files();
+        ASSERT_EQ(now.size(), 1u) << c.what;
+        EXPECT_EQ(got, fresh.session(now.front())) << c.what;
+    }
+}
+
 TEST(ClaudeCodeHistory, AGrownFileRereadsOnlyItsTailAndTitleBytes)
 {
     TempHome home;
