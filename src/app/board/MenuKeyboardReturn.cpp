@@ -24,17 +24,19 @@ MenuKeyboardReturn::MenuKeyboardReturn(QWidget& board, KeyboardFocus& keyboard, 
 
 bool MenuKeyboardReturn::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool onBoard = m_board && watched == m_board->windowHandle();
+    // Every event of the program passes here, the cats' timers among them: the board's window
+    // is looked up only for the two kinds that need it.
+    const auto onBoard = [this, watched] { return m_board && watched == m_board->windowHandle(); };
     switch (event->type()) {
     case QEvent::Enter:
         // The window manager may hand the board the keyboard on the press itself, before we
         // hear of it: who has it is asked as the pointer comes over the board too.
-        if (onBoard)
+        if (onBoard())
             m_atEnter = m_keyboard.active();
         break;
     case QEvent::MouseButtonPress: {
         // The board's window sees each press before the widget under the pointer does.
-        if (!onBoard)
+        if (!onBoard())
             break;
         const std::optional<KeyboardFocus::Window> board = m_keyboard.idOf(m_board->windowHandle());
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();

@@ -4,6 +4,7 @@
 #include "core/base/Settings.h"
 #include "core/model/DemoSessions.h"
 #include "core/session/BridgedDuplicates.h"
+#include "core/session/SessionLabel.h"
 #include "core/session/SessionStore.h"
 #include "core/session/SourceWindow.h"
 
@@ -76,6 +77,20 @@ std::optional<double> readMinutes(const QVariant& stored)
     if (!Settings::isNumber(stored))
         return std::nullopt;
     return stored.toDouble();
+}
+
+// Whether two boards look alike to every view: the same sessions in the same order, alike in
+// all but their ages, and those alike as they are shown.
+bool showTheSame(const std::vector<TrackedSession>& a, const std::vector<TrackedSession>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const TrackedSession& x, const TrackedSession& y) {
+                          if (x.age == y.age)
+                              return x == y;
+                          TrackedSession aged = y;
+                          aged.age = x.age;
+                          return x == aged && shortDuration(x.age) == shortDuration(y.age);
+                      });
 }
 
 } // namespace
@@ -218,7 +233,11 @@ void PurrlotModel::settle()
     } else {
         tracked = m_state.update(withoutBridgedDuplicates(visible), now());
     }
-    assign(m_sessions, triage(std::move(tracked)), &PurrlotModel::sessionsChanged);
+    std::vector<TrackedSession> triaged = triage(std::move(tracked));
+    if (showTheSame(m_sessions, triaged))
+        m_sessions = std::move(triaged); // the ages a view reads stay current
+    else
+        assign(m_sessions, std::move(triaged), &PurrlotModel::sessionsChanged);
     assign(m_collidingTitles, collisions(m_sessions, m_nicknames),
            &PurrlotModel::collidingTitlesChanged);
 

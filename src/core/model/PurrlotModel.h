@@ -38,7 +38,9 @@ class Workspace;
 // sources, a one-second settle, file watching, provider news, wake). Main thread only.
 //
 // Each observed field has a change signal, emitted only when an assignment changes its value;
-// an edit in place of part of a field always emits.
+// an edit in place of part of a field always emits. The sessions' ages move at every settle,
+// but every view shows them rounded (shortDuration): a change of age alone is announced only
+// when a rounded age changes, so that a still board is not laid out again every second.
 class PurrlotModel : public QObject {
     Q_OBJECT
 

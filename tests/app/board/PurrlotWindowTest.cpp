@@ -600,20 +600,28 @@ TEST(PurrlotWindow, ASecondThatChangesNoAgesTextChangesNoTile)
     ASSERT_FALSE(a->inputs().bouncing);
     const int aBefore = a->changes();
     const int otherBefore = other->changes();
+    const auto shown = [&b](const QImage& image, const TileView* tile) {
+        return image.copy(QRect(tile->mapTo(b.panel.get(), QPoint()), tile->size()));
+    };
+    const QImage atOneMinute = b.image();
 
     // "1m" and "5m" a second later.
     b.harness.time.advance(1);
     b.model->tick();
-    b.settle();
+    QCoreApplication::processEvents(); // only what the model announces reaches the board
     EXPECT_EQ(a->changes(), aBefore);
     EXPECT_EQ(other->changes(), otherBefore);
+    EXPECT_EQ(b.image(), atOneMinute);
 
-    // "2m" and still "5m": only the first tile takes it.
+    // "2m" and still "5m": only the first tile takes it, on screen at that second.
     b.harness.time.advance(58);
     b.model->tick();
-    b.settle();
+    QCoreApplication::processEvents(); // only what the model announces reaches the board
     EXPECT_EQ(a->changes(), aBefore + 1);
     EXPECT_EQ(other->changes(), otherBefore);
+    const QImage atTwoMinutes = b.image();
+    EXPECT_NE(shown(atTwoMinutes, a), shown(atOneMinute, a));
+    EXPECT_EQ(shown(atTwoMinutes, other), shown(atOneMinute, other));
     EXPECT_TRUE(b.board->tooltipAt(a->cardRect().center().toPoint()).contains(u"2m"));
 }
 

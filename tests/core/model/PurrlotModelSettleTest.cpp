@@ -275,7 +275,11 @@ TEST(PurrlotModelSettle, ObserversHearOnlyOfChanges)
     EXPECT_EQ(sessions, 1);
     EXPECT_EQ(gathered, 1);
     h.time.jump(1);
-    model->tick(); // ages move
+    model->tick(); // the age moves, but still reads "2h"
+    EXPECT_EQ(sessions, 1);
+    EXPECT_DOUBLE_EQ(model->sessions().at(0).age, 7201);
+    h.time.jump(3599);
+    model->tick(); // "3h"
     EXPECT_EQ(sessions, 2);
     EXPECT_EQ(empty, 0);
     EXPECT_EQ(colliding, 0);
