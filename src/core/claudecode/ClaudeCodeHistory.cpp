@@ -23,8 +23,7 @@ public:
     double lap()
     {
         const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-        const double milliseconds =
-            std::chrono::duration<double, std::milli>(now - m_last).count();
+        const double milliseconds = std::chrono::duration<double, std::milli>(now - m_last).count();
         m_last = now;
         return milliseconds;
     }
@@ -280,16 +279,13 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     known.size = file.size;
     known.modified = file.modified;
     known.headWindow = head->second;
-    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps,
-                      &titlePlaces);
+    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps, &titlePlaces);
 }
 
-ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
-                                                       const File& file,
-                                                       std::optional<std::uint64_t> grownFrom,
-                                                       TranscriptBytes& bytes, Stats& tally,
-                                                       Laps& laps,
-                                                       const TranscriptTitles::Places* titlePlaces)
+ClaudeCodeHistory::Known
+ClaudeCodeHistory::withTitles(Known known, const Tail& tail, const File& file,
+                              std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
+                              Stats& tally, Laps& laps, const TranscriptTitles::Places* titlePlaces)
 {
     if (tail.customTitle) {
         if (tail.aiTitle)
@@ -323,12 +319,37 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
     return among.first();
 }
 
+ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
+{
+    Known out;
+    static_cast<Facts&>(out) = *this;
+    out.firstPrompt = summary.firstPrompt;
+    out.lastPrompt = summary.lastPrompt;
+    (titleIsCustom ? out.customTitle : out.aiTitle) = summary.session.title;
+    out.folders = summary.candidateFolders;
+    out.chosenFolder = summary.session.workingDirectory;
+    out.entrypoint = summary.entrypoint;
+    out.branch = summary.session.branch;
+    return out;
+}
+
 std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, const Lookup& hostID,
                                                           const Lookup& appID,
                                                           const Lookup& threadID,
                                                           const FolderTest& folderExists)
 {
-    std::shared_ptr<const Known> cached;
+    const std::shared_ptr<const HistoricSession> shared =
+        sharedSession(file, hostID, appID, threadID, folderExists);
+    if (!shared)
+        return std::nullopt;
+    return *shared;
+}
+
+std::shared_ptr<const HistoricSession>
+ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const Lookup& appID,
+                                 const Lookup& threadID, const FolderTest& folderExists)
+{
+    std::shared_ptr<const Kept> cached;
     std::shared_ptr<const ForeignFile::Folder> projects;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -336,18 +357,19 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         projects = m_projectsFolder;
     }
 
-    if (!cached || cached->size != file.size || cached->modified != file.modified) {
+    const bool stale = !cached || cached->size != file.size || cached->modified != file.modified;
+    Known current;
+    if (stale) {
         // What this summary reads is added to the counters at once, under the lock taken to
         // store it.
         Stats tally;
-        Known current;
         std::optional<Head> head; // the start as read now, when it was
         Tail tail;                // the end as read now
         if (cached && file.size > cached->size &&
-            (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
+            (cached->summary.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
             // Only grown, and the head cannot change: read the new end alone.
             const std::uint64_t grownFrom = cached->size;
-            current = *cached;
+            current = cached->known();
             current.size = file.size;
             current.modified = file.modified;
             Laps laps;
@@ -375,19 +397,18 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
-                return std::nullopt;
+                return nullptr;
             }
             current = std::move(*fresh);
         }
-        current.tail = End{.lastPrompt = tail.lastPrompt,
-                           .bridgeID = tail.bridgeID,
+        current.tail = End{.bridgeID = tail.bridgeID,
                            .lastActiveAt = tail.lastActive.value_or(Date{}),
                            .hasLastActive = tail.lastActive.has_value(),
                            .hasConversation = tail.hasConversation};
+        current.lastPrompt = tail.lastPrompt;
         if (head) {
             current.head = Start{.startedAtDate = head->startedAt.value_or(Date{}),
                                  .lastActiveAt = head->lastActive.value_or(Date{}),
-                                 .firstPrompt = head->firstPrompt,
                                  .bridgeID = head->bridgeID,
                                  .hasStartedAt = head->startedAt.has_value(),
                                  .hasLastActive = head->lastActive.has_value(),
@@ -397,6 +418,7 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
                                  .namesFolders = !head->folders.isEmpty(),
                                  .namesEntrypoint = head->entrypoint.has_value(),
                                  .namesBranch = head->branch.has_value()};
+            current.firstPrompt = head->firstPrompt;
             current.folders = head->folders;
             current.entrypoint = head->entrypoint;
             current.branch = head->branch;
@@ -420,25 +442,43 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             if (*value)
                 *value = interned(**value);
         }
-        cached = std::make_shared<const Known>(std::move(current));
-        m_known.insert(file.url, cached);
+    } else {
+        current = cached->known();
     }
-    const Known& current = *cached;
 
+    // The record is made again each time, as what the lookups answer may have changed since:
+    // the one kept stays while it is equal.
+    HistoricSession made = summaryOf(file, current, hostID, appID, threadID, folderExists);
+    if (stale || !(made == cached->summary)) {
+        auto kept = std::make_shared<Kept>();
+        static_cast<Facts&>(*kept) = current;
+        kept->titleIsCustom = current.customTitle.has_value();
+        kept->summary = std::move(made);
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_known.insert(file.url, kept);
+        cached = std::move(kept);
+    }
+    if (!cached->shown())
+        return nullptr;
+    return std::shared_ptr<const HistoricSession>(cached, &cached->summary);
+}
+
+HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const Known& current,
+                                             const Lookup& hostID, const Lookup& appID,
+                                             const Lookup& threadID,
+                                             const FolderTest& folderExists) const
+{
     const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
     const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
     const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
 
     const Start& head = current.head;
     const End& tail = current.tail;
-    if (!head.hasConversation && !tail.hasConversation)
-        return std::nullopt;
+    const bool shown = (head.hasConversation || tail.hasConversation) && !current.ownRun;
 
     const QStringList& folders = current.folders;
     const std::optional<QString> chosenFolder = current.chosenFolder.get();
     const std::optional<QString> entrypoint = current.entrypoint.get();
-    if (current.ownRun)
-        return std::nullopt;
 
     const Date lastActive = tail.hasLastActive   ? tail.lastActiveAt
                             : head.hasLastActive ? head.lastActiveAt
@@ -468,10 +508,10 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
-        .firstPrompt = head.firstPrompt.get(),
-        .lastPrompt = tail.lastPrompt.get(),
+        .firstPrompt = current.firstPrompt.get(),
+        .lastPrompt = current.lastPrompt.get(),
         .folder = chosenFolder,
-        .folderExists = chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
+        .folderExists = shown && chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
         .candidateFolders = folders,
         .entrypoint = entrypoint,
         .transcript = file.url,

@@ -69,6 +69,12 @@ public:
     std::optional<HistoricSession> session(const File& file, const Lookup& hostID,
                                            const Lookup& appID, const Lookup& threadID,
                                            const FolderTest& folderExists);
+    // The same record, shared with the catalogue, which holds it until the transcript changes
+    // or is forgotten: the same record again while nothing it was made of changed.
+    std::shared_ptr<const HistoricSession> sharedSession(const File& file, const Lookup& hostID,
+                                                         const Lookup& appID,
+                                                         const Lookup& threadID,
+                                                         const FolderTest& folderExists);
 
     // Drops every summary and every title state.
     void forget();
@@ -83,7 +89,6 @@ private:
     // and a grown transcript has its end read again. A moment is held with whether it is
     // there beside the other flags, not as an optional padded on its own.
     struct End {
-        MaybeText lastPrompt;
         MaybeText bridgeID;
         Date lastActiveAt;
         bool hasLastActive = false;
@@ -95,7 +100,6 @@ private:
     struct Start {
         Date startedAtDate;
         Date lastActiveAt;
-        MaybeText firstPrompt;
         MaybeText bridgeID;
         bool hasStartedAt = false;
         bool hasLastActive = false;
@@ -106,31 +110,49 @@ private:
         bool namesEntrypoint = false;
         bool namesBranch = false;
     };
-    // One per transcript of a long history: its texts are held without an optional's flag
-    // and padding each, and its small fields side by side.
-    struct Known {
+    // What a read learns of a transcript beyond its texts.
+    struct Facts {
         std::uint64_t size = 0;
         Date modified;
         Start head;
         End tail;
+        int headWindow = 0;
+        bool usedTitleReader = false;
+        // Settled once per summary: whether it is one of T3 Code's own runs.
+        bool ownRun = false;
+    };
+    // A transcript as a read works on it: its facts and its texts.
+    struct Known : Facts {
+        MaybeText firstPrompt; // of the start
+        MaybeText lastPrompt;  // of the end
         // The titles found, custom and AI-made; none when neither was.
         MaybeText customTitle;
         MaybeText aiTitle;
         // Settled once per summary: the folders the transcript names, the one chosen, the
-        // entry point, and whether it is one of T3 Code's own runs.
+        // entry point and the branch.
         QStringList folders;
         MaybeText chosenFolder;
         MaybeText entrypoint;
         MaybeText branch;
-        int headWindow = 0;
-        bool usedTitleReader = false;
-        bool ownRun = false;
 
         void setTitle(const std::optional<TranscriptTitles::Found>& found)
         {
             customTitle = found ? found->custom : std::nullopt;
             aiTitle = found ? found->ai : std::nullopt;
         }
+    };
+    // What is kept of a transcript between reads, one per transcript of a long history: its
+    // facts and the summary last made of it, which holds its texts and which the index shares,
+    // so that the texts are held once rather than by a record of the catalogue's and the summary
+    // both. Of the two titles only the one shown is kept: the other is never shown while it is.
+    struct Kept : Facts {
+        bool titleIsCustom = false;
+        // Made of a transcript that search shows or not; only one that it shows is handed out.
+        HistoricSession summary;
+
+        // The facts and texts as the read that made it had them, but for the title not shown.
+        Known known() const;
+        bool shown() const { return (head.hasConversation || tail.hasConversation) && !ownRun; }
     };
 
     // The transcript, opened through the projects folder held since the last listing when
@@ -145,10 +167,14 @@ private:
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
                               Head& head, Tail& tail);
     Known withTitles(Known known, const Tail& tail, const File& file,
-                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
-                     Stats& tally, Laps& laps,
-                     const TranscriptTitles::Places* titlePlaces = nullptr);
+                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes, Stats& tally,
+                     Laps& laps, const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
+    // The session record of a transcript as known; `folderExists` is asked only of one that
+    // search shows.
+    HistoricSession summaryOf(const File& file, const Known& known, const Lookup& hostID,
+                              const Lookup& appID, const Lookup& threadID,
+                              const FolderTest& folderExists) const;
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.
     void addToCounters(const Stats& tally);
@@ -161,7 +187,7 @@ private:
     const std::shared_ptr<TranscriptTitles> m_titles;
     mutable std::mutex m_lock;
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
-    QHash<QString, std::shared_ptr<const Known>> m_known;
+    QHash<QString, std::shared_ptr<const Kept>> m_known;
     QSet<QString> m_interned;
     QSet<QStringList> m_internedLists;
     Stats m_counters;
