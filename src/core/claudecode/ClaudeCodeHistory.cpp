@@ -238,10 +238,9 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
     return TranscriptBytes(file.url, m_titles->firstLook());
 }
 
-std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file,
-                                                                const ForeignFile::Folder* projects,
-                                                                Stats& tally, Head& start,
-                                                                Tail& tail)
+std::optional<ClaudeCodeHistory::Known>
+ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
+                        Head& start, Tail& tail, const TranscriptTitles::State& titles)
 {
     Laps laps;
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
@@ -279,6 +278,7 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     known.size = file.size;
     known.modified = file.modified;
     known.headWindow = head->second;
+    known.titles = titles;
     return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps, &titlePlaces);
 }
 
@@ -302,7 +302,12 @@ ClaudeCodeHistory::withTitles(Known known, const Tail& tail, const File& file,
                                       ? file.size - *grownFrom
                                       : file.size;
     known.usedTitleReader = true;
-    known.setTitle(m_titles->titles(file.url, bytes, titlePlaces));
+    std::optional<TranscriptTitles::State> state;
+    if (known.titles.scannedTo != Known::unscanned)
+        state = std::move(known.titles);
+    known.setTitle(m_titles->titles(bytes, state, titlePlaces));
+    if (state)
+        known.titles = *std::move(state);
     tally.titleTime += laps.lap();
     tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;
@@ -393,7 +398,9 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
             current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally, laps);
         } else {
             head.emplace();
-            std::optional<Known> fresh = read(file, projects.get(), tally, *head, tail);
+            std::optional<Known> fresh = read(
+                file, projects.get(), tally, *head, tail,
+                cached ? cached->titles : TranscriptTitles::State{.scannedTo = Known::unscanned});
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
@@ -554,7 +561,6 @@ void ClaudeCodeHistory::forget()
         m_internedLists.clear();
         m_projectsFolder.reset();
     }
-    m_titles->forget({});
 }
 
 void ClaudeCodeHistory::forget(const std::vector<File>& except)
@@ -574,7 +580,6 @@ void ClaudeCodeHistory::forget(const std::vector<File>& except)
         m_interned.clear();
         m_internedLists.clear();
     }
-    m_titles->forget(keep);
 }
 
 } // namespace purrlot

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,6 +121,11 @@ private:
         bool usedTitleReader = false;
         // Settled once per summary: whether it is one of T3 Code's own runs.
         bool ownRun = false;
+        // The title reader's state of the transcript, `unscanned` before the reader first
+        // looked at it. It stays when the transcript is read afresh, as the reader's own would.
+        TranscriptTitles::State titles{.scannedTo = unscanned};
+
+        static constexpr std::uint64_t unscanned = std::numeric_limits<std::uint64_t>::max();
     };
     // A transcript as a read works on it: its facts and its texts.
     struct Known : Facts {
@@ -164,8 +170,9 @@ private:
     // Both add what they read and how long it took to `tally`; the title read is timed as the
     // lap of `laps` after the steps before it.
     // `head` and `tail`: the start and the end as read.
+    // `titles`: the title reader's state of the transcript as last read.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
-                              Head& head, Tail& tail);
+                              Head& head, Tail& tail, const TranscriptTitles::State& titles);
     Known withTitles(Known known, const Tail& tail, const File& file,
                      std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes, Stats& tally,
                      Laps& laps, const TranscriptTitles::Places* titlePlaces = nullptr);
