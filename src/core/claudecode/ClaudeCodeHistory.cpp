@@ -117,6 +117,8 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
     std::vector<File> files;
     // The last listing's count saves growing the list step by step.
     files.reserve(m_lastCount);
+    std::vector<const MaybePath::Frame*> frames; // each file's folder's
+    frames.reserve(m_lastCount);
     // Only the folders still there are remembered.
     QHash<QString, ListedFolder> remembered;
     remembered.reserve(m_remembered.size());
@@ -126,9 +128,12 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         const QString folderPath = m_projects + u'/' + folder.name;
         ListedFolder& listed = remembered[folder.name];
         listed = m_remembered.take(folder.name);
-        const std::vector<std::pair<QString, QString>> before = std::move(listed.files);
-        listed.files.clear();
-        listed.files.reserve(before.size());
+        if (!listed.frame)
+            listed.frame = MaybePath::SharedFrame(
+                new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl")));
+        const std::vector<QString> before = std::move(listed.ids);
+        listed.ids.clear();
+        listed.ids.reserve(before.size());
         FolderEntries::forEach(
             folderPath, isTranscriptName,
             [&](const FolderEntries::Item& entry) {
@@ -136,27 +141,30 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
                     return;
                 // The name passed the test above, so it is ASCII: its bytes are its characters.
                 const QLatin1StringView id(entry.name.first(36));
-                // An unchanged folder lists its files in the same order: the path and id made
-                // last time are shared again, which costs neither building nor, for the
-                // summaries keyed by path, comparing two copies.
-                const std::size_t at = listed.files.size();
-                if (at < before.size() && before[at].second == id) {
-                    listed.files.push_back(before[at]);
-                } else {
-                    QString url(folderPath.size() + 1 + entry.name.size(), Qt::Uninitialized);
-                    QChar* out = url.data();
-                    std::copy_n(folderPath.constData(), folderPath.size(), out);
-                    out += folderPath.size();
-                    *out++ = u'/';
-                    for (const char c : entry.name)
-                        *out++ = QLatin1Char(c);
-                    listed.files.emplace_back(std::move(url), keyedID(id));
-                }
-                files.push_back(File{listed.files.back().first, listed.files.back().second,
-                                     folder.name, entry.size,
+                // An unchanged folder lists its files in the same order: the id made last time
+                // is shared again, and with it what the records kept of the file share of it.
+                const std::size_t at = listed.ids.size();
+                if (at < before.size() && before[at] == id)
+                    listed.ids.push_back(before[at]);
+                else
+                    listed.ids.push_back(keyedID(id));
+                files.push_back(File{QString(), listed.ids.back(), folder.name, entry.size,
                                      Date::fromUnixMillis(double(entry.modifiedMillis))});
+                frames.push_back(listed.frame.data());
             },
             listed.entries);
+    }
+    // The paths are the listing's own: what is kept of a file holds its folder's frame and its
+    // id instead. They are made once every id is, so that they lie apart from what stays when
+    // they go.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const MaybePath::Frame& frame = *frames[i];
+        const QString& id = files[i].sessionID;
+        QString url(frame.head.size() + id.size() + frame.tail.size(), Qt::Uninitialized);
+        QChar* out = std::copy_n(frame.head.constData(), frame.head.size(), url.data());
+        out = std::copy_n(id.constData(), id.size(), out);
+        std::copy_n(frame.tail.constData(), frame.tail.size(), out);
+        files[i].url = std::move(url);
     }
     m_remembered = std::move(remembered);
     m_lastCount = files.size();
@@ -354,11 +362,12 @@ std::shared_ptr<const HistoricSession>
 ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const Lookup& appID,
                                  const Lookup& threadID, const FolderTest& folderExists)
 {
+    const MaybePath path = pathOf(file);
     std::shared_ptr<const Kept> cached;
     std::shared_ptr<const ForeignFile::Folder> projects;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        cached = m_known.value(file.url);
+        cached = m_known.value(path);
         projects = m_projectsFolder;
     }
 
@@ -455,14 +464,14 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
 
     // The record is made again each time, as what the lookups answer may have changed since:
     // the one kept stays while it is equal.
-    HistoricSession made = summaryOf(file, current, hostID, appID, threadID, folderExists);
+    HistoricSession made = summaryOf(file, path, current, hostID, appID, threadID, folderExists);
     if (stale || !(made == cached->summary)) {
         auto kept = std::make_shared<Kept>();
         static_cast<Facts&>(*kept) = current;
         kept->titleIsCustom = current.customTitle.has_value();
         kept->summary = std::move(made);
         std::lock_guard<std::mutex> guard(m_lock);
-        m_known.insert(file.url, kept);
+        m_known.insert(path, kept);
         cached = std::move(kept);
     }
     if (!cached->shown())
@@ -470,9 +479,26 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
     return std::shared_ptr<const HistoricSession>(cached, &cached->summary);
 }
 
-HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const Known& current,
-                                             const Lookup& hostID, const Lookup& appID,
-                                             const Lookup& threadID,
+MaybePath ClaudeCodeHistory::pathOf(const File& file) const
+{
+    MaybePath::SharedFrame frame;
+    {
+        std::lock_guard<std::mutex> guard(m_listingLock);
+        const auto listed = m_remembered.constFind(file.slug);
+        if (listed != m_remembered.cend())
+            frame = listed->frame;
+    }
+    const QStringView url(file.url);
+    if (frame && url.size() == frame->head.size() + file.sessionID.size() + frame->tail.size() &&
+        url.startsWith(frame->head) && url.endsWith(frame->tail) &&
+        url.sliced(frame->head.size(), file.sessionID.size()) == file.sessionID)
+        return MaybePath(std::move(frame), file.sessionID);
+    return MaybePath(file.url);
+}
+
+HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& path,
+                                             const Known& current, const Lookup& hostID,
+                                             const Lookup& appID, const Lookup& threadID,
                                              const FolderTest& folderExists) const
 {
     const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
@@ -521,7 +547,7 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const Known& curr
         .folderExists = shown && chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
         .candidateFolders = folders,
         .entrypoint = entrypoint,
-        .transcript = file.url,
+        .transcript = path,
         .transcriptModified = file.modified,
         .lastActive = lastActive,
         .titleIsReal = title.has_value(),
@@ -565,9 +591,10 @@ void ClaudeCodeHistory::forget()
 
 void ClaudeCodeHistory::forget(const std::vector<File>& except)
 {
-    QSet<QString> keep;
+    QSet<MaybePath> keep;
+    keep.reserve(qsizetype(except.size()));
     for (const File& file : except)
-        keep.insert(file.url);
+        keep.insert(pathOf(file));
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (auto it = m_known.begin(); it != m_known.end();) {

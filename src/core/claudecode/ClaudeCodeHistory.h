@@ -2,6 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
+#include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
 #include "core/claudecode/TranscriptHeadTail.h"
 #include "core/claudecode/TranscriptTitles.h"
@@ -177,10 +178,13 @@ private:
                      std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes, Stats& tally,
                      Laps& laps, const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
+    // The transcript's path, held as its folder's files share it where it lies as the listing
+    // found them.
+    MaybePath pathOf(const File& file) const;
     // The session record of a transcript as known; `folderExists` is asked only of one that
     // search shows.
-    HistoricSession summaryOf(const File& file, const Known& known, const Lookup& hostID,
-                              const Lookup& appID, const Lookup& threadID,
+    HistoricSession summaryOf(const File& file, const MaybePath& path, const Known& known,
+                              const Lookup& hostID, const Lookup& appID, const Lookup& threadID,
                               const FolderTest& folderExists) const;
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.
@@ -194,7 +198,7 @@ private:
     const std::shared_ptr<TranscriptTitles> m_titles;
     mutable std::mutex m_lock;
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
-    QHash<QString, std::shared_ptr<const Kept>> m_known;
+    QHash<MaybePath, std::shared_ptr<const Kept>> m_known; // by path
     QSet<QString> m_interned;
     QSet<QStringList> m_internedLists;
     Stats m_counters;
@@ -205,7 +209,9 @@ private:
     mutable std::mutex m_listingLock;
     struct ListedFolder {
         FolderEntries::Remembered entries;
-        std::vector<std::pair<QString, QString>> files; // path and session id, in listing order
+        std::vector<QString> ids; // of its files, in listing order
+        // What its files' paths share: the records kept of them hold it rather than each a path.
+        MaybePath::SharedFrame frame;
     };
     mutable QHash<QString, ListedFolder> m_remembered;
     mutable std::size_t m_lastCount = 0;
