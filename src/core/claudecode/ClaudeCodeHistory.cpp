@@ -332,10 +332,49 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
     return among.first();
 }
 
+ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
+    : Facts(known), titlesScannedTo(known.titles.scannedTo),
+      titleIsCustom(known.customTitle.has_value()), summary(std::move(made))
+{
+    const MaybeText& shown = summary.session.title;
+    // Titles the reader never looked for are none to keep.
+    const bool titlesAsShown = known.titles.scannedTo == unscanned ||
+                               (known.titles.ai == (titleIsCustom ? MaybeText() : shown) &&
+                                known.titles.custom == (titleIsCustom ? shown : MaybeText()));
+    if (known.headBridgeID || known.tailBridgeID || !titlesAsShown) {
+        auto held = std::make_shared<Rare>();
+        held->headBridgeID = known.headBridgeID;
+        held->tailBridgeID = known.tailBridgeID;
+        if (!titlesAsShown) {
+            held->hasTitles = true;
+            held->ai = known.titles.ai;
+            held->custom = known.titles.custom;
+        }
+        rare = std::move(held);
+    }
+}
+
+TranscriptTitles::State ClaudeCodeHistory::Kept::titles() const
+{
+    TranscriptTitles::State out{.scannedTo = titlesScannedTo};
+    if (rare && rare->hasTitles) {
+        out.ai = rare->ai;
+        out.custom = rare->custom;
+    } else {
+        (titleIsCustom ? out.custom : out.ai) = summary.session.title;
+    }
+    return out;
+}
+
 ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
 {
     Known out;
     static_cast<Facts&>(out) = *this;
+    out.titles = titles();
+    if (rare) {
+        out.headBridgeID = rare->headBridgeID;
+        out.tailBridgeID = rare->tailBridgeID;
+    }
     out.firstPrompt = summary.firstPrompt;
     out.lastPrompt = summary.lastPrompt;
     (titleIsCustom ? out.customTitle : out.aiTitle) = summary.session.title;
@@ -409,7 +448,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
             head.emplace();
             std::optional<Known> fresh = read(
                 file, projects.get(), tally, *head, tail,
-                cached ? cached->titles : TranscriptTitles::State{.scannedTo = Known::unscanned});
+                cached ? cached->titles() : TranscriptTitles::State{.scannedTo = Known::unscanned});
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
@@ -417,15 +456,14 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
             }
             current = std::move(*fresh);
         }
-        current.tail = End{.bridgeID = tail.bridgeID,
-                           .lastActiveAt = tail.lastActive.value_or(Date{}),
+        current.tail = End{.lastActiveAt = tail.lastActive.value_or(Date{}),
                            .hasLastActive = tail.lastActive.has_value(),
                            .hasConversation = tail.hasConversation};
         current.lastPrompt = tail.lastPrompt;
+        current.tailBridgeID = tail.bridgeID;
         if (head) {
             current.head = Start{.startedAtDate = head->startedAt.value_or(Date{}),
                                  .lastActiveAt = head->lastActive.value_or(Date{}),
-                                 .bridgeID = head->bridgeID,
                                  .hasStartedAt = head->startedAt.has_value(),
                                  .hasLastActive = head->lastActive.has_value(),
                                  .hasConversation = head->hasConversation,
@@ -435,6 +473,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
                                  .namesEntrypoint = head->entrypoint.has_value(),
                                  .namesBranch = head->branch.has_value()};
             current.firstPrompt = head->firstPrompt;
+            current.headBridgeID = head->bridgeID;
             current.folders = head->folders;
             current.entrypoint = head->entrypoint;
             current.branch = head->branch;
@@ -466,10 +505,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
     // the one kept stays while it is equal.
     HistoricSession made = summaryOf(file, path, current, hostID, appID, threadID, folderExists);
     if (stale || !(made == cached->summary)) {
-        auto kept = std::make_shared<Kept>();
-        static_cast<Facts&>(*kept) = current;
-        kept->titleIsCustom = current.customTitle.has_value();
-        kept->summary = std::move(made);
+        auto kept = std::make_shared<Kept>(current, std::move(made));
         std::lock_guard<std::mutex> guard(m_lock);
         m_known.insert(path, kept);
         cached = std::move(kept);
@@ -518,7 +554,8 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
                                                  : file.modified;
     const std::optional<QString> title =
         current.customTitle ? current.customTitle.get() : current.aiTitle.get();
-    std::optional<QString> bridge = tail.bridgeID ? tail.bridgeID.get() : head.bridgeID.get();
+    std::optional<QString> bridge =
+        current.tailBridgeID ? current.tailBridgeID.get() : current.headBridgeID.get();
     if (bridge && bridge->startsWith(u"cse_"))
         bridge = QStringLiteral("session_") + bridge->mid(4);
 

@@ -91,7 +91,6 @@ private:
     // and a grown transcript has its end read again. A moment is held with whether it is
     // there beside the other flags, not as an optional padded on its own.
     struct End {
-        MaybeText bridgeID;
         Date lastActiveAt;
         bool hasLastActive = false;
         bool hasConversation = false;
@@ -102,7 +101,6 @@ private:
     struct Start {
         Date startedAtDate;
         Date lastActiveAt;
-        MaybeText bridgeID;
         bool hasStartedAt = false;
         bool hasLastActive = false;
         bool hasConversation = false;
@@ -122,16 +120,19 @@ private:
         bool usedTitleReader = false;
         // Settled once per summary: whether it is one of T3 Code's own runs.
         bool ownRun = false;
-        // The title reader's state of the transcript, `unscanned` before the reader first
-        // looked at it. It stays when the transcript is read afresh, as the reader's own would.
-        TranscriptTitles::State titles{.scannedTo = unscanned};
 
         static constexpr std::uint64_t unscanned = std::numeric_limits<std::uint64_t>::max();
     };
     // A transcript as a read works on it: its facts and its texts.
     struct Known : Facts {
+        // The title reader's state of the transcript, `unscanned` before the reader first
+        // looked at it. It stays when the transcript is read afresh, as the reader's own would.
+        TranscriptTitles::State titles{.scannedTo = unscanned};
         MaybeText firstPrompt; // of the start
         MaybeText lastPrompt;  // of the end
+        // The bridge ids of the start and of the end.
+        MaybeText headBridgeID;
+        MaybeText tailBridgeID;
         // The titles found, custom and AI-made; none when neither was.
         MaybeText customTitle;
         MaybeText aiTitle;
@@ -153,12 +154,26 @@ private:
     // so that the texts are held once rather than by a record of the catalogue's and the summary
     // both. Of the two titles only the one shown is kept: the other is never shown while it is.
     struct Kept : Facts {
+        // What few transcripts have, held apart: bridge ids, and titles found by the title
+        // reader other than those the summary shows, which most have.
+        struct Rare {
+            MaybeText headBridgeID;
+            MaybeText tailBridgeID;
+            bool hasTitles = false; // the reader's titles are these, not the ones shown
+            MaybeText ai;
+            MaybeText custom;
+        };
+        std::uint64_t titlesScannedTo = unscanned;
         bool titleIsCustom = false;
+        std::shared_ptr<const Rare> rare;
         // Made of a transcript that search shows or not; only one that it shows is handed out.
         HistoricSession summary;
 
+        // What is kept of a transcript as the read that made the summary had it.
+        Kept(const Known& known, HistoricSession summary);
         // The facts and texts as the read that made it had them, but for the title not shown.
         Known known() const;
+        TranscriptTitles::State titles() const;
         bool shown() const { return (head.hasConversation || tail.hasConversation) && !ownRun; }
     };
 
