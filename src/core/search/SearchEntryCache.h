@@ -60,13 +60,14 @@ public:
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
             const Session& made = kept.row->session;
-            if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
+            if (kept.idIsEntryID && kept.idIsRowKey &&
+                made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() &&
                 made.id.constData() == session.data() && made.id.size() == session.size())
-                return kept.id;
-            const QString& before = kept.id;
+                return kept.made.id;
+            const QString& before = kept.made.id;
             const QStringView view(before);
-            if (view.size() == provider.size() + 1 + session.size() &&
+            if (kept.idIsEntryID && view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
                 view.sliced(provider.size() + 1) == session)
                 return before;
@@ -104,11 +105,12 @@ public:
             found->replaced = true;
         ++m_madeCount;
         auto kept = std::make_shared<Kept>(Kept{
-            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
-            parts.mark, Names::of(parts),
+            m_round, false, isKeyOf(id, parts.row->session), false, parts.folderExists,
+            parts.isHidden, parts.mark, Names::of(parts),
             parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
             parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row),
             make(parts)});
+        kept->idIsEntryID = kept->made.id == id;
         m_kept.insert(id, kept);
         m_asked.push_back(kept);
         const SearchEntry* entry = &kept->made;
@@ -155,11 +157,13 @@ private:
     };
 
     // What a lookup and the cheap tests read comes first.
+    // Its id is its entry's, which nearly always is the one it is kept under: it holds no
+    // string of its own for it.
     struct Kept {
-        QString id;
         std::uint64_t round = 0;
-        bool replaced = false;   // by an entry made again under its id
-        bool idIsRowKey = false; // the id is the row's provider id, ":" and session id
+        bool replaced = false;    // by an entry made again under its id
+        bool idIsRowKey = false;  // the id is the row's provider id, ":" and session id
+        bool idIsEntryID = false; // the entry's id is the one it is kept under
         bool folderExists = false;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
@@ -171,7 +175,7 @@ private:
         std::shared_ptr<const HistoricSession> row;
         // The entry made, in the same block: a list shares it through the record, which it
         // keeps while it holds the entry, rather than through a block of its own. Last, as a
-        // lookup reads none of it.
+        // lookup reads none of it but the id.
         SearchEntry made; // never changed once made
 
         bool matches(const Parts& parts) const;
