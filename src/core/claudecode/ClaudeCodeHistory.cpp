@@ -498,6 +498,22 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
                 *value = interned(**value);
         }
     } else {
+        // Unchanged: the record kept stands while the lookups answer as they did, and nothing
+        // else it holds can have changed.
+        const HistoricSession& kept = cached->summary;
+        const Answers now = answersOf(
+            file,
+            cached->rare ? bridgeOf(cached->rare->tailBridgeID, cached->rare->headBridgeID)
+                         : std::nullopt,
+            kept.entrypoint && *kept.entrypoint == T3Code::entrypoint,
+            kept.session.workingDirectory.get(), cached->shown(), hostID, appID, threadID,
+            folderExists);
+        if (now == Answers{kept.session.hostSessionID, kept.claudeAppID, kept.t3ThreadID,
+                           kept.folderExists}) {
+            if (!cached->shown())
+                return nullptr;
+            return std::shared_ptr<const HistoricSession>(cached, &kept);
+        }
         current = cached->known();
     }
 
@@ -532,15 +548,41 @@ MaybePath ClaudeCodeHistory::pathOf(const File& file) const
     return MaybePath(file.url);
 }
 
+std::optional<QString> ClaudeCodeHistory::bridgeOf(const MaybeText& tail, const MaybeText& head)
+{
+    std::optional<QString> bridge = tail ? tail.get() : head.get();
+    if (bridge && bridge->startsWith(u"cse_"))
+        bridge = QStringLiteral("session_") + bridge->mid(4);
+    return bridge;
+}
+
+ClaudeCodeHistory::Answers
+ClaudeCodeHistory::answersOf(const File& file, const std::optional<QString>& bridge, bool isT3,
+                             const std::optional<QString>& chosenFolder, bool shown,
+                             const Lookup& hostID, const Lookup& appID, const Lookup& threadID,
+                             const FolderTest& folderExists)
+{
+    const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
+    const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
+    const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
+    // The ids as a record keeps them, the ill-formed dropped.
+    const HistoricSession kept = HistoricSession::make({
+        .claudeAppID = appAnswer,
+        .t3ThreadID = isT3 ? threadAnswer : std::nullopt,
+    });
+    return Answers{
+        .hostSessionID = bridge ? bridge : hostAnswer,
+        .claudeAppID = kept.claudeAppID,
+        .t3ThreadID = kept.t3ThreadID,
+        .folderExists = shown && chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
+    };
+}
+
 HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& path,
                                              const Known& current, const Lookup& hostID,
                                              const Lookup& appID, const Lookup& threadID,
                                              const FolderTest& folderExists) const
 {
-    const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
-    const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
-    const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
-
     const Start& head = current.head;
     const End& tail = current.tail;
     const bool shown = (head.hasConversation || tail.hasConversation) && !current.ownRun;
@@ -554,10 +596,10 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
                                                  : file.modified;
     const std::optional<QString> title =
         current.customTitle ? current.customTitle.get() : current.aiTitle.get();
-    std::optional<QString> bridge =
-        current.tailBridgeID ? current.tailBridgeID.get() : current.headBridgeID.get();
-    if (bridge && bridge->startsWith(u"cse_"))
-        bridge = QStringLiteral("session_") + bridge->mid(4);
+    const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
+    const Answers answers =
+        answersOf(file, bridgeOf(current.tailBridgeID, current.headBridgeID), isT3, chosenFolder,
+                  shown, hostID, appID, threadID, folderExists);
 
     Session session;
     session.providerID = QStringLiteral("claude-code");
@@ -568,12 +610,11 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
     session.status = SessionStatus::idle;
     session.startedAt = head.hasStartedAt ? head.startedAtDate : lastActive;
     session.statusUpdatedAt = lastActive;
-    session.hostSessionID = bridge ? bridge : hostAnswer;
+    session.hostSessionID = answers.hostSessionID;
     session.titleIsDerived = !title;
     session.branch = current.branch.get();
     session.lastActivityAt = lastActive;
 
-    const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
     return HistoricSession::make({
         .session = std::move(session),
         .isRunning = false,
@@ -581,7 +622,7 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
         .firstPrompt = current.firstPrompt.get(),
         .lastPrompt = current.lastPrompt.get(),
         .folder = chosenFolder,
-        .folderExists = shown && chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
+        .folderExists = answers.folderExists,
         .candidateFolders = folders,
         .entrypoint = entrypoint,
         .transcript = path,
@@ -589,8 +630,8 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
         .lastActive = lastActive,
         .titleIsReal = title.has_value(),
         .isScheduled = head.isScheduled,
-        .claudeAppID = appAnswer,
-        .t3ThreadID = isT3 ? threadAnswer : std::nullopt,
+        .claudeAppID = answers.claudeAppID,
+        .t3ThreadID = answers.t3ThreadID,
     });
 }
 

@@ -196,6 +196,22 @@ private:
     // The transcript's path, held as its folder's files share it where it lies as the listing
     // found them.
     MaybePath pathOf(const File& file) const;
+    // What the lookups answer of a transcript, as its session record holds it.
+    struct Answers {
+        MaybeText hostSessionID;
+        MaybeText claudeAppID;
+        MaybeText t3ThreadID;
+        bool folderExists = false;
+
+        bool operator==(const Answers&) const = default;
+    };
+    // `bridge`: the bridge id the transcript names, which stands before the host id looked up.
+    // `folderExists` is asked only of a transcript that search shows.
+    static Answers answersOf(const File& file, const std::optional<QString>& bridge, bool isT3,
+                             const std::optional<QString>& chosenFolder, bool shown,
+                             const Lookup& hostID, const Lookup& appID, const Lookup& threadID,
+                             const FolderTest& folderExists);
+    static std::optional<QString> bridgeOf(const MaybeText& tail, const MaybeText& head);
     // The session record of a transcript as known; `folderExists` is asked only of one that
     // search shows.
     HistoricSession summaryOf(const File& file, const MaybePath& path, const Known& known,
