@@ -25,18 +25,14 @@ const std::shared_ptr<SearchEntryCache::Kept>& SearchEntryCache::find(const QStr
     constexpr std::size_t aheadID = 8;
     if (at + aheadKept < m_askedBefore.size()) {
         const auto* kept = reinterpret_cast<const char*>(m_askedBefore[at + aheadKept].get());
-        // What comes before the entry, which is last, and the entry's id.
+        // What comes before the entry, which is last.
         for (std::size_t line = 0; line < sizeof(Kept) - sizeof(SearchEntry); line += 64)
             __builtin_prefetch(kept + line);
-        __builtin_prefetch(&m_askedBefore[at + aheadKept]->made.id);
     }
     if (at + aheadID < m_askedBefore.size())
-        __builtin_prefetch(m_askedBefore[at + aheadID]->made.id.constData());
-    if (at < m_askedBefore.size()) {
-        const Kept& kept = *m_askedBefore[at];
-        if (!kept.replaced && kept.idIsEntryID && kept.made.id == id)
-            return m_askedBefore[at];
-    }
+        __builtin_prefetch(m_askedBefore[at + aheadID]->id.constData());
+    if (at < m_askedBefore.size() && !m_askedBefore[at]->replaced && m_askedBefore[at]->id == id)
+        return m_askedBefore[at];
     const auto it = m_kept.constFind(id);
     return it == m_kept.constEnd() ? none : *it;
 }

@@ -60,14 +60,13 @@ public:
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
             const Session& made = kept.row->session;
-            if (kept.idIsEntryID && kept.idIsRowKey &&
-                made.providerID.constData() == provider.data() &&
+            if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() &&
                 made.id.constData() == session.data() && made.id.size() == session.size())
-                return kept.made.id;
-            const QString& before = kept.made.id;
+                return kept.id;
+            const QString& before = kept.id;
             const QStringView view(before);
-            if (kept.idIsEntryID && view.size() == provider.size() + 1 + session.size() &&
+            if (view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
                 view.sliced(provider.size() + 1) == session)
                 return before;
@@ -105,12 +104,11 @@ public:
             found->replaced = true;
         ++m_madeCount;
         auto kept = std::make_shared<Kept>(Kept{
-            m_round, false, isKeyOf(id, parts.row->session), false, parts.folderExists,
-            parts.isHidden, parts.mark, Names::of(parts),
+            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
+            parts.mark, Names::of(parts),
             parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
             parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row),
             make(parts)});
-        kept->idIsEntryID = kept->made.id == id;
         m_kept.insert(id, kept);
         m_asked.push_back(kept);
         const SearchEntry* entry = &kept->made;
@@ -157,13 +155,11 @@ private:
     };
 
     // What a lookup and the cheap tests read comes first.
-    // Its id is its entry's, which nearly always is the one it is kept under: it holds no
-    // string of its own for it.
     struct Kept {
+        QString id;
         std::uint64_t round = 0;
-        bool replaced = false;    // by an entry made again under its id
-        bool idIsRowKey = false;  // the id is the row's provider id, ":" and session id
-        bool idIsEntryID = false; // the entry's id is the one it is kept under
+        bool replaced = false;   // by an entry made again under its id
+        bool idIsRowKey = false; // the id is the row's provider id, ":" and session id
         bool folderExists = false;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
@@ -175,7 +171,7 @@ private:
         std::shared_ptr<const HistoricSession> row;
         // The entry made, in the same block: a list shares it through the record, which it
         // keeps while it holds the entry, rather than through a block of its own. Last, as a
-        // lookup reads none of it but the id.
+        // lookup reads none of it.
         SearchEntry made; // never changed once made
 
         bool matches(const Parts& parts) const;
