@@ -23,8 +23,7 @@ public:
     double lap()
     {
         const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-        const double milliseconds =
-            std::chrono::duration<double, std::milli>(now - m_last).count();
+        const double milliseconds = std::chrono::duration<double, std::milli>(now - m_last).count();
         m_last = now;
         return milliseconds;
     }
@@ -118,6 +117,8 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
     std::vector<File> files;
     // The last listing's count saves growing the list step by step.
     files.reserve(m_lastCount);
+    std::vector<const MaybePath::Frame*> frames; // each file's folder's
+    frames.reserve(m_lastCount);
     // Only the folders still there are remembered.
     QHash<QString, ListedFolder> remembered;
     remembered.reserve(m_remembered.size());
@@ -127,9 +128,12 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         const QString folderPath = m_projects + u'/' + folder.name;
         ListedFolder& listed = remembered[folder.name];
         listed = m_remembered.take(folder.name);
-        const std::vector<std::pair<QString, QString>> before = std::move(listed.files);
-        listed.files.clear();
-        listed.files.reserve(before.size());
+        if (!listed.frame)
+            listed.frame = MaybePath::SharedFrame(
+                new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl")));
+        const std::vector<QString> before = std::move(listed.ids);
+        listed.ids.clear();
+        listed.ids.reserve(before.size());
         FolderEntries::forEach(
             folderPath, isTranscriptName,
             [&](const FolderEntries::Item& entry) {
@@ -137,27 +141,30 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
                     return;
                 // The name passed the test above, so it is ASCII: its bytes are its characters.
                 const QLatin1StringView id(entry.name.first(36));
-                // An unchanged folder lists its files in the same order: the path and id made
-                // last time are shared again, which costs neither building nor, for the
-                // summaries keyed by path, comparing two copies.
-                const std::size_t at = listed.files.size();
-                if (at < before.size() && before[at].second == id) {
-                    listed.files.push_back(before[at]);
-                } else {
-                    QString url(folderPath.size() + 1 + entry.name.size(), Qt::Uninitialized);
-                    QChar* out = url.data();
-                    std::copy_n(folderPath.constData(), folderPath.size(), out);
-                    out += folderPath.size();
-                    *out++ = u'/';
-                    for (const char c : entry.name)
-                        *out++ = QLatin1Char(c);
-                    listed.files.emplace_back(std::move(url), keyedID(id));
-                }
-                files.push_back(File{listed.files.back().first, listed.files.back().second,
-                                     folder.name, entry.size,
+                // An unchanged folder lists its files in the same order: the id made last time
+                // is shared again, and with it what the records kept of the file share of it.
+                const std::size_t at = listed.ids.size();
+                if (at < before.size() && before[at] == id)
+                    listed.ids.push_back(before[at]);
+                else
+                    listed.ids.push_back(keyedID(id));
+                files.push_back(File{QString(), listed.ids.back(), folder.name, entry.size,
                                      Date::fromUnixMillis(double(entry.modifiedMillis))});
+                frames.push_back(listed.frame.data());
             },
             listed.entries);
+    }
+    // The paths are the listing's own: what is kept of a file holds its folder's frame and its
+    // id instead. They are made once every id is, so that they lie apart from what stays when
+    // they go.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const MaybePath::Frame& frame = *frames[i];
+        const QString& id = files[i].sessionID;
+        QString url(frame.head.size() + id.size() + frame.tail.size(), Qt::Uninitialized);
+        QChar* out = std::copy_n(frame.head.constData(), frame.head.size(), url.data());
+        out = std::copy_n(id.constData(), id.size(), out);
+        std::copy_n(frame.tail.constData(), frame.tail.size(), out);
+        files[i].url = std::move(url);
     }
     m_remembered = std::move(remembered);
     m_lastCount = files.size();
@@ -239,10 +246,9 @@ TranscriptBytes ClaudeCodeHistory::open(const File& file, const ForeignFile::Fol
     return TranscriptBytes(file.url, m_titles->firstLook());
 }
 
-std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file,
-                                                                const ForeignFile::Folder* projects,
-                                                                Stats& tally, Head& start,
-                                                                Tail& tail)
+std::optional<ClaudeCodeHistory::Known>
+ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
+                        Head& start, Tail& tail, const TranscriptTitles::State& titles)
 {
     Laps laps;
     // Opened once: the title reader's look at the end holds the tail's windows, and for a
@@ -280,16 +286,14 @@ std::optional<ClaudeCodeHistory::Known> ClaudeCodeHistory::read(const File& file
     known.size = file.size;
     known.modified = file.modified;
     known.headWindow = head->second;
-    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps,
-                      &titlePlaces);
+    known.titles = titles;
+    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps, &titlePlaces);
 }
 
-ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
-                                                       const File& file,
-                                                       std::optional<std::uint64_t> grownFrom,
-                                                       TranscriptBytes& bytes, Stats& tally,
-                                                       Laps& laps,
-                                                       const TranscriptTitles::Places* titlePlaces)
+ClaudeCodeHistory::Known
+ClaudeCodeHistory::withTitles(Known known, const Tail& tail, const File& file,
+                              std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
+                              Stats& tally, Laps& laps, const TranscriptTitles::Places* titlePlaces)
 {
     if (tail.customTitle) {
         if (tail.aiTitle)
@@ -306,7 +310,12 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& 
                                       ? file.size - *grownFrom
                                       : file.size;
     known.usedTitleReader = true;
-    known.setTitle(m_titles->titles(file.url, bytes, titlePlaces));
+    std::optional<TranscriptTitles::State> state;
+    if (known.titles.scannedTo != Known::unscanned)
+        state = std::move(known.titles);
+    known.setTitle(m_titles->titles(bytes, state, titlePlaces));
+    if (state)
+        known.titles = *std::move(state);
     tally.titleTime += laps.lap();
     tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;
@@ -323,31 +332,97 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
     return among.first();
 }
 
+ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
+    : Facts(known), titlesScannedTo(known.titles.scannedTo),
+      titleIsCustom(known.customTitle.has_value()), summary(std::move(made))
+{
+    const MaybeText& shown = summary.session.title;
+    // Titles the reader never looked for are none to keep.
+    const bool titlesAsShown = known.titles.scannedTo == unscanned ||
+                               (known.titles.ai == (titleIsCustom ? MaybeText() : shown) &&
+                                known.titles.custom == (titleIsCustom ? shown : MaybeText()));
+    if (known.headBridgeID || known.tailBridgeID || !titlesAsShown) {
+        auto held = std::make_shared<Rare>();
+        held->headBridgeID = known.headBridgeID;
+        held->tailBridgeID = known.tailBridgeID;
+        if (!titlesAsShown) {
+            held->hasTitles = true;
+            held->ai = known.titles.ai;
+            held->custom = known.titles.custom;
+        }
+        rare = std::move(held);
+    }
+}
+
+TranscriptTitles::State ClaudeCodeHistory::Kept::titles() const
+{
+    TranscriptTitles::State out{.scannedTo = titlesScannedTo};
+    if (rare && rare->hasTitles) {
+        out.ai = rare->ai;
+        out.custom = rare->custom;
+    } else {
+        (titleIsCustom ? out.custom : out.ai) = summary.session.title;
+    }
+    return out;
+}
+
+ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
+{
+    Known out;
+    static_cast<Facts&>(out) = *this;
+    out.titles = titles();
+    if (rare) {
+        out.headBridgeID = rare->headBridgeID;
+        out.tailBridgeID = rare->tailBridgeID;
+    }
+    out.firstPrompt = summary.firstPrompt;
+    out.lastPrompt = summary.lastPrompt;
+    (titleIsCustom ? out.customTitle : out.aiTitle) = summary.session.title;
+    out.folders = summary.candidateFolders;
+    out.chosenFolder = summary.session.workingDirectory;
+    out.entrypoint = summary.entrypoint;
+    out.branch = summary.session.branch;
+    return out;
+}
+
 std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, const Lookup& hostID,
                                                           const Lookup& appID,
                                                           const Lookup& threadID,
                                                           const FolderTest& folderExists)
 {
-    std::shared_ptr<const Known> cached;
+    const std::shared_ptr<const HistoricSession> shared =
+        sharedSession(file, hostID, appID, threadID, folderExists);
+    if (!shared)
+        return std::nullopt;
+    return *shared;
+}
+
+std::shared_ptr<const HistoricSession>
+ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const Lookup& appID,
+                                 const Lookup& threadID, const FolderTest& folderExists)
+{
+    const MaybePath path = pathOf(file);
+    std::shared_ptr<const Kept> cached;
     std::shared_ptr<const ForeignFile::Folder> projects;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        cached = m_known.value(file.url);
+        cached = m_known.value(path);
         projects = m_projectsFolder;
     }
 
-    if (!cached || cached->size != file.size || cached->modified != file.modified) {
+    const bool stale = !cached || cached->size != file.size || cached->modified != file.modified;
+    Known current;
+    if (stale) {
         // What this summary reads is added to the counters at once, under the lock taken to
         // store it.
         Stats tally;
-        Known current;
         std::optional<Head> head; // the start as read now, when it was
         Tail tail;                // the end as read now
         if (cached && file.size > cached->size &&
-            (cached->head.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
+            (cached->summary.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
             // Only grown, and the head cannot change: read the new end alone.
             const std::uint64_t grownFrom = cached->size;
-            current = *cached;
+            current = cached->known();
             current.size = file.size;
             current.modified = file.modified;
             Laps laps;
@@ -371,24 +446,24 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally, laps);
         } else {
             head.emplace();
-            std::optional<Known> fresh = read(file, projects.get(), tally, *head, tail);
+            std::optional<Known> fresh = read(
+                file, projects.get(), tally, *head, tail,
+                cached ? cached->titles() : TranscriptTitles::State{.scannedTo = Known::unscanned});
             if (!fresh) {
                 std::lock_guard<std::mutex> guard(m_lock);
                 addToCounters(tally);
-                return std::nullopt;
+                return nullptr;
             }
             current = std::move(*fresh);
         }
-        current.tail = End{.lastPrompt = tail.lastPrompt,
-                           .bridgeID = tail.bridgeID,
-                           .lastActiveAt = tail.lastActive.value_or(Date{}),
+        current.tail = End{.lastActiveAt = tail.lastActive.value_or(Date{}),
                            .hasLastActive = tail.lastActive.has_value(),
                            .hasConversation = tail.hasConversation};
+        current.lastPrompt = tail.lastPrompt;
+        current.tailBridgeID = tail.bridgeID;
         if (head) {
             current.head = Start{.startedAtDate = head->startedAt.value_or(Date{}),
                                  .lastActiveAt = head->lastActive.value_or(Date{}),
-                                 .firstPrompt = head->firstPrompt,
-                                 .bridgeID = head->bridgeID,
                                  .hasStartedAt = head->startedAt.has_value(),
                                  .hasLastActive = head->lastActive.has_value(),
                                  .hasConversation = head->hasConversation,
@@ -397,6 +472,8 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
                                  .namesFolders = !head->folders.isEmpty(),
                                  .namesEntrypoint = head->entrypoint.has_value(),
                                  .namesBranch = head->branch.has_value()};
+            current.firstPrompt = head->firstPrompt;
+            current.headBridgeID = head->bridgeID;
             current.folders = head->folders;
             current.entrypoint = head->entrypoint;
             current.branch = head->branch;
@@ -420,34 +497,109 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
             if (*value)
                 *value = interned(**value);
         }
-        cached = std::make_shared<const Known>(std::move(current));
-        m_known.insert(file.url, cached);
+    } else {
+        // Unchanged: the record kept stands while the lookups answer as they did, and nothing
+        // else it holds can have changed.
+        const HistoricSession& kept = cached->summary;
+        const Answers now = answersOf(
+            file,
+            cached->rare ? bridgeOf(cached->rare->tailBridgeID, cached->rare->headBridgeID)
+                         : std::nullopt,
+            kept.entrypoint && *kept.entrypoint == T3Code::entrypoint,
+            kept.session.workingDirectory.get(), cached->shown(), hostID, appID, threadID,
+            folderExists);
+        if (now == Answers{kept.session.hostSessionID, kept.claudeAppID, kept.t3ThreadID,
+                           kept.folderExists}) {
+            if (!cached->shown())
+                return nullptr;
+            return std::shared_ptr<const HistoricSession>(cached, &kept);
+        }
+        current = cached->known();
     }
-    const Known& current = *cached;
 
+    // The record is made again each time, as what the lookups answer may have changed since:
+    // the one kept stays while it is equal.
+    HistoricSession made = summaryOf(file, path, current, hostID, appID, threadID, folderExists);
+    if (stale || !(made == cached->summary)) {
+        auto kept = std::make_shared<Kept>(current, std::move(made));
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_known.insert(path, kept);
+        cached = std::move(kept);
+    }
+    if (!cached->shown())
+        return nullptr;
+    return std::shared_ptr<const HistoricSession>(cached, &cached->summary);
+}
+
+MaybePath ClaudeCodeHistory::pathOf(const File& file) const
+{
+    MaybePath::SharedFrame frame;
+    {
+        std::lock_guard<std::mutex> guard(m_listingLock);
+        const auto listed = m_remembered.constFind(file.slug);
+        if (listed != m_remembered.cend())
+            frame = listed->frame;
+    }
+    const QStringView url(file.url);
+    if (frame && url.size() == frame->head.size() + file.sessionID.size() + frame->tail.size() &&
+        url.startsWith(frame->head) && url.endsWith(frame->tail) &&
+        url.sliced(frame->head.size(), file.sessionID.size()) == file.sessionID)
+        return MaybePath(std::move(frame), file.sessionID);
+    return MaybePath(file.url);
+}
+
+std::optional<QString> ClaudeCodeHistory::bridgeOf(const MaybeText& tail, const MaybeText& head)
+{
+    std::optional<QString> bridge = tail ? tail.get() : head.get();
+    if (bridge && bridge->startsWith(u"cse_"))
+        bridge = QStringLiteral("session_") + bridge->mid(4);
+    return bridge;
+}
+
+ClaudeCodeHistory::Answers
+ClaudeCodeHistory::answersOf(const File& file, const std::optional<QString>& bridge, bool isT3,
+                             const std::optional<QString>& chosenFolder, bool shown,
+                             const Lookup& hostID, const Lookup& appID, const Lookup& threadID,
+                             const FolderTest& folderExists)
+{
     const std::optional<QString> hostAnswer = hostID ? hostID(file.sessionID) : std::nullopt;
     const std::optional<QString> appAnswer = appID ? appID(file.sessionID) : std::nullopt;
     const std::optional<QString> threadAnswer = threadID ? threadID(file.sessionID) : std::nullopt;
+    // The ids as a record keeps them, the ill-formed dropped.
+    const HistoricSession kept = HistoricSession::make({
+        .claudeAppID = appAnswer,
+        .t3ThreadID = isT3 ? threadAnswer : std::nullopt,
+    });
+    return Answers{
+        .hostSessionID = bridge ? bridge : hostAnswer,
+        .claudeAppID = kept.claudeAppID,
+        .t3ThreadID = kept.t3ThreadID,
+        .folderExists = shown && chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
+    };
+}
 
+HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& path,
+                                             const Known& current, const Lookup& hostID,
+                                             const Lookup& appID, const Lookup& threadID,
+                                             const FolderTest& folderExists) const
+{
     const Start& head = current.head;
     const End& tail = current.tail;
-    if (!head.hasConversation && !tail.hasConversation)
-        return std::nullopt;
+    const bool shown = (head.hasConversation || tail.hasConversation) && !current.ownRun;
 
     const QStringList& folders = current.folders;
     const std::optional<QString> chosenFolder = current.chosenFolder.get();
     const std::optional<QString> entrypoint = current.entrypoint.get();
-    if (current.ownRun)
-        return std::nullopt;
 
     const Date lastActive = tail.hasLastActive   ? tail.lastActiveAt
                             : head.hasLastActive ? head.lastActiveAt
                                                  : file.modified;
     const std::optional<QString> title =
         current.customTitle ? current.customTitle.get() : current.aiTitle.get();
-    std::optional<QString> bridge = tail.bridgeID ? tail.bridgeID.get() : head.bridgeID.get();
-    if (bridge && bridge->startsWith(u"cse_"))
-        bridge = QStringLiteral("session_") + bridge->mid(4);
+    const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
+    const Answers answers =
+        answersOf(file, bridgeOf(current.tailBridgeID, current.headBridgeID), isT3, chosenFolder,
+                  shown, hostID, appID, threadID, folderExists);
 
     Session session;
     session.providerID = QStringLiteral("claude-code");
@@ -458,29 +610,28 @@ std::optional<HistoricSession> ClaudeCodeHistory::session(const File& file, cons
     session.status = SessionStatus::idle;
     session.startedAt = head.hasStartedAt ? head.startedAtDate : lastActive;
     session.statusUpdatedAt = lastActive;
-    session.hostSessionID = bridge ? bridge : hostAnswer;
+    session.hostSessionID = answers.hostSessionID;
     session.titleIsDerived = !title;
     session.branch = current.branch.get();
     session.lastActivityAt = lastActive;
 
-    const bool isT3 = entrypoint && *entrypoint == T3Code::entrypoint;
     return HistoricSession::make({
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
-        .firstPrompt = head.firstPrompt.get(),
-        .lastPrompt = tail.lastPrompt.get(),
+        .firstPrompt = current.firstPrompt.get(),
+        .lastPrompt = current.lastPrompt.get(),
         .folder = chosenFolder,
-        .folderExists = chosenFolder && folderExists ? folderExists(*chosenFolder) : false,
+        .folderExists = answers.folderExists,
         .candidateFolders = folders,
         .entrypoint = entrypoint,
-        .transcript = file.url,
+        .transcript = path,
         .transcriptModified = file.modified,
         .lastActive = lastActive,
         .titleIsReal = title.has_value(),
         .isScheduled = head.isScheduled,
-        .claudeAppID = appAnswer,
-        .t3ThreadID = isT3 ? threadAnswer : std::nullopt,
+        .claudeAppID = answers.claudeAppID,
+        .t3ThreadID = answers.t3ThreadID,
     });
 }
 
@@ -514,14 +665,14 @@ void ClaudeCodeHistory::forget()
         m_internedLists.clear();
         m_projectsFolder.reset();
     }
-    m_titles->forget({});
 }
 
 void ClaudeCodeHistory::forget(const std::vector<File>& except)
 {
-    QSet<QString> keep;
+    QSet<MaybePath> keep;
+    keep.reserve(qsizetype(except.size()));
     for (const File& file : except)
-        keep.insert(file.url);
+        keep.insert(pathOf(file));
     {
         std::lock_guard<std::mutex> guard(m_lock);
         for (auto it = m_known.begin(); it != m_known.end();) {
@@ -534,7 +685,6 @@ void ClaudeCodeHistory::forget(const std::vector<File>& except)
         m_interned.clear();
         m_internedLists.clear();
     }
-    m_titles->forget(keep);
 }
 
 } // namespace purrlot

@@ -2,6 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
+#include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
 #include "core/claudecode/TranscriptHeadTail.h"
 #include "core/claudecode/TranscriptTitles.h"
@@ -12,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -69,6 +71,12 @@ public:
     std::optional<HistoricSession> session(const File& file, const Lookup& hostID,
                                            const Lookup& appID, const Lookup& threadID,
                                            const FolderTest& folderExists);
+    // The same record, shared with the catalogue, which holds it until the transcript changes
+    // or is forgotten: the same record again while nothing it was made of changed.
+    std::shared_ptr<const HistoricSession> sharedSession(const File& file, const Lookup& hostID,
+                                                         const Lookup& appID,
+                                                         const Lookup& threadID,
+                                                         const FolderTest& folderExists);
 
     // Drops every summary and every title state.
     void forget();
@@ -83,8 +91,6 @@ private:
     // and a grown transcript has its end read again. A moment is held with whether it is
     // there beside the other flags, not as an optional padded on its own.
     struct End {
-        MaybeText lastPrompt;
-        MaybeText bridgeID;
         Date lastActiveAt;
         bool hasLastActive = false;
         bool hasConversation = false;
@@ -95,8 +101,6 @@ private:
     struct Start {
         Date startedAtDate;
         Date lastActiveAt;
-        MaybeText firstPrompt;
-        MaybeText bridgeID;
         bool hasStartedAt = false;
         bool hasLastActive = false;
         bool hasConversation = false;
@@ -106,31 +110,71 @@ private:
         bool namesEntrypoint = false;
         bool namesBranch = false;
     };
-    // One per transcript of a long history: its texts are held without an optional's flag
-    // and padding each, and its small fields side by side.
-    struct Known {
+    // What a read learns of a transcript beyond its texts.
+    struct Facts {
         std::uint64_t size = 0;
         Date modified;
         Start head;
         End tail;
+        int headWindow = 0;
+        bool usedTitleReader = false;
+        // Settled once per summary: whether it is one of T3 Code's own runs.
+        bool ownRun = false;
+
+        static constexpr std::uint64_t unscanned = std::numeric_limits<std::uint64_t>::max();
+    };
+    // A transcript as a read works on it: its facts and its texts.
+    struct Known : Facts {
+        // The title reader's state of the transcript, `unscanned` before the reader first
+        // looked at it. It stays when the transcript is read afresh, as the reader's own would.
+        TranscriptTitles::State titles{.scannedTo = unscanned};
+        MaybeText firstPrompt; // of the start
+        MaybeText lastPrompt;  // of the end
+        // The bridge ids of the start and of the end.
+        MaybeText headBridgeID;
+        MaybeText tailBridgeID;
         // The titles found, custom and AI-made; none when neither was.
         MaybeText customTitle;
         MaybeText aiTitle;
         // Settled once per summary: the folders the transcript names, the one chosen, the
-        // entry point, and whether it is one of T3 Code's own runs.
+        // entry point and the branch.
         QStringList folders;
         MaybeText chosenFolder;
         MaybeText entrypoint;
         MaybeText branch;
-        int headWindow = 0;
-        bool usedTitleReader = false;
-        bool ownRun = false;
 
         void setTitle(const std::optional<TranscriptTitles::Found>& found)
         {
             customTitle = found ? found->custom : std::nullopt;
             aiTitle = found ? found->ai : std::nullopt;
         }
+    };
+    // What is kept of a transcript between reads, one per transcript of a long history: its
+    // facts and the summary last made of it, which holds its texts and which the index shares,
+    // so that the texts are held once rather than by a record of the catalogue's and the summary
+    // both. Of the two titles only the one shown is kept: the other is never shown while it is.
+    struct Kept : Facts {
+        // What few transcripts have, held apart: bridge ids, and titles found by the title
+        // reader other than those the summary shows, which most have.
+        struct Rare {
+            MaybeText headBridgeID;
+            MaybeText tailBridgeID;
+            bool hasTitles = false; // the reader's titles are these, not the ones shown
+            MaybeText ai;
+            MaybeText custom;
+        };
+        std::uint64_t titlesScannedTo = unscanned;
+        bool titleIsCustom = false;
+        std::shared_ptr<const Rare> rare;
+        // Made of a transcript that search shows or not; only one that it shows is handed out.
+        HistoricSession summary;
+
+        // What is kept of a transcript as the read that made the summary had it.
+        Kept(const Known& known, HistoricSession summary);
+        // The facts and texts as the read that made it had them, but for the title not shown.
+        Known known() const;
+        TranscriptTitles::State titles() const;
+        bool shown() const { return (head.hasConversation || tail.hasConversation) && !ownRun; }
     };
 
     // The transcript, opened through the projects folder held since the last listing when
@@ -142,13 +186,37 @@ private:
     // Both add what they read and how long it took to `tally`; the title read is timed as the
     // lap of `laps` after the steps before it.
     // `head` and `tail`: the start and the end as read.
+    // `titles`: the title reader's state of the transcript as last read.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
-                              Head& head, Tail& tail);
+                              Head& head, Tail& tail, const TranscriptTitles::State& titles);
     Known withTitles(Known known, const Tail& tail, const File& file,
-                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
-                     Stats& tally, Laps& laps,
-                     const TranscriptTitles::Places* titlePlaces = nullptr);
+                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes, Stats& tally,
+                     Laps& laps, const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
+    // The transcript's path, held as its folder's files share it where it lies as the listing
+    // found them.
+    MaybePath pathOf(const File& file) const;
+    // What the lookups answer of a transcript, as its session record holds it.
+    struct Answers {
+        MaybeText hostSessionID;
+        MaybeText claudeAppID;
+        MaybeText t3ThreadID;
+        bool folderExists = false;
+
+        bool operator==(const Answers&) const = default;
+    };
+    // `bridge`: the bridge id the transcript names, which stands before the host id looked up.
+    // `folderExists` is asked only of a transcript that search shows.
+    static Answers answersOf(const File& file, const std::optional<QString>& bridge, bool isT3,
+                             const std::optional<QString>& chosenFolder, bool shown,
+                             const Lookup& hostID, const Lookup& appID, const Lookup& threadID,
+                             const FolderTest& folderExists);
+    static std::optional<QString> bridgeOf(const MaybeText& tail, const MaybeText& head);
+    // The session record of a transcript as known; `folderExists` is asked only of one that
+    // search shows.
+    HistoricSession summaryOf(const File& file, const MaybePath& path, const Known& known,
+                              const Lookup& hostID, const Lookup& appID, const Lookup& threadID,
+                              const FolderTest& folderExists) const;
     static TranscriptHeadTail::WindowCounter counter(Stats& tally, qint64 Stats::*reads);
     // Called with the lock held.
     void addToCounters(const Stats& tally);
@@ -161,7 +229,7 @@ private:
     const std::shared_ptr<TranscriptTitles> m_titles;
     mutable std::mutex m_lock;
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
-    QHash<QString, std::shared_ptr<const Known>> m_known;
+    QHash<MaybePath, std::shared_ptr<const Kept>> m_known; // by path
     QSet<QString> m_interned;
     QSet<QStringList> m_internedLists;
     Stats m_counters;
@@ -172,7 +240,9 @@ private:
     mutable std::mutex m_listingLock;
     struct ListedFolder {
         FolderEntries::Remembered entries;
-        std::vector<std::pair<QString, QString>> files; // path and session id, in listing order
+        std::vector<QString> ids; // of its files, in listing order
+        // What its files' paths share: the records kept of them hold it rather than each a path.
+        MaybePath::SharedFrame frame;
     };
     mutable QHash<QString, ListedFolder> m_remembered;
     mutable std::size_t m_lastCount = 0;

@@ -124,8 +124,6 @@ TranscriptTitles::titles(const QString& path, TranscriptBytes& file, const Place
 {
     if (!file.isOpen())
         return std::nullopt;
-    const std::uint64_t size = file.size();
-
     std::optional<State> state;
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -133,6 +131,21 @@ TranscriptTitles::titles(const QString& path, TranscriptBytes& file, const Place
         if (it != m_states.cend())
             state = *it;
     }
+    std::optional<Found> found = titles(file, state, known);
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_states.insert(path, *std::move(state));
+    }
+    return found;
+}
+
+std::optional<TranscriptTitles::Found>
+TranscriptTitles::titles(TranscriptBytes& file, std::optional<State>& state, const Places* known)
+{
+    if (!file.isOpen())
+        return std::nullopt;
+    const std::uint64_t size = file.size();
+
     Found found;
     std::uint64_t from = 0;
     if (state && state->scannedTo <= size) {
@@ -195,10 +208,7 @@ TranscriptTitles::titles(const QString& path, TranscriptBytes& file, const Place
         }
     }
 
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_states.insert(path, State{from, found.ai, found.custom});
-    }
+    state = State{from, found.ai, found.custom};
     if (!found.ai && !found.custom)
         return std::nullopt;
     return found;

@@ -73,6 +73,21 @@ public:
     std::optional<Found> titles(const QString& path, TranscriptBytes& file,
                                 const Places* known = nullptr);
 
+    // What the reader knows of one transcript between reads: how far its lines were scanned,
+    // and the titles found there. The titles are held without an optional's flag, as a record
+    // kept of every transcript of a long history holds them.
+    struct State {
+        std::uint64_t scannedTo = 0;
+        MaybeText ai;
+        MaybeText custom;
+
+        Found found() const { return Found{ai.get(), custom.get()}; }
+    };
+    // The same, going on from a state the caller keeps (none: the file is looked at as on first
+    // sight) rather than one the reader keeps by path; the state to keep is handed back in it.
+    std::optional<Found> titles(TranscriptBytes& file, std::optional<State>& state,
+                                const Places* known = nullptr);
+
     // Keeps only the states of these paths; an empty set drops every state.
     void forget(const QSet<QString>& except);
 
@@ -88,15 +103,6 @@ public:
     static void scan(QByteArrayView block, Found& found, const Places& known);
 
 private:
-    // One per transcript of a long history: the titles are held without an optional's flag.
-    struct State {
-        std::uint64_t scannedTo = 0;
-        MaybeText ai;
-        MaybeText custom;
-
-        Found found() const { return Found{ai.get(), custom.get()}; }
-    };
-
     const std::uint64_t m_firstLook;
     const bool m_boundsGrowth;
     std::mutex m_lock;

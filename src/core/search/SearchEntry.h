@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
 #include "core/search/SearchField.h"
 #include "core/search/SearchHaystack.h"
@@ -97,7 +98,7 @@ struct SearchEntry {
     Date startedAt = session->startedAt; // the session's start when left out
     bool folderExists = false;
     MaybeText entrypoint;
-    MaybeText transcript; // the transcript file's path
+    MaybePath transcript; // the transcript file's path
     MaybeText t3ThreadID; // always a lower-case UUID
     bool showsStart = false;
 

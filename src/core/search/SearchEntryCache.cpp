@@ -25,7 +25,8 @@ const std::shared_ptr<SearchEntryCache::Kept>& SearchEntryCache::find(const QStr
     constexpr std::size_t aheadID = 8;
     if (at + aheadKept < m_askedBefore.size()) {
         const auto* kept = reinterpret_cast<const char*>(m_askedBefore[at + aheadKept].get());
-        for (std::size_t line = 0; line < sizeof(Kept); line += 64)
+        // What comes before the entry, which is last.
+        for (std::size_t line = 0; line < sizeof(Kept) - sizeof(SearchEntry); line += 64)
             __builtin_prefetch(kept + line);
     }
     if (at + aheadID < m_askedBefore.size())

@@ -98,21 +98,21 @@ public:
         if (found && found->matches(parts)) {
             found->round = m_round;
             m_asked.push_back(found);
-            return found->made;
+            return std::shared_ptr<const SearchEntry>(found, &found->made);
         }
         if (found)
             found->replaced = true;
         ++m_madeCount;
-        auto made = std::make_shared<const SearchEntry>(make(parts));
-        auto kept = std::make_shared<Kept>(
-            Kept{id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists,
-                 parts.isHidden, parts.mark, made, Names::of(parts),
-                 parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
-                 parts.rowOwner ? *parts.rowOwner
-                                : std::make_shared<const HistoricSession>(*parts.row)});
+        auto kept = std::make_shared<Kept>(Kept{
+            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
+            parts.mark, Names::of(parts),
+            parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
+            parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row),
+            make(parts)});
         m_kept.insert(id, kept);
-        m_asked.push_back(std::move(kept));
-        return made;
+        m_asked.push_back(kept);
+        const SearchEntry* entry = &kept->made;
+        return std::shared_ptr<const SearchEntry>(std::move(kept), entry);
     }
 
     // The sessions the last merge passed through the removal of the copies two sources
@@ -163,13 +163,16 @@ private:
         bool folderExists = false;
         bool isHidden = false;
         SearchMark mark = SearchMark::quiet;
-        std::shared_ptr<const SearchEntry> made;
         std::unique_ptr<const Names> names;
         // Held apart: of a long history only the few sessions on the board have a tile.
         std::unique_ptr<const TrackedSession> tile;
         // Immutable, and shared with its owner where it has one: the very record again is
         // then known equal by its address.
         std::shared_ptr<const HistoricSession> row;
+        // The entry made, in the same block: a list shares it through the record, which it
+        // keeps while it holds the entry, rather than through a block of its own. Last, as a
+        // lookup reads none of it.
+        SearchEntry made; // never changed once made
 
         bool matches(const Parts& parts) const;
     };

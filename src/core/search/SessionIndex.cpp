@@ -295,8 +295,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
             return;
         }
         const ClaudeCodeHistory::File& file = work[done];
-        std::optional<HistoricSession> summary =
-            m_history->session(file, hostID, appID, threadID, m_folderExists);
+        Owner summary = m_history->sharedSession(file, hostID, appID, threadID, m_folderExists);
         ++m_transcriptsChanged;
         const auto held = m_transcripts.find(file.sessionID);
         if (!summary) {
@@ -307,19 +306,14 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
             }
         } else if (held == m_transcripts.end()) {
             const auto at =
-                m_transcripts
-                    .emplace(file.sessionID, Transcript{std::make_shared<const HistoricSession>(
-                                                            std::move(*summary)),
-                                                        token})
-                    .first;
+                m_transcripts.emplace(file.sessionID, Transcript{std::move(summary), token}).first;
             m_unordered.push_back({&at->first, &at->second.summary});
-        } else if (*held->second.summary == *summary) {
+        } else if (held->second.summary == summary || *held->second.summary == *summary) {
             // The summary held stays: the entries made of it share it, and a new copy would
             // leave them holding the old one beside it.
             held->second.readBy = token;
         } else {
-            held->second =
-                Transcript{std::make_shared<const HistoricSession>(std::move(*summary)), token};
+            held->second = Transcript{std::move(summary), token};
         }
         const Date now = m_clock->now();
         if (pace.due(now)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/Date.h"
+#include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
 #include "core/session/Session.h"
 
@@ -23,7 +24,7 @@ struct HistoricSession {
     bool folderExists = false;
     QStringList candidateFolders;
     MaybeText entrypoint;
-    MaybeText transcript; // the transcript file's path
+    MaybePath transcript; // the transcript file's path
     OptionalDate transcriptModified;
     Date lastActive = session.finishedAt();
     bool titleIsReal = !session.titleIsDerived;
