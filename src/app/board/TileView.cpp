@@ -43,11 +43,9 @@ bool looksTheSame(const TileView::Inputs& a, const TileView::Inputs& b)
 // True when `b` differs from `a` at most in an age that reads as it did.
 bool onlyTheAgeMovedOn(const TileView::Inputs& a, const TileView::Inputs& b)
 {
-    TrackedSession aged = a.item;
-    aged.age = b.item.age;
-    return aged == b.item && a.scale == b.scale && a.transparency == b.transparency &&
-           a.bouncing == b.bouncing && a.bounceCount == b.bounceCount && a.name == b.name &&
-           looksTheSame(a, b) && shortDuration(a.item.age) == shortDuration(b.item.age);
+    return readTheSame(a.item, b.item) && a.scale == b.scale &&
+           a.transparency == b.transparency && a.bouncing == b.bouncing &&
+           a.bounceCount == b.bounceCount && a.name == b.name && looksTheSame(a, b);
 }
 
 } // namespace

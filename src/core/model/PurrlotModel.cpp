@@ -80,17 +80,10 @@ std::optional<double> readMinutes(const QVariant& stored)
 }
 
 // Whether two boards look alike to every view: the same sessions in the same order, alike in
-// all but their ages, and those alike as they are shown.
+// all but ages that read the same.
 bool showTheSame(const std::vector<TrackedSession>& a, const std::vector<TrackedSession>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const TrackedSession& x, const TrackedSession& y) {
-                          if (x.age == y.age)
-                              return x == y;
-                          TrackedSession aged = y;
-                          aged.age = x.age;
-                          return x == aged && shortDuration(x.age) == shortDuration(y.age);
-                      });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), readTheSame);
 }
 
 } // namespace

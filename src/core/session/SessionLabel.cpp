@@ -3,6 +3,7 @@
 #include "core/base/DisplayText.h"
 #include "core/base/LineText.h"
 #include "core/base/PathText.h"
+#include "core/session/TrackedSession.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -168,6 +169,15 @@ QString shortDuration(double seconds)
     constexpr double firstOutOfRange = 9223372036854775808.0; // 2^63
     const std::int64_t whole = days < firstOutOfRange ? static_cast<std::int64_t>(days) : INT64_MAX;
     return QString::number(whole) + u'd';
+}
+
+bool readTheSame(const TrackedSession& a, const TrackedSession& b)
+{
+    if (a.age == b.age)
+        return a == b;
+    TrackedSession aged = b;
+    aged.age = a.age;
+    return a == aged && shortDuration(a.age) == shortDuration(b.age);
 }
 
 QString shortReason(const std::optional<QString>& reason)

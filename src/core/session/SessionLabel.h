@@ -19,6 +19,12 @@ struct SessionLabel {
 // A compact age ("42s", "5m", "3h", "2d"); empty for a negative, infinite or NaN value.
 QString shortDuration(double seconds);
 
+struct TrackedSession;
+
+// Whether two looks of a session differ at most in an age that reads the same as a
+// shortDuration: what every view shows of them is alike.
+bool readTheSame(const TrackedSession& a, const TrackedSession& b);
+
 // The few characters a tile shows for why a session waits.
 QString shortReason(const std::optional<QString>& reason);
 
