@@ -3,7 +3,7 @@
 #include "platform/linux/ProcFiles.h"
 
 #include <QByteArray>
-#include <QList>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
@@ -64,9 +64,24 @@ std::optional<ProcProcessTable::Stat> ProcProcessTable::parseStat(QByteArrayView
     Stat stat;
     if (!parseNumber(line.first(open).trimmed(), stat.pid))
         return std::nullopt;
-    // Fields 3 onwards: state, ppid, ..., starttime is field 22.
-    const QList<QByteArray> fields = line.sliced(close + 1).toByteArray().simplified().split(' ');
-    if (fields.size() < 20 || fields[0].size() != 1)
+    // Fields 3 onwards, apart by runs of white space: state, ppid, ..., starttime is field 22.
+    // Read in place: the live sessions' processes are looked at every few seconds.
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::array<QByteArrayView, 20> fields;
+    std::size_t count = 0;
+    const char* at = line.data() + close + 1;
+    const char* const end = line.data() + line.size();
+    while (count < fields.size()) {
+        while (at != end && blank(*at))
+            ++at;
+        if (at == end)
+            break;
+        const char* const from = at;
+        while (at != end && !blank(*at))
+            ++at;
+        fields[count++] = QByteArrayView(from, at - from);
+    }
+    if (count < fields.size() || fields[0].size() != 1)
         return std::nullopt;
     stat.state = fields[0].front();
     if (!parseNumber(fields[1], stat.parent) || !parseNumber(fields[19], stat.startTicks))
