@@ -250,9 +250,11 @@ bool cut(QWindow* window, const std::vector<QRect>& rects, xcb_shape_kind_t kind
     std::vector<xcb_rectangle_t> pixels;
     pixels.reserve(rects.size());
     for (const QRect& rect : rects) {
-        const QRect r =
-            QRectF(rect.x() * ratio, rect.y() * ratio, rect.width() * ratio, rect.height() * ratio)
-                .toAlignedRect();
+        // A cat's shape runs to hundreds of rectangles, sent at each of its frames.
+        const QRect r = ratio == 1 ? rect
+                                   : QRectF(rect.x() * ratio, rect.y() * ratio,
+                                            rect.width() * ratio, rect.height() * ratio)
+                                         .toAlignedRect();
         if (r.isEmpty())
             continue;
         pixels.push_back({std::int16_t(std::clamp(r.x(), -32768, 32767)),
