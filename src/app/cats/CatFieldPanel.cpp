@@ -159,12 +159,15 @@ std::vector<QRect> CatFieldPanel::seatedPixels() const
         const Picture& picture = found->second;
         // The heart and the sleep letters are no part of the cat: a click on them goes through
         // unless the pointer is over the cat itself.
-        QRegion pixels = picture.shape;
-        for (const size_t layer : {size_t(3), size_t(4)}) {
-            if (picture.shown.look[2 * layer + 1] > 0)
-                pixels -= picture.shown.layers[layer];
+        if (!picture.onCat) {
+            QRegion pixels = picture.shape;
+            for (const size_t layer : {size_t(3), size_t(4)}) {
+                if (picture.shown.look[2 * layer + 1] > 0)
+                    pixels -= picture.shown.layers[layer];
+            }
+            picture.onCat = std::move(pixels);
         }
-        rects.insert(rects.end(), pixels.begin(), pixels.end());
+        rects.insert(rects.end(), picture.onCat->begin(), picture.onCat->end());
     }
     return rects;
 }
@@ -262,7 +265,13 @@ void CatFieldPanel::frame()
         if (!fresh && picture.shown == now)
             continue;
         reshape = true;
-        seatedReshaped = seatedReshaped || isSeated(*cat);
+        const bool seated = isSeated(*cat);
+        seatedReshaped = seatedReshaped || seated;
+        picture.onCat.reset();
+        if (!seated)
+            forgetKept(picture);
+        // A walking cat's pictures hardly come back: only a seated one's are looked up.
+        const PaintKey key = seated ? keyOf(*rig, shown, now.rect) : PaintKey();
         // Only the heart or the sleep letters changed, each where it was: the rest of the
         // cat stays as painted (a sleeping cat's letters step every second or so).
         if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
@@ -276,12 +285,24 @@ void CatFieldPanel::frame()
                     part |= now.layers[layer];
             }
             picture.shown = now;
+            if (seated && takeKept(picture, key)) {
+                dirty.push_back(part);
+                continue;
+            }
+            if (seated)
+                keepShown(picture, true);
             dirty.push_back(paintPart(picture, *rig, t, part));
+            picture.key = key;
             continue;
         }
         dirty.push_back(fresh ? now.rect : now.rect.united(picture.shown.rect));
         picture.shown = now;
+        if (seated && takeKept(picture, key))
+            continue;
+        if (seated)
+            picture.image = keepShown(picture, false);
         paintPicture(picture, *rig, shown);
+        picture.key = key;
     }
     // A cat that left is wiped where it was.
     for (auto it = m_pictures.begin(); it != m_pictures.end();) {
@@ -291,6 +312,7 @@ void CatFieldPanel::frame()
         }
         dirty.push_back(it->second.shown.rect);
         reshape = true;
+        forgetKept(it->second);
         it = m_pictures.erase(it);
     }
     if (animating && !m_frames.isActive())
@@ -312,6 +334,83 @@ void CatFieldPanel::frame()
         updateMask();
     // At once: waiting for the next turn of the event loop would wake the program once more.
     repaint(simplified(std::move(dirty)));
+}
+
+CatFieldPanel::PaintKey CatFieldPanel::keyOf(const CatLayerRig& rig,
+                                             const CatRigTimeline::Shown& shown, QRect rect) const
+{
+    using Layer = CatRigTimeline::Layer;
+    PaintKey key;
+    key.rect = rect;
+    key.ratio = devicePixelRatio();
+    key.height = height();
+    if (shown.removed)
+        return key;
+    size_t i = 0;
+    // What CatRigPainter::paint reads of each layer it paints.
+    for (const Layer layer :
+         {Layer::ground, Layer::front, Layer::back, Layer::nameTag, Layer::heart, Layer::zzz}) {
+        PaintKey::Layer& part = key.layers[i++];
+        const CatRigTimeline::LayerState& state = shown[layer];
+        const double opacity = shown.opacity(layer);
+        if (state.contents < 0 || state.bounds.isEmpty() || opacity <= 0 ||
+            !rig.hasImage(state.contents))
+            continue;
+        const CatAffine toWindow = shown.toWindow(layer);
+        part.image = rig.image(state.contents).cacheKey();
+        part.bounds = state.bounds;
+        part.toWindow = {toWindow.a, toWindow.b, toWindow.c, toWindow.d, toWindow.tx, toWindow.ty};
+        part.opacity = opacity;
+    }
+    return key;
+}
+
+bool CatFieldPanel::takeKept(Picture& picture, const PaintKey& key)
+{
+    const auto found = std::find_if(picture.kept.begin(), picture.kept.end(),
+                                    [&key](const Kept& kept) { return kept.key == key; });
+    if (found == picture.kept.end())
+        return false;
+    Kept taken = std::move(*found);
+    picture.kept.erase(found);
+    m_keptBytes -= taken.image.sizeInBytes();
+    keepShown(picture, false);
+    picture.key = std::move(taken.key);
+    picture.image = std::move(taken.image);
+    picture.shape = std::move(taken.shape);
+    return true;
+}
+
+QImage CatFieldPanel::keepShown(Picture& picture, bool shared)
+{
+    // Enough for the looks a seated cat goes back to, and for a few cats' worth of them.
+    constexpr size_t keptPerCat = 10;
+    constexpr qsizetype keptBytes = 4 * 1024 * 1024;
+    // A picture painted while the cat walked has no key to be found by.
+    if (picture.image.isNull() || picture.key.ratio <= 0)
+        return {};
+    const qsizetype bytes = picture.image.sizeInBytes();
+    QImage free;
+    while (!picture.kept.empty() &&
+           (picture.kept.size() >= keptPerCat || m_keptBytes + bytes > keptBytes)) {
+        free = std::move(picture.kept.front().image);
+        m_keptBytes -= free.sizeInBytes();
+        picture.kept.erase(picture.kept.begin());
+    }
+    if (m_keptBytes + bytes > keptBytes)
+        return shared ? QImage() : std::move(picture.image);
+    m_keptBytes += bytes;
+    // Shared, the painting that follows copies the pixels before it changes them.
+    picture.kept.push_back({picture.key, shared ? picture.image : std::move(picture.image),
+                            picture.shape});
+    return free;
+}
+
+void CatFieldPanel::forgetKept(Picture& picture)
+{
+    for (const Kept& kept : picture.kept)
+        m_keptBytes -= kept.image.sizeInBytes();
+    picture.kept.clear();
 }
 
 void CatFieldPanel::putPixels(const QRegion& region)

@@ -112,13 +112,51 @@ private:
         std::array<double, 12> look{};
         bool operator==(const Shown&) const = default;
     };
+    // All that painting a cat's picture reads, layer by layer: equal keys paint the same
+    // pixels. A layer's picture number alone would not do, as the rig gives a free number to
+    // the next picture it makes.
+    struct PaintKey {
+        struct Layer {
+            qint64 image = 0; // the picture's cache key; 0 for a layer that paints nothing
+            QRectF bounds;
+            std::array<double, 6> toWindow{};
+            double opacity = 0;
+            bool operator==(const Layer&) const = default;
+        };
+        QRect rect;
+        qreal ratio = 0;
+        int height = 0;
+        std::array<Layer, 6> layers{};
+        bool operator==(const PaintKey&) const = default;
+    };
+    PaintKey keyOf(const CatLayerRig& rig, const CatRigTimeline::Shown& shown, QRect rect) const;
+    // A picture painted earlier, with what it was painted from.
+    struct Kept {
+        PaintKey key;
+        QImage image;
+        QRegion shape;
+    };
     // Each cat as the window shows it, painted once whenever what it shows changes: the
     // window's paints and its shape read this instead of painting the rig again.
     struct Picture {
         Shown shown;
+        PaintKey key;  // what `image` was painted from
         QImage image;  // shown.rect's size, transparent round the cat
         QRegion shape; // its drawn pixels in the window, when the window is shaped
+        // `shape` less the heart and the sleep letters, once asked for.
+        mutable std::optional<QRegion> onCat;
+        // While the cat stays seated, the pictures it showed lately, the latest last: a seated
+        // cat goes back to the same few looks (eyes open after a blink, a swish's end, the
+        // sleep letters' round), and each would otherwise be painted again every time.
+        std::vector<Kept> kept;
     };
+    // Takes the kept picture painted from `key` as the one shown, keeping the one it replaces;
+    // false when none was.
+    bool takeKept(Picture& picture, const PaintKey& key);
+    // Keeps the picture shown before another is painted over it; a picture to paint on that
+    // is free again, or a null one.
+    QImage keepShown(Picture& picture, bool shared);
+    void forgetKept(Picture& picture);
     void paintPicture(Picture& picture, const CatLayerRig& rig, const CatRigTimeline::Shown& shown);
     // The pictures of the cats on this window, in the order they are painted.
     std::vector<const Picture*> shownPictures() const;
@@ -129,6 +167,8 @@ private:
     QRect paintPart(Picture& picture, const CatLayerRig& rig, double t, QRect part);
     static QRegion simplified(std::vector<QRect> rects);
     std::map<const Cat*, Picture> m_pictures;
+    // The bytes of the kept pictures of all cats here.
+    qsizetype m_keptBytes = 0;
     // The cats whose pixels took the mouse at the last frame.
     std::vector<const Cat*> m_seated;
     QTimer m_frames;

@@ -570,6 +570,53 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
     }
 }
 
+// A seated cat's looks come round again, here the sleep letters' round three times over: each
+// shows and cuts the window as painting the rig shows it, and takes the mouse where it did the
+// time before, whether painted anew or kept from the round before.
+TEST_F(CatFieldWindowsTest, ALookThatComesRoundAgainShowsAndCutsAsItDidBefore)
+{
+    keepPixels();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures);
+    Cat& b = drawnCat(QStringLiteral("b"), {800, 300}, pictures);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    fallAsleep(b, panel);
+    test::pumpFor(700); // the letters fade in
+    std::map<int, std::vector<QRect>> takesTheMouse; // by the letters' step
+    for (int step = 0; step < 24; ++step) {
+        const int phase = b.dozePhase();
+        b.advance(0.6, 1000);
+        ASSERT_NE(b.dozePhase(), phase);
+        b.rig()->refresh();
+        stopped = now();
+        panel.frame();
+        const QImage straight = paintedStraight(panel, {&a, &b}, *stopped);
+        stopped.reset();
+        EXPECT_EQ(kept, straight) << "step " << step;
+        QRegion cut;
+        for (const QRect& rect : ownWindow.cuts[panel.windowHandle()])
+            cut += rect;
+        EXPECT_TRUE(sameArea(cut, alphaShape(straight))) << "step " << step;
+        const auto [seen, first] = takesTheMouse.try_emplace(b.dozePhase() % 8, panel.inputShape());
+        if (!first)
+            EXPECT_EQ(panel.inputShape(), seen->second) << "step " << step;
+    }
+    EXPECT_EQ(takesTheMouse.size(), 8u);
+
+    // Moved, it takes the mouse where it is now and no longer where it slept.
+    const QRegion before = alphaShape(paintedStraight(panel, {&b}, now()));
+    b.setPosition(b.position() + QPointF(300, 0));
+    b.place();
+    panel.frame();
+    const QRegion after = alphaShape(paintedStraight(panel, {&b}, now()));
+    QRegion takes;
+    for (const QRect& rect : panel.inputShape())
+        takes += rect;
+    EXPECT_FALSE((takes & after).isEmpty());
+    EXPECT_TRUE((takes & before).isEmpty());
+}
+
 TEST_F(CatFieldWindowsTest, WhileTheFramesRunATickOfTheHerdShowsWhatChangedAtOnce)
 {
     keepPixels();
