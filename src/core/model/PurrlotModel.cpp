@@ -227,12 +227,15 @@ void PurrlotModel::settle()
         tracked = m_state.update(withoutBridgedDuplicates(visible), now());
     }
     std::vector<TrackedSession> triaged = triage(std::move(tracked));
-    if (showTheSame(m_sessions, triaged))
+    if (showTheSame(m_sessions, triaged)) {
+        // Only the ages moved on: the titles, and so their collisions, are as they were (a
+        // new name works its collisions out as it is given).
         m_sessions = std::move(triaged); // the ages a view reads stay current
-    else
+    } else {
         assign(m_sessions, std::move(triaged), &PurrlotModel::sessionsChanged);
-    assign(m_collidingTitles, collisions(m_sessions, m_nicknames),
-           &PurrlotModel::collidingTitlesChanged);
+        assign(m_collidingTitles, collisions(m_sessions, m_nicknames),
+               &PurrlotModel::collidingTitlesChanged);
+    }
 
     m_refreshCount += 1;
     if (m_refreshCount % settleLogEvery == 0)

@@ -285,6 +285,36 @@ TEST(PurrlotModelSettle, ObserversHearOnlyOfChanges)
     EXPECT_EQ(colliding, 0);
 }
 
+// Two sessions whose sources come to give them one title collide, stay so while only their
+// ages move on, and part when a title changes again.
+TEST(PurrlotModelSettle, TitlesThatComeToBeTheSameCollideUntilOneChanges)
+{
+    ModelHarness h;
+    auto code = h.addProvider(QStringLiteral("claude-code"));
+    Session a = test::session(QStringLiteral("a"), SessionStatus::waiting);
+    Session b = test::session(QStringLiteral("b"), SessionStatus::waiting);
+    a.title = QStringLiteral("Fix the login page");
+    b.title = QStringLiteral("Write the release notes");
+    code->sessions = {a, b};
+    auto model = h.makeModel();
+    model->refresh();
+    EXPECT_TRUE(model->collidingTitles().isEmpty());
+
+    code->sessions[1].title = a.title;
+    model->refresh();
+    const QSet<QString> same{model->displayName(code->sessions[0]).title};
+    EXPECT_EQ(model->collidingTitles(), same);
+    for (int second = 0; second < 3; ++second) {
+        h.time.jump(1);
+        model->tick();
+        EXPECT_EQ(model->collidingTitles(), same) << "after " << second + 1 << " s";
+    }
+
+    code->sessions[1].title = b.title;
+    model->refresh();
+    EXPECT_TRUE(model->collidingTitles().isEmpty());
+}
+
 TEST(PurrlotModelSettle, EveryThirtiethSettleIsLogged)
 {
     ModelHarness h;
