@@ -102,7 +102,8 @@ bool TranscriptBytes::keep(std::uint64_t offset)
     return true;
 }
 
-std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std::uint64_t maxBytes)
+std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std::uint64_t maxBytes,
+                                                      std::uint64_t ahead)
 {
     if (!m_file.isOpen())
         return std::nullopt;
@@ -110,11 +111,20 @@ std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std:
         const std::uint64_t length = std::min(maxBytes, size() - offset);
         return QByteArrayView(m_end.data() + (offset - m_keptFrom), qsizetype(length));
     }
-    std::optional<QByteArray> bytes = m_file.readAt(offset, maxBytes);
+    const auto first = [this](std::uint64_t bytes) {
+        return QByteArrayView(m_other).first(
+            qsizetype(std::min(bytes, std::uint64_t(m_other.size()))));
+    };
+    if (m_otherAsked > 0 && offset == m_otherAt && maxBytes <= m_otherAsked)
+        return first(maxBytes);
+    const std::uint64_t asked = std::max(maxBytes, ahead);
+    std::optional<QByteArray> bytes = m_file.readAt(offset, asked);
     if (!bytes)
         return std::nullopt;
     m_other = std::move(*bytes);
-    return QByteArrayView(m_other);
+    m_otherAt = offset;
+    m_otherAsked = asked;
+    return first(maxBytes);
 }
 
 } // namespace purrlot

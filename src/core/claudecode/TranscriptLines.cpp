@@ -2,6 +2,7 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/IsoTimestamp.h"
+#include "core/base/VectorWidth.h"
 #include "core/claudecode/StringBodyScan.h"
 
 #include <QJsonArray>
@@ -10,7 +11,12 @@
 #include <QTextBoundaryFinder>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace purrlot::TranscriptLines {
 
@@ -218,13 +224,55 @@ OptionalDate timestamp(const QJsonValue& value)
     return IsoTimestamp::parse(value.toString());
 }
 
+namespace {
+
+qsizetype findPlain(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
+{
+    const void* found = ::memmem(bytes.data() + from, std::size_t(bytes.size() - from),
+                                 needle.data(), std::size_t(needle.size()));
+    return found ? qsizetype(static_cast<const char*>(found) - bytes.data()) : -1;
+}
+
+#if defined(__x86_64__)
+// 32 places at a time: only where the needle's first and last bytes both lie is the rest
+// compared. The needles sought are JSON members and markers, whose two ends seldom meet at
+// their distance in prose, so the pass seldom stops; the C library's search stops at every
+// place its shorter look matches.
+__attribute__((target("avx2"))) qsizetype findWide(QByteArrayView bytes, QByteArrayView needle,
+                                                   qsizetype from)
+{
+    const char* data = bytes.data();
+    const qsizetype last = needle.size() - 1;
+    const __m256i first = _mm256_set1_epi8(needle.front());
+    const __m256i end = _mm256_set1_epi8(needle.back());
+    qsizetype at = from;
+    for (; at + last + 32 <= bytes.size(); at += 32) {
+        const __m256i starts =
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at)), first);
+        const __m256i ends = _mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + last)), end);
+        for (auto both = std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(starts, ends)));
+             both != 0; both &= both - 1) {
+            const qsizetype place = at + std::countr_zero(both);
+            if (std::memcmp(data + place + 1, needle.data() + 1, std::size_t(last - 1)) == 0)
+                return place;
+        }
+    }
+    return findPlain(bytes, needle, at);
+}
+#endif
+
+} // namespace
+
 qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from)
 {
     if (from < 0 || from > bytes.size())
         return -1;
-    const void* found = ::memmem(bytes.data() + from, std::size_t(bytes.size() - from),
-                                 needle.data(), std::size_t(needle.size()));
-    return found ? qsizetype(static_cast<const char*>(found) - bytes.data()) : -1;
+#if defined(__x86_64__)
+    if (needle.size() >= 2 && VectorWidths::current() >= VectorWidth::avx2)
+        return findWide(bytes, needle, from);
+#endif
+    return findPlain(bytes, needle, from);
 }
 
 namespace {

@@ -63,8 +63,8 @@ struct StringValue {
 std::optional<StringValue> firstStringValue(const QStringList& patterns, QStringView text,
                                             qsizetype from);
 
-// Where `needle` first lies in `bytes` from `from` on, or -1: the C library's search, which
-// passes over a long line many times faster than a general one.
+// Where `needle` first lies in `bytes` from `from` on, or -1, found by a look at many places at
+// once, which passes over a long line many times faster than a general search.
 qsizetype find(QByteArrayView bytes, QByteArrayView needle, qsizetype from = 0);
 
 // The same over UTF-8 bytes: a line's raw text, read without decoding all of it. Patterns

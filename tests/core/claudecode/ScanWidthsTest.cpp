@@ -1,6 +1,7 @@
 #include "core/base/VectorWidth.h"
 #include "core/claudecode/MarkerScan.h"
 #include "core/claudecode/StringBodyScan.h"
+#include "core/claudecode/TranscriptLines.h"
 
 #include <QByteArray>
 #include <cstring>
@@ -40,6 +41,7 @@ struct Answers {
     std::vector<qsizetype> headNames;
     std::vector<qsizetype> headFolders;
     std::vector<qsizetype> titleEnds;
+    std::vector<qsizetype> finds; // of each needle in turn, -1 after each
 
     bool operator==(const Answers&) const = default;
 };
@@ -66,6 +68,14 @@ Answers answers(QByteArrayView bytes, qsizetype from)
     a.headNames = allPlaces(MarkerScan::headNames, bytes, from);
     a.headFolders = allPlaces(MarkerScan::headFolders, bytes, from);
     a.titleEnds = allPlaces(MarkerScan::titleEnds, bytes, from);
+    for (const QByteArrayView needle : {QByteArrayView("\"cwd\""), QByteArrayView("bridge-session"),
+                                        QByteArrayView("-title\""), QByteArrayView("\\\""),
+                                        QByteArrayView("-")}) {
+        for (qsizetype at = TranscriptLines::find(bytes, needle, from); at >= 0;
+             at = TranscriptLines::find(bytes, needle, at + 1))
+            a.finds.push_back(at);
+        a.finds.push_back(-1);
+    }
     return a;
 }
 

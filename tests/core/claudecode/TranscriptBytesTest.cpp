@@ -26,6 +26,7 @@ QByteArray numbered(int size)
 struct Read {
     std::uint64_t offset;
     std::uint64_t maxBytes;
+    std::uint64_t ahead = 0;
 };
 
 } // namespace
@@ -43,6 +44,10 @@ TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
         {{4900, 100}, {100, 50}, {2000, 10000}, {4999, 1}},
         {{0, 16384}, {4000, 16384}, {1000, 3000}},
         {{5000, 10}, {6000, 10}, {4990, 100}},
+        // Reads ahead, then reads answered from them or past them, and ahead past the end.
+        {{0, 100, 3000}, {0, 2000}, {0, 3000}, {0, 3001}, {0, 16}},
+        {{100, 50, 10000}, {100, 6000}, {4000, 10, 100}, {100, 4900}, {4000, 100}},
+        {{4990, 5, 100}, {4990, 100}, {0, 10, 10}, {0, 11}},
     };
     for (const std::uint64_t kept : {0u, 1u, 1000u, 4096u, 5000u, 1u << 20}) {
         for (const std::vector<Read>& reads : sequences) {
@@ -54,7 +59,7 @@ TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
                 EXPECT_EQ(bytes.size(), 5000u);
                 for (const Read& read : reads) {
                     const std::optional<QByteArrayView> got =
-                        bytes.readAt(read.offset, read.maxBytes);
+                        bytes.readAt(read.offset, read.maxBytes, read.ahead);
                     ASSERT_TRUE(got) << kept << " " << read.offset;
                     const QByteArray want =
                         read.offset >= 5000u

@@ -295,6 +295,47 @@ TEST(TranscriptHeadTail, AFirstPromptCutAt16KiBIsReadAgainWhole)
     EXPECT_EQ(head->first.startedAt, at(u"2025-10-09T07:59:00Z"));
 }
 
+// A head that lies before the kept end, as the catalogue reads a long transcript, gives what its
+// windows give and counts each window it looked at, whether the first prompt ends in the narrow
+// window, in the wide one, or past both.
+TEST(TranscriptHeadTail, AHeadBeforeTheKeptEndGivesWhatItsWindowsGive)
+{
+    TempHome home;
+    constexpr std::uint64_t keptEnd = 100000;
+    for (const int promptLength : {200, 16000, 30000, 70000}) {
+        const QString prompt = QStringLiteral("fix the parser ").repeated(promptLength / 15);
+        QByteArray bytes = userLine(prompt, QStringLiteral("2025-10-09T08:00:00Z"));
+        while (bytes.size() < qsizetype(keptEnd) * 2)
+            bytes += fillerLine(3000);
+        const TranscriptFile file =
+            listed(home.write(QStringLiteral("p/t%1.jsonl").arg(promptLength), bytes));
+
+        TranscriptHead expected;
+        std::uint64_t expectedWindow = 0;
+        Reads expectedReads;
+        for (const std::uint64_t window : headWindows) {
+            expectedWindow = window;
+            ++expectedReads.windows;
+            expectedReads.bytes += window;
+            expected = parseHead(QByteArrayView(bytes).first(qsizetype(window)), false);
+            if (expected.firstPrompt && !expected.firstPromptCut)
+                break;
+        }
+        TranscriptBytes handle(file.url, keptEnd);
+        Reads reads;
+        const auto head = readHeadUntimed(file, handle, reads.counter());
+        ASSERT_TRUE(head) << promptLength;
+        EXPECT_EQ(head->first, expected) << promptLength;
+        EXPECT_EQ(std::uint64_t(head->second), expectedWindow) << promptLength;
+        EXPECT_EQ(reads.windows, expectedReads.windows) << promptLength;
+        EXPECT_EQ(reads.bytes, expectedReads.bytes) << promptLength;
+        // Read again, as the catalogue does when the end gave no last activity: the same head.
+        const auto again = readHeadUntimed(file, handle, {});
+        ASSERT_TRUE(again) << promptLength;
+        EXPECT_EQ(again->first, head->first) << promptLength;
+    }
+}
+
 TEST(TranscriptHeadTail, TailReadsASecondWindowOnlyForAMissingLastPrompt)
 {
     TempHome home;
