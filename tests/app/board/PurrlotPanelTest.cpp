@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWindow>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -54,8 +55,9 @@ TEST(PurrlotPanel, AGivenTransparencyWinsAndFadesWhenAskedTo)
     EXPECT_NEAR(panel.backdrop().alphaF(), 0.5, 0.005);
     panel.applyTransparency(0.0, 0.18);
     EXPECT_NEAR(panel.backdrop().alphaF(), 0.5, 0.005) << "a fade starts where it was";
-    test::pumpFor(400);
-    EXPECT_NEAR(panel.backdrop().alphaF(), 1.0, 0.005);
+    // Its end, however late a loaded machine lets the animation's last step come.
+    EXPECT_TRUE(test::pumpUntil([&] { return std::abs(panel.backdrop().alphaF() - 1.0) < 0.005; }))
+        << panel.backdrop().alphaF();
     // No value: the setting again, at once.
     panel.applyTransparency(std::nullopt, 0);
     EXPECT_NEAR(panel.backdrop().alphaF(), 0.2, 0.005);
