@@ -247,6 +247,16 @@ void CatFieldPanel::frame()
         if (!rig)
             continue;
         const CatRigTimeline& timeline = rig->timeline();
+        const bool moving = timeline.isAnimating(t);
+        animating = animating || moving;
+        const auto [at, fresh] = m_pictures.try_emplace(cat);
+        Picture& picture = at->second;
+        // Nothing changed on the rig since its last frame, and nothing on it moved then or
+        // moves now: it shows what it showed, and the cats that sit still cost no more.
+        const Picture::Source source{rig, timeline.revision(), height(), devicePixelRatio()};
+        if (!fresh && !moving && picture.stillAt == source)
+            continue;
+        picture.stillAt = moving ? Picture::Source() : source;
         const CatRigTimeline::Shown shown = timeline.shown(t);
         Shown now;
         now.layers = CatRigPainter::shownRects(*rig, shown, height());
@@ -259,9 +269,6 @@ void CatFieldPanel::frame()
             now.look[i++] = shown[layer].contents;
             now.look[i++] = shown.opacity(layer);
         }
-        animating = animating || timeline.isAnimating(t);
-        const auto [at, fresh] = m_pictures.try_emplace(cat);
-        Picture& picture = at->second;
         if (!fresh && picture.shown == now)
             continue;
         reshape = true;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -145,6 +146,16 @@ private:
         QRegion shape; // its drawn pixels in the window, when the window is shaped
         // `shape` less the heart and the sleep letters, once asked for.
         mutable std::optional<QRegion> onCat;
+        // The rig and the window as they were at the last frame, when nothing on the rig was
+        // moving then; none otherwise.
+        struct Source {
+            const CatLayerRig* rig = nullptr;
+            std::uint64_t revision = 0;
+            int height = 0;
+            qreal ratio = 0;
+            bool operator==(const Source&) const = default;
+        };
+        Source stillAt;
         // While the cat stays seated, the pictures it showed lately, the latest last: a seated
         // cat goes back to the same few looks (eyes open after a blink, a swish's end, the
         // sleep letters' round), and each would otherwise be painted again every time.

@@ -1,6 +1,7 @@
 #include "core/cats/CatRigTimeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace purrlot {
@@ -30,7 +31,14 @@ double bezier(double x1, double y1, double x2, double y2, double x)
 
 } // namespace
 
-CatRigTimeline::CatRigTimeline() = default;
+CatRigTimeline::CatRigTimeline() : m_revision(nextRevision()) {}
+
+std::uint64_t CatRigTimeline::nextRevision()
+{
+    // One count for all timelines: a timeline made where another was never takes its place.
+    static std::atomic<std::uint64_t> changes{0};
+    return ++changes;
+}
 
 CatRigTimeline::Layer CatRigTimeline::parent(Layer layer)
 {
@@ -64,6 +72,7 @@ double CatRigTimeline::timed(Timing timing, double x)
 
 void CatRigTimeline::add(Animation animation)
 {
+    m_revision = nextRevision();
     remove(animation.layer, animation.key);
     if (animation.values.empty())
         return;
@@ -72,6 +81,7 @@ void CatRigTimeline::add(Animation animation)
 
 void CatRigTimeline::remove(Layer layer, const QString& key)
 {
+    m_revision = nextRevision();
     std::erase_if(m_animations, [&](const Animation& animation) {
         return animation.layer == layer && animation.key == key;
     });
@@ -94,6 +104,7 @@ bool CatRigTimeline::isAnimating(double t) const
 
 void CatRigTimeline::prune(double t)
 {
+    // What is done shows nothing any more: no change to count.
     std::erase_if(m_animations, [&](const Animation& a) { return !a.kept && t >= a.end(); });
 }
 

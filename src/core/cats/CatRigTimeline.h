@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -58,7 +59,12 @@ public:
 
     CatRigTimeline();
 
-    LayerState& model(Layer layer) { return m_layers[index(layer)]; }
+    // A layer to change: counted as a change, whether or not the caller makes one.
+    LayerState& model(Layer layer)
+    {
+        m_revision = nextRevision();
+        return m_layers[index(layer)];
+    }
     const LayerState& model(Layer layer) const { return m_layers[index(layer)]; }
 
     // Replaces any animation under the same key on the same layer.
@@ -96,7 +102,15 @@ public:
     QRectF drawnRect(double t) const;
 
     // The root layer leaves its window at that time (a fade-out's end).
-    void removeAt(double t) { m_removedAt = t; }
+    void removeAt(double t)
+    {
+        m_revision = nextRevision();
+        m_removedAt = t;
+    }
+    // Moves on at each change: a layer handed out to change, an animation added or taken away,
+    // a removal time set. While it stays and nothing animates, the timeline shows the same at
+    // any time.
+    std::uint64_t revision() const { return m_revision; }
     bool isRemoved(double t) const { return m_removedAt && t >= *m_removedAt; }
 
     static Layer parent(Layer layer);
@@ -112,10 +126,12 @@ private:
     static int index(Layer layer) { return static_cast<int>(layer); }
     static Value sampled(const Animation& animation, double progress);
     static void apply(LayerState& state, Property property, const Value& value, bool additive);
+    static std::uint64_t nextRevision();
 
     std::array<LayerState, layerCount> m_layers;
     std::vector<Animation> m_animations;
     std::optional<double> m_removedAt;
+    std::uint64_t m_revision;
 };
 
 } // namespace purrlot

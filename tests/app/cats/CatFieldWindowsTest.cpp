@@ -599,8 +599,9 @@ TEST_F(CatFieldWindowsTest, ALookThatComesRoundAgainShowsAndCutsAsItDidBefore)
             cut += rect;
         EXPECT_TRUE(sameArea(cut, alphaShape(straight))) << "step " << step;
         const auto [seen, first] = takesTheMouse.try_emplace(b.dozePhase() % 8, panel.inputShape());
-        if (!first)
+        if (!first) {
             EXPECT_EQ(panel.inputShape(), seen->second) << "step " << step;
+        }
     }
     EXPECT_EQ(takesTheMouse.size(), 8u);
 
