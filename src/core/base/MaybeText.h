@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -15,7 +18,8 @@ namespace purrlot {
 // block, whose room the characters fill from its start to its end as most such texts are made,
 // and shares the block with every string made of it. A text that fills only part of its
 // block is held through a small shared record of where it begins and how many characters it
-// has. A text given empty stays an empty one that is not none. Reads and is set like a
+// has. A long text kept and seldom read may be held packed instead, as Latin-1 bytes at half
+// the room (`packed`). A text given empty stays an empty one that is not none. Reads and is set like a
 // std::optional<QString>, so a record's field can be either; what it reads is a string
 // sharing its characters, not a reference to one it holds.
 class MaybeText {
@@ -29,6 +33,25 @@ public:
             hold(*text);
     }
     MaybeText(const MaybeText& other) : m_held(other.m_held) { ref(); }
+
+    // The text held as Latin-1 bytes where every character is one, else as `MaybeText(text)`:
+    // for a long text that is kept and seldom read, as each string read of it is a copy of
+    // its own, which shares nothing with the string it was given.
+    static MaybeText packed(const std::optional<QString>& text)
+    {
+        if (!text || text->isEmpty() ||
+            !std::all_of(text->cbegin(), text->cend(), [](QChar c) { return c.unicode() < 0x100; }))
+            return MaybeText(text);
+        const auto size = static_cast<std::int32_t>(text->size());
+        void* room = ::operator new(sizeof(Packed) + std::size_t(size));
+        auto* held = new (room) Packed{QAtomicInt(1), size};
+        auto* bytes = reinterpret_cast<char*>(held + 1);
+        for (std::int32_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((*text)[i].unicode());
+        MaybeText out;
+        out.m_held = reinterpret_cast<std::uintptr_t>(held) | packedBit;
+        return out;
+    }
     MaybeText(MaybeText&& other) noexcept : m_held(std::exchange(other.m_held, none)) {}
     MaybeText& operator=(const MaybeText& other)
     {
@@ -72,19 +95,23 @@ public:
         // The very block, or the very record of a part of one, holds the very characters.
         if (a.m_held == b.m_held)
             return true;
-        return a.has_value() && b.has_value() && a.view() == b.view();
+        if (!a.has_value() || !b.has_value())
+            return false;
+        if (b.isPacked())
+            return a.equals(b.latin1());
+        return a.equals(b.view());
     }
     friend bool operator==(const MaybeText& a, const std::optional<QString>& b)
     {
-        return a.has_value() == b.has_value() && (!b || a.view() == QStringView(*b));
+        return a.has_value() == b.has_value() && (!b || a.equals(QStringView(*b)));
     }
     friend bool operator==(const MaybeText& a, const QString& b)
     {
-        return a.has_value() && a.view() == QStringView(b);
+        return a.has_value() && a.equals(QStringView(b));
     }
     friend bool operator==(const MaybeText& a, QStringView b)
     {
-        return a.has_value() && a.view() == b;
+        return a.has_value() && a.equals(b);
     }
     friend bool operator==(const MaybeText& a, std::nullopt_t) { return !a.has_value(); }
 
@@ -98,16 +125,31 @@ private:
         qsizetype begin;
         qsizetype size;
     };
-    // What `m_held` is besides a block or a part: none, or an empty text. A block and a part
-    // lie at even addresses; a part's is held with its lowest bit set.
+    // A packed text: its Latin-1 bytes follow.
+    struct Packed {
+        QAtomicInt refs;
+        std::int32_t size;
+    };
+    // What `m_held` is besides a block, a part or a packed text: none, or an empty text, at
+    // addresses where nothing lies. The three lie at addresses that are multiples of eight; a
+    // part's is held with its lowest bit set, a packed text's with the next.
     static constexpr std::uintptr_t none = 0;
-    static constexpr std::uintptr_t empty = 2;
+    static constexpr std::uintptr_t empty = 8;
     static constexpr std::uintptr_t partBit = 1;
+    static constexpr std::uintptr_t packedBit = 2;
+    static constexpr std::uintptr_t tagBits = partBit | packedBit;
 
     void swap(MaybeText& other) noexcept { std::swap(m_held, other.m_held); }
 
     bool isPart() const { return (m_held & partBit) != 0; }
-    Part* part() const { return reinterpret_cast<Part*>(m_held & ~partBit); }
+    bool isPacked() const { return (m_held & packedBit) != 0; }
+    Part* part() const { return reinterpret_cast<Part*>(m_held & ~tagBits); }
+    Packed* packedText() const { return reinterpret_cast<Packed*>(m_held & ~tagBits); }
+    QLatin1StringView latin1() const
+    {
+        return QLatin1StringView(reinterpret_cast<const char*>(packedText() + 1),
+                                 packedText()->size);
+    }
     Block* block() const
     {
         return isPart() ? part()->block : reinterpret_cast<Block*>(m_held);
@@ -142,6 +184,8 @@ private:
     {
         if (isPart())
             part()->refs.ref();
+        else if (isPacked())
+            packedText()->refs.ref();
         else if (holdsBlock())
             block()->ref();
     }
@@ -150,6 +194,14 @@ private:
     {
         if (!holdsBlock())
             return;
+        if (isPacked()) {
+            Packed* held = packedText();
+            if (!held->refs.deref()) {
+                held->~Packed();
+                ::operator delete(held);
+            }
+            return;
+        }
         if (isPart()) {
             Part* held = part();
             if (held->refs.deref())
@@ -169,18 +221,31 @@ private:
         return isPart() ? start + part()->begin : start;
     }
     qsizetype size() const { return isPart() ? part()->size : block()->alloc; }
+    // Not of a packed text.
     QStringView view() const { return holdsBlock() ? QStringView(begin(), size()) : QStringView(); }
+    // Of a text that is there.
+    bool equals(QStringView other) const
+    {
+        return isPacked() ? latin1() == other : view() == other;
+    }
+    bool equals(QLatin1StringView other) const
+    {
+        return isPacked() ? latin1() == other : view() == other;
+    }
 
     QString text() const
     {
         if (!holdsBlock())
             return m_held == none ? QString() : QStringLiteral("");
+        if (isPacked())
+            return QString(latin1());
         Block* held = block();
         held->ref();
         return QString(QString::DataPointer(held, const_cast<char16_t*>(begin()), size()));
     }
 
-    std::uintptr_t m_held = none; // a block, a part with `partBit` set, `empty` or `none`
+    // A block, a part with `partBit` set, a packed text with `packedBit` set, `empty` or `none`.
+    std::uintptr_t m_held = none;
 };
 
 } // namespace purrlot

@@ -34,6 +34,18 @@ private:
 
 namespace {
 
+// The prompts are kept for every transcript, are long, and are read only to be searched,
+// titled and quoted: they are held as Latin-1 bytes where they can be, at half the room. A
+// first prompt of up to 60 characters (the longest title made of a prompt) may be its own
+// title, which then shares its string: it stays one.
+MaybeText keptPrompt(const std::optional<QString>& prompt, bool first)
+{
+    constexpr qsizetype longestTitle = 60;
+    if (first && prompt && prompt->size() <= longestTitle)
+        return MaybeText(prompt);
+    return MaybeText::packed(prompt);
+}
+
 // A transcript's session id as the tail of the session's key ("claude-code:" and the id), so
 // that the key a search entry is known by shares the id's characters instead of holding a
 // copy of its own.
@@ -459,7 +471,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
         current.tail = End{.lastActiveAt = tail.lastActive.value_or(Date{}),
                            .hasLastActive = tail.lastActive.has_value(),
                            .hasConversation = tail.hasConversation};
-        current.lastPrompt = tail.lastPrompt;
+        current.lastPrompt = keptPrompt(tail.lastPrompt, false);
         current.tailBridgeID = tail.bridgeID;
         if (head) {
             current.head = Start{.startedAtDate = head->startedAt.value_or(Date{}),
@@ -472,7 +484,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
                                  .namesFolders = !head->folders.isEmpty(),
                                  .namesEntrypoint = head->entrypoint.has_value(),
                                  .namesBranch = head->branch.has_value()};
-            current.firstPrompt = head->firstPrompt;
+            current.firstPrompt = keptPrompt(head->firstPrompt, true);
             current.headBridgeID = head->bridgeID;
             current.folders = head->folders;
             current.entrypoint = head->entrypoint;
@@ -612,15 +624,15 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
     session.statusUpdatedAt = lastActive;
     session.hostSessionID = answers.hostSessionID;
     session.titleIsDerived = !title;
-    session.branch = current.branch.get();
+    session.branch = current.branch;
     session.lastActivityAt = lastActive;
 
     return HistoricSession::make({
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
-        .firstPrompt = current.firstPrompt.get(),
-        .lastPrompt = current.lastPrompt.get(),
+        .firstPrompt = current.firstPrompt,
+        .lastPrompt = current.lastPrompt,
         .folder = chosenFolder,
         .folderExists = answers.folderExists,
         .candidateFolders = folders,
