@@ -46,12 +46,19 @@ MaybeText keptPrompt(const std::optional<QString>& prompt, bool first)
     return MaybeText::packed(prompt);
 }
 
+// What precedes a session id in the session's key.
+const QString& keyHead()
+{
+    static const QString head = QStringLiteral("claude-code:");
+    return head;
+}
+
 // A transcript's session id as the tail of the session's key ("claude-code:" and the id), so
 // that the key a search entry is known by shares the id's characters instead of holding a
 // copy of its own.
 QString keyedID(QLatin1StringView id)
 {
-    static const QString head = QStringLiteral("claude-code:");
+    const QString& head = keyHead();
     QString key(head.size() + id.size(), Qt::Uninitialized);
     QChar* out = std::copy_n(head.constData(), head.size(), key.data());
     for (const char c : id)
@@ -141,8 +148,10 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         ListedFolder& listed = remembered[folder.name];
         listed = m_remembered.take(folder.name);
         if (!listed.frame)
+            // Its files' ids are the tails of their keys: a path holds the key, which its id
+            // fills to the end, rather than a record of where the id begins in it.
             listed.frame = MaybePath::SharedFrame(
-                new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl")));
+                new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl"), keyHead()));
         const std::vector<QString> before = std::move(listed.ids);
         listed.ids.clear();
         listed.ids.reserve(before.size());
