@@ -25,7 +25,7 @@ struct HistoricSession {
     QStringList candidateFolders;
     MaybeText entrypoint;
     MaybePath transcript; // the transcript file's path
-    OptionalDate transcriptModified;
+    MaybeDate transcriptModified;
     Date lastActive = session.finishedAt();
     bool titleIsReal = !session.titleIsDerived;
     bool isScheduled = false;
