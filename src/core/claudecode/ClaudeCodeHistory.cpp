@@ -354,8 +354,8 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
 }
 
 ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
-    : Facts(known), titlesScannedTo(known.titles.scannedTo),
-      titleIsCustom(known.customTitle.has_value()), summary(std::move(made))
+    : Facts(known), titleIsCustom(known.customTitle.has_value()),
+      titlesScannedTo(known.titles.scannedTo), summary(std::move(made))
 {
     const MaybeText& shown = summary.session.title;
     // Titles the reader never looked for are none to keep.
@@ -363,7 +363,7 @@ ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
                                (known.titles.ai == (titleIsCustom ? MaybeText() : shown) &&
                                 known.titles.custom == (titleIsCustom ? shown : MaybeText()));
     if (known.headBridgeID || known.tailBridgeID || !titlesAsShown) {
-        auto held = std::make_shared<Rare>();
+        auto held = std::make_unique<Rare>();
         held->headBridgeID = known.headBridgeID;
         held->tailBridgeID = known.tailBridgeID;
         if (!titlesAsShown) {
@@ -640,17 +640,17 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
+        .folderExists = answers.folderExists,
+        .titleIsReal = title.has_value(),
+        .isScheduled = head.isScheduled,
         .firstPrompt = current.firstPrompt,
         .lastPrompt = current.lastPrompt,
         .folder = chosenFolder,
-        .folderExists = answers.folderExists,
         .candidateFolders = folders,
         .entrypoint = entrypoint,
         .transcript = path,
         .transcriptModified = file.modified,
         .lastActive = lastActive,
-        .titleIsReal = title.has_value(),
-        .isScheduled = head.isScheduled,
         .claudeAppID = answers.claudeAppID,
         .t3ThreadID = answers.t3ThreadID,
     });

@@ -148,6 +148,8 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
     });
     HistoricSession summary = HistoricSession::make({
         .session = session(code, "s1", S("AI title")),
+        .titleIsReal = true,
+        .isScheduled = true,
         .firstPrompt = QStringLiteral("first"),
         .lastPrompt = QStringLiteral("last"),
         .folder = QStringLiteral("/w/transcript"),
@@ -156,8 +158,6 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
         .transcript = QStringLiteral("/h/t/s1.jsonl"),
         .transcriptModified = now - 60,
         .lastActive = now - 60,
-        .titleIsReal = true,
-        .isScheduled = true,
         .claudeAppID = QStringLiteral("local_transcript"),
         .startedAt = now - 5000,
         .t3ThreadID = QStringLiteral("7e7e7e7e-0000-4000-8000-000000000001"),
