@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <compare>
+#include <limits>
 #include <optional>
 
 namespace purrlot {
@@ -36,5 +37,47 @@ struct Date {
 };
 
 using OptionalDate = std::optional<Date>;
+
+// An optional date in the room of a date, for records kept of every session of a long history,
+// where an optional's flag and padding double it: none is held as a NaN, which no date is.
+// Reads and is set like an OptionalDate, so a record's field can be either.
+class MaybeDate {
+public:
+    constexpr MaybeDate() = default;
+    constexpr MaybeDate(std::nullopt_t) {}
+    constexpr MaybeDate(Date date) : m_date(date) {}
+    constexpr MaybeDate(const OptionalDate& date) : m_date(date ? *date : none()) {}
+
+    constexpr explicit operator bool() const { return has_value(); }
+    constexpr bool has_value() const { return m_date.seconds == m_date.seconds; } // not NaN
+    constexpr const Date& operator*() const { return m_date; }
+    constexpr const Date* operator->() const { return &m_date; }
+    Date value() const
+    {
+        if (!has_value())
+            throw std::bad_optional_access();
+        return m_date;
+    }
+    constexpr Date value_or(Date otherwise) const { return has_value() ? m_date : otherwise; }
+    constexpr void reset() { m_date = none(); }
+    constexpr OptionalDate get() const { return has_value() ? OptionalDate(m_date) : std::nullopt; }
+    constexpr operator OptionalDate() const { return get(); }
+
+    friend constexpr bool operator==(const MaybeDate& a, const MaybeDate& b)
+    {
+        return a.has_value() == b.has_value() && (!a.has_value() || a.m_date == b.m_date);
+    }
+    friend constexpr bool operator==(const MaybeDate& a, const OptionalDate& b)
+    {
+        return a == MaybeDate(b);
+    }
+    friend constexpr bool operator==(const MaybeDate& a, Date b) { return a == MaybeDate(b); }
+    friend constexpr bool operator==(const MaybeDate& a, std::nullopt_t) { return !a.has_value(); }
+
+private:
+    static constexpr Date none() { return Date{std::numeric_limits<double>::quiet_NaN()}; }
+
+    Date m_date = none();
+};
 
 } // namespace purrlot

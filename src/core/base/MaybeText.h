@@ -1,20 +1,27 @@
 #pragma once
 
+#include <QAtomicInt>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <utility>
 
 namespace purrlot {
 
-// An optional text in two thirds of the room of a text, for records kept of every transcript or
-// session of a long history, where a text's own pointer to its characters and an optional's
-// flag and padding cost a third again and more per text: it holds the string's shared block,
-// where the characters begin in it and how many there are, and shares the block with every
-// string made of it. A text given empty stays an empty one that is not none. Reads and is set
-// like a std::optional<QString>, so a record's field can be either; what it reads is a
-// string sharing its characters, not a reference to one it holds.
+// An optional text in the room of a pointer, for records kept of every transcript or session
+// of a long history, where a string's own pointer to its characters and size, and an
+// optional's flag and padding, cost twice that and more per text: it holds the string's shared
+// block, whose room the characters fill from its start to its end as most such texts are made,
+// and shares the block with every string made of it. A text that fills only part of its
+// block is held through a small shared record of where it begins and how many characters it
+// has. A long text kept and seldom read may be held packed instead, as Latin-1 bytes at half
+// the room (`packed`). A text given empty stays an empty one that is not none. Reads and is set like a
+// std::optional<QString>, so a record's field can be either; what it reads is a string
+// sharing its characters, not a reference to one it holds.
 class MaybeText {
 public:
     MaybeText() = default;
@@ -25,33 +32,43 @@ public:
         if (text)
             hold(*text);
     }
-    MaybeText(const MaybeText& other)
-        : m_block(other.m_block), m_begin(other.m_begin), m_size(other.m_size)
+    MaybeText(const MaybeText& other) : m_held(other.m_held) { ref(); }
+
+    // The text held as Latin-1 bytes where every character is one, else as `MaybeText(text)`:
+    // for a long text that is kept and seldom read, as each string read of it is a copy of
+    // its own, which shares nothing with the string it was given.
+    static MaybeText packed(const std::optional<QString>& text)
     {
-        if (m_block)
-            m_block->ref();
+        if (!text || text->isEmpty() ||
+            !std::all_of(text->cbegin(), text->cend(), [](QChar c) { return c.unicode() < 0x100; }))
+            return MaybeText(text);
+        const auto size = static_cast<std::int32_t>(text->size());
+        void* room = ::operator new(sizeof(Packed) + std::size_t(size));
+        auto* held = new (room) Packed{QAtomicInt(1), size};
+        auto* bytes = reinterpret_cast<char*>(held + 1);
+        for (std::int32_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((*text)[i].unicode());
+        MaybeText out;
+        out.m_held = reinterpret_cast<std::uintptr_t>(held) | packedBit;
+        return out;
     }
-    MaybeText(MaybeText&& other) noexcept
-        : m_block(std::exchange(other.m_block, nullptr)), m_begin(other.m_begin),
-          m_size(std::exchange(other.m_size, none))
-    {
-    }
+    MaybeText(MaybeText&& other) noexcept : m_held(std::exchange(other.m_held, none)) {}
     MaybeText& operator=(const MaybeText& other)
     {
         MaybeText copy(other);
-        swap(copy);
+        std::swap(m_held, copy.m_held);
         return *this;
     }
     MaybeText& operator=(MaybeText&& other) noexcept
     {
         MaybeText taken(std::move(other));
-        swap(taken);
+        std::swap(m_held, taken.m_held);
         return *this;
     }
     ~MaybeText() { release(); }
 
-    explicit operator bool() const { return m_size != none; }
-    bool has_value() const { return m_size != none; }
+    explicit operator bool() const { return m_held != none; }
+    bool has_value() const { return m_held != none; }
     QString operator*() const { return text(); }
     // A string of the text, for `->`: it lives until the end of the full expression.
     struct Arrow {
@@ -61,46 +78,83 @@ public:
     Arrow operator->() const { return {text()}; }
     QString value() const
     {
-        if (m_size == none)
+        if (m_held == none)
             throw std::bad_optional_access();
         return text();
     }
-    QString value_or(const QString& otherwise) const { return m_size == none ? otherwise : text(); }
+    QString value_or(const QString& otherwise) const { return m_held == none ? otherwise : text(); }
     void reset() { MaybeText().swap(*this); }
     std::optional<QString> get() const
     {
-        return m_size == none ? std::nullopt : std::optional<QString>(text());
+        return m_held == none ? std::nullopt : std::optional<QString>(text());
     }
     operator std::optional<QString>() const { return get(); }
 
     friend bool operator==(const MaybeText& a, const MaybeText& b)
     {
-        return (a.m_size == none) == (b.m_size == none) && a.view() == b.view();
+        // The very block, or the very record of a part of one, holds the very characters.
+        if (a.m_held == b.m_held)
+            return true;
+        if (!a.has_value() || !b.has_value())
+            return false;
+        if (b.isPacked())
+            return a.equals(b.latin1());
+        return a.equals(b.view());
     }
     friend bool operator==(const MaybeText& a, const std::optional<QString>& b)
     {
-        return a.has_value() == b.has_value() && (!b || a.view() == QStringView(*b));
+        return a.has_value() == b.has_value() && (!b || a.equals(QStringView(*b)));
     }
     friend bool operator==(const MaybeText& a, const QString& b)
     {
-        return a.has_value() && a.view() == QStringView(b);
+        return a.has_value() && a.equals(QStringView(b));
     }
     friend bool operator==(const MaybeText& a, QStringView b)
     {
-        return a.has_value() && a.view() == b;
+        return a.has_value() && a.equals(b);
     }
     friend bool operator==(const MaybeText& a, std::nullopt_t) { return !a.has_value(); }
 
 private:
     using Block = QTypedArrayData<char16_t>;
-    static constexpr std::int32_t none = -1;
+    // A text that fills only part of its block: the block, where the characters begin in it
+    // and how many there are.
+    struct Part {
+        QAtomicInt refs;
+        Block* block;
+        qsizetype begin;
+        qsizetype size;
+    };
+    // A packed text: its Latin-1 bytes follow.
+    struct Packed {
+        QAtomicInt refs;
+        std::int32_t size;
+    };
+    // What `m_held` is besides a block, a part or a packed text: none, or an empty text, at
+    // addresses where nothing lies. The three lie at addresses that are multiples of eight; a
+    // part's is held with its lowest bit set, a packed text's with the next.
+    static constexpr std::uintptr_t none = 0;
+    static constexpr std::uintptr_t empty = 8;
+    static constexpr std::uintptr_t partBit = 1;
+    static constexpr std::uintptr_t packedBit = 2;
+    static constexpr std::uintptr_t tagBits = partBit | packedBit;
 
-    void swap(MaybeText& other) noexcept
+    void swap(MaybeText& other) noexcept { std::swap(m_held, other.m_held); }
+
+    bool isPart() const { return (m_held & partBit) != 0; }
+    bool isPacked() const { return (m_held & packedBit) != 0; }
+    Part* part() const { return reinterpret_cast<Part*>(m_held & ~tagBits); }
+    Packed* packedText() const { return reinterpret_cast<Packed*>(m_held & ~tagBits); }
+    QLatin1StringView latin1() const
     {
-        std::swap(m_block, other.m_block);
-        std::swap(m_begin, other.m_begin);
-        std::swap(m_size, other.m_size);
+        return QLatin1StringView(reinterpret_cast<const char*>(packedText() + 1),
+                                 packedText()->size);
     }
+    Block* block() const
+    {
+        return isPart() ? part()->block : reinterpret_cast<Block*>(m_held);
+    }
+    bool holdsBlock() const { return m_held != none && m_held != empty; }
 
     // Shares the string's block; characters held by no block (a literal's, or a null or empty
     // string's) are copied into one of their own, but for none at all.
@@ -108,42 +162,90 @@ private:
     {
         auto& data = const_cast<QString::DataPointer&>(text.data_ptr());
         if (text.isEmpty()) {
-            m_size = 0;
+            m_held = empty;
             return;
         }
         if (!data.d_ptr()) {
             hold(QString(text.constData(), text.size()));
             return;
         }
-        m_block = data.d_ptr();
-        m_block->ref();
-        m_begin = std::int32_t(data.freeSpaceAtBegin());
-        m_size = std::int32_t(text.size());
+        Block* block = data.d_ptr();
+        block->ref();
+        if (data.freeSpaceAtBegin() == 0 && block->alloc == text.size()) {
+            m_held = reinterpret_cast<std::uintptr_t>(block);
+            return;
+        }
+        m_held = reinterpret_cast<std::uintptr_t>(
+                     new Part{QAtomicInt(1), block, data.freeSpaceAtBegin(), text.size()}) |
+                 partBit;
+    }
+
+    void ref() const
+    {
+        if (isPart())
+            part()->refs.ref();
+        else if (isPacked())
+            packedText()->refs.ref();
+        else if (holdsBlock())
+            block()->ref();
     }
 
     void release()
     {
-        if (m_block && !m_block->deref())
-            Block::deallocate(m_block);
+        if (!holdsBlock())
+            return;
+        if (isPacked()) {
+            Packed* held = packedText();
+            if (!held->refs.deref()) {
+                held->~Packed();
+                ::operator delete(held);
+            }
+            return;
+        }
+        if (isPart()) {
+            Part* held = part();
+            if (held->refs.deref())
+                return;
+            if (!held->block->deref())
+                Block::deallocate(held->block);
+            delete held;
+            return;
+        }
+        if (Block* held = block(); !held->deref())
+            Block::deallocate(held);
     }
 
     const char16_t* begin() const
     {
-        return Block::dataStart(m_block, alignof(Block::AlignmentDummy)) + m_begin;
+        const char16_t* start = Block::dataStart(block(), alignof(Block::AlignmentDummy));
+        return isPart() ? start + part()->begin : start;
     }
-    QStringView view() const { return m_block ? QStringView(begin(), m_size) : QStringView(); }
+    qsizetype size() const { return isPart() ? part()->size : block()->alloc; }
+    // Not of a packed text.
+    QStringView view() const { return holdsBlock() ? QStringView(begin(), size()) : QStringView(); }
+    // Of a text that is there.
+    bool equals(QStringView other) const
+    {
+        return isPacked() ? latin1() == other : view() == other;
+    }
+    bool equals(QLatin1StringView other) const
+    {
+        return isPacked() ? latin1() == other : view() == other;
+    }
 
     QString text() const
     {
-        if (!m_block)
-            return m_size == none ? QString() : QStringLiteral("");
-        m_block->ref();
-        return QString(QString::DataPointer(m_block, const_cast<char16_t*>(begin()), m_size));
+        if (!holdsBlock())
+            return m_held == none ? QString() : QStringLiteral("");
+        if (isPacked())
+            return QString(latin1());
+        Block* held = block();
+        held->ref();
+        return QString(QString::DataPointer(held, const_cast<char16_t*>(begin()), size()));
     }
 
-    Block* m_block = nullptr; // none when empty or none
-    std::int32_t m_begin = 0; // in characters from the start of the block's room
-    std::int32_t m_size = none;
+    // A block, a part with `partBit` set, a packed text with `packedBit` set, `empty` or `none`.
+    std::uintptr_t m_held = none;
 };
 
 } // namespace purrlot

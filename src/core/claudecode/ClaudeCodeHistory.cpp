@@ -34,12 +34,31 @@ private:
 
 namespace {
 
+// The prompts are kept for every transcript, are long, and are read only to be searched,
+// titled and quoted: they are held as Latin-1 bytes where they can be, at half the room. A
+// first prompt of up to 60 characters (the longest title made of a prompt) may be its own
+// title, which then shares its string: it stays one.
+MaybeText keptPrompt(const std::optional<QString>& prompt, bool first)
+{
+    constexpr qsizetype longestTitle = 60;
+    if (first && prompt && prompt->size() <= longestTitle)
+        return MaybeText(prompt);
+    return MaybeText::packed(prompt);
+}
+
+// What precedes a session id in the session's key.
+const QString& keyHead()
+{
+    static const QString head = QStringLiteral("claude-code:");
+    return head;
+}
+
 // A transcript's session id as the tail of the session's key ("claude-code:" and the id), so
 // that the key a search entry is known by shares the id's characters instead of holding a
 // copy of its own.
 QString keyedID(QLatin1StringView id)
 {
-    static const QString head = QStringLiteral("claude-code:");
+    const QString& head = keyHead();
     QString key(head.size() + id.size(), Qt::Uninitialized);
     QChar* out = std::copy_n(head.constData(), head.size(), key.data());
     for (const char c : id)
@@ -129,8 +148,10 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         ListedFolder& listed = remembered[folder.name];
         listed = m_remembered.take(folder.name);
         if (!listed.frame)
+            // Its files' ids are the tails of their keys: a path holds the key, which its id
+            // fills to the end, rather than a record of where the id begins in it.
             listed.frame = MaybePath::SharedFrame(
-                new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl")));
+                new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl"), keyHead()));
         const std::vector<QString> before = std::move(listed.ids);
         listed.ids.clear();
         listed.ids.reserve(before.size());
@@ -333,8 +354,8 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
 }
 
 ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
-    : Facts(known), titlesScannedTo(known.titles.scannedTo),
-      titleIsCustom(known.customTitle.has_value()), summary(std::move(made))
+    : Facts(known), titleIsCustom(known.customTitle.has_value()),
+      titlesScannedTo(known.titles.scannedTo), summary(std::move(made))
 {
     const MaybeText& shown = summary.session.title;
     // Titles the reader never looked for are none to keep.
@@ -342,7 +363,7 @@ ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
                                (known.titles.ai == (titleIsCustom ? MaybeText() : shown) &&
                                 known.titles.custom == (titleIsCustom ? shown : MaybeText()));
     if (known.headBridgeID || known.tailBridgeID || !titlesAsShown) {
-        auto held = std::make_shared<Rare>();
+        auto held = std::make_unique<Rare>();
         held->headBridgeID = known.headBridgeID;
         held->tailBridgeID = known.tailBridgeID;
         if (!titlesAsShown) {
@@ -459,7 +480,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
         current.tail = End{.lastActiveAt = tail.lastActive.value_or(Date{}),
                            .hasLastActive = tail.lastActive.has_value(),
                            .hasConversation = tail.hasConversation};
-        current.lastPrompt = tail.lastPrompt;
+        current.lastPrompt = keptPrompt(tail.lastPrompt, false);
         current.tailBridgeID = tail.bridgeID;
         if (head) {
             current.head = Start{.startedAtDate = head->startedAt.value_or(Date{}),
@@ -472,7 +493,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
                                  .namesFolders = !head->folders.isEmpty(),
                                  .namesEntrypoint = head->entrypoint.has_value(),
                                  .namesBranch = head->branch.has_value()};
-            current.firstPrompt = head->firstPrompt;
+            current.firstPrompt = keptPrompt(head->firstPrompt, true);
             current.headBridgeID = head->bridgeID;
             current.folders = head->folders;
             current.entrypoint = head->entrypoint;
@@ -612,24 +633,24 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
     session.statusUpdatedAt = lastActive;
     session.hostSessionID = answers.hostSessionID;
     session.titleIsDerived = !title;
-    session.branch = current.branch.get();
+    session.branch = current.branch;
     session.lastActivityAt = lastActive;
 
     return HistoricSession::make({
         .session = std::move(session),
         .isRunning = false,
         .isArchived = false,
-        .firstPrompt = current.firstPrompt.get(),
-        .lastPrompt = current.lastPrompt.get(),
-        .folder = chosenFolder,
         .folderExists = answers.folderExists,
+        .titleIsReal = title.has_value(),
+        .isScheduled = head.isScheduled,
+        .firstPrompt = current.firstPrompt,
+        .lastPrompt = current.lastPrompt,
+        .folder = chosenFolder,
         .candidateFolders = folders,
         .entrypoint = entrypoint,
         .transcript = path,
         .transcriptModified = file.modified,
         .lastActive = lastActive,
-        .titleIsReal = title.has_value(),
-        .isScheduled = head.isScheduled,
         .claudeAppID = answers.claudeAppID,
         .t3ThreadID = answers.t3ThreadID,
     });

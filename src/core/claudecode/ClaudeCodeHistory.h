@@ -163,9 +163,10 @@ private:
             MaybeText ai;
             MaybeText custom;
         };
-        std::uint64_t titlesScannedTo = unscanned;
+        // First, so that it lies in the room the facts' alignment leaves after them.
         bool titleIsCustom = false;
-        std::shared_ptr<const Rare> rare;
+        std::uint64_t titlesScannedTo = unscanned;
+        std::unique_ptr<const Rare> rare;
         // Made of a transcript that search shows or not; only one that it shows is handed out.
         HistoricSession summary;
 

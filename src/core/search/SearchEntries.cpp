@@ -33,10 +33,10 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut)
         layout->rows.push_back(Row{
             .lastActive = entry->lastActive,
             .summary = entry->haystack.summary(),
-            .prefixesAt = static_cast<std::uint32_t>(layout->prefixes.size()),
-            .prefixCount = static_cast<std::uint32_t>(prefixes.size()),
             .source = entry->source,
             .isHidden = entry->isHidden,
+            .prefixesAt = static_cast<std::uint32_t>(layout->prefixes.size()),
+            .prefixCount = static_cast<std::uint32_t>(prefixes.size()),
         });
         layout->prefixes.insert(layout->prefixes.end(), prefixes.begin(), prefixes.end());
     }

@@ -75,13 +75,14 @@ public:
     // What a search reads of every entry of a laid-out list, in entry order: one after
     // another, so a walk over the list streams memory instead of following a pointer per
     // entry and another to its folded texts.
+    // The source and the flag lie in the room the summary's alignment leaves after it.
     struct Row {
         Date lastActive;
-        SearchHaystack::Summary summary;
-        std::uint32_t prefixesAt = 0; // where the entry's word prefixes begin in `prefixes`
-        std::uint32_t prefixCount = 0;
+        [[no_unique_address]] SearchHaystack::Summary summary;
         SearchSource source = SearchSource::terminal;
         bool isHidden = false;
+        std::uint32_t prefixesAt = 0; // where the entry's word prefixes begin in `prefixes`
+        std::uint32_t prefixCount = 0;
     };
     struct Layout {
         std::vector<Row> rows;

@@ -76,6 +76,10 @@ struct SearchEntry {
     Date lastActive;
     SearchSource source = SearchSource::terminal;
     bool isHidden = false;
+    // Not read by a search, but held beside the flags above, in room their alignment leaves,
+    // rather than each taking eight bytes of its own further on.
+    bool folderExists = false;
+    bool showsStart = false;
     // The folded text of each SearchField; absent where the field has no text.
     SearchHaystack haystack;
 
@@ -96,11 +100,9 @@ struct SearchEntry {
     bool isScheduled = false;
     MaybeText claudeAppID;               // always begins with "local_"
     Date startedAt = session->startedAt; // the session's start when left out
-    bool folderExists = false;
     MaybeText entrypoint;
     MaybePath transcript; // the transcript file's path
     MaybeText t3ThreadID; // always a lower-case UUID
-    bool showsStart = false;
 
     bool operator==(const SearchEntry&) const = default;
 

@@ -1,16 +1,16 @@
 #include "core/search/SearchEntryCache.h"
 
+#include <utility>
+
 namespace purrlot {
 
 bool SearchEntryCache::Kept::matches(const Parts& parts) const
 {
     // The cheap and most changeable parts first.
     if (mark != parts.mark || isHidden != parts.isHidden || folderExists != parts.folderExists ||
-        (tile != nullptr) != (parts.tile != nullptr))
+        (apart != nullptr) != (parts.tile || parts.ownName || parts.projectName))
         return false;
-    if (!Names::same(names.get(), parts))
-        return false;
-    if (tile && !(*tile == *parts.tile))
+    if (apart && !Apart::same(apart.get(), parts))
         return false;
     return row.get() == parts.row || *row == *parts.row;
 }
@@ -45,8 +45,9 @@ void SearchEntryCache::end()
             return it.value()->round != m_round;
         });
     }
-    m_askedBefore.swap(m_asked);
-    m_asked.clear();
+    // The list of the round before goes, rather than waiting empty for the next round: between
+    // rounds, which may be far apart, one list of a pointer per entry is held, not two.
+    m_askedBefore = std::exchange(m_asked, {});
 }
 
 void SearchEntryCache::clear()

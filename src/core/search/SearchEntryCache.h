@@ -45,6 +45,7 @@ public:
     {
         ++m_round;
         m_asked.clear();
+        m_asked.reserve(m_askedBefore.size());
         m_distinct = 0;
     }
 
@@ -105,8 +106,7 @@ public:
         ++m_madeCount;
         auto kept = std::make_shared<Kept>(Kept{
             id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
-            parts.mark, Names::of(parts),
-            parts.tile ? std::make_unique<const TrackedSession>(*parts.tile) : nullptr,
+            parts.mark, Apart::of(parts),
             parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row),
             make(parts)});
         m_kept.insert(id, kept);
@@ -133,39 +133,43 @@ public:
     std::uint64_t madeCount() const { return m_madeCount; }
 
 private:
-    // The user's names an entry was made with, held apart like the tile: of a long history
-    // only a few sessions are named.
-    struct Names {
+    // The board's tile and the user's names an entry was made with, held apart: of a long
+    // history only the few sessions on the board have a tile, and only a few are named.
+    struct Apart {
+        std::optional<TrackedSession> tile;
         std::optional<CustomName> ownName;
         std::optional<CustomName> projectName;
 
-        // None when the parts have neither name.
-        static std::unique_ptr<const Names> of(const Parts& parts)
+        // None when the parts have no tile and neither name.
+        static std::unique_ptr<const Apart> of(const Parts& parts)
         {
-            if (!parts.ownName && !parts.projectName)
+            if (!parts.tile && !parts.ownName && !parts.projectName)
                 return nullptr;
-            return std::make_unique<const Names>(Names{parts.ownName, parts.projectName});
+            return std::make_unique<const Apart>(Apart{
+                parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
+                parts.ownName, parts.projectName});
         }
-        static bool same(const Names* names, const Parts& parts)
+        static bool same(const Apart* apart, const Parts& parts)
         {
-            if (!names)
-                return !parts.ownName && !parts.projectName;
-            return names->ownName == parts.ownName && names->projectName == parts.projectName;
+            if (!apart)
+                return !parts.tile && !parts.ownName && !parts.projectName;
+            return apart->tile.has_value() == (parts.tile != nullptr) &&
+                   apart->ownName == parts.ownName && apart->projectName == parts.projectName &&
+                   (!parts.tile || *apart->tile == *parts.tile);
         }
     };
 
-    // What a lookup and the cheap tests read comes first.
+    // What a lookup and the cheap tests read comes first; the round, the flags and the mark
+    // share eight bytes, so that a past session's record and its entry fit a smaller block.
     struct Kept {
         QString id;
-        std::uint64_t round = 0;
-        bool replaced = false;   // by an entry made again under its id
-        bool idIsRowKey = false; // the id is the row's provider id, ":" and session id
-        bool folderExists = false;
-        bool isHidden = false;
+        std::uint32_t round = 0;
+        bool replaced : 1 = false;   // by an entry made again under its id
+        bool idIsRowKey : 1 = false; // the id is the row's provider id, ":" and session id
+        bool folderExists : 1 = false;
+        bool isHidden : 1 = false;
         SearchMark mark = SearchMark::quiet;
-        std::unique_ptr<const Names> names;
-        // Held apart: of a long history only the few sessions on the board have a tile.
-        std::unique_ptr<const TrackedSession> tile;
+        std::unique_ptr<const Apart> apart;
         // Immutable, and shared with its owner where it has one: the very record again is
         // then known equal by its address.
         std::shared_ptr<const HistoricSession> row;
@@ -195,7 +199,8 @@ private:
     std::vector<std::shared_ptr<Kept>> m_askedBefore;
     Bridged m_bridged;
     std::size_t m_distinct = 0; // ids asked for this round
-    std::uint64_t m_round = 0;
+    // Counted modulo 2^32: every record kept is of this round or the one before.
+    std::uint32_t m_round = 0;
     std::uint64_t m_madeCount = 0;
 };
 

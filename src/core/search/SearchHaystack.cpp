@@ -92,8 +92,8 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
                                                                                        : 4;
     const std::size_t offsetWords = ((boundCount + count) * width + 3) / 4;
     const std::size_t length = prefixIndex + distinct.size() + offsetWords + (byteCount + 3) / 4;
-    std::shared_ptr<std::int32_t[]> block = std::make_shared<std::int32_t[]>(length);
-    std::int32_t* words = block.get();
+    Block block = Block::ofLength(length);
+    std::int32_t* words = block.words();
     words[lengthIndex] = static_cast<std::int32_t>(length);
     words[countIndex] = static_cast<std::int32_t>(count);
     words[distinctIndex] = static_cast<std::int32_t>(distinct.size());

@@ -3,11 +3,14 @@
 #include "core/search/FoldedText.h"
 #include "core/search/SearchField.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
-#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace purrlot {
 
@@ -90,6 +93,55 @@ private:
     std::array<std::uint64_t, 2> m_asciiStarts{};
     std::uint64_t m_firstPairs = 0;
     std::uint8_t m_present = 0;
+    // Shared by every copy of the haystack, with its count of holders in a word before it
+    // rather than in a control block of its own and a second pointer to that.
+    class Block {
+    public:
+        Block() = default;
+        // A block of `length` words, all zero.
+        static Block ofLength(std::size_t length)
+        {
+            void* room = ::operator new(header + length * sizeof(std::int32_t));
+            new (room) std::atomic<std::int32_t>(1);
+            Block out;
+            out.m_words = reinterpret_cast<std::int32_t*>(static_cast<char*>(room) + header);
+            std::fill_n(out.m_words, length, 0);
+            return out;
+        }
+        Block(const Block& other) : m_words(other.m_words)
+        {
+            if (m_words)
+                holders().fetch_add(1, std::memory_order_relaxed);
+        }
+        Block(Block&& other) noexcept : m_words(std::exchange(other.m_words, nullptr)) {}
+        Block& operator=(Block other) noexcept
+        {
+            std::swap(m_words, other.m_words);
+            return *this;
+        }
+        ~Block()
+        {
+            if (m_words && holders().fetch_sub(1, std::memory_order_acq_rel) == 1)
+                ::operator delete(reinterpret_cast<char*>(m_words) - header);
+        }
+
+        explicit operator bool() const { return m_words != nullptr; }
+        bool operator==(const Block& other) const { return m_words == other.m_words; }
+        const std::int32_t& operator[](std::size_t i) const { return m_words[i]; }
+        const std::int32_t* get() const { return m_words; }
+        std::int32_t* words() { return m_words; } // only while the block is being filled
+
+    private:
+        // Eight bytes, so that the words lie as a pointer's alignment would have them.
+        static constexpr std::size_t header = 8;
+        std::atomic<std::int32_t>& holders() const
+        {
+            return *reinterpret_cast<std::atomic<std::int32_t>*>(reinterpret_cast<char*>(m_words) -
+                                                                 header);
+        }
+
+        std::int32_t* m_words = nullptr;
+    };
     // [0]: the block's length in words; [1]: the number of starts S; [2]: the number D of
     // distinct first four bytes of the starts (0xFF past a field's end: never a byte of
     // UTF-8); [3]: the width of an offset, 1 byte when the texts have no more than 255 bytes,
@@ -99,7 +151,7 @@ private:
     // begin (nine values) and each start's offset into the bytes, padded to a word; then the bytes,
     // four to a word. A longer term is finished on the bytes at each start, so the block keeps no
     // prefix per start.
-    std::shared_ptr<const std::int32_t[]> m_block;
+    Block m_block;
 };
 
 } // namespace purrlot

@@ -6,12 +6,13 @@
 
 #include <QString>
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace purrlot {
 
 // The status dot of a search row.
-enum class SearchMark { needsYou, ready, working, idle, quiet };
+enum class SearchMark : std::uint8_t { needsYou, ready, working, idle, quiet };
 
 template <>
 inline constexpr auto rawStrings<SearchMark> =

@@ -202,8 +202,8 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     transcripts.reserve(held.size());
     owners.reserve(held.size());
     for (const Held& one : held) {
-        transcripts.push_back(one.summary->get());
-        owners.push_back(one.summary);
+        transcripts.push_back(one.summary()->get());
+        owners.push_back(one.summary());
     }
     m_publishedFolders.clear();
     const FolderTest asked = [this](const QString& folder) {
@@ -307,7 +307,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         } else if (held == m_transcripts.end()) {
             const auto at =
                 m_transcripts.emplace(file.sessionID, Transcript{std::move(summary), token}).first;
-            m_unordered.push_back({&at->first, &at->second.summary});
+            m_unordered.push_back({&*at});
         } else if (held->second.summary == summary || *held->second.summary == *summary) {
             // The summary held stays: the entries made of it share it, and a new copy would
             // leave them holding the old one beside it.
@@ -403,13 +403,13 @@ void SessionIndex::release()
 
 const std::vector<SessionIndex::Held>& SessionIndex::ordered()
 {
-    const auto byID = [](const Held& a, const Held& b) { return codePointLess(*a.id, *b.id); };
+    const auto byID = [](const Held& a, const Held& b) { return codePointLess(a.id(), b.id()); };
     if (m_orderLost) {
         m_ordered.clear();
         m_unordered.clear();
         m_unordered.reserve(m_transcripts.size());
-        for (const auto& [id, transcript] : m_transcripts)
-            m_unordered.push_back({&id, &transcript.summary});
+        for (const auto& item : m_transcripts)
+            m_unordered.push_back({&item});
         m_orderLost = false;
     }
     if (!m_unordered.empty()) {

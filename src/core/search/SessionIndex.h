@@ -171,14 +171,6 @@ private:
     bool m_releaseWhenClosed = false;
     std::int64_t m_released = -1;
 
-    // A summary and the id it is held under.
-    struct Held {
-        const QString* id;
-        const Owner* summary;
-    };
-    // Every summary held, in the order of their ids, so that a merge need not sort them.
-    const std::vector<Held>& ordered();
-
     // Read and written on the queue only.
     // By session id. A hash, not a tree: a history of 100,000 transcripts would otherwise pay
     // a walk down a tree of scattered nodes for every transcript read.
@@ -189,6 +181,15 @@ private:
         std::int64_t readBy = 0; // the token of the read that last gave it
     };
     std::unordered_map<QString, Transcript> m_transcripts;
+    // A summary and the id it is held under, as the map holds them: one pointer a summary.
+    struct Held {
+        const std::pair<const QString, Transcript>* item;
+
+        const QString& id() const { return item->first; }
+        const Owner* summary() const { return &item->second.summary; }
+    };
+    // Every summary held, in the order of their ids, so that a merge need not sort them.
+    const std::vector<Held>& ordered();
     // The order `ordered` keeps: the ids read since it last ran wait in `m_unordered` to be
     // sorted and merged in, and an erased summary has the whole order made again.
     std::vector<Held> m_ordered;

@@ -18,17 +18,18 @@ struct HistoricSession {
     Session session;
     bool isRunning = false;
     bool isArchived = false;
+    // Beside the two above, in room their alignment leaves.
+    bool folderExists = false;
+    bool titleIsReal = !session.titleIsDerived;
+    bool isScheduled = false;
     MaybeText firstPrompt;
     MaybeText lastPrompt;
     MaybeText folder;
-    bool folderExists = false;
     QStringList candidateFolders;
     MaybeText entrypoint;
     MaybePath transcript; // the transcript file's path
-    OptionalDate transcriptModified;
+    MaybeDate transcriptModified;
     Date lastActive = session.finishedAt();
-    bool titleIsReal = !session.titleIsDerived;
-    bool isScheduled = false;
     MaybeText claudeAppID; // always begins with "local_"
     Date startedAt = session.startedAt;
     MaybeText t3ThreadID; // always a lower-case UUID

@@ -42,15 +42,15 @@ struct Session {
     SessionStatus status = SessionStatus::idle;
     MaybeText waitingFor;
     Date startedAt;
-    OptionalDate statusUpdatedAt;
+    MaybeDate statusUpdatedAt;
     std::optional<std::int32_t> processID;
     MaybeText hostSessionID;
     MaybeText workSessionID;
     std::optional<std::int32_t> editorProcessID;
-    OptionalDate readAt;
+    MaybeDate readAt;
     bool titleIsDerived = false;
     MaybeText branch;
-    OptionalDate lastActivityAt;
+    MaybeDate lastActivityAt;
 
     bool operator==(const Session&) const = default;
 

@@ -1,4 +1,5 @@
 #include "core/base/MaybePath.h"
+#include "core/base/SharedPart.h"
 
 #include <QHash>
 #include <QString>
@@ -72,4 +73,42 @@ TEST(MaybePath, AFramedPathIsTheWholePathItStandsFor)
     EXPECT_THROW((void)path.value(), std::bad_optional_access);
     path = u"/elsewhere/t.jsonl"_s;
     EXPECT_EQ(*path, u"/elsewhere/t.jsonl"_s);
+}
+
+// A frame that says what precedes each middle in its string's block (a session's key, whose
+// tail is the file's id) must read, compare and hash as the whole path whether the middle was
+// given so or any other way.
+TEST(MaybePath, AMiddleAfterTheFramesHeadReadsAsTheWholePath)
+{
+    const QString before = u"claude-code:"_s;
+    const MaybePath::SharedFrame folder(
+        new MaybePath::Frame(u"/h/.claude/projects/-w-app/"_s, u".jsonl"_s, before));
+    const QString whole = u"/h/.claude/projects/-w-app/0a1b.jsonl"_s;
+    const auto ownBlock = [](QStringView text) { return QString(text.data(), text.size()); };
+    const auto withRoomToSpare = [&] {
+        QString key;
+        key.reserve(100);
+        key.append(before).append(u"0a1b"_s);
+        return sharedTail(key, before.size());
+    };
+    struct Row {
+        const char* name;
+        QString middle;
+    } rows[] = {
+        {"tail of a key", sharedTail(ownBlock(u"claude-code:0a1b"), before.size())},
+        {"string of its own", ownBlock(u"0a1b")},
+        {"tail after another head", sharedTail(ownBlock(u"claude-app:0a1b"), 11)},
+        {"tail of a key with room to spare", withRoomToSpare()},
+        {"literal", u"0a1b"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MaybePath framed(folder, row.middle);
+        EXPECT_EQ(*framed, whole);
+        EXPECT_TRUE(framed == MaybePath(whole));
+        EXPECT_TRUE(MaybePath(whole) == framed);
+        EXPECT_TRUE(framed == MaybePath(folder, sharedTail(ownBlock(u"claude-code:0a1b"), 12)));
+        EXPECT_FALSE(framed == MaybePath(folder, sharedTail(ownBlock(u"claude-code:0a1c"), 12)));
+        EXPECT_EQ(qHash(framed, 7), qHash(MaybePath(whole), 7));
+    }
 }

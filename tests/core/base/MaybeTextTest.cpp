@@ -104,3 +104,41 @@ TEST(MaybeText, KeepsItsCharactersWhateverBecomesOfTheString)
         EXPECT_EQ(text.get()->constData(), MaybeText(*text).get()->constData());
     }
 }
+
+// A packed text must read, compare and copy as the text it was given, whether its characters
+// fit in Latin-1 bytes or not, and must equal the same text held as a string's block.
+TEST(MaybeText, PackedReadsAndComparesAsTheTextGiven)
+{
+    struct Row {
+        const char* name;
+        std::optional<QString> given;
+    } rows[] = {
+        {"none", std::nullopt},
+        {"empty", u""_s},
+        {"ASCII", u"fix the failing test in the parser"_s},
+        {"Latin-1", u"café crème, s'il vous plaît"_s},
+        {"beyond Latin-1", u"fix the parser — it stops at “quotes”"_s},
+        {"beyond the BMP", u"ship it 🚀"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const MaybeText packed = MaybeText::packed(row.given);
+        const MaybeText copied = packed;
+        MaybeText assigned;
+        assigned = copied;
+        for (const MaybeText* held : {&packed, &copied, static_cast<const MaybeText*>(&assigned)}) {
+            EXPECT_EQ(held->get(), row.given);
+            EXPECT_TRUE(*held == row.given);
+            EXPECT_TRUE(*held == MaybeText(row.given));
+            EXPECT_TRUE(MaybeText(row.given) == *held);
+            EXPECT_EQ(*held == std::nullopt, !row.given);
+            if (row.given) {
+                EXPECT_TRUE(*held == *row.given);
+                EXPECT_TRUE(*held == QStringView(*row.given));
+                EXPECT_FALSE(*held == MaybeText(*row.given + u"!"_s));
+                EXPECT_FALSE(MaybeText::packed(*row.given + u"!"_s) == *held);
+                EXPECT_FALSE(*held == *row.given + u"!"_s);
+            }
+        }
+    }
+}

@@ -247,7 +247,7 @@ TEST(SearchPrimaryAction, TheCheckDecidesBetweenResumingOpeningAndRefusing)
 
 TEST(SearchPrimaryAction, RoutesThatNeedNoCheckActOrRefuseAtOnce)
 {
-    SearchEntry gone = past({.folder = QStringLiteral("/w/gone"), .folderExists = false});
+    SearchEntry gone = past({.folderExists = false, .folder = QStringLiteral("/w/gone")});
     SearchEntry t3;
     t3.source = SearchSource::t3Code;
     t3.session.edit().providerID = QStringLiteral("t3-code");

@@ -148,6 +148,8 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
     });
     HistoricSession summary = HistoricSession::make({
         .session = session(code, "s1", S("AI title")),
+        .titleIsReal = true,
+        .isScheduled = true,
         .firstPrompt = QStringLiteral("first"),
         .lastPrompt = QStringLiteral("last"),
         .folder = QStringLiteral("/w/transcript"),
@@ -156,8 +158,6 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
         .transcript = QStringLiteral("/h/t/s1.jsonl"),
         .transcriptModified = now - 60,
         .lastActive = now - 60,
-        .titleIsReal = true,
-        .isScheduled = true,
         .claudeAppID = QStringLiteral("local_transcript"),
         .startedAt = now - 5000,
         .t3ThreadID = QStringLiteral("7e7e7e7e-0000-4000-8000-000000000001"),
@@ -341,6 +341,44 @@ TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
     records.pop_back();
     run();
     EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
+}
+
+// The record the cache keeps of an entry holds its tile and the user's names apart: a tile or a
+// name that comes, changes or goes must have the entry made again, round after round, as a merge
+// without the cache makes it.
+TEST(SessionIndexEntries, CachedMergesFollowTilesAndNames)
+{
+    const std::vector<HistoricSession> records = {record(chat, "a", now - 10, S("Alpha")),
+                                                  record(chat, "b", now - 20, S("Beta"))};
+    const CustomName mine{QStringLiteral("Mine"), QString()};
+    const CustomName other{QStringLiteral("Other"), QStringLiteral("sub")};
+    struct Round {
+        const char* name;
+        std::optional<TriageState> tileOfA; // none: no tile
+        std::optional<CustomName> nameOfB;
+    } rounds[] = {
+        {"plain", std::nullopt, std::nullopt},
+        {"a tile comes", TriageState::blocked, std::nullopt},
+        {"the tile changes", TriageState::done, std::nullopt},
+        {"a name comes", TriageState::done, mine},
+        {"the name changes", TriageState::done, other},
+        {"the tile goes", std::nullopt, other},
+        {"the name goes", std::nullopt, std::nullopt},
+    };
+    SearchEntryCache cache;
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.name);
+        SearchSnapshot snap = snapshot({{chat, records}});
+        if (round.tileOfA)
+            snap.board = {tile(session(chat, "a", S("Alpha")), *round.tileOfA)};
+        if (round.nameOfB)
+            snap.nicknames.names.insert(QStringLiteral("claude-chat:b"), *round.nameOfB);
+        const std::vector<SearchEntry> fresh = SessionIndex::merge(snap, {}, noFolders);
+        EXPECT_EQ(SessionIndex::merge(snap, {}, noFolders, std::nullopt, &cache), fresh);
+        EXPECT_EQ(*SessionIndex::mergeShared(snap, {}, noFolders, cache), fresh);
+        EXPECT_EQ(fresh.at(0).isOnBoard, round.tileOfA.has_value());
+        EXPECT_EQ(fresh.at(1).ownName.has_value(), round.nameOfB.has_value());
+    }
 }
 
 TEST(SessionIndexEntries, CachedMergesFollowTheCopiesTwoSourcesReport)

@@ -72,9 +72,9 @@ TEST(HistoricSession, FillsFromTheSessionAndDropsMalformedIds)
     s.workingDirectory = QStringLiteral("/a");
     const HistoricSession given = HistoricSession::make({
         .session = s,
+        .titleIsReal = false,
         .folder = QStringLiteral("/b"),
         .lastActive = Date{99},
-        .titleIsReal = false,
         .claudeAppID = QStringLiteral("local_abc"),
         .startedAt = Date{1},
         .t3ThreadID = QStringLiteral("0a1b2c3d-0000-4000-8000-00000000abcd"),
