@@ -9,11 +9,14 @@
 // with what the user pasted into it) and measure each figure
 // side by side with its floor in the same iteration: the cold catalogue against a positioned
 // read of each file's last MiB, the warm rescan against a stat of each file. The disk shape
-// first drops each file from the page cache (posix_fadvise), so both sides read the disk.
+// first drops each file from the page cache (posix_fadvise), so both sides read the disk. The
+// least shape does beside the same floor only what no cold catalogue can leave out (list, open,
+// read the end, look over it for title lines), to show how near the floor one can come.
 #include "BenchMain.h"
 #include "TranscriptFixtures.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
 #include "core/claudecode/ClaudeCodeRecord.h"
+#include "core/claudecode/MarkerScan.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -21,8 +24,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <bit>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -362,6 +367,70 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
     state.counters["bytes_on_disk"] = double(home.bytes);
 }
 
+// The least any cold catalogue does beyond its floor: list each project folder, look at each
+// file's size, open it, read its last MiB, look over every byte read for the title lines' marker
+// ends, close it. No line is parsed and no record made: how near the floor a catalogue can come.
+std::uint64_t leastCatalogue(const QString& home)
+{
+    static std::vector<char> buffer(1024 * 1024);
+    std::uint64_t places = 0;
+    const QByteArray projects = QFile::encodeName(home + QStringLiteral("/.claude/projects"));
+    DIR* top = ::opendir(projects.constData());
+    if (!top)
+        throw std::runtime_error("cannot list the bench's projects");
+    while (const dirent* project = ::readdir(top)) {
+        if (project->d_name[0] == '.')
+            continue;
+        const int folder =
+            ::openat(::dirfd(top), project->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* files = folder >= 0 ? ::fdopendir(folder) : nullptr;
+        if (!files)
+            throw std::runtime_error("cannot list a bench project");
+        while (const dirent* entry = ::readdir(files)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            struct stat listed {};
+            if (::fstatat(folder, entry->d_name, &listed, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            struct stat st {};
+            if (fd < 0 || ::fstat(fd, &st) != 0)
+                throw std::runtime_error("cannot read a bench file");
+            const off_t start =
+                st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
+            const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
+            ::close(fd);
+            const qsizetype size = n > 0 ? qsizetype(n) : 0;
+            for (qsizetype from = 0; from < size;) {
+                const MarkerScan::Hits hits = MarkerScan::titleEnds(buffer.data(), from, size);
+                places += std::uint64_t(std::popcount(hits.places));
+                if (hits.next <= from)
+                    break;
+                from = hits.next;
+            }
+        }
+        ::closedir(files);
+    }
+    ::closedir(top);
+    return places;
+}
+
+void BM_RealSizedLeast(benchmark::State& state)
+{
+    const RealHome& home = realHomeWith(int(state.range(0)));
+    std::vector<double> figures;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        readLastMiB(home.paths);
+        floors.push_back(since(start));
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(leastCatalogue(home.dir.path()));
+        figures.push_back(since(start));
+    }
+    reportRatio(state, figures, floors);
+}
+
 void BM_RealSizedWarm(benchmark::State& state)
 {
     const RealHome& home = realHomeWith(int(state.range(0)));
@@ -449,6 +518,7 @@ BENCHMARK_CAPTURE(BM_RealSizedCold, disk, true)
     ->Arg(5000)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealSizedLeast)->Arg(1000)->Arg(5000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealSizedWarm)->Arg(1000)->Arg(5000)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RegistryRead)->Unit(benchmark::kMicrosecond);
 PURRLOT_BENCH_MAIN()
