@@ -343,6 +343,42 @@ TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
     EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
 }
 
+// The cache keeps a record under the id it is given, and holds that id once, in the entry made,
+// when the entry's id is that text: where the entry's id is another, the record is still found
+// under the id it was kept under, round after round, and the entry keeps its own.
+TEST(SessionIndexEntries, CacheFindsARecordUnderItsIdWhateverTheEntrysID)
+{
+    const HistoricSession row = record(chat, "a", now - 10, S("Alpha"));
+    const struct {
+        const char* name;
+        QString entryID;
+    } cases[] = {
+        {"the id it is kept under", QStringLiteral("claude-chat:a")},
+        {"another id", QStringLiteral("other:b")},
+        {"an empty id", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchEntryCache cache;
+        const SearchEntryCache::Parts parts{.row = &row};
+        const auto make = [&](const SearchEntryCache::Parts&) {
+            return SearchEntry{.id = c.entryID, .title = QStringLiteral("made")};
+        };
+        for (int round = 0; round < 3; ++round) {
+            cache.begin();
+            // The row's own texts, as the index asks with them.
+            const QString id = cache.idFor(row.session.providerID, row.session.id, &row.session);
+            EXPECT_EQ(id, QStringLiteral("claude-chat:a"));
+            EXPECT_EQ(cache.shared(id, parts, make)->id, c.entryID);
+            // Asked for again under another id: a record of its own.
+            EXPECT_EQ(cache.shared(QStringLiteral("claude-chat:z"), parts, make)->id, c.entryID);
+            cache.end();
+            EXPECT_EQ(cache.madeCount(), 2u) << "round " << round;
+            EXPECT_EQ(cache.size(), 2);
+        }
+    }
+}
+
 // The record the cache keeps of an entry holds its tile and the user's names apart: a tile or a
 // name that comes, changes or goes must have the entry made again, round after round, as a merge
 // without the cache makes it.
