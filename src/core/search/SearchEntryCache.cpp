@@ -12,7 +12,8 @@ bool SearchEntryCache::Kept::matches(const Parts& parts) const
         return false;
     if (apart && !Apart::same(apart.get(), parts))
         return false;
-    return row.get() == parts.row || *row == *parts.row;
+    const HistoricSession& held = row();
+    return &held == parts.row || held == *parts.row;
 }
 
 const std::shared_ptr<SearchEntryCache::Kept>& SearchEntryCache::find(const QString& id) const

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
             const Kept& kept = *m_askedBefore[at];
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
-            const Session& made = kept.row->session;
+            const Session& made = kept.row().session;
             if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() &&
                 made.id.constData() == session.data() && made.id.size() == session.size())
@@ -106,10 +107,17 @@ public:
         ++m_madeCount;
         SearchEntry made = make(parts);
         const bool idIsEntrys = made.id == id;
+        // The entry's session is the owned row's own where the entry shares it: the entry then
+        // keeps the row, which need not be held again.
+        const bool entryHoldsRow = parts.rowOwner && &*made.session == &parts.row->session;
         auto kept = std::make_shared<Kept>(Kept{
             m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
-            parts.mark, Apart::of(parts, idIsEntrys ? std::nullopt : std::optional<QString>(id)),
-            parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row),
+            parts.mark,
+            Apart::of(parts, idIsEntrys ? std::nullopt : std::optional<QString>(id),
+                      entryHoldsRow ? nullptr
+                      : parts.rowOwner
+                          ? *parts.rowOwner
+                          : std::make_shared<const HistoricSession>(*parts.row)),
             std::move(made)});
         m_kept.insert(id, kept);
         m_asked.push_back(kept);
@@ -138,21 +146,24 @@ private:
     // The board's tile and the user's names an entry was made with, held apart: of a long
     // history only the few sessions on the board have a tile, and only a few are named. So is
     // the id a record is kept under where its entry's own id is not that very text, which the
-    // index never has it be.
+    // index never has it be, and the row where the entry does not hold it (one with a tile, or
+    // one its owner did not give).
     struct Apart {
         std::optional<TrackedSession> tile;
         std::optional<CustomName> ownName;
         std::optional<CustomName> projectName;
         std::optional<QString> id;
+        std::shared_ptr<const HistoricSession> row;
 
-        // None when the parts have no tile and neither name, and no id is given.
-        static std::unique_ptr<const Apart> of(const Parts& parts, std::optional<QString> id)
+        // None when the parts have no tile and neither name, and no id or row is given.
+        static std::unique_ptr<const Apart> of(const Parts& parts, std::optional<QString> id,
+                                               std::shared_ptr<const HistoricSession> row)
         {
-            if (!hasAny(parts) && !id)
+            if (!hasAny(parts) && !id && !row)
                 return nullptr;
             return std::make_unique<const Apart>(Apart{
                 parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
-                parts.ownName, parts.projectName, std::move(id)});
+                parts.ownName, parts.projectName, std::move(id), std::move(row)});
         }
         static bool hasAny(const Parts& parts)
         {
@@ -179,15 +190,22 @@ private:
         bool isHidden : 1 = false;
         SearchMark mark = SearchMark::quiet;
         std::unique_ptr<const Apart> apart;
-        // Immutable, and shared with its owner where it has one: the very record again is
-        // then known equal by its address.
-        std::shared_ptr<const HistoricSession> row;
         // The entry made, in the same block: a list shares it through the record, which it
         // keeps while it holds the entry, rather than through a block of its own. Last, as a
         // lookup reads only its id.
         SearchEntry made; // never changed once made
 
         const QString& id() const { return apart && apart->id ? *apart->id : made.id; }
+        // Immutable, and shared with its owner where it has one: the very record again is
+        // then known equal by its address. Held by the entry, whose session is the row's first
+        // part, but where it is held apart.
+        const HistoricSession& row() const
+        {
+            static_assert(std::is_standard_layout_v<HistoricSession>);
+            if (apart && apart->row)
+                return *apart->row;
+            return *reinterpret_cast<const HistoricSession*>(&*made.session);
+        }
         bool matches(const Parts& parts) const;
     };
 
