@@ -8,11 +8,12 @@ bool SearchEntryCache::Kept::matches(const Parts& parts) const
 {
     // The cheap and most changeable parts first.
     if (mark != parts.mark || isHidden != parts.isHidden || folderExists != parts.folderExists ||
-        (apart != nullptr) != (parts.tile || parts.ownName || parts.projectName))
+        (apart == nullptr && Apart::hasAny(parts)))
         return false;
     if (apart && !Apart::same(apart.get(), parts))
         return false;
-    return row.get() == parts.row || *row == *parts.row;
+    const HistoricSession& held = row();
+    return &held == parts.row || held == *parts.row;
 }
 
 const std::shared_ptr<SearchEntryCache::Kept>& SearchEntryCache::find(const QString& id) const
@@ -25,13 +26,14 @@ const std::shared_ptr<SearchEntryCache::Kept>& SearchEntryCache::find(const QStr
     constexpr std::size_t aheadID = 8;
     if (at + aheadKept < m_askedBefore.size()) {
         const auto* kept = reinterpret_cast<const char*>(m_askedBefore[at + aheadKept].get());
-        // What comes before the entry, which is last.
-        for (std::size_t line = 0; line < sizeof(Kept) - sizeof(SearchEntry); line += 64)
+        // What comes before the entry, which is last, and the entry's id, which lies near the
+        // entry's start: the record's first two lines.
+        for (std::size_t line = 0; line < 128; line += 64)
             __builtin_prefetch(kept + line);
     }
     if (at + aheadID < m_askedBefore.size())
-        __builtin_prefetch(m_askedBefore[at + aheadID]->id.constData());
-    if (at < m_askedBefore.size() && !m_askedBefore[at]->replaced && m_askedBefore[at]->id == id)
+        __builtin_prefetch(m_askedBefore[at + aheadID]->id().constData());
+    if (at < m_askedBefore.size() && !m_askedBefore[at]->replaced && m_askedBefore[at]->id() == id)
         return m_askedBefore[at];
     const auto it = m_kept.constFind(id);
     return it == m_kept.constEnd() ? none : *it;

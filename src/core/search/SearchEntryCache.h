@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -60,12 +61,12 @@ public:
             const Kept& kept = *m_askedBefore[at];
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
-            const Session& made = kept.row->session;
+            const Session& made = kept.row().session;
             if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() &&
                 made.id.constData() == session.data() && made.id.size() == session.size())
-                return kept.id;
-            const QString& before = kept.id;
+                return kept.id();
+            const QString& before = kept.id();
             const QStringView view(before);
             if (view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
@@ -104,11 +105,20 @@ public:
         if (found)
             found->replaced = true;
         ++m_madeCount;
+        SearchEntry made = make(parts);
+        const bool idIsEntrys = made.id == id;
+        // The entry's session is the owned row's own where the entry shares it: the entry then
+        // keeps the row, which need not be held again.
+        const bool entryHoldsRow = parts.rowOwner && &*made.session == &parts.row->session;
         auto kept = std::make_shared<Kept>(Kept{
-            id, m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
-            parts.mark, Apart::of(parts),
-            parts.rowOwner ? *parts.rowOwner : std::make_shared<const HistoricSession>(*parts.row),
-            make(parts)});
+            m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
+            parts.mark,
+            Apart::of(parts, idIsEntrys ? std::nullopt : std::optional<QString>(id),
+                      entryHoldsRow ? nullptr
+                      : parts.rowOwner
+                          ? *parts.rowOwner
+                          : std::make_shared<const HistoricSession>(*parts.row)),
+            std::move(made)});
         m_kept.insert(id, kept);
         m_asked.push_back(kept);
         const SearchEntry* entry = &kept->made;
@@ -134,35 +144,45 @@ public:
 
 private:
     // The board's tile and the user's names an entry was made with, held apart: of a long
-    // history only the few sessions on the board have a tile, and only a few are named.
+    // history only the few sessions on the board have a tile, and only a few are named. So is
+    // the id a record is kept under where its entry's own id is not that very text, which the
+    // index never has it be, and the row where the entry does not hold it (one with a tile, or
+    // one its owner did not give).
     struct Apart {
         std::optional<TrackedSession> tile;
         std::optional<CustomName> ownName;
         std::optional<CustomName> projectName;
+        std::optional<QString> id;
+        std::shared_ptr<const HistoricSession> row;
 
-        // None when the parts have no tile and neither name.
-        static std::unique_ptr<const Apart> of(const Parts& parts)
+        // None when the parts have no tile and neither name, and no id or row is given.
+        static std::unique_ptr<const Apart> of(const Parts& parts, std::optional<QString> id,
+                                               std::shared_ptr<const HistoricSession> row)
         {
-            if (!parts.tile && !parts.ownName && !parts.projectName)
+            if (!hasAny(parts) && !id && !row)
                 return nullptr;
             return std::make_unique<const Apart>(Apart{
                 parts.tile ? std::optional<TrackedSession>(*parts.tile) : std::nullopt,
-                parts.ownName, parts.projectName});
+                parts.ownName, parts.projectName, std::move(id), std::move(row)});
+        }
+        static bool hasAny(const Parts& parts)
+        {
+            return parts.tile || parts.ownName || parts.projectName;
         }
         static bool same(const Apart* apart, const Parts& parts)
         {
-            if (!apart)
-                return !parts.tile && !parts.ownName && !parts.projectName;
+            if (!apart || (!apart->tile && !apart->ownName && !apart->projectName))
+                return !hasAny(parts);
             return apart->tile.has_value() == (parts.tile != nullptr) &&
                    apart->ownName == parts.ownName && apart->projectName == parts.projectName &&
                    (!parts.tile || *apart->tile == *parts.tile);
         }
     };
 
-    // What a lookup and the cheap tests read comes first; the round, the flags and the mark
-    // share eight bytes, so that a past session's record and its entry fit a smaller block.
+    // What the cheap tests read comes first; the round, the flags and the mark share eight
+    // bytes, so that a past session's record and its entry fit a smaller block. The id it is
+    // kept under is its entry's, held once.
     struct Kept {
-        QString id;
         std::uint32_t round = 0;
         bool replaced : 1 = false;   // by an entry made again under its id
         bool idIsRowKey : 1 = false; // the id is the row's provider id, ":" and session id
@@ -170,14 +190,22 @@ private:
         bool isHidden : 1 = false;
         SearchMark mark = SearchMark::quiet;
         std::unique_ptr<const Apart> apart;
-        // Immutable, and shared with its owner where it has one: the very record again is
-        // then known equal by its address.
-        std::shared_ptr<const HistoricSession> row;
         // The entry made, in the same block: a list shares it through the record, which it
         // keeps while it holds the entry, rather than through a block of its own. Last, as a
-        // lookup reads none of it.
+        // lookup reads only its id.
         SearchEntry made; // never changed once made
 
+        const QString& id() const { return apart && apart->id ? *apart->id : made.id; }
+        // Immutable, and shared with its owner where it has one: the very record again is
+        // then known equal by its address. Held by the entry, whose session is the row's first
+        // part, but where it is held apart.
+        const HistoricSession& row() const
+        {
+            static_assert(std::is_standard_layout_v<HistoricSession>);
+            if (apart && apart->row)
+                return *apart->row;
+            return *reinterpret_cast<const HistoricSession*>(&*made.session);
+        }
         bool matches(const Parts& parts) const;
     };
 

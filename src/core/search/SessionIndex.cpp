@@ -297,7 +297,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         const ClaudeCodeHistory::File& file = work[done];
         Owner summary = m_history->sharedSession(file, hostID, appID, threadID, m_folderExists);
         ++m_transcriptsChanged;
-        const auto held = m_transcripts.find(file.sessionID);
+        const auto held = m_transcripts.find(QStringView(file.sessionID));
         if (!summary) {
             unreadable.insert(file.sessionID);
             if (held != m_transcripts.end()) {
@@ -305,15 +305,15 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
                 m_orderLost = true;
             }
         } else if (held == m_transcripts.end()) {
-            const auto at =
-                m_transcripts.emplace(file.sessionID, Transcript{std::move(summary), token}).first;
+            const auto at = m_transcripts.insert(Transcript{std::move(summary), token}).first;
             m_unordered.push_back({&*at});
-        } else if (held->second.summary == summary || *held->second.summary == *summary) {
+        } else if (held->summary == summary || *held->summary == *summary) {
             // The summary held stays: the entries made of it share it, and a new copy would
             // leave them holding the old one beside it.
-            held->second.readBy = token;
+            held->readBy = token;
         } else {
-            held->second = Transcript{std::move(summary), token};
+            held->summary = std::move(summary);
+            held->readBy = token;
         }
         const Date now = m_clock->now();
         if (pace.due(now)) {
@@ -324,7 +324,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
 
     // What this read did not list is gone from the disk.
     if (std::erase_if(m_transcripts,
-                      [&](const auto& item) { return item.second.readBy != token; }) > 0) {
+                      [&](const Transcript& item) { return item.readBy != token; }) > 0) {
         m_orderLost = true;
         ++m_transcriptsChanged;
     }
@@ -334,7 +334,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         // Every transcript listed, and every live session, keeps its marks.
         const QSet<QString> live = liveClaudeCodeIDs();
         const auto keeps = [&](const QString& id) {
-            return m_transcripts.contains(id) || unreadable.contains(id) || live.contains(id);
+            return m_transcripts.contains(QStringView(id)) || unreadable.contains(id) || live.contains(id);
         };
         m_hostIDs->keepOnly(keeps);
         m_hostIDs->saveIfChanged();

@@ -14,6 +14,8 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringView>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace purrlot {
@@ -176,17 +178,33 @@ private:
     // a walk down a tree of scattered nodes for every transcript read.
     // The summary is immutable: a new one replaces it, so that the entries made of it can
     // share it and know it unchanged by its address.
+    // Found by the id its summary's session holds, which is its file's, rather than by a copy of
+    // that id in each node: the summary and the read token change in place, as a new summary
+    // of the same transcript has the same id.
     struct Transcript {
-        Owner summary;
-        std::int64_t readBy = 0; // the token of the read that last gave it
-    };
-    std::unordered_map<QString, Transcript> m_transcripts;
-    // A summary and the id it is held under, as the map holds them: one pointer a summary.
-    struct Held {
-        const std::pair<const QString, Transcript>* item;
+        mutable Owner summary; // never null
+        mutable std::int64_t readBy = 0; // the token of the read that last gave it
 
-        const QString& id() const { return item->first; }
-        const Owner* summary() const { return &item->second.summary; }
+        const QString& id() const { return summary->session.id; }
+    };
+    struct ByID {
+        using is_transparent = void;
+        std::size_t operator()(QStringView id) const { return qHash(id); }
+        std::size_t operator()(const Transcript& t) const { return qHash(QStringView(t.id())); }
+    };
+    struct SameID {
+        using is_transparent = void;
+        bool operator()(const Transcript& a, const Transcript& b) const { return a.id() == b.id(); }
+        bool operator()(QStringView id, const Transcript& t) const { return id == t.id(); }
+        bool operator()(const Transcript& t, QStringView id) const { return t.id() == id; }
+    };
+    std::unordered_set<Transcript, ByID, SameID> m_transcripts;
+    // A summary and the id it is held under, as the set holds them: one pointer a summary.
+    struct Held {
+        const Transcript* item;
+
+        const QString& id() const { return item->id(); }
+        const Owner* summary() const { return &item->summary; }
     };
     // Every summary held, in the order of their ids, so that a merge need not sort them.
     const std::vector<Held>& ordered();

@@ -3,6 +3,7 @@
 #include "core/base/Date.h"
 #include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
+#include "core/base/TextList.h"
 #include "core/session/Session.h"
 
 #include <QString>
@@ -25,7 +26,7 @@ struct HistoricSession {
     MaybeText firstPrompt;
     MaybeText lastPrompt;
     MaybeText folder;
-    QStringList candidateFolders;
+    TextList candidateFolders;
     MaybeText entrypoint;
     MaybePath transcript; // the transcript file's path
     MaybeDate transcriptModified;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace purrlot;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -341,6 +342,63 @@ TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
     records.pop_back();
     run();
     EXPECT_EQ(cache.size(), 1); // what is no longer listed is let go
+}
+
+// The cache keeps a record under the id it is given, and holds that id once, in the entry made,
+// when the entry's id is that text; and the row it was made of once, in the entry, when the
+// entry's session is the owned row's own. Wherever either is held, the record must be found
+// under its id and its row compared, round after round: an equal row reuses it, a changed one
+// has it made again.
+TEST(SessionIndexEntries, CacheFindsARecordUnderItsIdAndComparesItsRowWhereverHeld)
+{
+    const struct {
+        const char* name;
+        QString entryID;
+        bool owned;  // the row is given with its owner
+        bool shares; // the entry's session is the row's own
+    } cases[] = {
+        {"the id it is kept under, the row in the entry", u"claude-chat:a"_s, true, true},
+        {"another id, the row in the entry", u"other:b"_s, true, true},
+        {"an owned row whose session the entry copies", u"claude-chat:a"_s, true, false},
+        {"a row without its owner", u"claude-chat:a"_s, false, false},
+        {"an empty id, a row without its owner", QString(), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchEntryCache cache;
+        std::uint64_t made = 0;
+        const auto round = [&](const std::shared_ptr<const HistoricSession>& row) {
+            const SearchEntryCache::Parts parts{.row = row.get(),
+                                                .rowOwner = c.owned ? &row : nullptr};
+            const auto make = [&](const SearchEntryCache::Parts& p) {
+                return SearchEntry{
+                    .id = c.entryID,
+                    .session = c.shares ? SharedSession(std::shared_ptr<const Session>(
+                                              *p.rowOwner, &p.row->session))
+                                        : SharedSession(p.row->session),
+                    .title = u"made"_s};
+            };
+            cache.begin();
+            // The row's own texts, as the index asks with them.
+            const QString id = cache.idFor(row->session.providerID, row->session.id, &row->session);
+            EXPECT_EQ(id, u"claude-chat:a"_s);
+            EXPECT_EQ(cache.shared(id, parts, make)->id, c.entryID);
+            // Asked for again under another id: a record of its own.
+            EXPECT_EQ(cache.shared(u"claude-chat:z"_s, parts, make)->id, c.entryID);
+            cache.end();
+            EXPECT_EQ(cache.size(), 2);
+            return cache.madeCount() - std::exchange(made, cache.madeCount());
+        };
+        auto row = std::make_shared<const HistoricSession>(record(chat, "a", now - 10, S("Alpha")));
+        EXPECT_EQ(round(row), 2u);
+        EXPECT_EQ(round(row), 0u);
+        EXPECT_EQ(round(row), 0u);
+        row = std::make_shared<const HistoricSession>(*row); // equal, held apart
+        EXPECT_EQ(round(row), 0u);
+        row = std::make_shared<const HistoricSession>(record(chat, "a", now - 10, S("Beta")));
+        EXPECT_EQ(round(row), 2u);
+        EXPECT_EQ(round(row), 0u);
+    }
 }
 
 // The record the cache keeps of an entry holds its tile and the user's names apart: a tile or a

@@ -451,6 +451,41 @@ TEST_F(SessionIndexTest, CompleteReadDropsVanishedTranscriptsAndPrunesTheStores)
     EXPECT_TRUE(home.exists(HostIDStore::file(home.paths())));
 }
 
+// The index finds what it holds of a transcript by the id of its summary's session: a read
+// after transcripts came and went must hold each that is there once, and none that is gone,
+// as a fresh index reading the same files does.
+TEST_F(SessionIndexTest, ARereadHoldsWhatAFreshReadHolds)
+{
+    writeTranscripts(4);
+    makeIndex();
+    Updates first;
+    index->open(snapshot(), start, first.publish());
+    first.waitForDone();
+    index->close();
+
+    const QString folder = home.path() + QStringLiteral("/.claude/projects/-home-u-app/");
+    QFile::remove(folder + uuid(3) + QStringLiteral(".jsonl"));
+    writeTranscripts(1, 5);
+    const auto published = [&] {
+        Updates updates;
+        index->open(snapshot(), start + 20, updates.publish());
+        return updates.waitForDone().back().entries;
+    };
+    clock.set(start + 20, 0);
+    const std::shared_ptr<const SearchEntries> reread = published();
+    index->close();
+    index.reset();
+    makeIndex();
+    const std::shared_ptr<const SearchEntries> fresh = published();
+
+    QStringList ids;
+    for (const SearchEntry& e : *reread)
+        ids << e.session->id;
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{uuid(0), uuid(1), uuid(2), uuid(5)}));
+    EXPECT_EQ(*reread, *fresh);
+}
+
 TEST_F(SessionIndexTest, RefreshDuringAReadComesAfterItsLastUpdate)
 {
     writeTranscripts(30);
