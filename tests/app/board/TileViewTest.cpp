@@ -601,7 +601,7 @@ TEST(TileView, ARenameShowsTheStartOfALongName)
         QLineEdit* field;
         QString text;
     };
-    for (const Field f : {Field{"title", view.titleField(), longTitle},
+    for (const Field& f : {Field{"title", view.titleField(), longTitle},
                           Field{"subtitle", view.subtitleField(), longSubtitle}}) {
         SCOPED_TRACE(f.name);
         ASSERT_EQ(f.field->text(), f.text);

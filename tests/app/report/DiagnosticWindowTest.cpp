@@ -211,8 +211,9 @@ TEST(DiagnosticWindow, SaveOffersTheDocumentsFolderElseTheHome)
         const test::ScopedEnv homeVariable("HOME", QFile::encodeName(home.path()));
         const test::ScopedEnv config("XDG_CONFIG_HOME",
                                      QFile::encodeName(home.path() + QStringLiteral("/.config")));
-        if (documents)
+        if (documents) {
             ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/Documents")));
+        }
         Harness h(true);
         h.finish();
         h.window->show(*h.purrlot);

@@ -101,8 +101,9 @@ TEST(SettingsWatch, AFileWrittenIntoAFolderMadeAfterStartIsReadAndTold)
     for (const char* missing : {".config/Purrlot", ".config"}) {
         SCOPED_TRACE(missing);
         test::TempHome home;
-        if (QString::fromLatin1(missing) == QStringLiteral(".config/Purrlot"))
+        if (QString::fromLatin1(missing) == QStringLiteral(".config/Purrlot")) {
             ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("/.config")));
+        }
         Settings settings{home.paths().settingsFile()};
         SettingsWatch watch{settings};
         int told = 0;

@@ -128,7 +128,8 @@ TEST(DockIcon, TheWindowSystemGetsSmallSizesThatLookLikeTheFullDrawing)
                                            int((shrunk.pixel(x, y) >> shift) & 0xff));
         // On average within a few levels of 255 per channel: edges differ by a fraction.
         EXPECT_LT(difference / (size.width() * size.height() * 4), 12.0);
-        if (size.width() >= 32)
+        if (size.width() >= 32) {
             EXPECT_EQ(pixelAtCell(small, 0), colourOf(palette(S::blocked).accent));
+        }
     }
 }

@@ -60,8 +60,9 @@ TEST(TextList, ReadsTheTextsGivenWhateverBecomesOfTheirList)
             TextList assigned;
             assigned = copied;
             const TextList moved(std::move(copied));
-            if (!c.texts.isEmpty()) // two lists of none share nothing, yet count as sharing
+            if (!c.texts.isEmpty()) { // two lists of none share nothing, yet count as sharing
                 EXPECT_EQ(list.list().isSharedWith(given), making.fills);
+            }
             given.append(u"/more"_s);
             given = QStringList();
             for (const TextList* held : {&list, static_cast<const TextList*>(&assigned), &moved}) {

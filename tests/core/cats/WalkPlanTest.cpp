@@ -195,8 +195,9 @@ TEST(WalkPlan, HopShape)
         s.hopHeight = r.height;
         WalkPlan::shape(s);
         EXPECT_EQ(s.air.has_value(), r.air.has_value()) << r.hop;
-        if (r.air && s.air)
+        if (r.air && s.air) {
             EXPECT_NEAR(*s.air, *r.air, 1e-12);
+        }
         EXPECT_NEAR(s.squash, r.squash, 1e-12) << r.hop;
         EXPECT_NEAR(s.lift, r.lift, 1e-12) << r.hop;
     }

@@ -473,8 +473,9 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     constexpr int files = 100'000;
     for (int i = 0; i < files; ++i) {
         const QString folder = blobs + QStringLiteral("/1/%1").arg(i % 256, 2, 16, QChar(u'0'));
-        if (i < 256)
+        if (i < 256) {
             ASSERT_TRUE(QDir().mkpath(folder));
+        }
         const int fd = ::open(QFile::encodeName(folder + u'/' + QString::number(i, 16)).constData(),
                               O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);

@@ -727,10 +727,11 @@ TEST(ClaudeConversations, LogsAndTablesOfSeveralValuesReadTheSameInEveryOrder)
         for (const Conversation& c : ClaudeConversations::read(root)) {
             names[c.id] = c.name;
             ++count;
-            if (c.id.endsWith(u"000000000001")) // its transcript moved it on
+            if (c.id.endsWith(u"000000000001")) { // its transcript moved it on
                 EXPECT_EQ(c.activityAt,
                           *ClaudeConversations::parseTimestamp(u"2025-03-01T11:59:10Z"))
                     << folder.toStdString();
+            }
         }
         const auto id = [](int n) {
             return QStringLiteral("c0ffee00-0000-4000-8000-00000000000") + QString::number(n);

@@ -30,8 +30,9 @@ TEST(X11ImagesBySocket, AskedForWhileConnectingAndNeverHandedDown)
         EXPECT_EQ(qgetenv(name), c.whileConnecting);
         images.connected();
         EXPECT_EQ(qEnvironmentVariableIsSet(name), c.after.has_value());
-        if (c.after)
+        if (c.after) {
             EXPECT_EQ(qgetenv(name), *c.after);
+        }
     }
     qunsetenv(name);
 }
