@@ -37,6 +37,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace purrlot;
@@ -107,23 +108,27 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The floor of a cold catalogue: open each file, read its last MiB (the most the title reader
-// reads), close it.
-std::uint64_t readLastMiB(const std::vector<QByteArray>& paths)
+// The last MiB (the most the title reader reads) of a file just opened, which it closes: the
+// bytes are in the buffer returned, their count beside them.
+std::pair<const char*, qsizetype> readLastMiBAndClose(int fd)
 {
     static std::vector<char> buffer(1024 * 1024);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        throw std::runtime_error("cannot read a bench file");
+    const off_t start = st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
+    const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
+    ::close(fd);
+    return {buffer.data(), n > 0 ? qsizetype(n) : 0};
+}
+
+// The floor of a cold catalogue: open each file, read its last MiB, close it.
+std::uint64_t readLastMiB(const std::vector<QByteArray>& paths)
+{
     std::uint64_t total = 0;
-    for (const QByteArray& path : paths) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            throw std::runtime_error("cannot read a bench file");
-        const off_t start =
-            st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
-        const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
-        total += n > 0 ? std::uint64_t(n) : 0;
-        ::close(fd);
-    }
+    for (const QByteArray& path : paths)
+        total += std::uint64_t(
+            readLastMiBAndClose(::open(path.constData(), O_RDONLY | O_CLOEXEC)).second);
     return total;
 }
 
@@ -372,7 +377,6 @@ void BM_RealSizedCold(benchmark::State& state, bool disk)
 // ends, close it. No line is parsed and no record made: how near the floor a catalogue can come.
 std::uint64_t leastCatalogue(const QString& home)
 {
-    static std::vector<char> buffer(1024 * 1024);
     std::uint64_t places = 0;
     const QByteArray projects = QFile::encodeName(home + QStringLiteral("/.claude/projects"));
     DIR* top = ::opendir(projects.constData());
@@ -392,17 +396,10 @@ std::uint64_t leastCatalogue(const QString& home)
             struct stat listed {};
             if (::fstatat(folder, entry->d_name, &listed, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            struct stat st {};
-            if (fd < 0 || ::fstat(fd, &st) != 0)
-                throw std::runtime_error("cannot read a bench file");
-            const off_t start =
-                st.st_size > off_t(buffer.size()) ? st.st_size - off_t(buffer.size()) : 0;
-            const ssize_t n = ::pread(fd, buffer.data(), std::size_t(st.st_size - start), start);
-            ::close(fd);
-            const qsizetype size = n > 0 ? qsizetype(n) : 0;
+            const auto [bytes, size] = readLastMiBAndClose(
+                ::openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
             for (qsizetype from = 0; from < size;) {
-                const MarkerScan::Hits hits = MarkerScan::titleEnds(buffer.data(), from, size);
+                const MarkerScan::Hits hits = MarkerScan::titleEnds(bytes, from, size);
                 places += std::uint64_t(std::popcount(hits.places));
                 if (hits.next <= from)
                     break;

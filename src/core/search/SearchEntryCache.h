@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -201,7 +202,9 @@ private:
         // part, but where it is held apart.
         const HistoricSession& row() const
         {
-            static_assert(std::is_standard_layout_v<HistoricSession>);
+            // The session is the row's first member, so the row begins where the session does.
+            static_assert(std::is_standard_layout_v<HistoricSession> &&
+                          offsetof(HistoricSession, session) == 0);
             if (apart && apart->row)
                 return *apart->row;
             return *reinterpret_cast<const HistoricSession*>(&*made.session);
