@@ -44,12 +44,8 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Device, inode, type, size and time of change: a file replaced or rewritten differs in one.
-QByteArray stampOf(const QString& file)
+QByteArray stampOf(const struct stat& st)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
-        return {};
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino)) +
            ':' + QByteArray::number(quint64(st.st_mode)) + ':' +
            QByteArray::number(qint64(st.st_size)) + ':' +
@@ -59,14 +55,40 @@ QByteArray stampOf(const QString& file)
            QByteArray::number(qint64(st.st_ctim.tv_nsec));
 }
 
-// A FIFO or a device at the path would block the open or stream for ever, and a link may lead
-// anywhere: only a regular file within the stores' cap is read, opened without blocking or
-// following a link.
-FileRead readFile(const QString& file)
+// Device, inode, type, size and time of change: a file replaced or rewritten differs in one.
+// A link's stamp holds its target's too, whose values are the ones read.
+QByteArray stampOf(const QString& file)
+{
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return {};
+    QByteArray stamp = stampOf(st);
+    if (S_ISLNK(st.st_mode) && ::stat(native.constData(), &st) == 0)
+        stamp += '>' + stampOf(st);
+    return stamp;
+}
+
+// A FIFO or a device at the path would block the open or stream for ever: only a regular file
+// within the stores' cap is read, opened without blocking. People keep their settings in a
+// dotfiles folder and link them here, so a link is followed for reading, but only to a file of
+// the user's own; it is never written through (see `Settings::load`).
+FileRead readFile(const QString& file, bool* linked)
 {
     using Kind = FileRead::Kind;
-    const StoreFile::Bytes stored =
+    StoreFile::Bytes stored =
         StoreFile::readBytes(file, StoreFile::maxSize, StoreFile::Links::refuse);
+    *linked = stored.kind == StoreFile::Bytes::Kind::link;
+    if (*linked) {
+        stored = StoreFile::readBytes(file, StoreFile::maxSize, StoreFile::Links::follow);
+        if (stored.kind == StoreFile::Bytes::Kind::read && stored.othersFile)
+            return {
+                Kind::unreadable,
+                {},
+                QStringLiteral("%1 is a link to another user's file, which is not read").arg(file)};
+        if (stored.kind == StoreFile::Bytes::Kind::missing)
+            return {Kind::unreadable, {}, QStringLiteral("%1 is a link to nothing").arg(file)};
+    }
     switch (stored.kind) {
     case StoreFile::Bytes::Kind::read:
         break;
@@ -191,7 +213,17 @@ QString Settings::refusal() const
 
 void Settings::load()
 {
-    const FileRead read = readFile(m_shared->file);
+    bool linked = false;
+    FileRead read = readFile(m_shared->file, &linked);
+    // A linked file is the user's own place: what it holds is read, but it is never moved aside
+    // nor replaced. Our writes never go through a link (one planted there would lead them into
+    // someone else's place), so changes made here last only as long as the program runs.
+    if (linked && read.kind == FileRead::Kind::notOurs)
+        read = {FileRead::Kind::unreadable, {}, read.reason};
+    if (linked && read.kind == FileRead::Kind::object && m_shared->refusal.isEmpty())
+        m_shared->refusal = QStringLiteral("%1 is a link; its settings are read, but changes "
+                                           "made in Purrlot last only until it quits")
+                                .arg(m_shared->file);
     switch (read.kind) {
     case FileRead::Kind::missing:
         m_shared->values.clear();

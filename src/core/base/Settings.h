@@ -25,8 +25,9 @@ template <typename T> struct Setting {
 // The user's settings: a JSON object in one file (~/.config/Purrlot/settings.json), so that a
 // Boolean, a number and a string keep their JSON types. Keys are the program's dotted names
 // ("cats.whenWaiting"), stored flat. The file is read only when it is a regular file within the
-// stores' size cap, opened without blocking and without following a link; it is written in one
-// step, with what another program wrote since it was read kept under our own changes.
+// stores' size cap, opened without blocking; a link is followed to a file of the user's own for
+// reading, never for writing. It is written in one step, with what another program wrote since
+// it was read kept under our own changes.
 //
 // `set()` is the one writer: it stores a value, writes the file and tells the readers which key
 // changed. A file that another program rewrote is read again by `reload()`, which tells of each

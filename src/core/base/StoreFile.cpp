@@ -71,7 +71,7 @@ Bytes readBytes(const QString& path, qint64 maxBytes, Links links)
         filled += got;
     }
     bytes.truncate(filled);
-    return {Kind::read, bytes, {}};
+    return {Kind::read, bytes, {}, st.st_uid != ::geteuid()};
 }
 
 namespace {

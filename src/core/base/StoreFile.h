@@ -23,6 +23,8 @@ struct Bytes {
     Kind kind = Kind::missing;
     QByteArray bytes;
     QString error; // the system's words, for `failed`
+    // The file read belongs to another user: what a followed link led to may be anyone's.
+    bool othersFile = false;
 };
 enum class Links { follow, refuse };
 

@@ -202,6 +202,62 @@ TEST(Settings, NeverWritesThroughALinkNorIntoAFolderNotOurs)
         }
     }
 }
+// People keep their settings in a dotfiles folder and link them into place: the values are read
+// through the link and follow the file as it is edited, but nothing is written through the link
+// or moved aside in its place, and the refusal says both.
+TEST(Settings, ALinkToTheUsersOwnFileIsReadButNeverWritten)
+{
+    test::TempHome home;
+    const QString file = home.paths().settingsFile();
+    const QString kept = home.write(QStringLiteral("dotfiles/purrlot.json"), R"({"columns": 7})");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(QFile::link(kept, file));
+
+    Settings settings(file);
+    EXPECT_EQ(settings.get(columns), 7);
+    EXPECT_TRUE(settings.refusal().contains(QStringLiteral("is a link")))
+        << settings.refusal().toStdString();
+    EXPECT_TRUE(settings.refusal().contains(QStringLiteral("settings are read")));
+
+    settings.set(columns, 3);
+    EXPECT_FALSE(settings.sync());
+    EXPECT_EQ(settings.get(columns), 3) << "the change holds while the program runs";
+    EXPECT_EQ(home.read(kept), QByteArray(R"({"columns": 7})"));
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+
+    // An edit of the linked file is read again, under the change not saved.
+    home.write(QStringLiteral("dotfiles/purrlot.json"), R"({"columns": 9, "other": 2})");
+    settings.reload();
+    EXPECT_EQ(settings.value(QStringLiteral("other")).toInt(), 2);
+
+    // A linked file that is not a settings file stays where it is, and so does the link.
+    test::TempHome bad;
+    const QString badFile = bad.paths().settingsFile();
+    const QString badKept = bad.write(QStringLiteral("dotfiles/purrlot.json"), "[1, 2]");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(badFile).path()));
+    ASSERT_TRUE(QFile::link(badKept, badFile));
+    Settings badSettings(badFile);
+    EXPECT_EQ(badSettings.get(columns), 4);
+    EXPECT_TRUE(QFileInfo(badFile).isSymLink());
+    EXPECT_FALSE(bad.exists(badFile + QStringLiteral(".bad")));
+    EXPECT_EQ(bad.read(badKept), QByteArray("[1, 2]"));
+    EXPECT_FALSE(badSettings.refusal().isEmpty());
+
+    // Another user's file at the end of a link is not read: its values would be theirs.
+    if (::geteuid() == 0) {
+        test::TempHome theirs;
+        const QString theirFile = theirs.paths().settingsFile();
+        const QString planted =
+            theirs.write(QStringLiteral("other/settings.json"), R"({"columns": 8})");
+        ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(theirFile).path()));
+        ASSERT_TRUE(QFile::link(planted, theirFile));
+        Settings theirSettings(theirFile);
+        EXPECT_EQ(theirSettings.get(columns), 4);
+        EXPECT_TRUE(theirSettings.refusal().contains(QStringLiteral("another user's")));
+    }
+}
+
 namespace {
 
 using namespace std::chrono_literals;
