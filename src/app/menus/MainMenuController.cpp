@@ -443,7 +443,7 @@ void MainMenuController::sendFeedback()
     if (!m_hooks.links.support)
         return;
     const QString subject = MainMenuLayout::feedbackSubject(
-        BoardDetails::programVersion(), BoardDetails::programBuild(), BoardDetails::systemName());
+        BoardDetails::programVersion(), BoardDetails::programBuild(), BoardDetails::systemText());
     openUrl(QUrl(MainMenuLayout::feedbackLink(*m_hooks.links.support, subject), QUrl::StrictMode));
 }
 

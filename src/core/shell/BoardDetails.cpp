@@ -2,6 +2,7 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/ForeignFile.h"
+#include "core/base/KeyNames.h"
 #include "core/base/Settings.h"
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/model/PurrlotModel.h"
@@ -228,14 +229,14 @@ QString systemPlatform()
     return systemPlatform(QFileInfo::exists(etc) ? etc : QStringLiteral("/usr/lib/os-release"));
 }
 
-QString systemName(const QString& release)
+QString systemText(const QString& release, const QString& platform)
 {
-    return release.isEmpty() ? QStringLiteral("Linux") : QStringLiteral("Linux ") + release;
+    return release.isEmpty() ? platform : release;
 }
 
-QString systemName()
+QString systemText()
 {
-    return systemName(systemRelease());
+    return systemText(systemRelease(), systemPlatform());
 }
 
 Facts programFacts()
@@ -246,7 +247,7 @@ Facts programFacts()
     const ClaudeAppCache::Install app = ClaudeAppCache::install(AppPaths::system());
     facts.claudeAppVersion = app.version;
     facts.claudeAppPresent = app.present;
-    facts.systemVersion = systemRelease();
+    facts.system = systemText();
     facts.now = Date::now();
     facts.formatTime = localTime;
     return facts;
@@ -255,11 +256,14 @@ Facts programFacts()
 QString text(const PurrlotModel& model, const Settings& settings, const Facts& facts)
 {
     QStringList lines;
-    lines << QStringLiteral("Purrlot ") + orUnknown(facts.version) + QStringLiteral(" (build ") +
-                 orUnknown(facts.build) + u')';
+    // A build that was given no number says nothing of one, as in the diagnostic report.
+    QString program = QStringLiteral("Purrlot ") + orUnknown(facts.version);
+    if (facts.build)
+        program += QStringLiteral(" (build ") + *facts.build + u')';
+    lines << program;
     lines << QStringLiteral("Claude app ") +
                  ClaudeAppCache::describe({facts.claudeAppPresent, facts.claudeAppVersion});
-    lines << systemName(facts.systemVersion);
+    lines << KeyNames::forDesktop(u"macOS ") + facts.system;
     lines << QStringLiteral("window ") + SourceWindows::caseName(SourceWindows::current(settings));
     lines << watchingLine(model, facts.now);
     lines << QString();

@@ -20,11 +20,11 @@ namespace BoardDetails {
 // What the text says about the program and its surroundings, apart from the model.
 struct Facts {
     std::optional<QString> version; // "?" when missing
-    std::optional<QString> build;   // "?" when missing
+    std::optional<QString> build;   // left out when this build was given no number
     std::optional<QString> claudeAppVersion;
     // The app's data folder holds something, whether or not its version is known.
     bool claudeAppPresent = false;
-    QString systemVersion; // the release of Linux this runs on; empty when unknown
+    QString system; // the system as the diagnostic report names it (`systemText`)
     Date now;
     // A moment as the user reads it: their locale, abbreviated date and short time.
     std::function<QString(Date)> formatTime;
@@ -42,9 +42,11 @@ QString systemRelease();
 // alone without a version, "linux" when the file names none; no host or kernel.
 QString systemPlatform(const QString& osReleasePath);
 QString systemPlatform();
-// "Linux", then the release this machine's os-release names.
-QString systemName();
-QString systemName(const QString& release);
+// The system's release as os-release names it ("Debian GNU/Linux 12 (bookworm)"); the
+// platform's short name ("arch") when the release names nothing. One text for the board
+// details, the diagnostic report and the feedback subject, so that they never disagree.
+QString systemText(const QString& release, const QString& platform);
+QString systemText();
 
 // The program's own version and build number, as this build knows them.
 std::optional<QString> programVersion();

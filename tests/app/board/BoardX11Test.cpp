@@ -509,8 +509,7 @@ TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
     EXPECT_TRUE(waitUntil([&] { return clipboard().contains(QStringLiteral("\n\n12 tiles\n\n")); }))
         << clipboard().toStdString();
     const QString demo = clipboard();
-    EXPECT_TRUE(
-        demo.startsWith(QStringLiteral("Purrlot 0.1 (build ?)\nClaude app not found\nLinux")))
+    EXPECT_TRUE(demo.startsWith(QStringLiteral("Purrlot 0.1\nClaude app not found\nThe system ")))
         << demo.toStdString();
     EXPECT_TRUE(demo.contains(QStringLiteral("\nwindow day\nwatching: ")));
     EXPECT_EQ(demo.count(QStringLiteral("\n    status: ")), 12);

@@ -147,8 +147,8 @@ TEST(DiagnosticReportCanary, NothingPlantedShowsInTheReport)
 
     Facts facts;
     facts.purrlotVersion = QStringLiteral("1.0 (1)");
-    facts.system =
-        systemText(BoardDetails::systemRelease(osRelease), BoardDetails::systemPlatform(osRelease));
+    facts.system = BoardDetails::systemText(BoardDetails::systemRelease(osRelease),
+                                            BoardDetails::systemPlatform(osRelease));
     facts.window = QStringLiteral("everything");
     facts.enabledSources = {QStringLiteral("claude-code"), QStringLiteral("claude-chat")};
     facts.watching = QStringLiteral("watching: file stream  reads 1 (0 from changes)  events 0  "

@@ -280,8 +280,8 @@ TEST(DiagnosticReport, SystemAndVersionLinesSayWhatIsKnown)
     for (const auto& [bytes, line] : rows) {
         Facts facts = plainFacts();
         const QString file = home.write(QStringLiteral("os-release"), bytes);
-        facts.system =
-            systemText(BoardDetails::systemRelease(file), BoardDetails::systemPlatform(file));
+        facts.system = BoardDetails::systemText(BoardDetails::systemRelease(file),
+                                                BoardDetails::systemPlatform(file));
         const QStringList lines = linesOf(make(facts, home.paths(), now, noProcesses));
         EXPECT_TRUE(lines.contains(line)) << bytes.toStdString();
     }

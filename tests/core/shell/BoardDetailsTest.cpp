@@ -1,6 +1,7 @@
 // The board details text: the program lines, the watching line and one block per tile.
 #include "core/shell/BoardDetails.h"
 
+#include "core/report/DiagnosticReport.h"
 #include "core/session/SourceWindow.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
@@ -26,7 +27,7 @@ BoardDetails::Facts facts(Date now)
     f.version = QStringLiteral("1.4");
     f.build = QStringLiteral("212");
     f.claudeAppVersion = QStringLiteral("0.9.3");
-    f.systemVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    f.system = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     f.now = now;
     f.formatTime = [](Date date) { return QStringLiteral("T%1").arg(date.seconds, 0, 'f', 0); };
     return f;
@@ -34,7 +35,7 @@ BoardDetails::Facts facts(Date now)
 
 const QString header = QStringLiteral("Purrlot 1.4 (build 212)\n"
                                       "Claude app 0.9.3\n"
-                                      "Linux Debian GNU/Linux 12 (bookworm)\n");
+                                      "The system Debian GNU/Linux 12 (bookworm)\n");
 
 // The text from the first tile block on.
 QString blocks(const QString& text)
@@ -69,7 +70,7 @@ TEST(BoardDetails, UnknownVersionsAndNoClaudeApp)
     f.claudeAppVersion.reset();
     const QStringList lines = BoardDetails::text(*model, h.settings, f).split(u'\n');
     ASSERT_GE(lines.size(), 4);
-    EXPECT_EQ(lines[0], QStringLiteral("Purrlot ? (build ?)"));
+    EXPECT_EQ(lines[0], QStringLiteral("Purrlot ?")) << "a build without a number says none";
     EXPECT_EQ(lines[1], QStringLiteral("Claude app not found"));
     f.claudeAppPresent = true; // its data folder holds data, its version is nowhere written
     EXPECT_EQ(BoardDetails::text(*model, h.settings, f).split(u'\n').value(1),
@@ -234,8 +235,27 @@ TEST(BoardDetails, TheSystemIsLinuxAndTheReleaseItsOsReleaseNames)
                    "PRETTY_NAME=Early\n" + QByteArray(1 << 20, 'x') + "\nPRETTY_NAME=Late\n");
     EXPECT_EQ(BoardDetails::systemRelease(huge), QStringLiteral("Early"));
 
-    EXPECT_EQ(BoardDetails::systemName(QStringLiteral("Fedora 40")),
-              QStringLiteral("Linux Fedora 40"));
-    EXPECT_EQ(BoardDetails::systemName(QString()), QStringLiteral("Linux"));
-    EXPECT_TRUE(BoardDetails::systemName().startsWith(QStringLiteral("Linux")));
+    EXPECT_EQ(BoardDetails::systemText(QStringLiteral("Fedora 40"), QStringLiteral("fedora 40")),
+              QStringLiteral("Fedora 40"));
+    EXPECT_EQ(BoardDetails::systemText(QString(), QStringLiteral("arch")), QStringLiteral("arch"));
+}
+
+// The details and the diagnostic report are pasted side by side into one message: the program
+// and the system read the same in both.
+TEST(BoardDetails, SaysTheProgramAndTheSystemAsTheDiagnosticReportDoes)
+{
+    ModelHarness h;
+    auto model = h.makeModel();
+    const QStringList lines =
+        BoardDetails::text(*model, h.settings, BoardDetails::programFacts()).split(u'\n');
+    const DiagnosticReport::Facts report =
+        DiagnosticReport::facts(*model, h.settings, h.time.now());
+    ASSERT_GE(lines.size(), 3);
+    if (const std::optional<QString> build = BoardDetails::programBuild())
+        EXPECT_EQ(lines[0], QStringLiteral("Purrlot ") + *BoardDetails::programVersion() +
+                                QStringLiteral(" (build ") + *build + u')');
+    else
+        EXPECT_EQ(lines[0], QStringLiteral("Purrlot ") + report.purrlotVersion);
+    EXPECT_EQ(lines[2], QStringLiteral("The system ") + report.system);
+    EXPECT_FALSE(report.system.isEmpty());
 }
