@@ -23,7 +23,7 @@ BUILD_DIR := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: deps configure build run test test-core fuzz bench install uninstall clean
+.PHONY: deps configure build program run test test-core fuzz bench install uninstall clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -34,7 +34,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program and what `make install` puts beside it, without the tests and their tools.
+program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target purrlot purrlot_icons
+
+run: program
 	@bash scripts/run.sh $(BUILD_DIR)
 
 # The layering grep, the package check and the fuzzers run first so that ctest's summary
@@ -65,7 +69,7 @@ bench: deps
 	@bash scripts/check-packages.sh build-bench
 	@bash scripts/run-bench.sh build-bench
 
-install: build
+install: program
 	@cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
 
 uninstall:

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace purrlot {
@@ -52,6 +53,22 @@ QString execOf(const QString& entry)
     return {};
 }
 
+// The sections of an ELF file, as readelf names them.
+QStringList sectionsOf(const QString& program)
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
+    if (!readelf.waitForFinished(30000) || readelf.exitCode() != 0)
+        return {};
+    QStringList names;
+    static const QRegularExpression section(QStringLiteral("^\\s*\\[\\s*\\d+\\]\\s+(\\S+)"));
+    for (const QString& line : QString::fromLocal8Bit(readelf.readAll()).split(u'\n')) {
+        if (const QRegularExpressionMatch match = section.match(line); match.hasMatch())
+            names << match.captured(1);
+    }
+    return names;
+}
+
 } // namespace
 
 TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesExactlyThem)
@@ -66,7 +83,7 @@ TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesEx
     for (const QString& other : others)
         home.write(QStringLiteral("my apps/") + other, "another program's");
 
-    test::Installed run;
+    test::Installed run(home);
     ASSERT_TRUE(run.install(prefix)) << run.output.toStdString();
     QStringList expected = installedFiles();
     for (const QString& other : others)
@@ -76,6 +93,11 @@ TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesEx
 
     const QString program = prefix + QStringLiteral("/bin/purrlot");
     EXPECT_TRUE(QFileInfo(program).isExecutable());
+    // A desktop program's size: the debugging information stays in the build folder.
+    const QStringList sections = sectionsOf(program);
+    EXPECT_TRUE(sections.contains(QStringLiteral(".text"))) << sections.join(u' ').toStdString();
+    EXPECT_FALSE(sections.join(u' ').contains(QStringLiteral(".debug")))
+        << sections.join(u' ').toStdString();
     const QString entry = prefix + QStringLiteral("/share/applications/purrlot.desktop");
     EXPECT_EQ(validate(entry), QString());
     EXPECT_EQ(execOf(entry), XdgLoginItem::execArgument(program));
@@ -99,7 +121,7 @@ TEST(Install, AStagedInstallNamesTheProgramAtItsFinalPlace)
 {
     test::TempHome home;
     const QString stage = home.path() + QStringLiteral("/stage");
-    test::Installed run;
+    test::Installed run(home);
     ASSERT_TRUE(run.install(QStringLiteral("/usr/local"), stage)) << run.output.toStdString();
     EXPECT_EQ(test::filesBelow(stage + QStringLiteral("/usr/local")), installedFiles());
     const QString entry = stage + QStringLiteral("/usr/local/share/applications/purrlot.desktop");
@@ -108,6 +130,59 @@ TEST(Install, AStagedInstallNamesTheProgramAtItsFinalPlace)
 
     ASSERT_TRUE(run.uninstall(QStringLiteral("/usr/local"), stage)) << run.output.toStdString();
     EXPECT_EQ(test::filesBelow(stage), QStringList());
+}
+
+} // namespace purrlot
+
+namespace purrlot {
+
+// "Open at login" wrote an entry that starts the installed program: once the program is
+// uninstalled the entry would fail at every login, so it goes too. Any other entry at that name
+// is left: one that starts another copy, one the user linked there, and the home of whoever
+// stages an install.
+TEST(Install, UninstallTakesTheLoginEntryThatStartsTheRemovedProgram)
+{
+    struct Case {
+        const char* name;
+        const char* starts; // "installed": the installed program, else a path below the home
+        bool linked;
+        bool staged;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the entry of the installed program", "installed", false, false, true},
+        {"an entry of the build folder's program", "build/src/app/purrlot", false, false, false},
+        {"a link the user put there", "installed", true, false, false},
+        {"a staged uninstall", "installed", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        const QString prefix = home.path() + QStringLiteral("/my apps");
+        const QString stage = c.staged ? home.path() + QStringLiteral("/stage") : QString();
+        test::Installed run(home);
+        ASSERT_TRUE(run.install(prefix, stage)) << run.output.toStdString();
+
+        const QString program = QString::fromUtf8(c.starts) == QStringLiteral("installed")
+                                    ? prefix + QStringLiteral("/bin/purrlot")
+                                    : home.path() + u'/' + QString::fromUtf8(c.starts);
+        const XdgLoginItem login(home.paths().configHome, program);
+        const QByteArray entry = XdgLoginItem::entry(program);
+        if (c.linked) {
+            const QString kept = home.write(QStringLiteral("dotfiles/purrlot.desktop"), entry);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(login.entryPath()).path()));
+            ASSERT_TRUE(QFile::link(kept, login.entryPath()));
+        } else {
+            home.write(login.entryPath().mid(home.path().size() + 1), entry);
+        }
+
+        ASSERT_TRUE(run.uninstall(prefix, stage)) << run.output.toStdString();
+        EXPECT_EQ(!QFileInfo(login.entryPath()).exists() &&
+                      !QFileInfo(login.entryPath()).isSymLink(),
+                  c.removed)
+            << run.output.toStdString();
+        EXPECT_EQ(run.output.contains(login.entryPath()), c.removed) << run.output.toStdString();
+    }
 }
 
 } // namespace purrlot

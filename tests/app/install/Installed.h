@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempHome.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -9,8 +11,12 @@
 
 namespace purrlot::test {
 
-// What `make install` and `make uninstall` run, for this build, under a prefix of the test's.
+// What `make install` and `make uninstall` run, for this build, under a prefix of the test's,
+// for a user whose home (and so whose login entry) is the test's own.
 struct Installed {
+    explicit Installed(const TempHome& home) : home(home) {}
+
+    const TempHome& home;
     // Its output and error, for a failure's message.
     QString output;
 
@@ -20,6 +26,8 @@ struct Installed {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("DESTDIR"));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.paths().configHome);
         if (!destdir.isEmpty())
             environment.insert(QStringLiteral("DESTDIR"), destdir);
         process.setProcessEnvironment(environment);

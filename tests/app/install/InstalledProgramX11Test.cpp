@@ -15,7 +15,7 @@ using InstalledProgramOnX = test::ProgramOnX;
 TEST_F(InstalledProgramOnX, TheLoginEntryMovesToTheInstalledProgram)
 {
     const QString prefix = m_home.path() + QStringLiteral("/.local");
-    test::Installed run;
+    test::Installed run(m_home);
     ASSERT_TRUE(run.install(prefix)) << run.output.toStdString();
     const QString installed = prefix + QStringLiteral("/bin/purrlot");
 
@@ -39,7 +39,11 @@ TEST_F(InstalledProgramOnX, TheLoginEntryMovesToTheInstalledProgram)
     startProgram();
     test::stop(m_program);
     EXPECT_EQ(m_home.read(fromBuild.entryPath()), XdgLoginItem::entry(installed));
+
+    // Uninstalled, the program could no longer start at login: its entry goes with it.
     EXPECT_TRUE(run.uninstall(prefix)) << run.output.toStdString();
+    EXPECT_FALSE(m_home.exists(fromBuild.entryPath()));
+    EXPECT_TRUE(run.output.contains(fromBuild.entryPath())) << run.output.toStdString();
 }
 
 } // namespace
