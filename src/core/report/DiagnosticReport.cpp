@@ -107,16 +107,11 @@ QString versionText(const std::optional<QString>& version, const std::optional<Q
     return text;
 }
 
-QString systemText(const QString& release, const QString& platform)
-{
-    return release.isEmpty() ? platform : release;
-}
-
 Facts facts(const PurrlotModel& model, const Settings& settings, Date now)
 {
     return facts(model, settings, now,
                  versionText(BoardDetails::programVersion(), BoardDetails::programBuild()),
-                 systemText(BoardDetails::systemRelease(), BoardDetails::systemPlatform()));
+                 BoardDetails::systemText(BoardDetails::systemRelease(), BoardDetails::systemPlatform()));
 }
 
 QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessTable& processes)

@@ -39,9 +39,6 @@ Facts facts(const PurrlotModel& model, const Settings& settings, Date now,
             const QString& purrlotVersion, const QString& system);
 // "1.2 (34)", or "1.2" from a build that was given no number; "?" without a version.
 QString versionText(const std::optional<QString>& version, const std::optional<QString>& build);
-// The system's release as os-release names it ("Debian GNU/Linux 12 (bookworm)"); the
-// platform's short name ("arch") when the release names nothing.
-QString systemText(const QString& release, const QString& platform);
 // "watching: file stream  reads 14 (3 from changes)  events 27  rescans 0  over 12 min"
 QString watchingLine(const PurrlotModel::WatchStats& stats, Date now);
 

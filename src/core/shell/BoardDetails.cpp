@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unicode/datefmt.h>
@@ -226,6 +227,25 @@ QString systemPlatform()
 {
     const QString etc = QStringLiteral("/etc/os-release");
     return systemPlatform(QFileInfo::exists(etc) ? etc : QStringLiteral("/usr/lib/os-release"));
+}
+
+bool isPlainRelease(QStringView text)
+{
+    constexpr qsizetype longest = 64;
+    if (text.trimmed().isEmpty() || text.size() > longest)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               QStringView(u" .()/!_").contains(QChar(u));
+    });
+}
+
+QString systemText(const QString& release, const QString& platform)
+{
+    if (isPlainRelease(release))
+        return release;
+    return isPlainRelease(platform) ? platform : QStringLiteral("linux");
 }
 
 QString systemName(const QString& release)

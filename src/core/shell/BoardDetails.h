@@ -3,6 +3,7 @@
 #include "core/base/Date.h"
 
 #include <QString>
+#include <QStringView>
 #include <functional>
 #include <optional>
 
@@ -42,6 +43,14 @@ QString systemRelease();
 // alone without a version, "linux" when the file names none; no host or kernel.
 QString systemPlatform(const QString& osReleasePath);
 QString systemPlatform();
+// Whether a release name reads as nothing but one ("Pop!_OS 22.04 LTS", "Debian GNU/Linux 12
+// (bookworm)"): at most 64 ASCII letters, digits, blanks and . ( ) / ! _ characters. A quote,
+// an at sign, a hyphen (as in a host name) and the like are refused, as they may bring in a
+// person's name, address or machine.
+bool isPlainRelease(QStringView text);
+// The system as reports and copied details name it, with nothing personal in it: the release
+// when it is plain, else the platform when that is, else "linux".
+QString systemText(const QString& release, const QString& platform);
 // "Linux", then the release this machine's os-release names.
 QString systemName();
 QString systemName(const QString& release);

@@ -147,8 +147,8 @@ TEST(DiagnosticReportCanary, NothingPlantedShowsInTheReport)
 
     Facts facts;
     facts.purrlotVersion = QStringLiteral("1.0 (1)");
-    facts.system =
-        systemText(BoardDetails::systemRelease(osRelease), BoardDetails::systemPlatform(osRelease));
+    facts.system = BoardDetails::systemText(BoardDetails::systemRelease(osRelease),
+                                            BoardDetails::systemPlatform(osRelease));
     facts.window = QStringLiteral("everything");
     facts.enabledSources = {QStringLiteral("claude-code"), QStringLiteral("claude-chat")};
     facts.watching = QStringLiteral("watching: file stream  reads 1 (0 from changes)  events 0  "
@@ -165,7 +165,7 @@ TEST(DiagnosticReportCanary, NothingPlantedShowsInTheReport)
 
     const QString report = make(facts, home.paths(), now, noProcesses);
     ASSERT_TRUE(report.contains(QStringLiteral("== Cache files")));
-    ASSERT_TRUE(report.contains(QStringLiteral("The system <version>\n")));
+    ASSERT_TRUE(report.contains(QStringLiteral("The system debian 12\n")));
     ASSERT_TRUE(report.contains(QStringLiteral("== Claude Code registry: 1 file\n")));
     ASSERT_TRUE(report.contains(QStringLiteral("  ai-title:yes  ")));
 
