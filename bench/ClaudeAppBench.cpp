@@ -1,14 +1,21 @@
 // The Claude app readers on a transcript-sized value, made here: a V8-serialised object of
 // about 5 MB (messages of prose, a few with non-Latin-1 text, dates, numbers, nested
 // content), compressed by libsnappy to about 2.4 MB. Our Snappy decoder runs against
-// libsnappy on the same block, both under the program's own heap policy (BenchMain.h); the V8
-// reader and the string scanner on the unpacked value.
+// libsnappy on the same block, both under the program's own heap policy (BenchMain.h): bare,
+// as the file cache uses it (the reader still holding the last value while the next one is
+// decoded), and through the cache itself on a blob file that changes between reads, each
+// against libsnappy decoding into one string it reuses. Then the V8 reader and the string
+// scanner on the unpacked value.
 #include "BenchMain.h"
 #include "core/base/HeapPolicy.h"
+#include "core/claudeapp/ClaudeAppCache.h"
 #include "core/claudeapp/Snappy.h"
 #include "core/claudeapp/V8Reader.h"
 #include "core/claudeapp/V8Strings.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -73,6 +80,7 @@ public:
 struct Data {
     QByteArray plain;
     QByteArray packed;
+    QByteArray packedChanged; // the same value after one message was edited
 };
 
 const Data& data()
@@ -147,7 +155,12 @@ const Data& data()
         w.varint(2);
         std::string packed;
         snappy::Compress(w.bytes.constData(), std::size_t(w.bytes.size()), &packed);
-        return Data{w.bytes, QByteArray(packed.data(), qsizetype(packed.size()))};
+        QByteArray changed = w.bytes;
+        changed[changed.size() / 2] = changed[changed.size() / 2] == 'a' ? 'b' : 'a';
+        std::string packedChanged;
+        snappy::Compress(changed.constData(), std::size_t(changed.size()), &packedChanged);
+        return Data{w.bytes, QByteArray(packed.data(), qsizetype(packed.size())),
+                    QByteArray(packedChanged.data(), qsizetype(packedChanged.size()))};
     }();
     return made;
 }
@@ -216,6 +229,121 @@ void BM_SnappyLibsnappy(benchmark::State& state)
     sizes(state);
 }
 
+// libsnappy at its best: one output string, reused by every decode.
+void BM_SnappyLibsnappyReused(benchmark::State& state)
+{
+    const QByteArray& packed = data().packed;
+    std::string out;
+    const long before = trimmedHeap();
+    for (auto _ : state) {
+        if (!snappy::Uncompress(packed.constData(), std::size_t(packed.size()), &out)) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    faults(state, before);
+    state.SetBytesProcessed(state.iterations() * data().plain.size());
+    sizes(state);
+}
+
+// Ours as the file cache calls it: the cache still holds the last value while the next one is
+// decoded, and lets go of it once it has the new one.
+void BM_SnappyHeldByReader(benchmark::State& state)
+{
+    const QByteArray& packed = data().packed;
+    QByteArray held;
+    const long before = trimmedHeap();
+    for (auto _ : state) {
+        auto result = Snappy::decompress(packed);
+        if (!result.ok() || result.value().size() != data().plain.size()) {
+            state.SkipWithError("decode failed");
+            break;
+        }
+        held = std::move(result).value();
+        benchmark::DoNotOptimize(held.constData());
+    }
+    faults(state, before);
+    state.SetBytesProcessed(state.iterations() * data().plain.size());
+    sizes(state);
+}
+
+// A blob file that the app rewrites between two reads, the value changed, as its IndexedDB
+// blob folder keeps it: FF 11 02 and one Snappy block.
+class ChangingBlob {
+public:
+    ChangingBlob() : m_file(m_dir.path() + QStringLiteral("/blob")) {}
+
+    const QString& file() const { return m_file; }
+
+    // Writes the other version, a second newer than the last.
+    bool change()
+    {
+        const QByteArray& packed = m_second ? data().packedChanged : data().packed;
+        m_second = !m_second;
+        QFile out(m_file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write("\xFF\x11\x02", 3) != 3 || out.write(packed) != packed.size()) {
+            return false;
+        }
+        ++m_seconds;
+        return out.setFileTime(QDateTime::fromSecsSinceEpoch(m_seconds, Qt::UTC),
+                               QFileDevice::FileModificationTime);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_file;
+    bool m_second = false;
+    qint64 m_seconds = 1'700'000'000;
+};
+
+// The reader's own path: the shared cache's read of a blob file that changed since the last
+// read, while the cache holds the last value until the new one replaces it.
+void BM_ReaderPathChangedBlob(benchmark::State& state)
+{
+    ChangingBlob blob;
+    ClaudeAppCache::Decompressed cache;
+    const long before = trimmedHeap();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool written = blob.change();
+        state.ResumeTiming();
+        const auto unpacked = cache.stamped(blob.file());
+        if (!written || !unpacked || unpacked->data.size() != data().plain.size()) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(unpacked->data.constData());
+    }
+    faults(state, before);
+    state.SetBytesProcessed(state.iterations() * data().plain.size());
+    sizes(state);
+}
+
+// The same file read the same way, decoded by libsnappy into one string it reuses.
+void BM_ReaderPathLibsnappyReused(benchmark::State& state)
+{
+    ChangingBlob blob;
+    std::string out;
+    const long before = trimmedHeap();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool written = blob.change();
+        state.ResumeTiming();
+        const auto bytes = ClaudeAppCache::readFile(blob.file());
+        if (!written || !bytes || bytes->size() < 3 ||
+            !snappy::Uncompress(bytes->constData() + 3, std::size_t(bytes->size() - 3), &out)) {
+            state.SkipWithError("read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    faults(state, before);
+    state.SetBytesProcessed(state.iterations() * data().plain.size());
+    sizes(state);
+}
+
 void BM_V8Reader(benchmark::State& state)
 {
     const QByteArray& plain = data().plain;
@@ -258,6 +386,10 @@ void BM_V8StringsScan(benchmark::State& state)
 
 BENCHMARK(BM_SnappyOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SnappyLibsnappy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnappyLibsnappyReused)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnappyHeldByReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderPathChangedBlob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaderPathLibsnappyReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_V8Reader)->Iterations(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_V8StringsScan)->Unit(benchmark::kMillisecond);
 PURRLOT_BENCH_MAIN()

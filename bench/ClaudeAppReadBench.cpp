@@ -2,7 +2,9 @@
 // list file of 300 conversation records, 6 transcript files of 200 messages each, and a list of
 // 100 Code sessions, all as Snappy blobs. The warm reads are what every background re-read
 // costs while nothing changed: listing and stat-ing the newest files and answering from the
-// memos. The cold parse is the work that a changed list file brings.
+// memos. The cold parse is the work that a changed list file brings. All under the program's
+// own heap policy (BenchMain.h).
+#include "BenchMain.h"
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/claudeapp/ClaudeCodeSessions.h"
 #include "core/claudeapp/ClaudeConversations.h"
@@ -166,4 +168,4 @@ BENCHMARK(BM_ConversationListLenientParse)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+PURRLOT_BENCH_MAIN()

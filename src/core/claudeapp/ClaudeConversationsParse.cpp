@@ -2,6 +2,8 @@
 #include "core/claudeapp/ClaudeConversations.h"
 #include "core/claudeapp/V8Strings.h"
 
+#include <algorithm>
+
 namespace purrlot::ClaudeConversations {
 
 namespace {
@@ -31,15 +33,51 @@ constexpr qsizetype uuidLength = 36;
 
 namespace {
 
-// Whether the token is the first key of an object: V8 writes the object's tag right before it
-// (before a two-byte string's padding), and the byte is no part of the text before.
-bool opensObject(const std::vector<V8Strings::Token>& tokens, std::size_t i, QByteArrayView data)
+// Where one-byte tokens end, in ascending order.
+std::vector<std::uint32_t> oneByteEnds(const std::vector<V8Strings::Token>& tokens)
 {
-    const qsizetype floor = i > 0 ? qsizetype(tokens[i - 1].end) : 0;
-    qsizetype at = qsizetype(tokens[i].tagStart) - 1;
-    while (at >= floor && data[at] == '\0')
+    std::vector<std::uint32_t> ends;
+    for (const V8Strings::Token& token : tokens) {
+        if (!token.twoByte)
+            ends.push_back(token.end);
+    }
+    std::sort(ends.begin(), ends.end());
+    return ends;
+}
+
+// Whether the bytes before `at` close an object ('{' and its property count) or open a dense
+// array ('A' and its length) or the value (its version header): where V8 begins the next
+// object of a list, or the first.
+bool followsObjectEnd(QByteArrayView data, qsizetype at)
+{
+    // The number's last byte has no high bit; up to four before it have.
+    qsizetype i = at - 1;
+    if (i < 1 || (data[i] & 0x80))
+        return false;
+    for (int before = 0; before < 5 && --i >= 0; ++before) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (b == '{' || b == 'A' || b == 0xFF)
+            return true;
+        if (!(b & 0x80))
+            return false;
+    }
+    return false;
+}
+
+// Whether the token is the first key of an object in a list: V8 writes the object's tag right
+// before it (before a two-byte string's padding), after the end of the object before it or the
+// start of the list. Positions decide, as for keys and values: texts found inside other texts
+// may reach over the tag, yet none of them can be the text before it. A one-byte text ending
+// in those very bytes ("...Ado") can, and then the tag is that text's last letter.
+bool opensObject(const V8Strings::Token& token, const std::vector<std::uint32_t>& oneByteEnds,
+                 QByteArrayView data)
+{
+    qsizetype at = qsizetype(token.tagStart) - 1;
+    while (at >= 0 && data[at] == '\0')
         --at;
-    return at >= floor && data[at] == 'o';
+    if (at < 0 || data[at] != 'o' || !followsObjectEnd(data, at))
+        return false;
+    return !std::binary_search(oneByteEnds.begin(), oneByteEnds.end(), std::uint32_t(at + 1));
 }
 
 } // namespace
@@ -47,6 +85,7 @@ bool opensObject(const std::vector<V8Strings::Token>& tokens, std::size_t i, QBy
 std::vector<Conversation> parse(QByteArrayView data)
 {
     const std::vector<V8Strings::Token> tokens = V8Strings::scan(data);
+    const std::vector<std::uint32_t> ends = oneByteEnds(tokens);
     std::vector<Conversation> out;
     OpenRecord open;
     bool begun = false;
@@ -86,7 +125,7 @@ std::vector<Conversation> parse(QByteArrayView data)
             if (begun && !field)
                 field = dateOf(value());
         };
-        if ((firstKey || !seenUUID) && opensObject(tokens, i, data)) {
+        if ((firstKey || !seenUUID) && opensObject(token, ends, data)) {
             if (!firstKey) {
                 open = OpenRecord();
                 objectKey = token.text(data);

@@ -277,7 +277,7 @@ std::optional<LevelDBView::Manifest> LevelDBView::manifest(QByteArrayView bytes)
     return out;
 }
 
-std::vector<LevelDBView::Entry> LevelDBView::current(const std::vector<Record>& records)
+std::vector<std::size_t> LevelDBView::standing(const std::vector<Record>& records)
 {
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), std::size_t(0));
@@ -289,15 +289,24 @@ std::vector<LevelDBView::Entry> LevelDBView::current(const std::vector<Record>& 
         }
         return x.sequence != y.sequence ? x.sequence > y.sequence : a > b;
     });
-    std::vector<Entry> entries;
+    std::vector<std::size_t> out;
     for (std::size_t i = 0; i < order.size(); ++i) {
         const Record& newest = records[order[i]];
         if (i > 0 && records[order[i - 1]].key == newest.key) {
             continue;
         }
         if (newest.kind == Kind::value) {
-            entries.push_back({newest.key, newest.value});
+            out.push_back(order[i]);
         }
+    }
+    return out;
+}
+
+std::vector<LevelDBView::Entry> LevelDBView::current(const std::vector<Record>& records)
+{
+    std::vector<Entry> entries;
+    for (const std::size_t i : standing(records)) {
+        entries.push_back({records[i].key, records[i].value});
     }
     return entries;
 }

@@ -116,6 +116,8 @@ public:
     // The newest write of each key, deletions taking their key away, in key byte order. Of
     // two writes with one sequence number (damage), the later in `records` stands.
     static std::vector<Entry> current(const std::vector<Record>& records);
+    // The same as indexes into `records`: the write of each key that stands, in key byte order.
+    static std::vector<std::size_t> standing(const std::vector<Record>& records);
 
     // One folder's view and the version of the files it was read from.
     struct Snapshot {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace purrlot::Snappy {
 
@@ -77,34 +78,69 @@ inline void copyBack(char* op, std::size_t offset, std::size_t length)
 }
 
 // Under the program's heap policy every block above 4 MiB is a mapping of its own, each of
-// whose pages faults when first written, and is unmapped when freed. The output of a large
-// decode is therefore kept for the next decode on the same thread, which writes into pages
-// already there once nothing else holds it.
+// whose pages faults when first written, and is unmapped when freed. Large outputs are
+// therefore kept and written into again once nothing else holds them. A caller that keeps
+// what it decoded (the file cache) still holds the last value while the next one is decoded,
+// and lets go of it only when it takes the new one: so the buffer before the last is kept
+// too, while its caller still holds it, and serves the decode after.
 constexpr qsizetype spareFrom = 1024 * 1024;
 constexpr qsizetype spareUpTo = 16 * 1024 * 1024;
-thread_local QByteArray spare;
+constexpr int spareCount = 2;
 
-// A buffer of `size` bytes: the spare one when nobody holds it any more and it is of about
-// that size (a value kept by its reader must not carry much unused room), else a new one.
+struct Spares {
+    std::mutex lock;
+    QByteArray buffers[spareCount]; // the latest kept first; empty where none is kept
+};
+
+Spares& spares()
+{
+    static Spares shared;
+    return shared;
+}
+
+// A buffer of `size` bytes: a kept one when nobody holds it any more and it is of about that
+// size (a value kept by its reader must not carry much unused room), else a new one.
 QByteArray outputBuffer(qsizetype size)
 {
-    if (size >= spareFrom && spare.isDetached() && spare.capacity() >= size &&
-        spare.capacity() - size <= size / 4) {
-        QByteArray out;
-        out.swap(spare);
-        out.resize(size);
-        return out;
+    if (size >= spareFrom) {
+        Spares& kept = spares();
+        const std::lock_guard lock(kept.lock);
+        for (QByteArray& spare : kept.buffers) {
+            if (spare.isDetached() && spare.capacity() >= size &&
+                spare.capacity() - size <= size / 4) {
+                QByteArray out;
+                out.swap(spare);
+                out.resize(size);
+                return out;
+            }
+        }
     }
     // Exactly the room asked for: growing room would be carried by every value kept.
     return QByteArray(size, Qt::Uninitialized);
 }
 
-// Keeps a decode's buffer for the next decode.
+// Keeps a decode's buffer for the decodes after it, with one kept before it while someone
+// still holds that one. A kept buffer that nobody holds now would have served this decode if
+// it could, so it is let go.
 void keepSpare(const QByteArray& out)
 {
-    if (out.capacity() >= spareFrom && out.capacity() <= spareUpTo) {
-        spare = out;
+    if (out.capacity() < spareFrom || out.capacity() > spareUpTo) {
+        return;
     }
+    Spares& kept = spares();
+    const std::lock_guard lock(kept.lock);
+    if (kept.buffers[0].constData() == out.constData()) {
+        return;
+    }
+    QByteArray held;
+    for (const QByteArray& spare : kept.buffers) {
+        if (!spare.isNull() && !spare.isDetached() && spare.constData() != out.constData()) {
+            held = spare;
+            break;
+        }
+    }
+    kept.buffers[0] = out;
+    kept.buffers[1] = held;
 }
 
 // Keeps the buffer of a decode that fails; one that succeeds hands its buffer on instead.

@@ -2,6 +2,7 @@
 // the cache files its readers consider, each with its kind, sizes, age, markers and parse.
 #include "core/base/ForeignFile.h"
 #include "core/claudeapp/ClaudeAppCache.h"
+#include "core/claudeapp/LevelDBView.h"
 #include "core/claudeapp/V8Reader.h"
 #include "core/report/DiagnosticReport.h"
 #include "core/report/Scrub.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
 
 namespace purrlot::DiagnosticReport {
 
@@ -81,6 +83,56 @@ bool startsWith(const QByteArray& bytes, QByteArrayView prefix)
 }
 
 constexpr qsizetype formatProbe = 10;
+
+// What the readers take of one of the database's files: the values written in it that still
+// stand, each unpacked, beside how many values were written in it at all.
+struct DatabaseFile {
+    int written = 0;
+    std::vector<QByteArray> read;
+};
+
+// The database's files, each with the values that stand of it: of every key the newest write
+// among all the files, unless it deletes the key. A file that cannot be read has no entry.
+QHash<QString, DatabaseFile> databaseFiles(const QStringList& files)
+{
+    QHash<QString, DatabaseFile> out;
+    std::vector<LevelDBView::Record> records;
+    std::vector<QString> fileOf;
+    for (const QString& file : files) {
+        const std::optional<QByteArray> bytes = ClaudeAppCache::readFile(file);
+        if (!bytes)
+            continue;
+        DatabaseFile& described = out[file];
+        for (LevelDBView::Record& record : file.endsWith(QStringLiteral(".log"))
+                                               ? LevelDBView::logRecords(*bytes)
+                                               : LevelDBView::tableRecords(*bytes)) {
+            described.written += record.kind == LevelDBView::Kind::value ? 1 : 0;
+            records.push_back(std::move(record));
+            fileOf.push_back(file);
+        }
+    }
+    for (const std::size_t i : LevelDBView::standing(records))
+        out[fileOf[i]].read.push_back(ClaudeAppCache::unpackValue(records[i].value));
+    return out;
+}
+
+// The objects of each value that holds a V8 payload; nothing when none of them does.
+std::optional<std::vector<V8Value>> parsed(const std::vector<QByteArray>& values)
+{
+    std::vector<V8Value> out;
+    for (const QByteArray& value : values) {
+        const std::optional<qsizetype> start = V8Reader::payloadStart(value);
+        if (!start)
+            continue;
+        V8Reader reader(value, *start);
+        auto read = reader.readValue(0);
+        if (read.ok())
+            out.push_back(std::move(read).value());
+    }
+    if (out.empty())
+        return std::nullopt;
+    return out;
+}
 
 } // namespace
 
@@ -193,12 +245,14 @@ void caches(const QString& root, Writer& writer)
     const auto [blobs, leveldb] = ClaudeAppCache::searchDirectories(root);
     for (const QString& file : ClaudeAppCache::candidates(blobs))
         entries.emplace_back(file, blobs);
-    for (const QString& file : ClaudeAppCache::databases().files(leveldb))
+    const QStringList tablesAndLogs = ClaudeAppCache::databases().files(leveldb);
+    for (const QString& file : tablesAndLogs)
         entries.emplace_back(file, leveldb);
     if (entries.empty()) {
         writer.lines << QStringLiteral("none found");
         return;
     }
+    const QHash<QString, DatabaseFile> database = databaseFiles(tablesAndLogs);
     int number = 0;
     for (const auto& [file, folder] : entries) {
         const QFileInfo info(file);
@@ -222,20 +276,35 @@ void caches(const QString& root, Writer& writer)
                 QString::number(unpacked->size()) + QStringLiteral(" unpacked  ") +
                 writer.age(file) + QStringLiteral("  markers: ") +
                 (markers.isEmpty() ? QStringLiteral("none") : markers.join(u' '));
-        const std::optional<qsizetype> start = V8Reader::payloadStart(*unpacked);
-        if (!start) {
+        // A database's file is described by what the readers take of it: the values of it
+        // that stand, not those written over since.
+        std::vector<QByteArray> values{*unpacked};
+        if (const auto found = database.constFind(file); found != database.constEnd()) {
+            if (found->written == 0 && unpacked->isEmpty()) {
+                writer.lines << line + QStringLiteral("  parse: empty");
+                continue;
+            }
+            if (found->written > 0 && found->read.empty()) {
+                writer.lines << line + QStringLiteral("  parse: nothing read of ") +
+                                    counted(found->written, u"value", u"values");
+                continue;
+            }
+            values = found->read;
+        }
+        const std::optional<std::vector<V8Value>> read = parsed(values);
+        if (!read) {
             writer.lines << line + QStringLiteral("  parse: failed");
             continue;
         }
-        V8Reader reader(*unpacked, *start);
-        const auto value = reader.readValue(0);
-        if (!value.ok()) {
-            writer.lines << line + QStringLiteral("  parse: failed");
-            continue;
+        std::vector<const V8Value::Object*> objects;
+        for (const V8Value& value : *read) {
+            const std::vector<const V8Value::Object*> more = value.allObjects();
+            objects.insert(objects.end(), more.begin(), more.end());
         }
-        const std::vector<const V8Value::Object*> objects = value.value().allObjects();
-        writer.lines << line + QStringLiteral("  parse: ") +
-                            counted(qint64(objects.size()), u"object", u"objects");
+        line += QStringLiteral("  parse: ") + counted(qint64(objects.size()), u"object", u"objects");
+        if (values.size() > 1)
+            line += QStringLiteral(" in ") + counted(qint64(values.size()), u"value", u"values");
+        writer.lines << line;
         schemaBlocks(objects, writer);
     }
 }

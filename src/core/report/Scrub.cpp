@@ -1,5 +1,7 @@
 #include "core/report/Scrub.h"
 
+#include "core/shell/BoardDetails.h"
+
 #include <array>
 
 namespace purrlot::Scrub {
@@ -110,32 +112,22 @@ QString folder(QStringView name)
     return name.toString();
 }
 
-namespace {
-
-QString versionLike(QStringView text, bool slash)
+QString version(QStringView text)
 {
     const QString refused = QStringLiteral("<version>");
     if (text.size() > 40)
         return refused;
     for (QChar c : text) {
         const char16_t u = c.unicode();
-        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '.' && u != '(' && u != ')' && u != ' ' &&
-            !(slash && u == '/'))
+        if (!isAsciiLetter(u) && !isAsciiDigit(u) && u != '.' && u != '(' && u != ')' && u != ' ')
             return refused;
     }
     return text.toString();
 }
 
-} // namespace
-
-QString version(QStringView text)
-{
-    return versionLike(text, false);
-}
-
 QString release(QStringView text)
 {
-    return versionLike(text, true);
+    return BoardDetails::isPlainRelease(text) ? text.toString() : QStringLiteral("<version>");
 }
 
 QString key(QStringView text)

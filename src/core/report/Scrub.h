@@ -25,7 +25,7 @@ QString word(QStringView text);
 QString folder(QStringView name);
 // A version, or "<version>".
 QString version(QStringView text);
-// The system's release as a version is shown, with the slash of "GNU/Linux" kept; or
+// The system's release when it reads as nothing but one (BoardDetails::isPlainRelease); or
 // "<version>".
 QString release(QStringView text);
 // A key or query name, or "<key>".

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unicode/datefmt.h>
@@ -229,9 +230,23 @@ QString systemPlatform()
     return systemPlatform(QFileInfo::exists(etc) ? etc : QStringLiteral("/usr/lib/os-release"));
 }
 
+bool isPlainRelease(QStringView text)
+{
+    constexpr qsizetype longest = 64;
+    if (text.trimmed().isEmpty() || text.size() > longest)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+               QStringView(u" .()/!_").contains(QChar(u));
+    });
+}
+
 QString systemText(const QString& release, const QString& platform)
 {
-    return release.isEmpty() ? platform : release;
+    if (isPlainRelease(release))
+        return release;
+    return isPlainRelease(platform) ? platform : QStringLiteral("linux");
 }
 
 QString systemText()

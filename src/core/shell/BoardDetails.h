@@ -3,6 +3,7 @@
 #include "core/base/Date.h"
 
 #include <QString>
+#include <QStringView>
 #include <functional>
 #include <optional>
 
@@ -42,9 +43,14 @@ QString systemRelease();
 // alone without a version, "linux" when the file names none; no host or kernel.
 QString systemPlatform(const QString& osReleasePath);
 QString systemPlatform();
-// The system's release as os-release names it ("Debian GNU/Linux 12 (bookworm)"); the
-// platform's short name ("arch") when the release names nothing. One text for the board
-// details, the diagnostic report and the feedback subject, so that they never disagree.
+// Whether a release name reads as nothing but one ("Pop!_OS 22.04 LTS", "Debian GNU/Linux 12
+// (bookworm)"): at most 64 ASCII letters, digits, blanks and . ( ) / ! _ characters. A quote,
+// an at sign, a hyphen (as in a host name) and the like are refused, as they may bring in a
+// person's name, address or machine.
+bool isPlainRelease(QStringView text);
+// The system as the diagnostic report, the board details and the feedback subject name it, with
+// nothing personal in it: the release when it is plain, else the platform when that is, else
+// "linux". One text for all three, so that they never disagree.
 QString systemText(const QString& release, const QString& platform);
 QString systemText();
 

@@ -1,6 +1,7 @@
 #include "core/claudeapp/ClaudeConversations.h"
 
 #include "core/claudeapp/ClaudeCodeSessions.h"
+#include "core/claudeapp/V8Reader.h"
 #include "core/claudeapp/V8Strings.h"
 #include "support/Bytes.h"
 #include "support/ClaudeAppFiles.h"
@@ -473,6 +474,54 @@ TEST(ClaudeConversations, LenientParseGivesEachRecordItsOwnFieldsInEveryKeyOrder
         return QByteArrayView(a) < QByteArrayView(b);
     }));
     EXPECT_EQ(orders, 120);
+}
+
+TEST(ClaudeConversations, ACutShortListKeepsEachRecordWhole)
+{
+    // Every order of a record's five keys, in a list whose last value is cut short, so that
+    // only the lenient parse reads it. Names such as "Rec2" hold a two-byte string tag ('c')
+    // with an even length ('2'), whose stray text reaches over the next record's start.
+    std::vector<const char*> keys = {"created_at", "current_leaf_message_uuid", "name",
+                                     "updated_at", "uuid"};
+    const QString ids[] = {uuidA, uuidB, uuidC};
+    const auto record = [&](int n) {
+        V8Value::Object fields;
+        for (const char* key : keys) {
+            const QByteArrayView k(key);
+            V8Value value = k == "uuid"         ? v8(ids[n])
+                            : k == "name"       ? v8(QStringLiteral("Rec%1").arg(2 * n))
+                            : k == "updated_at" ? at(noon + 60 * (n + 1))
+                            : k == "created_at" ? at(noon - 3600 * (n + 1))
+                                                : v8("leaf");
+            fields.push_back({QString::fromLatin1(key), std::move(value)});
+        }
+        return V8Value::object(std::move(fields));
+    };
+    std::vector<Conversation> expected;
+    for (int n = 0; n < 3; ++n) {
+        expected.push_back({.id = ids[n],
+                            .name = QStringLiteral("Rec%1").arg(2 * n),
+                            .updatedAt = noon + 60 * (n + 1)});
+    }
+    int orders = 0;
+    QStringList wrong;
+    do {
+        ++orders;
+        QByteArray cut = test::v8Document(v8Object(
+            {{"records", v8Array({record(0), record(1), record(2)})},
+             {"tail", v8(QStringLiteral("a value the app was still writing"))}}));
+        cut.chop(12);
+        ASSERT_FALSE(V8Reader::document(cut).ok());
+        if (ClaudeConversations::conversations(cut, {}) != expected) {
+            wrong << QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(keys[0], keys[1], keys[2], keys[3], keys[4]);
+        }
+    } while (std::next_permutation(keys.begin(), keys.end(), [](const char* a, const char* b) {
+        return QByteArrayView(a) < QByteArrayView(b);
+    }));
+    EXPECT_EQ(orders, 120);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " of 120 orders, as "
+                                 << wrong.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST(ClaudeConversations, LenientParse)

@@ -235,4 +235,17 @@ TEST(Snappy, ALargeOutputHeldByItsReaderIsNeverWrittenOver)
     }
     EXPECT_EQ(held.value().size(), qsizetype(a.size()));
     EXPECT_EQ(std::string(held.value().constData(), a.size()), a);
+
+    // A reader that keeps the last value until it has the next, as the file cache does; each
+    // value it keeps stays as decoded while the next one is written.
+    QByteArray last = Snappy::decompress(packedA).value();
+    for (int round = 0; round < 6; ++round) {
+        const std::string& next = round % 2 ? a : b;
+        const std::string& kept = round % 2 ? b : a;
+        QByteArray value = Snappy::decompress(reference(next)).value();
+        EXPECT_EQ(std::string(last.constData(), std::size_t(last.size())), kept) << round;
+        EXPECT_EQ(std::string(value.constData(), std::size_t(value.size())), next) << round;
+        last = std::move(value);
+    }
+    EXPECT_EQ(std::string(held.value().constData(), a.size()), a);
 }

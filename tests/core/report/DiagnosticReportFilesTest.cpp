@@ -2,6 +2,7 @@
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/report/DiagnosticReport.h"
 #include "support/ClaudeAppFiles.h"
+#include "support/LevelDBFolder.h"
 #include "support/TempHome.h"
 #include "support/V8Bytes.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <snappy.h>
 #include <sys/stat.h>
 
 using namespace purrlot;
@@ -226,9 +228,57 @@ TEST(DiagnosticReportFiles, TheAppsOwnFixtures)
                            "blob file  format:indexeddb-v17-snappy hub_transcript  parse: 3 "
                            "objects",
                            "blob file  format:indexeddb-v17-snappy none  parse: 4 objects"}));
-    // The database's live table and log; its CURRENT and MANIFEST only name them.
-    EXPECT_EQ(tables, (QStringList{"leveldb .ldb  format:leveldb-table none  parse: 1 object",
-                                   "leveldb .log  format:leveldb-log none  parse: 1 object"}));
+    // The database's live table and log, each by the values of it that stand; its CURRENT and
+    // MANIFEST only name them.
+    EXPECT_EQ(tables, (QStringList{"leveldb .ldb  format:leveldb-table none  parse: 7 objects in "
+                                   "7 values",
+                                   "leveldb .log  format:leveldb-log none  parse: 3 objects in 4 "
+                                   "values"}));
     // Keys the schema rules refuse show as a placeholder, never as themselves.
     EXPECT_TRUE(writer.lines.join(u'\n').contains(QStringLiteral("<key> created_at")));
+}
+
+TEST(DiagnosticReportFiles, ADatabaseFileIsDescribedByWhatIsReadOfIt)
+{
+    TempHome home;
+    // A stored value as the app writes it: a Snappy-packed V8 object holding `count` others.
+    const auto value = [](int count) {
+        V8Value::Array items;
+        for (int i = 0; i < count; ++i)
+            items.push_back(test::v8Object({{"kind", test::v8("item")}}));
+        const QByteArray plain =
+            test::v8Document(test::v8Object({{"items", V8Value::array(std::move(items))}}));
+        std::string packed;
+        snappy::Compress(plain.constData(), std::size_t(plain.size()), &packed);
+        return QByteArray("\xFF\x11\x02", 3) + QByteArray(packed.data(), qsizetype(packed.size()));
+    };
+    const auto parses = [&] {
+        Writer writer = writerAtNow();
+        caches(test::claudeAppRoot(home), writer);
+        QStringList out;
+        for (const QString& line : writer.lines) {
+            if (line.startsWith(u'F'))
+                out << line.section(QStringLiteral("  "), 1, 1) + u' ' +
+                           line.section(QStringLiteral("  parse: "), 1);
+        }
+        return out;
+    };
+
+    test::LevelDBFolder db(leveldbFolder(home));
+    db.put("list", value(8));
+    db.put("list", value(4)); // written over: its 5 objects are what the readers read
+    db.put("gone", value(2));
+    db.remove("gone");
+    EXPECT_EQ(parses(), QStringList{"leveldb .log 5 objects"});
+
+    // Reopened, the database moves the log's writes into a table and starts an empty log.
+    db.close();
+    db.open();
+    EXPECT_EQ(parses(), (QStringList{"leveldb .ldb 5 objects", "leveldb .log empty"}));
+
+    // Once a newer log holds the key, nothing of the table is read any more.
+    db.put("list", value(1));
+    db.put("more", value(1));
+    EXPECT_EQ(parses(), (QStringList{"leveldb .ldb nothing read of 3 values",
+                                     "leveldb .log 4 objects in 2 values"}));
 }

@@ -275,7 +275,16 @@ TEST(DiagnosticReport, SystemAndVersionLinesSayWhatIsKnown)
          "The system Debian GNU/Linux 12 (bookworm)"},
         {"NAME=Fedora Linux\nVERSION_ID=40\nID=fedora\n", "The system Fedora Linux 40"},
         {"ID=arch\n", "The system arch"},
-        {"PRETTY_NAME=\"Ann's laptop\"\nID=debian\n", "The system <version>"},
+        // The system's own name, whatever its signs or length, so long as it says no more.
+        {"PRETTY_NAME=\"Pop!_OS 22.04 LTS\"\nID=pop\nVERSION_ID=\"22.04\"\n",
+         "The system Pop!_OS 22.04 LTS"},
+        {"PRETTY_NAME=\"Fedora Linux 39 (Workstation Edition Prerelease)\"\nID=fedora\n",
+         "The system Fedora Linux 39 (Workstation Edition Prerelease)"},
+        // A release that may say more than the system's name gives way to the platform's.
+        {"PRETTY_NAME=\"Ann's laptop\"\nID=debian\n", "The system debian"},
+        {"PRETTY_NAME=\"Debian GNU/Linux 12 on ann-laptop\"\nID=debian\nVERSION_ID=12\n",
+         "The system debian 12"},
+        {"PRETTY_NAME=\"ann@example.org\"\nID=\"ann's\"\n", "The system linux"},
     };
     for (const auto& [bytes, line] : rows) {
         Facts facts = plainFacts();
