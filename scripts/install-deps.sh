@@ -17,6 +17,8 @@ packages=(
   dbus-daemon
   # X tests: a real server, a window manager and a tray host
   xvfb xauth openbox trayer x11-utils imagemagick
+  # the board as most desktops show it, see-through, in its benchmarks
+  xcompmgr
   # window focus and resume tests: terminals to raise, link handlers, a window poker
   xterm xdg-utils xdotool
   # checking the installed desktop entry

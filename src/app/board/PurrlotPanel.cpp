@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace purrlot {
 
@@ -170,13 +171,32 @@ void PurrlotPanel::paintEvent(QPaintEvent* event)
         fillOpaque(painter, event->region());
         return;
     }
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-    painter.fillPath(path, m_backdrop);
+    // Rect by rect, as fillOpaque: a frame of the tiles asks for a few small rects, and one
+    // fill of the whole panel, or of its whole rounded outline, under their clip walks every
+    // line of the panel at every frame. Away from the rounded corners the outline covers each
+    // pixel whole, so a plain fill there gives the very pixels its fill would.
+    const int corner = int(std::ceil(cornerRadius));
+    const QRect across = rect().adjusted(0, corner, 0, -corner);
+    const QRect down = rect().adjusted(corner, 0, -corner, 0);
+    std::optional<QPainterPath> outline;
+    for (const QRect& part : event->region()) {
+        if (across.contains(part) || down.contains(part)) {
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillRect(part, m_backdrop);
+            continue;
+        }
+        if (!outline) {
+            outline.emplace();
+            outline->addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        }
+        painter.setClipRect(part);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(part, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillPath(*outline, m_backdrop);
+        painter.setClipping(false);
+    }
 }
 
 void PurrlotPanel::fillOpaque(QPainter& painter, const QRegion& region)

@@ -3,6 +3,7 @@
 #include "core/marks/Nicknames.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchMark.h"
+#include "core/search/SearchTiles.h"
 #include "core/session/HistoricSession.h"
 #include "core/session/TrackedSession.h"
 
@@ -176,7 +177,7 @@ private:
                 return !hasAny(parts);
             return apart->tile.has_value() == (parts.tile != nullptr) &&
                    apart->ownName == parts.ownName && apart->projectName == parts.projectName &&
-                   (!parts.tile || *apart->tile == *parts.tile);
+                   (!parts.tile || SearchTiles::same(*apart->tile, *parts.tile));
         }
     };
 

@@ -8,6 +8,7 @@
 #include "core/claudecode/T3ThreadStore.h"
 #include "core/marks/HostIDStore.h"
 #include "core/search/SearchMark.h"
+#include "core/search/SearchTiles.h"
 #include "core/system/MemoryPressure.h"
 
 #include <QSet>
@@ -235,7 +236,8 @@ bool SessionIndex::publishedStillHolds(const SearchSnapshot& snapshot)
         return false;
     if (snapshot.takenAt < m_publishedAt || snapshot.takenAt > m_publishedUntil)
         return false;
-    if (snapshot.board != m_snapshot.board || snapshot.histories != m_snapshot.histories ||
+    if (!SearchTiles::sameBoard(snapshot.board, m_snapshot.board) ||
+        snapshot.histories != m_snapshot.histories ||
         snapshot.hidden != m_snapshot.hidden || snapshot.nicknames != m_snapshot.nicknames ||
         snapshot.enabled != m_snapshot.enabled || snapshot.demo != m_snapshot.demo)
         return false;

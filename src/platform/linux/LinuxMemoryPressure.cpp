@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <ctime>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -18,19 +19,19 @@ namespace {
 // Unprivileged users may set triggers whose window is a multiple of two seconds.
 constexpr char stallTrigger[] = "some 150000 2000000";
 
-std::optional<qint64> kilobytes(const QByteArray& meminfo, QByteArrayView name)
+template <std::size_t size> QByteArrayView readFile(const QString& path, char (&buffer)[size])
 {
-    for (const QByteArray& line : meminfo.split('\n')) {
-        if (!line.startsWith(name) || line.size() <= name.size() || line[name.size()] != ':')
-            continue;
-        const QByteArray value = line.mid(name.size() + 1).trimmed();
-        bool ok = false;
-        const qint64 number = value.split(' ').first().toLongLong(&ok);
-        if (ok && number >= 0)
-            return number;
-        return std::nullopt;
-    }
-    return std::nullopt;
+    if (path.isEmpty())
+        return {};
+    const std::optional<std::size_t> read = ProcFiles::readInto(path.toLocal8Bit(), buffer, size);
+    return read ? QByteArrayView(buffer, qsizetype(*read)) : QByteArrayView();
+}
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -55,15 +56,25 @@ LinuxMemoryPressure::~LinuxMemoryPressure()
 
 std::optional<int> LinuxMemoryPressure::shortage(const QByteArray& meminfo)
 {
-    const std::optional<qint64> total = kilobytes(meminfo, "MemTotal");
-    const std::optional<qint64> available = kilobytes(meminfo, "MemAvailable");
-    if (!total || !available || *total <= 0)
+    const std::optional<MemoryShortage::Level> level =
+        MemoryShortage::level(MemoryShortage::Reading::of(meminfo, {}, 0));
+    if (!level)
         return std::nullopt;
-    if (*available * 20 < *total)
-        return 2;
-    if (*available * 10 < *total)
-        return 1;
-    return 0;
+    return int(*level);
+}
+
+MemoryShortage::Reading LinuxMemoryPressure::reading() const
+{
+    char meminfo[8192];
+    char pressure[512];
+    return MemoryShortage::Reading::of(readFile(m_files.meminfo, meminfo),
+                                       readFile(m_files.pressure, pressure), monotonicSeconds());
+}
+
+void LinuxMemoryPressure::stalled(const std::function<void()>& onShortage)
+{
+    if (m_shortage.stallIsShortage(reading()))
+        onShortage();
 }
 
 void LinuxMemoryPressure::start(std::function<void()> onShortage)
@@ -74,6 +85,7 @@ void LinuxMemoryPressure::start(std::function<void()> onShortage)
     const int pressure = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (pressure >= 0 && write(pressure, stallTrigger, sizeof stallTrigger) > 0) {
         m_way = Way::pressureStall;
+        m_shortage.look(reading());
         m_thread = std::thread([this, pressure, onShortage] {
             watchStalls(pressure, onShortage);
             ::close(pressure);
@@ -101,7 +113,7 @@ void LinuxMemoryPressure::watchStalls(int pressure, const std::function<void()>&
         if (fds[0].revents & (POLLERR | POLLNVAL))
             return;
         if (fds[0].revents & POLLPRI)
-            onShortage();
+            stalled(onShortage);
     }
 }
 

@@ -88,6 +88,40 @@ struct LargeBoard : Panel {
     }
 };
 
+TEST(PurrlotPanel, ASeeThroughBackdropPaintedInAFramesFewRectsLooksAsPaintedWhole)
+{
+    Panel p;
+    p.settings.setValue(QStringLiteral("backdropTransparency"), 0.3);
+    PurrlotPanel panel(p.controller, p.settings, true);
+    panel.resize(300, 200);
+    const auto paint = [&](const QRegion& region) {
+        QImage image(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        panel.render(&image, QPoint(), region, QWidget::DrawWindowBackground);
+        return image;
+    };
+    const QImage whole = paint(QRegion(panel.rect()));
+    ASSERT_EQ(whole.pixel(150, 100), qPremultiply(panel.backdrop().rgba()));
+    ASSERT_EQ(qAlpha(whole.pixel(0, 0)), 0) << "the corners are round";
+
+    // A stripe and dots in the middle, rects reaching into each rounded corner and along
+    // each edge, and one across the whole panel.
+    QRegion parts;
+    for (const QRect& rect : {QRect(40, 30, 104, 4), QRect(50, 40, 22, 7), QRect(0, 0, 30, 9),
+                              QRect(280, 190, 20, 10), QRect(5, 100, 20, 3),
+                              QRect(290, 60, 10, 6), QRect(120, 195, 40, 5),
+                              QRect(0, 150, 300, 2)})
+        parts += rect;
+    const QImage framed = paint(parts);
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb expected = parts.contains(QPoint(x, y)) ? whole.pixel(x, y) : 0;
+            differing += framed.pixel(x, y) != expected;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(PurrlotPanel, AGridLargerThanTheScreenIsCutToItAndScrolledWithTheWheel)
 {
     LargeBoard b;

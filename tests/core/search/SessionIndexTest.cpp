@@ -601,3 +601,58 @@ TEST_F(SessionIndexTest, AnIdleOpenPanelMergesNothingUntilWhatItShowsCanChange)
     EXPECT_EQ(refreshAt(2005, board)->size(), 302u);
     EXPECT_EQ(index->merges(), afterRead);
 }
+
+TEST_F(SessionIndexTest, LiveTilesWhoseAgesMoveOnMergeNothing)
+{
+    // Three live sessions that stay as they are: the model's board gives each tile its age
+    // anew at every settle, and no entry shows an age.
+    writeTranscripts(30);
+    makeIndex([](const QString&) { return true; });
+    SearchSnapshot live = snapshot({code});
+    for (int i = 1; i <= 3; ++i) {
+        const Session session =
+            test::keyed(code, QStringLiteral("live-%1").arg(i), QStringLiteral("/home/u/app"));
+        live.board.push_back(TrackedSession{
+            .session = session,
+            .state = i == 1 ? TriageState::working : TriageState::blocked,
+            .since = start - 60.0 * i,
+            .age = 60.0 * i,
+        });
+        // The Claude Code source knows its live sessions in its history too.
+        live.histories[code].push_back(HistoricSession::make({
+            .session = session,
+            .isRunning = true,
+            .folder = QStringLiteral("/home/u/app"),
+            .lastActive = start - 60.0 * i,
+        }));
+    }
+    Updates updates;
+    index->open(live, start, updates.publish());
+    const std::shared_ptr<const SearchEntries> read = updates.waitForDone().back().entries;
+    ASSERT_EQ(read->size(), 33u);
+    const std::int64_t merges = index->merges();
+
+    const auto refreshAt = [&](double seconds, SearchSnapshot s) {
+        s.takenAt = start + seconds;
+        for (TrackedSession& tile : s.board)
+            tile.age += seconds;
+        Updates one;
+        index->refresh(std::move(s), one.publish());
+        const std::vector<SearchIndexUpdate> got = one.waitFor(1);
+        EXPECT_EQ(got.size(), 1u);
+        return got.back().entries;
+    };
+    // Thirty seconds of refreshes every five, as the open panel sends them.
+    for (double seconds = 5; seconds <= 30; seconds += 5)
+        EXPECT_EQ(refreshAt(seconds, live), read) << seconds;
+    EXPECT_EQ(index->merges(), merges);
+
+    // A tile that changes what search shows of it merges again.
+    SearchSnapshot changed = live;
+    changed.board[1].state = TriageState::working;
+    const std::shared_ptr<const SearchEntries> shown = refreshAt(35, changed);
+    EXPECT_EQ(index->merges(), merges + 1);
+    EXPECT_NE(shown, read);
+    EXPECT_EQ(refreshAt(40, changed), shown);
+    EXPECT_EQ(index->merges(), merges + 1);
+}

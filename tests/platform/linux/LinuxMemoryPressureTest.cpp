@@ -98,6 +98,34 @@ TEST(LinuxMemoryPressure, WithoutStallTriggersPollsAvailableMemoryAndReportsEach
     EXPECT_EQ(reports.now(), after);
 }
 
+TEST(LinuxMemoryPressure, AStallWithMemoryAvailableReleasesNothing)
+{
+    // The trigger fired on a busy machine with 21 of 24 GB available, while every task
+    // stalled on memory together for under a millisecond: no shortage. Then memory runs out.
+    constexpr qint64 gigabyte = 1024 * 1024;
+    const QByteArray stalls = "some avg10=9.30 avg60=2.00 avg300=0.40 total=2400000\n"
+                              "full avg10=0.00 avg60=0.00 avg300=0.00 total=800\n";
+    test::TempHome home;
+    LinuxMemoryPressure::Files files;
+    files.meminfo = home.write(QStringLiteral("meminfo"), meminfo(24 * gigabyte, 21 * gigabyte));
+    files.pressure = home.write(QStringLiteral("pressure"), stalls);
+    LinuxMemoryPressure watch(files);
+    Reports reports;
+    watch.stalled(reports.handler());
+    watch.stalled(reports.handler());
+    EXPECT_EQ(reports.now(), 0);
+
+    home.write(QStringLiteral("meminfo"), meminfo(24 * gigabyte, 1 * gigabyte));
+    watch.stalled(reports.handler());
+    EXPECT_EQ(reports.now(), 1);
+
+    // What cannot be read confirms nothing and refutes nothing: the stall is reported.
+    home.write(QStringLiteral("meminfo"), "");
+    home.write(QStringLiteral("pressure"), "");
+    watch.stalled(reports.handler());
+    EXPECT_EQ(reports.now(), 2);
+}
+
 TEST(LinuxMemoryPressure, StartsOnThisKernelAndStopsAtOnce)
 {
     // With the kernel's own files: a stall trigger where this user may set one, else the poll.
