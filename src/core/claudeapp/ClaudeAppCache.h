@@ -174,8 +174,10 @@ public:
         struct Folder {
             FolderEntries::FolderStamp stamp;
             bool remembered = false; // the files and folders below stand while the stamp does
-            std::vector<File> files;
-            std::vector<QByteArray> folders;
+            std::vector<File> files;         // the app's own first, then the others
+            std::vector<QByteArray> folders; // the same
+            std::size_t ownFiles = 0;
+            std::size_t ownFolders = 0;
         };
         void noteOnce(const QString& folder, const QString& what);
 

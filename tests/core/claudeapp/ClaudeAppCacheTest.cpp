@@ -585,3 +585,32 @@ TEST(ClaudeAppCache, ADatabasesOwnFilesAreNeverCutByTheWalksCap)
     database.sort();
     EXPECT_EQ(found, database);
 }
+
+// A crowd of other entries at the top of the blob folder, older than the app's blobs, and more
+// beside the database's own folders: with a cap far below the crowd, the app's files are still
+// the newest found.
+TEST(ClaudeAppCache, ACrowdBesideTheDatabaseFoldersNeverCostsTheirFiles)
+{
+    const test::TempHome home;
+    const QString root = copyFixtures(home);
+    const QString blobs = ClaudeAppCache::searchDirectories(root)[0];
+    const QString relative = QDir(home.path()).relativeFilePath(blobs);
+    QStringList app;
+    for (int i = 2; i <= 6; ++i) {
+        app << blobs + "/1/00/" + QString::number(i);
+        setModified(app.last(), 1'700'000'100 - i);
+    }
+    for (int i = 0; i < 300; ++i) {
+        setModified(home.write(relative + "/junk" + QString::number(i), ""), 1'600'000'000);
+    }
+    for (int i = 0; i < 50; ++i) {
+        setModified(home.write(relative + "/1/junk" + QString::number(i), ""), 1'600'000'000);
+        setModified(home.write(relative + "/1/00/junk" + QString::number(i), ""),
+                    1'600'000'000);
+    }
+    ClaudeAppCache::Walker walker(100);
+    const QStringList found = walker.candidates(blobs);
+    ASSERT_EQ(found.size(), ClaudeAppCache::maxCandidates);
+    EXPECT_EQ(found.mid(0, 5).join(u'\n').toStdString(), app.join(u'\n').toStdString());
+    EXPECT_LE(walker.counts().looked, 100u);
+}
