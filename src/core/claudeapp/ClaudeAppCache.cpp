@@ -2,6 +2,9 @@
 
 #include "core/base/ForeignFile.h"
 #include "core/base/StoreFile.h"
+#include "core/claudeapp/ClaudeCodeSessions.h"
+#include "core/claudeapp/ClaudeConversations.h"
+#include "core/claudeapp/CoworkCatalogue.h"
 #include "core/claudeapp/LevelDBLog.h"
 #include "core/claudeapp/LevelDBView.h"
 #include "core/claudeapp/Snappy.h"
@@ -105,7 +108,13 @@ std::optional<TableContents> tableContents(QByteArrayView file)
 
 ClaudeAppCache::Decompressed& ClaudeAppCache::decompressed()
 {
-    static Decompressed shared;
+    // Each file read is looked at for everything the readers look for, so that a file read for
+    // one reader is not read again for the next.
+    static Decompressed shared(
+        cacheBudget,
+        {ClaudeConversations::marker.toUtf8(), ClaudeConversations::transcriptMarker.toUtf8(),
+         ClaudeCodeSessions::marker.toUtf8(), CoworkCatalogue::markers[0].toByteArray(),
+         CoworkCatalogue::markers[1].toByteArray()});
     return shared;
 }
 
@@ -282,13 +291,13 @@ std::optional<QByteArray> ClaudeAppCache::readFile(const QString& file)
     return StoreFile::read(file, maxFileSize);
 }
 
-std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)
+ClaudeAppCache::Decompressed::Decompressed(qint64 budget, QList<QByteArray> markers)
+    : m_markers(std::move(markers)), m_budget(budget)
 {
-    return stamped(file, {});
 }
 
-std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file,
-                                                                              QByteArrayView marker)
+std::optional<ClaudeAppCache::Decompressed::Version>
+ClaudeAppCache::Decompressed::versionOf(const QString& file)
 {
     const QFileInfo info(file);
     if (!info.exists()) {
@@ -300,56 +309,171 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
     }
     const qint64 size = info.size();
     const qint64 millis = modified.toMSecsSinceEpoch();
-    const QString stamp =
-        ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(info.filePath());
+    return Version{size, millis,
+                   ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(
+                       info.filePath())};
+}
+
+std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)
+{
+    const auto version = versionOf(file);
+    if (!version) {
+        return std::nullopt;
+    }
     {
         std::lock_guard lock(m_lock);
         const auto found = m_entries.find(file);
-        if (found != m_entries.end() && found->size == size && found->modifiedMillis == millis) {
+        if (found != m_entries.end() && found->size == version->size &&
+            found->modifiedMillis == version->modifiedMillis && found->kept) {
             found->lastUse = ++m_clock;
-            Unpacked cached{found->data, stamp, found->format, found->values};
-            if (!marker.isEmpty() && cached.contains(marker)) {
-                m_useful.insert(file);
-            }
-            return cached;
+            return Unpacked{found->data, version->stamp, found->format, found->values};
         }
     }
+    return load(file, *version, {});
+}
+
+std::optional<ClaudeAppCache::Unpacked>
+ClaudeAppCache::Decompressed::holding(const QString& file,
+                                      const std::vector<QByteArrayView>& markers)
+{
+    const auto version = versionOf(file);
+    if (!version) {
+        return std::nullopt;
+    }
+    const auto holdsOne = [&](const Unpacked& unpacked) {
+        return std::any_of(markers.begin(), markers.end(),
+                           [&](QByteArrayView marker) { return unpacked.contains(marker); });
+    };
+    {
+        std::lock_guard lock(m_lock);
+        // Every marker asked for is looked for in the files read from now on.
+        constexpr qsizetype mostMarkers = 16;
+        for (const QByteArrayView marker : markers) {
+            if (m_markers.size() < mostMarkers && !m_markers.contains(marker)) {
+                m_markers.append(marker.toByteArray());
+            }
+        }
+        const auto found = m_entries.find(file);
+        if (found != m_entries.end() && found->size == version->size &&
+            found->modifiedMillis == version->modifiedMillis) {
+            bool holds = false, unknown = false;
+            for (const QByteArrayView marker : markers) {
+                const std::optional<bool> known = knownHolds(*found, marker);
+                holds = holds || known.value_or(false);
+                unknown = unknown || !known;
+            }
+            if (!holds && !unknown) {
+                return std::nullopt;
+            }
+            if (holds && found->kept) {
+                found->lastUse = ++m_clock;
+                m_useful.insert(file);
+                return Unpacked{found->data, version->stamp, found->format, found->values};
+            }
+        }
+    }
+    std::optional<Unpacked> unpacked = load(file, *version, markers);
+    if (!unpacked || !holdsOne(*unpacked)) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(m_lock);
+    m_useful.insert(file);
+    return unpacked;
+}
+
+std::optional<bool> ClaudeAppCache::Decompressed::knownHolds(Entry& entry, QByteArrayView marker)
+{
+    if (entry.holds.contains(marker)) {
+        return true;
+    }
+    if (entry.lacks.contains(marker)) {
+        return false;
+    }
+    if (!entry.kept) {
+        return std::nullopt;
+    }
+    const bool holds = Unpacked{entry.data, {}, entry.format, entry.values}.contains(marker);
+    (holds ? entry.holds : entry.lacks).append(marker.toByteArray());
+    return holds;
+}
+
+std::optional<ClaudeAppCache::Unpacked>
+ClaudeAppCache::Decompressed::load(const QString& file, const Version& version,
+                                   const std::vector<QByteArrayView>& asked)
+{
     const auto bytes = readFile(file);
     if (!bytes) {
         return std::nullopt;
     }
     ++m_reads;
     Unpacked unpacked = unpack(file, *bytes);
-    unpacked.stamp = stamp;
-    const bool found = !marker.isEmpty() && unpacked.contains(marker);
+    unpacked.stamp = version.stamp;
+    QList<QByteArray> markers;
+    {
+        std::lock_guard lock(m_lock);
+        markers = m_markers;
+    }
+    for (const QByteArrayView marker : asked) {
+        if (!markers.contains(marker)) {
+            markers.append(marker.toByteArray());
+        }
+    }
+    Entry entry;
+    entry.size = version.size;
+    entry.modifiedMillis = version.modifiedMillis;
+    entry.format = unpacked.format;
+    for (const QByteArray& marker : std::as_const(markers)) {
+        (unpacked.contains(marker) ? entry.holds : entry.lacks).append(marker);
+    }
     const qint64 held = unpacked.heldBytes();
     std::lock_guard lock(m_lock);
-    if (found) {
-        m_useful.insert(file);
-    }
-    if (const auto old = m_entries.constFind(file); old != m_entries.constEnd()) {
-        m_held -= old->held;
+    if (const auto old = m_entries.find(file); old != m_entries.end()) {
+        drop(*old);
         m_entries.erase(old);
     }
-    if (makeRoom(file, held, m_useful.contains(file))) {
-        m_entries.insert(file, Entry{size, millis, unpacked.data, unpacked.format, unpacked.values,
-                                     held, ++m_clock});
+    entry.lastUse = ++m_clock;
+    if (makeRoom(file, held, isUseful(entry))) {
+        entry.kept = true;
+        entry.data = unpacked.data;
+        entry.values = unpacked.values;
+        entry.held = held;
         m_held += held;
     }
+    m_entries.insert(file, std::move(entry));
     return unpacked;
+}
+
+void ClaudeAppCache::Decompressed::drop(Entry& entry)
+{
+    if (!entry.kept) {
+        return;
+    }
+    m_held -= entry.held;
+    entry.kept = false;
+    entry.data = QByteArray();
+    entry.values = {};
+    entry.held = 0;
 }
 
 bool ClaudeAppCache::Decompressed::makeRoom(const QString& file, qint64 bytes, bool useful)
 {
-    if (bytes > m_budget) {
+    const qint64 othersBudget = m_budget / 16;
+    if (bytes > (useful ? m_budget : othersBudget)) {
         return false;
     }
-    while (m_held + bytes > m_budget) {
+    const auto othersHeld = [&] {
+        qint64 total = 0;
+        for (const Entry& entry : std::as_const(m_entries)) {
+            total += isUseful(entry) ? 0 : entry.held;
+        }
+        return total;
+    };
+    while (m_held + bytes > m_budget || (!useful && othersHeld() + bytes > othersBudget)) {
         auto victim = m_entries.end();
         bool victimUseful = true;
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            const bool itUseful = m_useful.contains(it.key());
-            if (it.key() == file || (itUseful && !useful)) {
+            const bool itUseful = isUseful(*it);
+            if (!it->kept || it.key() == file || (itUseful && !useful)) {
                 continue;
             }
             if (victim == m_entries.end() || (victimUseful && !itUseful) ||
@@ -361,8 +485,7 @@ bool ClaudeAppCache::Decompressed::makeRoom(const QString& file, qint64 bytes, b
         if (victim == m_entries.end()) {
             return false;
         }
-        m_held -= victim->held;
-        m_entries.erase(victim);
+        drop(*victim);
     }
     return true;
 }
@@ -374,7 +497,7 @@ void ClaudeAppCache::Decompressed::retain(const QStringList& files)
         if (files.contains(it.key())) {
             ++it;
         } else {
-            m_held -= it->held;
+            drop(*it);
             it = m_entries.erase(it);
         }
     }
@@ -456,8 +579,7 @@ ClaudeAppCache::allUnpackedStamped(const QString& marker, const QString& root, D
         if (results.size() >= std::size_t(maxResults)) {
             return results;
         }
-        auto unpacked = cache.stamped(file, needle);
-        if (unpacked && unpacked->contains(needle)) {
+        if (auto unpacked = cache.holding(file, {QByteArrayView(needle)})) {
             results.push_back(std::move(*unpacked));
         }
     }

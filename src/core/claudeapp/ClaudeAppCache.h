@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -70,14 +71,21 @@ public:
     // The cache of unpacked files. One shared instance serves the program; tests make their own.
     // It holds at most `budget` unpacked bytes. Files that held what a marker search looked for
     // are useful: they stay in the searches while they exist, even when newer files crowd them
-    // out of the newest few, and the cache gives up other files' bytes before theirs.
+    // out of the newest few, and the cache gives up other files' bytes before theirs. Other
+    // files' bytes are kept only while they are small (a sixteenth of the budget in all).
+    // Apart from the bytes, the cache remembers for each version of a file (its size and
+    // modification time) which of the markers it knows the file held, so that a file that has
+    // not changed is never read again to tell, however large it is and whatever it unpacked to.
     class Decompressed {
     public:
-        explicit Decompressed(qint64 budget = cacheBudget) : m_budget(budget) {}
+        // `markers`: looked for in every file read, besides those asked for.
+        explicit Decompressed(qint64 budget = cacheBudget, QList<QByteArray> markers = {});
 
         std::optional<Unpacked> stamped(const QString& file);
-        // As above; when the data contain `marker` (not empty), the file becomes useful.
-        std::optional<Unpacked> stamped(const QString& file, QByteArrayView marker);
+        // The file's bytes when they contain one of `markers` (none empty), which makes the
+        // file useful; nothing when they contain none of them or the file cannot be read.
+        std::optional<Unpacked> holding(const QString& file,
+                                        const std::vector<QByteArrayView>& markers);
         // Drops every entry whose file is not in `files`, and forgets that the others were
         // useful.
         void retain(const QStringList& files);
@@ -89,25 +97,46 @@ public:
         qint64 heldBytes();
 
     private:
+        struct Version {
+            qint64 size = 0;
+            qint64 modifiedMillis = 0;
+            QString stamp;
+        };
         struct Entry {
             qint64 size = 0;
             qint64 modifiedMillis = 0;
+            bool kept = false; // `data` and `values` are held
             QByteArray data;
             Format format = Format::raw;
             std::vector<QByteArray> values;
             qint64 held = 0; // the bytes of `data` and `values`
             quint64 lastUse = 0;
+            QList<QByteArray> holds; // markers the file's bytes contain
+            QList<QByteArray> lacks; // markers they do not
         };
-        // Makes room for `bytes` more by dropping entries, other files' before useful ones,
-        // each kind least recently used first; a file that is not useful never makes a useful
-        // one leave. False when the room cannot be made. Called with the lock held.
+        static std::optional<Version> versionOf(const QString& file);
+        // Reads and unpacks the file, notes what it holds of the known markers and `asked`, and
+        // keeps its bytes where the budget allows.
+        std::optional<Unpacked> load(const QString& file, const Version& version,
+                                     const std::vector<QByteArrayView>& asked);
+        // Whether the entry's file holds `marker`: true, false, or nothing when that is not
+        // known. Called with the lock held.
+        static std::optional<bool> knownHolds(Entry& entry, QByteArrayView marker);
+        // Drops the bytes of entries, keeping what they held, until `bytes` more fit: other
+        // files' before useful ones, each kind least recently used first; a file that is not
+        // useful never makes a useful one give up its bytes, and fits only in the share other
+        // files may hold. False when the room cannot be made. Called with the lock held.
         bool makeRoom(const QString& file, qint64 bytes, bool useful);
+        void drop(Entry& entry);
+        static bool isUseful(const Entry& entry) { return !entry.holds.isEmpty(); }
 
         std::mutex m_lock;
         QHash<QString, Entry> m_entries;
         QSet<QString> m_useful;
+        QList<QByteArray> m_markers; // looked for in every file read
         qint64 m_budget;
         qint64 m_held = 0;
+        qint64 m_heldOthers = 0; // of it, the bytes of files that are not useful
         quint64 m_clock = 0;
         std::atomic<int> m_reads{0};
     };
@@ -145,8 +174,10 @@ public:
         struct Folder {
             FolderEntries::FolderStamp stamp;
             bool remembered = false; // the files and folders below stand while the stamp does
-            std::vector<File> files;
-            std::vector<QByteArray> folders;
+            std::vector<File> files;         // the app's own first, then the others
+            std::vector<QByteArray> folders; // the same
+            std::size_t ownFiles = 0;
+            std::size_t ownFolders = 0;
         };
         void noteOnce(const QString& folder, const QString& what);
 

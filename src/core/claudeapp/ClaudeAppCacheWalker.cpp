@@ -8,8 +8,37 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace purrlot {
+
+namespace {
+
+bool isDigits(QByteArrayView name, qsizetype longest, bool hex)
+{
+    return !name.isEmpty() && name.size() <= longest &&
+           std::all_of(name.begin(), name.end(), [hex](char c) {
+               return (c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f');
+           });
+}
+
+// The names the app gives what it writes at each level below one of its IndexedDB folders: a
+// database's files at the top of its LevelDB folder; in the blob folder, a folder per database
+// (its number), in it a folder per 256 blobs (two hex digits), and in that the blobs (each its
+// number in hex).
+bool isAppsOwn(QByteArrayView name, int depth)
+{
+    switch (depth) {
+    case 0:
+        return LevelDBView::isDatabaseFile(name) || isDigits(name, 20, false);
+    case 1:
+        return name.size() == 2 && isDigits(name, 2, true);
+    default:
+        return isDigits(name, 16, true);
+    }
+}
+
+} // namespace
 
 ClaudeAppCache::Walker& ClaudeAppCache::walker()
 {
@@ -61,14 +90,29 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
     std::uint64_t others = 0, deeper = 0;
     bool cut = false;
 
-    const auto take = [&](const QString& path, const std::vector<File>& files) {
+    const auto take = [&](const QString& path, std::span<const File> files) {
         const qsizetype at = folders.size();
         folders.append(path);
         for (const File& file : files) {
             found.push_back({file.modifiedMillis, std::uint32_t(found.size()), at, file.name});
         }
     };
-    const std::function<void(const QString&, int)> walk = [&](const QString& path, int depth) {
+    std::function<void(const QString&, int)> walk;
+    // A remembered folder, in the order a fresh walk of it takes.
+    const auto takeInOrder = [&](const QString& path, int depth, const Folder& folder) {
+        const std::span<const File> files(folder.files);
+        take(path, files.first(folder.ownFiles));
+        for (std::size_t i = 0; i < folder.folders.size(); ++i) {
+            if (i == folder.ownFolders) {
+                take(path, files.subspan(folder.ownFiles));
+            }
+            walk(path + u'/' + QFile::decodeName(folder.folders[i]), depth + 1);
+        }
+        if (folder.ownFolders == folder.folders.size()) {
+            take(path, files.subspan(folder.ownFiles));
+        }
+    };
+    walk = [&](const QString& path, int depth) {
         std::optional<FolderEntries::FolderStamp> stamp;
         if (depth > 0) {
             stamp = FolderEntries::folderStamp(path, false);
@@ -77,57 +121,75 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
             }
             const auto old = m_folders.constFind(path);
             if (old != m_folders.constEnd() && old->remembered && old->stamp == *stamp) {
-                walked.insert(path, *old);
-                take(path, old->files);
-                for (const QByteArray& name : old->folders) {
-                    walk(path + u'/' + QFile::decodeName(name), depth + 1);
-                }
+                const Folder folder = *old;
+                walked.insert(path, folder);
+                takeInOrder(path, depth, folder);
                 return;
             }
         }
         Folder fresh;
         bool settled = stamp && stamp->settled;
         bool whole = true;
-        const bool listed = FolderEntries::forEach(
-            path,
-            [&](QByteArrayView name) {
-                // A database's own files are few and hold the data: no crowd of other entries
-                // may leave them out.
-                if (depth == 0 && LevelDBView::isDatabaseFile(name)) {
-                    return true;
-                }
-                if (budget == 0) {
-                    whole = false;
-                    return false;
-                }
-                --budget;
-                return true;
-            },
-            [&](const FolderEntries::Item& item) {
-                ++m_counts.looked;
-                switch (item.kind) {
-                case FolderEntries::Kind::file:
-                    fresh.files.push_back({item.name.toByteArray(), item.modifiedMillis});
-                    settled = settled && FolderEntries::isSettled(item.modifiedMillis);
-                    break;
-                case FolderEntries::Kind::folder:
-                    if (depth < maxFolderDepth) {
-                        fresh.folders.push_back(item.name.toByteArray());
-                    } else {
-                        ++deeper;
+        // The entries the app writes are walked first, their folders included, and the rest
+        // with what the cap leaves: a crowd of other entries beside them never costs their
+        // place. Files of equal date thus come in the order of the two passes.
+        const auto pass = [&](bool own) {
+            const bool listed = FolderEntries::forEach(
+                path,
+                [&](QByteArrayView name) {
+                    if (isAppsOwn(name, depth) != own) {
+                        return false;
                     }
-                    break;
-                case FolderEntries::Kind::other: // links, FIFOs, sockets, devices
-                    ++others;
-                    break;
-                }
-            });
-        if (!listed) {
+                    // A database's own files and its folders in the blob folder are few and
+                    // hold the data: they count, but no crowd of other entries may leave them
+                    // out.
+                    if (depth == 0 && own) {
+                        budget -= budget > 0 ? 1 : 0;
+                        return true;
+                    }
+                    if (budget == 0) {
+                        whole = false;
+                        return false;
+                    }
+                    --budget;
+                    return true;
+                },
+                [&](const FolderEntries::Item& item) {
+                    ++m_counts.looked;
+                    switch (item.kind) {
+                    case FolderEntries::Kind::file:
+                        fresh.files.push_back({item.name.toByteArray(), item.modifiedMillis});
+                        settled = settled && FolderEntries::isSettled(item.modifiedMillis);
+                        break;
+                    case FolderEntries::Kind::folder:
+                        if (depth < maxFolderDepth) {
+                            fresh.folders.push_back(item.name.toByteArray());
+                        } else {
+                            ++deeper;
+                        }
+                        break;
+                    case FolderEntries::Kind::other: // links, FIFOs, sockets, devices
+                        ++others;
+                        break;
+                    }
+                });
+            return listed;
+        };
+        if (!pass(true)) {
             return;
         }
         ++m_counts.listed;
+        fresh.ownFiles = fresh.files.size();
+        fresh.ownFolders = fresh.folders.size();
+        take(path, {fresh.files.begin(), fresh.files.end()});
+        for (const QByteArray& name : fresh.folders) {
+            walk(path + u'/' + QFile::decodeName(name), depth + 1);
+        }
+        if (!pass(false)) {
+            return;
+        }
         cut = cut || !whole;
-        take(path, fresh.files);
+        take(path, {fresh.files.begin() + std::ptrdiff_t(fresh.ownFiles), fresh.files.end()});
         if (depth > 0) {
             fresh.stamp = *stamp;
             // A folder changed a moment ago, or a file still being written, may change again
@@ -135,8 +197,8 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
             fresh.remembered = settled && whole;
             walked.insert(path, fresh);
         }
-        for (const QByteArray& name : fresh.folders) {
-            walk(path + u'/' + QFile::decodeName(name), depth + 1);
+        for (std::size_t i = fresh.ownFolders; i < fresh.folders.size(); ++i) {
+            walk(path + u'/' + QFile::decodeName(fresh.folders[i]), depth + 1);
         }
     };
     walk(folder, 0);

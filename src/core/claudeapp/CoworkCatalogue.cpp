@@ -114,7 +114,7 @@ CoworkCatalogue::unpackedContents(const QString& root, Remembered& lastGood,
     for (const QString& file : list) {
         std::optional<ClaudeAppCache::Unpacked> unpacked =
             file == leveldb ? std::optional(ClaudeAppCache::database(leveldb))
-                            : files.stamped(file);
+                            : files.holding(file, {markers.begin(), markers.end()});
         if (unpacked && holdsMarker(*unpacked)) {
             lastGood.set(file);
             return unpacked;

@@ -36,6 +36,12 @@ constexpr int ancestorTries = 16;
 // How often the processes without a pidfd are looked at.
 constexpr std::chrono::seconds processPollInterval{2};
 
+// The wider of two reaches, where below zero reaches everywhere.
+int wider(int a, int b)
+{
+    return a < 0 || b < 0 ? -1 : std::max(a, b);
+}
+
 // The nearest folder above `path` (or `path` itself) that exists now.
 QString nearestExisting(const QString& path)
 {
@@ -228,7 +234,10 @@ std::uint32_t InotifyFileStream::flagsFor(std::uint32_t inotifyMask, bool onRoot
 // folder above it that can be watched; watches of ancestors no longer needed are dropped.
 void InotifyFileStream::armRoots(bool report)
 {
+    // Every root's own folder first, then what lies below them, so that no tree, however
+    // large, leaves another root without its watch.
     std::vector<int> ancestors;
+    std::vector<std::pair<QString, int>> below;
     for (Root& root : m_roots) {
         for (int tries = 0; !root.present && tries < ancestorTries; ++tries) {
             const QFileInfo info(root.given);
@@ -242,10 +251,14 @@ void InotifyFileStream::armRoots(bool report)
                     (within.isEmpty() || !resolved.startsWith(within + u'/'))) {
                     noteRefusal(root, QStringLiteral("a link out of its source's folder"));
                 } else {
-                    if (info.isDir())
-                        addTree(resolved, true, root.reach.depth);
-                    else if (const int wd = addWatch(resolved, true); wd >= 0)
-                        m_watches[wd].content = m_watches[wd].root = true;
+                    if (const int wd = addWatch(resolved, true); wd >= 0) {
+                        Watch& watch = m_watches[wd];
+                        watch.content = watch.root = true;
+                        if (info.isDir()) {
+                            watch.depth = root.reach.depth;
+                            below.emplace_back(resolved, root.reach.depth);
+                        }
+                    }
                     if (m_byPath.contains(resolved)) {
                         root.watched = resolved;
                         root.present = true;
@@ -273,6 +286,7 @@ void InotifyFileStream::armRoots(bool report)
             }
         }
     }
+    fillBelow(below);
     std::vector<int> unneeded;
     for (auto& [wd, watch] : m_watches) {
         if (!watch.ancestor || std::find(ancestors.begin(), ancestors.end(), wd) != ancestors.end())
@@ -346,30 +360,123 @@ int InotifyFileStream::addWatch(const QString& path, bool followLinks)
     return wd;
 }
 
-void InotifyFileStream::addTree(const QString& folder, bool isRoot, int depth)
+bool InotifyFileStream::addTree(const QString& folder, int depth)
 {
-    std::vector<std::pair<QString, int>> queue{{folder, depth}};
-    for (std::size_t i = 0; i < queue.size(); ++i) {
-        const bool top = i == 0;
-        const auto [path, levels] = queue[i];
-        const int wd = addWatch(path, isRoot && top);
+    const int wd = addWatch(folder, false);
+    if (wd < 0) {
+        // Shut out rather than crowded out: its folder's next change tries it again.
+        const auto above = m_watches.find(m_byPath.value(QFileInfo(folder).path(), -1));
+        const QString name = QFileInfo(folder).fileName();
+        if (!m_full && above != m_watches.end() && above->second.content &&
+            !above->second.unwatched.contains(name))
+            above->second.unwatched << name;
+        return false;
+    }
+    Watch& watch = m_watches[wd];
+    watch.content = true;
+    watch.depth = wider(watch.depth, depth);
+    fillBelow({{folder, depth}});
+    return true;
+}
+
+void InotifyFileStream::fillBelow(const std::vector<std::pair<QString, int>>& tops)
+{
+    struct Node {
+        QString path;
+        int levels = 0;           // levels below it to watch
+        std::size_t parent = 0;   // its index; a top is its own
+        std::size_t size = 1;     // folders in its tree, itself included
+        std::vector<std::size_t> children;
+    };
+    const int left = m_limits.maxWatches - int(m_watches.size());
+    if (tops.empty() || left <= 0)
+        return;
+    // The trees, breadth first; none is listed further than the watches left could cover.
+    std::vector<Node> nodes;
+    std::vector<std::size_t> topNodes;
+    for (const auto& [path, levels] : tops) {
+        const std::size_t first = nodes.size();
+        topNodes.push_back(first);
+        nodes.push_back({path, levels, first});
+        for (std::size_t i = first; i < nodes.size(); ++i) {
+            if (nodes[i].levels == 0)
+                continue;
+            const QString at = nodes[i].path;
+            const int levelsBelow = nodes[i].levels < 0 ? -1 : nodes[i].levels - 1;
+            const QStringList names = QDir(at).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
+                                                         QDir::Hidden | QDir::NoSymLinks);
+            for (const QString& name : names) {
+                if (nodes.size() - first > std::size_t(left))
+                    break;
+                nodes[i].children.push_back(nodes.size());
+                nodes.push_back({at + u'/' + name, levelsBelow, i});
+            }
+        }
+    }
+    // Children come after their parents, so sizes add up from the end.
+    for (std::size_t i = nodes.size(); i-- > 0;) {
+        if (nodes[i].parent != i)
+            nodes[nodes[i].parent].size += nodes[i].size;
+    }
+    // Shares `budget` among the trees of `group`: each gets at most its size, the smaller
+    // first, and none more than an even share of what the smaller ones left.
+    std::vector<std::size_t> share(nodes.size(), 0);
+    const auto shareOut = [&](std::vector<std::size_t> group, std::size_t budget) {
+        std::stable_sort(group.begin(), group.end(), [&](std::size_t a, std::size_t b) {
+            return nodes[a].size < nodes[b].size;
+        });
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const std::size_t even = budget / (group.size() - i);
+            share[group[i]] = std::min(nodes[group[i]].size, even);
+            budget -= share[group[i]];
+        }
+    };
+    // The tops are watched already: what is left goes to the trees below them.
+    std::vector<std::size_t> below;
+    for (const std::size_t top : topNodes) {
+        nodes[top].size -= 1;
+        below.push_back(top);
+    }
+    shareOut(below, std::size_t(left));
+    for (const std::size_t top : topNodes)
+        shareOut(nodes[top].children, share[top]);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node& node = nodes[i];
+        if (node.parent == i || share[i] == 0)
+            continue;
+        const int wd = addWatch(node.path, false);
         if (wd < 0) {
-            // A folder that vanished meanwhile is skipped; when no watch is left, nothing below
-            // can be watched either.
-            if (top || m_full)
+            if (m_full)
                 return;
+            // Shut out, or gone meanwhile: its folder's next change tries it again.
+            const auto above = m_watches.find(m_byPath.value(nodes[node.parent].path, -1));
+            const QString name = QFileInfo(node.path).fileName();
+            if (above != m_watches.end() && !above->second.unwatched.contains(name))
+                above->second.unwatched << name;
             continue;
         }
         Watch& watch = m_watches[wd];
         watch.content = true;
-        watch.root = watch.root || (isRoot && top);
-        watch.depth = levels;
-        if (levels == 0)
+        watch.depth = wider(watch.depth, node.levels);
+        shareOut(node.children, share[i] - 1);
+    }
+}
+
+void InotifyFileStream::retryUnwatched(int wd)
+{
+    const auto it = m_watches.find(wd);
+    if (it == m_watches.end() || it->second.unwatched.isEmpty())
+        return;
+    const QString folder = it->second.path;
+    const int levels = it->second.depth < 0 ? -1 : it->second.depth - 1;
+    const QStringList names = std::exchange(it->second.unwatched, {});
+    for (const QString& name : names) {
+        const QString path = folder + u'/' + name;
+        const QFileInfo info(path);
+        if (!info.isDir() || info.isSymLink())
             continue;
-        const QStringList below = QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot |
-                                                       QDir::Hidden | QDir::NoSymLinks);
-        for (const QString& name : below)
-            queue.emplace_back(path + u'/' + name, levels < 0 ? levels : levels - 1);
+        if (addTree(path, levels))
+            add(path, mustScanSubfolders);
     }
 }
 
@@ -536,8 +643,9 @@ void InotifyFileStream::handleEvent(int wd, std::uint32_t mask, const QString& n
         armRoots(true);
     }
     if ((mask & IN_ISDIR) && (mask & appeared) && watch.depth != 0)
-        addTree(path, false, watch.depth < 0 ? watch.depth : watch.depth - 1);
+        addTree(path, watch.depth < 0 ? watch.depth : watch.depth - 1);
     add(path, flagsFor(mask, false));
+    retryUnwatched(wd);
 }
 
 void InotifyFileStream::add(const QString& path, std::uint32_t flags)

@@ -29,7 +29,11 @@ namespace purrlot {
 // is watched. A root that cannot be watched (a link out, a folder this user may not read, no
 // watches left) costs that root only: the nearest folder above it that can be watched stands in
 // for it, so that it is picked up once it changes, and the other roots and the processes are
-// watched as usual. A new folder gets its watches and is reported with
+// watched as usual. Every root gets its own watch before any folder below a root does, and
+// when the watches left are too few for every tree, a large tree costs only itself: the
+// smaller trees beside it are watched whole. A folder that cannot be watched though watches
+// are left (its mode shuts this user out) is tried again at the next change of the folder
+// that holds it. A new folder, or one watched at last, gets its watches and is reported with
 // mustScanSubfolders, since files made in it before its watch was in place were not seen. A
 // kernel queue overflow is reported with kernelDropped.
 //
@@ -74,7 +78,10 @@ private:
         bool content = false;  // its entries' events are delivered
         bool ancestor = false; // it stands in for a root that does not exist yet
         bool root = false;
-        int depth = -1; // levels of folders below it that are watched; below zero, all
+        int depth = 0; // levels of folders below it that are watched; below zero, all
+        // Folders in it that could not be watched though watches were left (a mode that
+        // shuts this user out): tried again at its next change.
+        QStringList unwatched;
     };
     struct Root {
         QString given;   // absolute, as given
@@ -94,7 +101,17 @@ private:
     // Notes once, until it changes, why a root is not watched.
     void noteRefusal(Root& root, const QString& why);
     int addWatch(const QString& path, bool followLinks);
-    void addTree(const QString& folder, bool isRoot, int depth);
+    // Watches `folder`, a folder that is no root, and the folders below it within `depth`
+    // levels, as far as the watches left allow; false when `folder` itself is not watched.
+    bool addTree(const QString& folder, int depth);
+    // Watches the folders below each of `tops` (each watched already, with the levels below it
+    // to watch). When the watches left are too few for all, they are shared out so that a
+    // large tree costs only itself: at every level the smaller trees are watched whole first,
+    // and the largest get what remains.
+    void fillBelow(const std::vector<std::pair<QString, int>>& tops);
+    // Tries again the folders in the folder of watch `wd` that could not be watched; those
+    // watched now are reported with mustScanSubfolders.
+    void retryUnwatched(int wd);
     void dropTree(const QString& folder);
     void forget(int wd);
 

@@ -2,6 +2,7 @@
 
 #include "core/base/PurrlotLog.h"
 #include "core/claudeapp/ClaudeConversations.h"
+#include "core/claudeapp/CoworkCatalogue.h"
 #include "core/claudeapp/V8Reader.h"
 #include "support/TempHome.h"
 
@@ -288,6 +289,64 @@ TEST(ClaudeAppCache, JunkCannotPushTheAppsDataOutNorOverfillTheCache)
     EXPECT_LE(cache.heldBytes(), budget);
 }
 
+// Large blobs beside the app's data (attachments, a damaged block, a value that unpacks large),
+// each larger than the cache may keep: every search that passes them finds them unchanged and
+// reads none of them again, whatever it looks for.
+TEST(ClaudeAppCache, AnUnchangedFileIsReadOnceHoweverLargeAndWhateverItHeld)
+{
+    const test::TempHome home;
+    const QString root = ClaudeAppCache::indexedDBRoot(home.paths());
+    const QString blobs =
+        QDir(home.path()).relativeFilePath(ClaudeAppCache::searchDirectories(root)[0]);
+    const QByteArray wrapper("\xff\x11\x02", 3);
+    constexpr qint64 budget = 64 * 1024;
+    const QByteArray real = "hub_transcript conversations_v " + QByteArray(2'000, 'r');
+    setModified(home.write(blobs + "/1/00/2", wrapper + packed(real)), 1'700'000'000);
+    QByteArray attachment(200'000, '\0');
+    for (qsizetype i = 0; i < attachment.size(); ++i) {
+        attachment[i] = char((i * 7919 + i / 251) % 251);
+    }
+    const std::vector<QByteArray> large = {attachment, wrapper + QByteArray(150'000, '\x7f'),
+                                           wrapper + packed(QByteArray(300'000, 'a'))};
+    QStringList largeFiles;
+    for (std::size_t i = 0; i < large.size(); ++i) {
+        largeFiles << home.write(blobs + "/1/00/" + QString::number(3 + i), large[i]);
+        setModified(largeFiles.last(), 1'700'000'100 + qint64(i));
+    }
+    const auto searchAll = [&](ClaudeAppCache::Decompressed& cache) {
+        ASSERT_EQ(ClaudeAppCache::allUnpackedStamped("hub_transcript", root, cache).size(), 1u);
+        ASSERT_EQ(ClaudeAppCache::allUnpackedStamped("conversations_v", root, cache).size(), 1u);
+        CoworkCatalogue::Remembered lastGood;
+        EXPECT_FALSE(CoworkCatalogue::unpackedContents(ClaudeAppCache::searchDirectories(root)[0],
+                                                       lastGood, cache));
+    };
+
+    // A cache told nothing of the markers beforehand learns them as they are asked for.
+    ClaudeAppCache::Decompressed learning(budget);
+    searchAll(learning);
+    const int learnt = learning.reads();
+    for (int round = 0; round < 3; ++round) {
+        searchAll(learning);
+        EXPECT_EQ(learning.reads(), learnt) << round;
+        EXPECT_LE(learning.heldBytes(), real.size()) << "only the app's data is kept";
+    }
+
+    // One that knows them reads each file once from the start.
+    ClaudeAppCache::Decompressed told(
+        budget, {"hub_transcript", "conversations_v", "cowork-local-sessions",
+                 "cowork-remote-sessions"});
+    for (int round = 0; round < 3; ++round) {
+        searchAll(told);
+        EXPECT_EQ(told.reads(), 4) << round;
+    }
+    // A file that changed is read again, once.
+    home.write(QDir(home.path()).relativeFilePath(largeFiles[0]), attachment + "more");
+    setModified(largeFiles[0], 1'700'000'200);
+    searchAll(told);
+    searchAll(told);
+    EXPECT_EQ(told.reads(), 5);
+}
+
 TEST(ClaudeAppCache, LogValues)
 {
     const auto values = ClaudeAppCache::logValues(
@@ -525,4 +584,33 @@ TEST(ClaudeAppCache, ADatabasesOwnFilesAreNeverCutByTheWalksCap)
     found.sort();
     database.sort();
     EXPECT_EQ(found, database);
+}
+
+// A crowd of other entries at the top of the blob folder, older than the app's blobs, and more
+// beside the database's own folders: with a cap far below the crowd, the app's files are still
+// the newest found.
+TEST(ClaudeAppCache, ACrowdBesideTheDatabaseFoldersNeverCostsTheirFiles)
+{
+    const test::TempHome home;
+    const QString root = copyFixtures(home);
+    const QString blobs = ClaudeAppCache::searchDirectories(root)[0];
+    const QString relative = QDir(home.path()).relativeFilePath(blobs);
+    QStringList app;
+    for (int i = 2; i <= 6; ++i) {
+        app << blobs + "/1/00/" + QString::number(i);
+        setModified(app.last(), 1'700'000'100 - i);
+    }
+    for (int i = 0; i < 300; ++i) {
+        setModified(home.write(relative + "/junk" + QString::number(i), ""), 1'600'000'000);
+    }
+    for (int i = 0; i < 50; ++i) {
+        setModified(home.write(relative + "/1/junk" + QString::number(i), ""), 1'600'000'000);
+        setModified(home.write(relative + "/1/00/junk" + QString::number(i), ""),
+                    1'600'000'000);
+    }
+    ClaudeAppCache::Walker walker(100);
+    const QStringList found = walker.candidates(blobs);
+    ASSERT_EQ(found.size(), ClaudeAppCache::maxCandidates);
+    EXPECT_EQ(found.mid(0, 5).join(u'\n').toStdString(), app.join(u'\n').toStdString());
+    EXPECT_LE(walker.counts().looked, 100u);
 }

@@ -500,6 +500,61 @@ TEST(InotifyFileStream, AnUnreadableRootLeavesTheOthersWatched)
     EXPECT_TRUE(collector.waitFor(resolved(closed) + QStringLiteral("/1.json")));
 }
 
+// Every root is watched before any folder below one, and when the watches are too few for
+// every tree, the largest tree gives up its share: the smaller trees beside it, at every level,
+// are watched whole.
+TEST(InotifyFileStream, ALargeTreeCostsOnlyItself)
+{
+    test::TempHome home;
+    const QString blobs = home.path() + QStringLiteral("/db.blob");
+    const QString database = home.path() + QStringLiteral("/db.leveldb");
+    const QString storage = home.path() + QStringLiteral("/storage");
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(QDir().mkpath(blobs + QStringLiteral("/crowd/%1").arg(i)));
+    for (const QString& folder : {blobs + QStringLiteral("/1/00"), database, storage})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    Collector collector;
+    // The three roots, the two folders of the blob database, and three of the crowd.
+    auto stream = InotifyFileStream::start(over({blobs, database, storage}), collector.handler(),
+                                           {8});
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->watchCount(), 8);
+    for (const QString& file : {blobs + QStringLiteral("/1/00/3"),
+                                database + QStringLiteral("/000003.log"),
+                                storage + QStringLiteral("/000005.log")}) {
+        writeFile(file);
+        EXPECT_TRUE(collector.waitFor(resolved(file))) << file.toStdString();
+    }
+}
+
+// A folder this user may not read when the stream starts is watched once its folder changes,
+// as a mode made readable changes it.
+TEST(InotifyFileStream, AFolderShutOutAtFirstIsWatchedFromItsFoldersNextChange)
+{
+    test::TempHome home;
+    const QString root = home.path() + QStringLiteral("/db.blob");
+    const QString closed = root + QStringLiteral("/1");
+    ASSERT_TRUE(QDir().mkpath(closed + QStringLiteral("/00")));
+    ASSERT_TRUE(QFile::setPermissions(closed, {}));
+    const auto reopen = qScopeGuard([&] {
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    test::WithoutFileRights plainUser;
+    ASSERT_TRUE(plainUser.isSet());
+    Collector collector;
+    auto stream = InotifyFileStream::start(over({root}), collector.handler());
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(stream->watchCount(), 1);
+
+    ASSERT_TRUE(
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(collector.waitFor(resolved(closed), true));
+    EXPECT_EQ(stream->watchCount(), 3);
+    const QString file = closed + QStringLiteral("/00/2");
+    writeFile(file);
+    EXPECT_TRUE(collector.waitFor(resolved(file)));
+}
+
 TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)
 {
     test::TempHome home;
