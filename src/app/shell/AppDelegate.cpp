@@ -117,7 +117,8 @@ bool AppDelegate::applicationDidFinishLaunching()
         if (m_controller)
             m_controller->showBoard();
     });
-    if (claim == ProgramInstance::Claim::elsewhere)
+    m_claim = claim;
+    if (claim == ProgramInstance::Claim::elsewhere || claim == ProgramInstance::Claim::unanswered)
         return false;
     // The program runs on with its defaults; whoever started it from a terminal hears why.
     if (const QString refusal = m_settings->refusal(); !refusal.isEmpty())

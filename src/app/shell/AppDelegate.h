@@ -2,6 +2,7 @@
 
 #include "core/base/AppPaths.h"
 #include "core/board/Presence.h"
+#include "core/system/ProgramInstance.h"
 
 #include <QList>
 #include <QObject>
@@ -33,7 +34,6 @@ class ProgramActivation;
 class ProgramHerd;
 class PurrlotWindow;
 class PurrlotWindowController;
-class ProgramInstance;
 class QtAnnouncer;
 class SearchPanelController;
 class Settings;
@@ -55,6 +55,8 @@ public:
     // only. False when the program already runs on this home: that one was asked to bring its
     // board forward, and this process ends.
     bool applicationDidFinishLaunching();
+    // How the claim on the home went: after a false start, whether the running program was told.
+    ProgramInstance::Claim claim() const { return m_claim; }
 
     // Closing the last window quits only when the board is the program's one presence.
     static bool shouldTerminateAfterLastWindowClosed(Presence presence)
@@ -86,6 +88,7 @@ private:
 
     AppPaths m_paths;
     std::unique_ptr<ProgramInstance> m_instance;
+    ProgramInstance::Claim m_claim = ProgramInstance::Claim::unavailable;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<SettingsWatch> m_settingsWatch;
     std::unique_ptr<ProgramServices> m_services;

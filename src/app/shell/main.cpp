@@ -16,6 +16,8 @@
 int main(int argc, char** argv)
 {
     using namespace purrlot;
+    // Before anything else: a quit asked for while the program starts is a quit like any other.
+    QuitSignals::catchEarly();
     HeapPolicy::keepFreedMemory();
     // An editor's terminal may hand down ELECTRON_RUN_AS_NODE; every program we start (an
     // editor, the Claude app) would then run as plain Node. It goes before anything starts.
@@ -41,10 +43,18 @@ int main(int argc, char** argv)
     {
         AppDelegate delegate(AppPaths::system());
         if (!delegate.applicationDidFinishLaunching()) {
-            std::fputs("Purrlot is already running; brought it forward\n", stdout);
-            return 0;
+            if (delegate.claim() == ProgramInstance::Claim::elsewhere) {
+                std::fputs("Purrlot is already running; brought it forward\n", stdout);
+                return 0;
+            }
+            std::fputs("Purrlot is already running, but it did not answer; nothing was brought "
+                       "forward\n",
+                       stderr);
+            return 1;
         }
-        status = QApplication::exec();
+        // A quit that came while the program started has been handled, and no loop ends it.
+        if (!quitSignals.quitAsked())
+            status = QApplication::exec();
         // The reads and searches under way end before the delegate takes down what they use
         // (the clock, the process table, the sources), and none starts after.
         BackgroundQueue::stopUtility();

@@ -334,8 +334,11 @@ bool Settings::sync()
     QJsonObject object;
     for (auto it = m_shared->values.begin(); it != m_shared->values.end(); ++it)
         object.insert(it.key(), QJsonValue::fromVariant(it.value()));
-    if (!StoreFile::writeAtomically(m_shared->file,
-                                    QJsonDocument(object).toJson(QJsonDocument::Indented)))
+    // A refused write waits with the other stores' and is tried again with theirs; the changes
+    // stay unsaved here until a sync of ours goes through.
+    if (!StoreFile::writeWhenDue(m_shared->file,
+                                 QJsonDocument(object).toJson(QJsonDocument::Indented),
+                                 StoreFile::Attempt::now))
         return false;
     m_shared->unsaved.clear();
     m_shared->stamp = stampOf(m_shared->file);

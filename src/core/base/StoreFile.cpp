@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -283,6 +284,8 @@ struct Refusals {
     double nextTry = 0;
     QString logged;
     QByteArray pending; // the newest bytes asked for and not yet written
+    quint64 asked = 0;  // counts the bytes asked for, so a write knows whether newer came
+    bool writing = false; // a write of this path is under way
     QString diskError;  // the disk's refusal of the last try, if it was the disk's
 };
 
@@ -298,6 +301,82 @@ Pacing& pacing()
     return shared;
 }
 
+// A write the pacing let through: one path's bytes, the newest asked for, until they are on
+// disk or refused. Bytes asked for meanwhile follow at once. Called with the path marked
+// `writing` when it has a record; the write itself runs outside the lock, so one store's fsync
+// does not hold up another's.
+enum class Why { saved, retried, quitting };
+bool writeThrough(const QString& path, QByteArray bytes, quint64 asked, Why why)
+{
+    Pacing& shared = pacing();
+    for (;;) {
+        QString reason;
+        QString diskError;
+        const bool written = write(path, bytes, Mode::Private, reason, &diskError);
+        const std::lock_guard guard(shared.lock);
+        const auto known = shared.byPath.find(path);
+        if (written) {
+            if (known == shared.byPath.end())
+                return true;
+            if (known->asked != asked) {
+                bytes = known->pending;
+                asked = known->asked;
+                continue;
+            }
+            const bool diskRefused = !known->diskError.isEmpty();
+            shared.byPath.erase(known);
+            PurrlotLog::note(QStringLiteral("store file: written again: ") + path);
+            // The disk takes writes again: what else waits on it need not sit out its pause.
+            if (diskRefused) {
+                const double now = shared.clock();
+                for (Refusals& other : shared.byPath) {
+                    if (!other.diskError.isEmpty())
+                        other.nextTry = std::min(other.nextTry, now);
+                }
+            }
+            return true;
+        }
+        const bool hadRecord = known != shared.byPath.end();
+        Refusals& refusals = hadRecord ? *known : shared.byPath[path];
+        if (!hadRecord)
+            refusals.pending = bytes;
+        refusals.writing = false;
+        refusals.diskError = diskError;
+        if (why == Why::quitting) {
+            PurrlotLog::note(QStringLiteral("store file: not written at quit: ") + reason);
+            return false;
+        }
+        const double pause =
+            std::min(firstPause * std::pow(2.0, std::min(refusals.count, 30)), longestPause);
+        ++refusals.count;
+        refusals.nextTry = shared.clock() + pause;
+        // The same refusal again tells nothing new; a different one does.
+        if (reason != refusals.logged) {
+            refusals.logged = reason;
+            PurrlotLog::note(QStringLiteral("store file: not written, tried again later: ") +
+                             reason);
+        }
+        return false;
+    }
+}
+
+// The refused writes to try now (all of them, or only those whose pause is over), each marked
+// as under way.
+QList<std::tuple<QString, QByteArray, quint64>> takeRefused(bool onlyDue)
+{
+    Pacing& shared = pacing();
+    const std::lock_guard guard(shared.lock);
+    const double now = shared.clock();
+    QList<std::tuple<QString, QByteArray, quint64>> due;
+    for (auto it = shared.byPath.begin(); it != shared.byPath.end(); ++it) {
+        if (it->writing || (onlyDue && now < it->nextTry))
+            continue;
+        it->writing = true;
+        due.append({it.key(), it->pending, it->asked});
+    }
+    return due;
+}
+
 } // namespace
 
 bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QString* reason)
@@ -311,43 +390,29 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode, QS
     return false;
 }
 
-bool writeWhenDue(const QString& path, const QByteArray& bytes)
+bool writeWhenDue(const QString& path, const QByteArray& bytes, Attempt attempt)
 {
     Pacing& shared = pacing();
-    double now = 0;
+    quint64 asked = 0;
     {
         const std::lock_guard guard(shared.lock);
-        now = shared.clock();
         const auto known = shared.byPath.find(path);
-        if (known != shared.byPath.end() && now < known->nextTry) {
-            // Kept for the last try at quit, which may find room again.
+        if (known != shared.byPath.end()) {
+            // Kept for the next try, and for the last one at quit, which may find room again.
             known->pending = bytes;
-            return false;
+            asked = ++known->asked;
+            if (known->writing || (attempt == Attempt::paced && shared.clock() < known->nextTry))
+                return false;
+            known->writing = true;
         }
     }
-    // Written outside the lock: one store's fsync does not hold up another's.
-    QString why;
-    QString diskError;
-    const bool written = write(path, bytes, Mode::Private, why, &diskError);
-    const std::lock_guard guard(shared.lock);
-    if (written) {
-        if (shared.byPath.remove(path) > 0)
-            PurrlotLog::note(QStringLiteral("store file: written again: ") + path);
-        return true;
-    }
-    Refusals& refusals = shared.byPath[path];
-    refusals.pending = bytes;
-    refusals.diskError = diskError;
-    const double pause =
-        std::min(firstPause * std::pow(2.0, std::min(refusals.count, 30)), longestPause);
-    ++refusals.count;
-    refusals.nextTry = now + pause;
-    // The same refusal again tells nothing new; a different one does.
-    if (why != refusals.logged) {
-        refusals.logged = why;
-        PurrlotLog::note(QStringLiteral("store file: not written, tried again later: ") + why);
-    }
-    return false;
+    return writeThrough(path, bytes, asked, Why::saved);
+}
+
+void writeRefusedWhenDue()
+{
+    for (const auto& [path, bytes, asked] : takeRefused(true))
+        writeThrough(path, bytes, asked, Why::retried);
 }
 
 std::optional<QString> unsavedBecause()
@@ -363,26 +428,13 @@ std::optional<QString> unsavedBecause()
 
 bool writeRefusedNow()
 {
-    Pacing& shared = pacing();
-    QHash<QString, QByteArray> pending;
-    {
-        const std::lock_guard guard(shared.lock);
-        for (auto it = shared.byPath.cbegin(); it != shared.byPath.cend(); ++it)
-            pending.insert(it.key(), it->pending);
-    }
     bool all = true;
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        QString why;
-        if (write(it.key(), it.value(), Mode::Private, why)) {
-            PurrlotLog::note(QStringLiteral("store file: written again: ") + it.key());
-            const std::lock_guard guard(shared.lock);
-            shared.byPath.remove(it.key());
-        } else {
-            PurrlotLog::note(QStringLiteral("store file: not written at quit: ") + why);
-            all = false;
-        }
-    }
-    return all;
+    for (const auto& [path, bytes, asked] : takeRefused(false))
+        all = writeThrough(path, bytes, asked, Why::quitting) && all;
+    Pacing& shared = pacing();
+    const std::lock_guard guard(shared.lock);
+    // One still under way elsewhere is not written yet either.
+    return all && shared.byPath.isEmpty();
 }
 
 std::optional<QString> makePrivateFolder(const QString& folder)
@@ -520,11 +572,11 @@ std::optional<QSet<QString>> readStringSet(const QString& path)
     return strings;
 }
 
-bool writeStringSet(const QString& path, const QSet<QString>& strings)
+QByteArray encodeStringSet(const QSet<QString>& strings)
 {
     QStringList sorted(strings.begin(), strings.end());
     std::sort(sorted.begin(), sorted.end(), CodePointLess{});
-    return writeAtomically(path, encode(QJsonDocument(QJsonArray::fromStringList(sorted))));
+    return encode(QJsonDocument(QJsonArray::fromStringList(sorted)));
 }
 
 QByteArray encode(const QJsonDocument& document)

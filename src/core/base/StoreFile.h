@@ -54,11 +54,23 @@ bool writeAtomically(const QString& path, const QByteArray& bytes, Mode mode = M
 inline constexpr double firstPause = 1;
 inline constexpr double longestPause = 300;
 
-// writeAtomically for a store saved again on every refresh: once a write of this path is
-// refused, it is tried again only after a pause that doubles with each refusal, and the
-// reason goes to the debug log once (again only when it changes), until a write goes through.
-// False when refused or not yet tried again.
-bool writeWhenDue(const QString& path, const QByteArray& bytes);
+// When writeWhenDue tries a write of a path whose last write was refused: only once its pause
+// is over (a store saved again on every refresh), or at once (a change the user just made).
+enum class Attempt { paced, now };
+
+// writeAtomically for every store of ours: once a write of this path is refused, the newest
+// bytes asked for are kept, tried again after a pause that doubles with each refusal (by the
+// store's next save or by writeRefusedWhenDue, whichever comes first), and the reason goes to
+// the debug log once (again only when it changes), until a write goes through. A write of one
+// path at a time: bytes asked for while another write of the path is under way are written
+// after it. False when refused or not yet written.
+bool writeWhenDue(const QString& path, const QByteArray& bytes, Attempt attempt = Attempt::paced);
+
+// Tries again each refused writeWhenDue whose pause is over, with the newest bytes asked for; a
+// write that goes through after the disk refused one ends the pauses of the others that wait on
+// the disk. For the program's clock, so that a change is written once it can be, whether or not
+// its store is saved again.
+void writeRefusedWhenDue();
 
 // The system's words for why the disk refused a writeWhenDue that is still waiting to be written
 // again (a full disk, say); nothing while every such write went through or was refused for
@@ -99,8 +111,8 @@ std::optional<QJsonObject> readObject(const QString& path);
 
 // A JSON array of strings as a set; nothing when the file is missing or is anything else.
 std::optional<QSet<QString>> readStringSet(const QString& path);
-// Writes the set as a compact JSON array sorted by code point, so the file is stable.
-bool writeStringSet(const QString& path, const QSet<QString>& strings);
+// The set as a compact JSON array sorted by code point, so the file is stable.
+QByteArray encodeStringSet(const QSet<QString>& strings);
 
 // Compact JSON as our stores write it; "/" inside strings is written as "\/".
 QByteArray encode(const QJsonDocument& document);

@@ -27,7 +27,8 @@ Hidden Hidden::load(const AppPaths& paths)
 
 bool Hidden::save(const AppPaths& paths) const
 {
-    return StoreFile::writeStringSet(paths.storeFile(fileName), keys);
+    return StoreFile::writeWhenDue(paths.storeFile(fileName), StoreFile::encodeStringSet(keys),
+                                   StoreFile::Attempt::now);
 }
 
 void Hidden::hide(const Session& session)

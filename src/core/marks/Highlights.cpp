@@ -18,7 +18,8 @@ Highlights Highlights::load(const AppPaths& paths)
 
 bool Highlights::save(const AppPaths& paths) const
 {
-    return StoreFile::writeStringSet(paths.storeFile(fileName), keys);
+    return StoreFile::writeWhenDue(paths.storeFile(fileName), StoreFile::encodeStringSet(keys),
+                                   StoreFile::Attempt::now);
 }
 
 void Highlights::highlight(const Session& session)

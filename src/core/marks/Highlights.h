@@ -18,7 +18,8 @@ struct Highlights {
     // A missing or unreadable file, or one that is not an array of strings, gives no keys.
     static Highlights load(const AppPaths& paths);
     // Writes every key, sorted, so that the file is stable for a given set. False when the
-    // file could not be written; the keys stay as they are for the next try.
+    // file is not written yet: the newest keys wait in StoreFile::writeWhenDue, tried again
+    // until a write goes through or the program quits.
     bool save(const AppPaths& paths) const;
 
     void highlight(const Session& session);

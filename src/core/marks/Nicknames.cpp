@@ -72,7 +72,8 @@ bool Nicknames::save(const AppPaths& paths) const
         object.insert(it.key(), QJsonObject{{QStringLiteral("title"), it.value().title},
                                             {QStringLiteral("subtitle"), it.value().subtitle}});
     }
-    return StoreFile::writeAtomically(namesFile(paths), StoreFile::encode(QJsonDocument(object)));
+    return StoreFile::writeWhenDue(namesFile(paths), StoreFile::encode(QJsonDocument(object)),
+                                   StoreFile::Attempt::now);
 }
 
 QString Nicknames::key(const Session& session)

@@ -28,7 +28,8 @@ struct Nicknames {
 
     // The stored names; none when the file is missing, unreadable or in neither known form.
     static Nicknames load(const AppPaths& paths);
-    // False when the file could not be written; the names in memory stay as they are.
+    // False when the file is not written yet: the newest names wait in StoreFile::writeWhenDue,
+    // tried again until a write goes through or the program quits.
     bool save(const AppPaths& paths) const;
 
     // The one key other parts remember per-tile settings by: the first pair key when the

@@ -46,8 +46,9 @@ bool Pins::save(const AppPaths& paths) const
     QJsonObject object;
     for (auto it = slots.cbegin(); it != slots.cend(); ++it)
         object.insert(it.key(), QJsonValue(it.value()));
-    return StoreFile::writeAtomically(paths.storeFile(fileName),
-                                      StoreFile::encode(QJsonDocument(object)));
+    return StoreFile::writeWhenDue(paths.storeFile(fileName),
+                                   StoreFile::encode(QJsonDocument(object)),
+                                   StoreFile::Attempt::now);
 }
 
 std::optional<qint64> Pins::slot(const Session& session) const

@@ -22,7 +22,8 @@ struct Pins {
 
     // A missing or unreadable file, or one that is not an object of whole numbers, gives no pins.
     static Pins load(const AppPaths& paths);
-    // False when the file could not be written; the pins stay as they are for the next try.
+    // False when the file is not written yet: the newest pins wait in StoreFile::writeWhenDue,
+    // tried again until a write goes through or the program quits.
     bool save(const AppPaths& paths) const;
 
     bool isEmpty() const { return slots.isEmpty(); }

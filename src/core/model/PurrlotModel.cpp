@@ -2,6 +2,7 @@
 
 #include "core/base/PurrlotLog.h"
 #include "core/base/Settings.h"
+#include "core/base/StoreFile.h"
 #include "core/model/DemoSessions.h"
 #include "core/session/BridgedDuplicates.h"
 #include "core/session/SessionLabel.h"
@@ -250,6 +251,9 @@ void PurrlotModel::settle()
     // Marked saved only once it is on disk, so that a failed write is tried again.
     if (m_state.hasUnsavedChanges() && SessionStore::save(m_state.memory(), m_services.paths))
         m_state.markSaved();
+    // The user's edits are saved once, when made: one the disk refused is written from here
+    // once it can be, however long it waits for another edit.
+    StoreFile::writeRefusedWhenDue();
 }
 
 void PurrlotModel::logSettle() const

@@ -14,7 +14,7 @@ void PurrlotModel::bumpArrangement()
 void PurrlotModel::saveHiddenAndReadAgain()
 {
     Q_EMIT hiddenChanged();
-    // A failed write keeps the edit in memory; the next save writes the whole set again.
+    // A refused write keeps the edit in memory, and the set waits to be written once it can be.
     m_hidden.save(m_services.paths);
     refresh();
     bumpArrangement();

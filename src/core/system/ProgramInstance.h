@@ -12,6 +12,7 @@ public:
     enum class Claim {
         ours,       // this process runs the program on this home
         elsewhere,  // another process of this user does: it was told, and this one ends
+        unanswered, // another process of this user does, but did not answer: this one ends
         unavailable // nothing to claim the home with: the program runs unguarded
     };
 

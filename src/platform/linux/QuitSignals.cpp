@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 namespace purrlot {
 
@@ -32,22 +33,36 @@ extern "C" void noteSignal(int signal)
     errno = saved;
 }
 
+// The pipe's read end while the handlers are set and no watcher has taken it yet.
+int earlyReadEnd = -1;
+
 void restoreDefaults()
 {
     for (const int signal : quitSignals)
         ::signal(signal, SIG_DFL);
 }
 
+void closePipe()
+{
+    const int fd = writeEnd.exchange(-1);
+    if (fd >= 0)
+        ::close(fd);
+    if (earlyReadEnd >= 0)
+        ::close(std::exchange(earlyReadEnd, -1));
+}
+
 } // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+bool QuitSignals::catchEarly()
 {
+    if (writeEnd.load() >= 0)
+        return true;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         PurrlotLog::note(QStringLiteral("signals: no pipe, SIGTERM and SIGINT end at once"));
-        return;
+        return false;
     }
-    m_readEnd = ends[0];
+    earlyReadEnd = ends[0];
     writeEnd.store(ends[1]);
 
     struct sigaction action {};
@@ -58,10 +73,20 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     for (const int signal : quitSignals) {
         if (::sigaction(signal, &action, nullptr) != 0) {
             restoreDefaults();
+            closePipe();
             PurrlotLog::note(QStringLiteral("signals: no handler, SIGTERM and SIGINT end at once"));
-            return;
+            return false;
         }
     }
+    return true;
+}
+
+QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+{
+    if (!catchEarly())
+        return;
+    m_readEnd = std::exchange(earlyReadEnd, -1);
+    // A byte written before now is already in the pipe, so the notifier fires for it.
     m_notifier = new QSocketNotifier(m_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::received);
 }
@@ -89,6 +114,7 @@ void QuitSignals::received()
     PurrlotLog::note(
         QStringLiteral("signals: %1, quitting")
             .arg(last == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT")));
+    m_quitAsked = true;
     QCoreApplication::quit();
 }
 

@@ -11,6 +11,10 @@ namespace purrlot {
 // writes one byte to a pipe whose other end the event loop watches. One at a time: the
 // handlers are process-wide; while it lives the program owns SIGTERM and SIGINT, and its
 // going gives them back their default action.
+//
+// The handlers can be set before anything else starts (catchEarly, first thing in main()): a
+// signal that comes while the program is still starting waits in the pipe, and the watcher made
+// once the application object exists quits with it as with a later one.
 class QuitSignals : public QObject {
     Q_OBJECT
 
@@ -18,15 +22,23 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
+    // Sets the handlers and their pipe now, for the watcher made later to take over; false
+    // when they could not be set up (the signals then end the program at once, as before).
+    static bool catchEarly();
+
     // False when the pipe or a handler could not be set up; the signals then end the program
     // as before.
     bool isWatching() const { return m_notifier != nullptr; }
+    // A signal came and was handled as a quit: true also when it came before the event loop
+    // ran, which a quit then does not end.
+    bool quitAsked() const { return m_quitAsked; }
 
 private:
     void received();
 
     int m_readEnd = -1;
     QSocketNotifier* m_notifier = nullptr;
+    bool m_quitAsked = false;
 };
 
 } // namespace purrlot

@@ -290,5 +290,34 @@ TEST(BoardMenu, SaysWhenChangesCannotBeSaved)
     EXPECT_EQ(m.texts(m.menu->menu()).value(0), QStringLiteral("Find Session…"));
 }
 
+// A pin and a highlight the disk refuses are said in the one line at the menu's top, and once
+// they are written the line goes.
+TEST(BoardMenu, SaysOnceThatThePinsAndHighlightsCannotBeSaved)
+{
+    Menus m;
+    const Session one = m.add(QStringLiteral("one"), 60);
+    const Session two = m.add(QStringLiteral("two"), 60);
+    m.open();
+    {
+        test::FileSizeLimit full(1);
+        ASSERT_TRUE(full.isSet());
+        m.model->pin(one, 1);
+        m.model->highlight(two);
+    }
+    m.menu->menuNeedsUpdate();
+    const QStringList said = m.texts(m.menu->menu());
+    ASSERT_GE(said.size(), 2);
+    EXPECT_TRUE(said[0].startsWith(QStringLiteral("Changes cannot be saved: ")))
+        << said[0].toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("cannot be saved")).size(), 1);
+    EXPECT_EQ(said[1], QStringLiteral("-"));
+
+    ASSERT_TRUE(StoreFile::writeRefusedNow());
+    m.menu->menuNeedsUpdate();
+    EXPECT_EQ(m.texts(m.menu->menu()).value(0), QStringLiteral("Find Session…"));
+    EXPECT_EQ(Pins::load(m.harness.home.paths()).slot(one), std::optional<qint64>(1));
+    EXPECT_TRUE(Highlights::load(m.harness.home.paths()).contains(two));
+}
+
 } // namespace
 } // namespace purrlot

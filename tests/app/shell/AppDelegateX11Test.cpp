@@ -1,16 +1,23 @@
+#include "platform/linux/SocketProgramInstance.h"
 #include "support/ProgramOnX.h"
 #include "support/XCursorImage.h"
 #include "support/XShapes.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineF>
 #include <QThread>
+#include <QScopeGuard>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include "support/XStacking.h"
@@ -242,6 +249,101 @@ TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
     startProgram();
     QThread::msleep(500);
     EXPECT_EQ(m_program.state(), QProcess::Running);
+}
+
+// Whatever stands at the lock's or the socket's name, a second start brings the running board
+// forward, says so, and ends; the links are left as they are.
+TEST_F(AppDelegateOnX, ASecondStartWithALinkPlantedStillBringsTheFirstForward)
+{
+    const QString runtime = m_home.path() + QStringLiteral("/.run");
+    const QString target = m_home.path() + QStringLiteral("/elsewhere");
+    const SocketProgramInstance names(runtime, m_home.paths());
+    const std::pair<const char*, QStringList> rows[] = {
+        {"the lock", {names.lockPath()}},
+        {"the socket", {names.socketPath()}},
+        {"both", {names.lockPath(), names.socketPath()}},
+    };
+    for (const auto& [planted, links] : rows) {
+        SCOPED_TRACE(planted);
+        test::programEnvironment(m_home); // makes the runtime folder
+        // The lock an earlier row's program left is a plain file; a link now takes its place.
+        QFile::remove(names.lockPath());
+        for (const QString& link : links)
+            ASSERT_TRUE(QFile::link(target, link));
+        startProgram();
+        xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window});
+        ASSERT_TRUE(waitUntil([this] { return test::isIconic(m_window); }));
+        QProcess second;
+        start(second, false);
+        ASSERT_TRUE(second.waitForFinished(10000)) << "the second program is still running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.readAllStandardOutput(),
+                  QByteArray("Purrlot is already running; brought it forward\n"));
+        EXPECT_TRUE(waitUntil([this] { return !test::isIconic(m_window); }, 3000))
+            << "the first board stayed minimised";
+        EXPECT_EQ(m_program.state(), QProcess::Running);
+        test::stop(m_program);
+        for (const QString& link : links) {
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            ASSERT_TRUE(QFile::remove(link));
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+// A program that holds the home but does not answer is not said to have been brought forward.
+TEST_F(AppDelegateOnX, ASecondStartThatIsNotAnsweredSaysSo)
+{
+    const QString runtime = m_home.path() + QStringLiteral("/.run");
+    test::programEnvironment(m_home); // makes the runtime folder
+    const SocketProgramInstance names(runtime, m_home.paths());
+    const int held = ::open(QFile::encodeName(names.lockPath()).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    const auto release = qScopeGuard([held] { ::close(held); });
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    QProcess second;
+    start(second, false);
+    ASSERT_TRUE(second.waitForFinished(10000)) << "the second program is still running";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_EQ(second.readAllStandardOutput(), QByteArray());
+    EXPECT_TRUE(second.readAllStandardError().contains(
+        "Purrlot is already running, but it did not answer; nothing was brought forward\n"));
+}
+
+// A quit that comes as soon as the program's main() runs (here: once it has first connected to
+// the display, before the application object is made) ends it as any later quit does.
+TEST_F(AppDelegateOnX, AQuitAtTheFirstMomentEndsAsAnyQuit)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        QProcess program;
+        start(program, false);
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(program.processId());
+        const auto hasSocket = [&fds] {
+            for (const QString& name : QDir(fds).entryList(QDir::System | QDir::AllEntries |
+                                                            QDir::NoDotAndDotDot)) {
+                char target[64] = {};
+                const QByteArray path = QFile::encodeName(fds + u'/' + name);
+                if (::readlink(path.constData(), target, sizeof target - 1) > 0 &&
+                    std::strncmp(target, "socket:", 7) == 0)
+                    return true;
+            }
+            return false;
+        };
+        // What it needs is that main() runs, and a socket is the first sign of it: checked as
+        // fast as it can be, for a signal that comes as early as the program can notice it.
+        QDeadlineTimer deadline(10000);
+        while (!hasSocket() && !deadline.hasExpired() && program.state() == QProcess::Running)
+            QThread::usleep(200);
+        ASSERT_FALSE(deadline.hasExpired()) << "the program never connected";
+        ::kill(pid_t(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(10000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 // Started where there is no display to show on, the program says so on the terminal and ends

@@ -435,7 +435,7 @@ TEST_F(StoreFileWriteTest, AFileThatCouldNotBeReadIsNotWrittenOverUntilItReads)
     // A missing file is no failure: its store starts empty and is written.
     const QString fresh = home.paths().storeFile(QStringLiteral("fresh.json"));
     EXPECT_EQ(StoreFile::readStringSet(fresh), std::nullopt);
-    EXPECT_TRUE(StoreFile::writeStringSet(fresh, {QStringLiteral("a")}));
+    EXPECT_TRUE(StoreFile::writeAtomically(fresh, StoreFile::encodeStringSet({QStringLiteral("a")})));
 }
 
 // A full disk: the refusal is told until a write goes through, and the newest change asked for

@@ -1,8 +1,14 @@
+#include "core/base/StoreFile.h"
+#include "core/board/BoardSettings.h"
+#include "support/FileSizeLimit.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
 #include "support/SessionIds.h"
 
 #include <QFile>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -123,4 +129,83 @@ TEST(PurrlotModelEdits, AnEditThatCannotBeWrittenIsKeptAndWrittenLater)
     ASSERT_TRUE(QFile::remove(blocker));
     model->hide(code->sessions[1]);
     EXPECT_EQ(Hidden::load(h.home.paths()).keys, (QSet<QString>{"claude-code:a", "claude-code:b"}));
+}
+
+// Every store of the user's own changes, on a disk that refuses its write: the change is kept
+// and said (one notice, whichever stores wait), then written on the clock once there is room,
+// or at the latest when the program quits, so that the next run has it.
+TEST(PurrlotModelEdits, AChangeMadeOnAFullDiskIsToldAndWrittenOnceThereIsRoom)
+{
+    struct Row {
+        const char* name;
+        QString (*file)(const AppPaths&);
+        std::function<void(PurrlotModel&, Settings&, const Session&)> edit;
+        std::function<bool(const AppPaths&, const Session&)> kept;
+    };
+    const Row rows[] = {
+        {"pin", [](const AppPaths& p) { return p.storeFile(QStringLiteral("pins.json")); }, [](PurrlotModel& m, Settings&, const Session& s) { m.pin(s, 2); },
+         [](const AppPaths& p, const Session& s) {
+             return Pins::load(p).slot(s) == std::optional<qint64>(2);
+         }},
+        {"highlight", [](const AppPaths& p) { return p.storeFile(QStringLiteral("highlights.json")); },
+         [](PurrlotModel& m, Settings&, const Session& s) { m.highlight(s); },
+         [](const AppPaths& p, const Session& s) { return Highlights::load(p).contains(s); }},
+        {"name", [](const AppPaths& p) { return p.storeFile(QStringLiteral("names.json")); },
+         [](PurrlotModel& m, Settings&, const Session& s) {
+             m.rename(s, CustomName{QStringLiteral("Mine"), QString()});
+         },
+         [](const AppPaths& p, const Session& s) {
+             const std::optional<CustomName> name = Nicknames::load(p).ownName(s);
+             return name && name->title == QStringLiteral("Mine");
+         }},
+        {"hidden", [](const AppPaths& p) { return p.storeFile(QStringLiteral("hidden.json")); }, [](PurrlotModel& m, Settings&, const Session& s) { m.hide(s); },
+         [](const AppPaths& p, const Session& s) { return Hidden::load(p).hides(s); }},
+        {"setting", [](const AppPaths& p) { return p.settingsFile(); },
+         [](PurrlotModel&, Settings& settings, const Session&) {
+             settings.set(BoardSettings::bounceCount, 7);
+         },
+         [](const AppPaths& p, const Session&) {
+             // Read from the file: a Settings of this file would share the unsaved value.
+             const std::optional<QJsonObject> stored = StoreFile::readObject(p.settingsFile());
+             return stored && stored->value(BoardSettings::bounceCount.key) == QJsonValue(7);
+         }},
+    };
+    for (const bool quitFirst : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (quitFirst ? ", at quit" : ", on the clock"));
+            ModelHarness h;
+            StoreFile::testing::setPacingClock([&h] { return h.time.now().seconds; });
+            const auto restore = qScopeGuard([] { StoreFile::testing::setPacingClock({}); });
+            auto code = h.addProvider(QStringLiteral("claude-code"));
+            code->sessions = {at("a", "/work/a", 10), at("b", "/work/b", 10)};
+            const Session& session = code->sessions[0];
+            auto model = h.makeModel();
+            model->refresh();
+            const QString file = row.file(h.home.paths());
+            {
+                test::FileSizeLimit full(1);
+                ASSERT_TRUE(full.isSet());
+                row.edit(*model, h.settings, session);
+                // A refusal of another store at the same time is told in the same one notice.
+                EXPECT_FALSE(StoreFile::writeWhenDue(
+                    h.home.paths().storeFile(QStringLiteral("host-ids.json")), R"({"x":"y"})"));
+                h.time.jump(StoreFile::firstPause);
+                model->tick();
+            }
+            EXPECT_FALSE(h.home.exists(file));
+            ASSERT_NE(StoreFile::unsavedBecause(), std::nullopt) << "the user is told";
+
+            if (quitFirst) {
+                EXPECT_TRUE(StoreFile::writeRefusedNow());
+            } else {
+                // The next try is due after a pause of two seconds; nothing but the clock runs.
+                h.time.jump(2 * StoreFile::firstPause);
+                model->tick();
+            }
+            EXPECT_TRUE(h.home.exists(file));
+            EXPECT_EQ(StoreFile::unsavedBecause(), std::nullopt);
+            model.reset();
+            EXPECT_TRUE(row.kept(h.home.paths(), session)) << "the next run has it";
+        }
+    }
 }

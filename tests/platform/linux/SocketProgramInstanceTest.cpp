@@ -6,11 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace purrlot;
@@ -90,10 +95,13 @@ TEST(SocketProgramInstance, OurFolderIsClosedToOthersAndALinkIsNotFollowed)
     EXPECT_EQ(QFile::permissions(h.folder()) & open,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
+    // A folder that is a link holds nothing of ours, and the program is still kept to one.
     const QString link = h.runtime.path() + QStringLiteral("/link");
     ASSERT_TRUE(QFile::link(h.folder(), link));
     SocketProgramInstance linked(link, h.otherHome.paths());
-    EXPECT_EQ(linked.claim([] {}), Claim::unavailable);
+    EXPECT_EQ(linked.claim([] {}), Claim::ours);
+    SocketProgramInstance again(link, h.otherHome.paths());
+    EXPECT_EQ(again.claim([] {}), Claim::elsewhere);
 }
 
 TEST(SocketProgramInstance, AStoreFolderThatIsALinkKeepsItsTargetsMode)
@@ -111,7 +119,9 @@ TEST(SocketProgramInstance, AStoreFolderThatIsALinkKeepsItsTargetsMode)
     ASSERT_TRUE(QFile::link(target, home.paths().appSupport));
 
     SocketProgramInstance instance(home.paths().appSupport, home.paths());
-    EXPECT_EQ(instance.claim([] {}), Claim::unavailable);
+    EXPECT_EQ(instance.claim([] {}), Claim::ours);
+    SocketProgramInstance second(home.paths().appSupport, home.paths());
+    EXPECT_EQ(second.claim([] {}), Claim::elsewhere);
     EXPECT_EQ(QFile::permissions(target), before);
     EXPECT_TRUE(QDir(target).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System |
                                      QDir::NoDotAndDotDot));
@@ -189,4 +199,118 @@ TEST(SocketProgramInstance, ALinkAtTheSocketIsLeftAndNamed)
     SocketProgramInstance second(h.folder(), h.home.paths());
     EXPECT_EQ(second.claim([] {}), Claim::elsewhere);
     EXPECT_TRUE(QFileInfo(first.socketPath()).isSymLink());
+}
+
+namespace {
+
+// Two starts at one moment, each in a process of its own, let go together: what each claim came
+// to, and whether the one that runs heard of the other.
+struct Together {
+    std::vector<Claim> claims;
+    bool runningWasTold = false;
+};
+
+Together startTogether(const QString& folder, const AppPaths& paths)
+{
+    int go[2], report[2], end[2];
+    if (::pipe(go) != 0 || ::pipe(report) != 0 || ::pipe(end) != 0)
+        return {};
+    pid_t children[2] = {-1, -1};
+    for (pid_t& child : children) {
+        child = ::fork();
+        if (child != 0)
+            continue;
+        ::close(go[1]);
+        ::close(report[0]);
+        ::close(end[1]);
+        char byte = 0;
+        [[maybe_unused]] ssize_t got = ::read(go[0], &byte, 1);
+        int told = 0;
+        SocketProgramInstance instance(folder, paths);
+        const Claim claim = instance.claim([&told] { ++told; });
+        const char said = char(claim);
+        [[maybe_unused]] ssize_t put = ::write(report[1], &said, 1);
+        // Held until both have claimed; the one that runs then waits to hear of the other.
+        got = ::read(end[0], &byte, 1);
+        const bool heard = claim != Claim::ours || test::pumpUntil([&told] { return told > 0; });
+        ::_exit(heard ? 0 : 1);
+    }
+    ::close(go[0]);
+    ::close(report[1]);
+    ::close(end[0]);
+    [[maybe_unused]] ssize_t put = ::write(go[1], "gg", 2);
+    Together together;
+    for (int i = 0; i < 2; ++i) {
+        char said = 0;
+        if (::read(report[0], &said, 1) == 1)
+            together.claims.push_back(Claim(said));
+    }
+    put = ::write(end[1], "ee", 2);
+    together.runningWasTold = true;
+    for (const pid_t child : children) {
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            together.runningWasTold = false;
+    }
+    for (const int fd : {go[1], report[0], end[1]})
+        ::close(fd);
+    return together;
+}
+
+} // namespace
+
+// Whatever stands at the lock's or the socket's name, two starts at one moment give one
+// program, and the other start has told it.
+TEST(SocketProgramInstance, TwoStartsAtOneMomentRunOneProgramWhateverIsPlanted)
+{
+    struct Row {
+        const char* planted;
+        bool atLock;
+        bool atSocket;
+    };
+    const Row rows[] = {
+        {"nothing", false, false},
+        {"a link at the lock", true, false},
+        {"a link at the socket", false, true},
+        {"links at both", true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.planted);
+        Homes h;
+        const SocketProgramInstance names(h.folder(), h.home.paths());
+        const QString target = h.runtime.path() + QStringLiteral("/elsewhere");
+        if (row.atLock) {
+            ASSERT_TRUE(QFile::link(target, names.lockPath()));
+        }
+        if (row.atSocket) {
+            ASSERT_TRUE(QFile::link(target, names.socketPath()));
+        }
+        for (int round = 0; round < 20; ++round) {
+            SCOPED_TRACE(round);
+            const Together together = startTogether(h.folder(), h.home.paths());
+            ASSERT_EQ(together.claims.size(), 2u);
+            EXPECT_EQ(std::count(together.claims.begin(), together.claims.end(), Claim::ours), 1);
+            EXPECT_EQ(std::count(together.claims.begin(), together.claims.end(), Claim::elsewhere),
+                      1);
+            EXPECT_TRUE(together.runningWasTold);
+        }
+        EXPECT_EQ(QFileInfo(names.lockPath()).isSymLink(), row.atLock);
+        EXPECT_EQ(QFileInfo(names.socketPath()).isSymLink(), row.atSocket);
+        EXPECT_FALSE(QFileInfo::exists(target)) << "nothing is made through a link";
+    }
+}
+
+// A program that holds the home but does not answer is not said to have been told.
+TEST(SocketProgramInstance, AHolderThatDoesNotAnswerIsNotToldOf)
+{
+    Homes h;
+    const SocketProgramInstance names(h.folder(), h.home.paths());
+    const int held = ::open(QFile::encodeName(names.lockPath()).constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    SocketProgramInstance later(h.folder(), h.home.paths());
+    EXPECT_EQ(later.claim([] {}), Claim::unanswered);
+    ::close(held);
 }
