@@ -27,6 +27,8 @@ packages=(
   tmux screen
   # switching the keyboard's layout under the search key
   x11-xkb-utils
+  # a second monitor on the test's server (xrandr --setmonitor)
+  x11-xserver-utils
   # reading the clipboard the program filled
   xclip
   # reading the pointer's cursor image in tests (XFixes)

@@ -63,16 +63,20 @@ class ProgramOnX : public ::testing::Test {
 protected:
     static constexpr QRect screen{0, 0, 1280, 800};
 
-    static void SetUpTestSuite()
+    static void SetUpTestSuite() { startDesktop(QStringLiteral("1280x800x24")); }
+
+    // The server with one screen of `size` ("1280x800x24") and the window manager; `arrange`
+    // runs once the window manager is connected (the server would start afresh when its last
+    // client left, forgetting what was arranged).
+    static void startDesktop(const QString& size, const std::function<void()>& arrange = {})
     {
         s_previousDisplay = qgetenv("DISPLAY");
         s_server = new QProcess;
         // The server picks a free display and says which.
         s_server->start(QStringLiteral("Xvfb"),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+                         QStringLiteral("-screen"), QStringLiteral("0"), size,
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QByteArray number;
         if (s_server->waitForStarted(5000)) {
             QDeadlineTimer deadline(10000);
@@ -87,6 +91,12 @@ protected:
         s_openbox = new QProcess;
         s_openbox->start(QStringLiteral("openbox"), {});
         s_openbox->waitForStarted(5000);
+        if (arrange && waitUntil([] {
+                return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
+                                                     QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"));
+            }))
+            arrange();
     }
 
     static void TearDownTestSuite()

@@ -279,9 +279,8 @@ void PurrlotWindowController::fit()
     QRectF fitted = BoardGrid::fittedFrame(frame, target).value_or(frame);
     // The whole board stays on the window's screen: a grid that grew past its bottom or right
     // edge moves the window up or left, and what still does not fit is scrolled to.
-    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        fitted = BoardGrid::constrainedFrame(fitted, QRectF(screen->availableGeometry()));
+    if (const std::optional<QRectF> area = windowScreenArea())
+        fitted = BoardGrid::constrainedFrame(fitted, *area);
     if (fitted.toRect() == frame.toRect())
         return;
     m_isSnapping = true;
@@ -314,16 +313,9 @@ void PurrlotWindowController::restorePosition()
     m_isSnapping = true;
     if (frame) {
         m_window->move(frame->topLeft().toPoint());
-    } else {
-        QScreen* screen =
-            m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            m_unplaced = true;
-            m_window->move(
-                BoardGrid::firstFrame(QSizeF(m_window->size()), QRectF(screen->availableGeometry()))
-                    .topLeft()
-                    .toPoint());
-        }
+    } else if (const std::optional<QRectF> area = windowScreenArea()) {
+        m_unplaced = true;
+        m_window->move(BoardGrid::firstFrame(QSizeF(m_window->size()), *area).topLeft().toPoint());
     }
     m_ourPlace = m_window->pos();
     m_isSnapping = false;
@@ -336,11 +328,10 @@ void PurrlotWindowController::placeFirstTime()
     if (!m_unplaced || !m_window)
         return;
     m_unplaced = false;
-    QScreen* screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
+    const std::optional<QRectF> area = windowScreenArea();
+    if (!area)
         return;
-    const QRectF frame =
-        BoardGrid::firstFrame(QSizeF(m_window->size()), QRectF(screen->availableGeometry()));
+    const QRectF frame = BoardGrid::firstFrame(QSizeF(m_window->size()), *area);
     m_isSnapping = true;
     m_window->setGeometry(frame.toRect());
     m_ourPlace = m_window->pos();
@@ -415,11 +406,37 @@ void PurrlotWindowController::showBoard()
 
 std::optional<double> PurrlotWindowController::screenWidth() const
 {
+    const std::optional<QRectF> area = windowScreenArea();
+    if (!area)
+        return std::nullopt;
+    return area->width();
+}
+
+std::optional<QRectF> PurrlotWindowController::windowScreenArea() const
+{
+    // By where the window stands, not by Qt's screen of the window: that one follows the
+    // window only once it is shown, and a board put back on a second screen before its first
+    // showing would be fitted to the first.
+    if (m_window) {
+        const QRectF frame(m_window->geometry());
+        std::optional<QRectF> best;
+        double bestShare = 0;
+        for (const QRectF& visible : visibleFrames()) {
+            const QRectF common = visible.intersected(frame);
+            const double share = common.width() * common.height();
+            if (share > bestShare) {
+                bestShare = share;
+                best = visible;
+            }
+        }
+        if (best)
+            return best;
+    }
     QScreen* screen =
         m_window && m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
-    return screen->availableGeometry().width();
+    return QRectF(screen->availableGeometry());
 }
 
 std::vector<QRectF> PurrlotWindowController::visibleFrames() const

@@ -130,6 +130,9 @@ private:
     void followPlaceOnScreen();
     std::optional<double> screenWidth() const;
     std::vector<QRectF> visibleFrames() const;
+    // The usable area of the screen that holds most of the window, else the main screen's;
+    // none without a screen.
+    std::optional<QRectF> windowScreenArea() const;
 
     Settings& m_settings;
     OwnWindow& m_ownWindow;

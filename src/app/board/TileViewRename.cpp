@@ -19,6 +19,14 @@ void selectAllFromStart(QLineEdit* field)
     field->setSelection(int(length), -int(length));
 }
 
+// Only while the field is still the one its window gives the keyboard to: one the focus has
+// left again in the meantime would show a selection nobody can type over.
+void selectAllOfFocused(QLineEdit* field)
+{
+    if (field->window()->focusWidget() == field)
+        selectAllFromStart(field);
+}
+
 } // namespace
 
 void TileView::startRename()
@@ -56,7 +64,7 @@ void TileView::startRename()
     m_rename.focus(TileRename::Line::title);
     m_titleField->setFocus(Qt::OtherFocusReason);
     // Entering a field selects all of it, once the focus has settled.
-    QTimer::singleShot(0, m_titleField, [field = m_titleField] { selectAllFromStart(field); });
+    QTimer::singleShot(0, m_titleField, [field = m_titleField] { selectAllOfFocused(field); });
     repaintAll();
 }
 
@@ -66,6 +74,13 @@ void TileView::endRename()
         m_rename.cancel(m_inputs.name);
     m_rename.focus(std::nullopt);
     if (m_titleField) {
+        // A field hidden with the keyboard would take it back when it shows again, at the
+        // next rename, beside the title field that is given it.
+        for (QLineEdit* field : {m_titleField, m_subtitleField}) {
+            if (field->window()->focusWidget() == field)
+                field->clearFocus();
+            field->deselect();
+        }
         m_titleField->hide();
         m_subtitleField->hide();
     }
@@ -124,7 +139,7 @@ bool TileView::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::FocusIn) {
             m_rename.focus(field == m_titleField ? TileRename::Line::title
                                                  : TileRename::Line::subtitle);
-            QTimer::singleShot(0, field, [field] { selectAllFromStart(field); });
+            QTimer::singleShot(0, field, [field] { selectAllOfFocused(field); });
         } else if (event->type() == QEvent::FocusOut) {
             // Checked on the next turn, when the focus has arrived wherever it went.
             QTimer::singleShot(0, this, &TileView::focusMoved);

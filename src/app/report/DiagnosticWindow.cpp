@@ -72,6 +72,9 @@ QString DiagnosticWindow::headingText(bool feedbackAddress)
 void DiagnosticWindow::show(const PurrlotModel& model)
 {
     if (m_window) {
+        // Minimised along with the board (Hide Purrlot), it comes back into view.
+        if (m_window->isMinimized())
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
         m_window->show();
         m_window->raise();
         m_window->activateWindow();
@@ -105,10 +108,10 @@ void DiagnosticWindow::finished(int generation, const QString& text)
 void DiagnosticWindow::makeWindow()
 {
     // Above the always-on-top board as the board's own window, like the settings window (a
-    // dialog, which the shell makes the board's): otherwise it opens behind it.
-    auto* window =
-        new QWidget(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                 Qt::WindowMaximizeButtonHint);
+    // dialog, which the shell makes the board's): otherwise it opens behind it. Resizable and
+    // closable, never minimised: a window of the board's would take the board down with it.
+    auto* window = new QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
+                                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     window->setWindowTitle(QStringLiteral("Diagnostic Report"));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setMinimumSize(520, 420);

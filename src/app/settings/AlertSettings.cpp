@@ -104,8 +104,8 @@ AlertSettings::AlertSettings(SettingsWatch& settings, std::function<void()> sync
     catsHeaderLayout->addWidget(header(QStringLiteral("Doz Ava")));
     catsHeaderLayout->addWidget(new Note(KeyNames::forDesktop(
         u"A tile that wants you hops off the board as a cat and sits by your pointer until you "
-        u"click it. To give a tile its cat, right-click it and tick Doz Ava — or hold ⌥ in the "
-        u"menu bar menu, and you'll find Doz Ava on each session.")));
+        u"click it. To give a tile its cat, right-click it and tick Doz Ava — or open a "
+        u"session in the menu bar menu, and you'll find Doz Ava there.")));
     SettingsSection* cats = addSection(catsHeader);
     m_everyTile->addItem(QStringLiteral("Only ones I've ticked"), false);
     m_everyTile->addItem(QStringLiteral("Every tile"), true);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -110,6 +112,9 @@ void SettingsWindowController::show(std::optional<SettingsPage> page)
             m_window->move(frame.topLeft());
         }
     }
+    // Minimised along with the board (Hide Purrlot), it comes back into view.
+    if (m_window->isMinimized())
+        m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
     m_window->raise();
     m_window->activateWindow();
@@ -182,6 +187,7 @@ void SettingsWindowController::build()
         QWidget* view = makePage(each, m_context);
         view->setParent(stack);
         view->hide();
+        view->installEventFilter(this);
         stackLayout->addWidget(view);
         m_pages[std::size_t(SettingsPages::index(each))] = view;
     }
@@ -209,13 +215,39 @@ void SettingsWindowController::select(SettingsPage page)
     nameTheWindow();
 }
 
+bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::LayoutRequest || type == QEvent::Resize) && m_current && m_window &&
+        watched == page(*m_current) && !m_refitQueued) {
+        // Once the page's layout has taken in the change.
+        m_refitQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_refitQueued = false;
+            QWidget* shown = m_current ? page(*m_current) : nullptr;
+            // The page settling on the size it was fitted for changes nothing.
+            if (!shown || !m_window || contentHeight(shown) == m_fittedHeight)
+                return;
+            fitPage(shown);
+            m_window->layout()->activate();
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int SettingsWindowController::contentHeight(QWidget* page)
+{
+    const int width = page->sizeHint().width();
+    return page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+}
+
 void SettingsWindowController::fitPage(QWidget* page)
 {
     if (QLayout* pageLayout = page->layout())
         pageLayout->activate();
     const int width = page->sizeHint().width();
-    const int height =
-        page->hasHeightForWidth() ? page->heightForWidth(width) : page->sizeHint().height();
+    const int height = contentHeight(page);
+    m_fittedHeight = height;
     // The work area less the tab row and the window manager's frame (a title bar's worth
     // before the window has been shown).
     int room = height;

@@ -67,12 +67,19 @@ public:
     QWidget* page(SettingsPage page) const;
     QAbstractButton* tab(SettingsPage page) const;
 
+protected:
+    // A page whose content grew or shrank (a note that came or went, a section shown) is
+    // fitted again, and the window with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void select(SettingsPage page);
     // Sizes the page's view to the page, or to the screen's work area with a scroll bar where
     // the page is taller.
     void fitPage(QWidget* page);
+    // The height the page's content asks for at its width.
+    static int contentHeight(QWidget* page);
 
     Context m_context;
     std::function<void()> m_syncCats;
@@ -84,6 +91,8 @@ private:
     std::function<QRect()> m_workArea;
     std::array<QWidget*, SettingsPages::allCases.size()> m_pages{};
     std::optional<SettingsPage> m_current;
+    int m_fittedHeight = -1; // what the page shown last asked for when it was fitted
+    bool m_refitQueued = false;
 };
 
 // The view of one page.

@@ -93,6 +93,8 @@ AppDelegate::~AppDelegate()
         qApp->removeEventFilter(m_dialogsInFront.get());
     if (m_menuKeyboard)
         qApp->removeEventFilter(m_menuKeyboard.get());
+    if (m_services)
+        m_services->windowNotFound = nullptr;
     m_menuKeyboard.reset();
     m_dialogsInFront.reset();
     m_panel.reset();
@@ -235,6 +237,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     if (m_services->keyboard) {
         m_menuKeyboard = std::make_unique<MenuKeyboardReturn>(*m_panel, *m_services->keyboard);
         qApp->installEventFilter(m_menuKeyboard.get());
+        m_services->windowNotFound = [keyboard = m_menuKeyboard.get()] {
+            keyboard->clickFoundNothing();
+        };
     }
 
     board->appear();

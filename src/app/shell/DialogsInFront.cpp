@@ -9,12 +9,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 namespace purrlot {
 
 namespace {
 
 constexpr int framedAfter = 300; // ms
+// How long after a dialog the window manager may still tell of the board going down with it.
+constexpr int takenDownWithin = 1000; // ms
 
 } // namespace
 
@@ -53,9 +56,51 @@ bool DialogsInFront::isOwnedWindow(const QWidget& window)
     return !(flags & (Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint));
 }
 
+void DialogsInFront::minimisedByWindowManager(QWidget& widget)
+{
+    if (widget.windowState() & Qt::WindowMinimized) {
+        if (&widget == m_board) {
+            // Taken down with a dialog of its own: it comes back as it was.
+            if (m_boardTakenDown) {
+                m_boardTakenDown = false;
+                widget.showNormal();
+            }
+            return;
+        }
+        // The window manager offers every window a minimise button, and takes the owner down
+        // with a dialog: the dialog is put away as if closed (its menu item shows it again),
+        // the board stays.
+        QPointer<QWidget> dialog(&widget);
+        QTimer::singleShot(0, this, [this, dialog] {
+            if (!dialog)
+                return;
+            // Its minimised state stays until it shows again: undone now, it would map it.
+            dialog->hide();
+            if (!m_board)
+                return;
+            if (m_board->isMinimized()) {
+                m_board->showNormal();
+                return;
+            }
+            // The board's own minimising may be told a moment later.
+            m_boardTakenDown = true;
+            QTimer::singleShot(takenDownWithin, this, [this] { m_boardTakenDown = false; });
+        });
+    }
+}
+
 bool DialogsInFront::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // A minimising the program asked for itself (Hide Purrlot) is not the window manager's.
+    if (type == QEvent::WindowStateChange && event->spontaneous() && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (widget->isWindow() && !(change->oldState() & Qt::WindowMinimized) &&
+            (widget == m_board || isOwnedWindow(*widget)))
+            minimisedByWindowManager(*widget);
+        return false;
+    }
     if ((type != QEvent::Show && type != QEvent::Resize) || !watched->isWidgetType())
         return false;
     auto* widget = static_cast<QWidget*>(watched);

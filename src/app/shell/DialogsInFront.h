@@ -23,6 +23,10 @@ class OwnWindow;
 // not read it again when the board comes back: each time the board shows again, the windows
 // that are open are made its own anew and stand above it.
 //
+// Window managers that offer a dialog a minimise button (openbox, whatever the window asks for)
+// minimise its owner with it: a dialog minimised so is put away instead, as if closed, and the
+// board stays (or comes back).
+//
 // Each of these windows also stays inside its screen's work area whenever it opens or grows:
 // one that may be smaller is made to fit a small screen, down to its minimum size, then each is
 // moved up (or left) until its frame fits; one that stays taller than the work area keeps its
@@ -46,9 +50,12 @@ protected:
 
 private:
     void ownAgain();
+    // The window manager minimised the board or one of these windows, not the program.
+    void minimisedByWindowManager(QWidget& widget);
 
     QPointer<QWidget> m_board;
     OwnWindow* m_ownWindow = nullptr;
+    bool m_boardTakenDown = false; // a dialog was minimised and the board not yet with it
 };
 
 } // namespace purrlot

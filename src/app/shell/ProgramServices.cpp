@@ -88,12 +88,15 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     sources.threadOfProcess = T3Code::threadOfProcess(ProcEnvironment::variable);
     sources.workspace = services.workspace.get();
     WindowFocus* focus = services.focus.get();
-    sources.reveal = [focus](const Session& session) {
+    sources.reveal = [focus, &services](const Session& session) {
         const WindowFocus::Revealed revealed = focus->revealSession(session);
         // The click came from the pointer (a tile, a cat, a row of the tray's menu): the
         // notice stands where the user looks.
-        if (!revealed.found)
+        if (!revealed.found) {
             QToolTip::showText(QCursor::pos(), QStringLiteral("Can't find this session's window"));
+            if (services.windowNotFound)
+                services.windowNotFound();
+        }
         return revealed.route;
     };
     sources.askClaude = [focus](const QString& link) { return focus->askClaude(link); };

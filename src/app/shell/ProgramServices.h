@@ -5,6 +5,7 @@
 #include "core/model/PurrlotModel.h"
 #include "core/search/SearchModel.h"
 
+#include <functional>
 #include <memory>
 
 namespace purrlot {
@@ -63,6 +64,8 @@ struct ProgramServices {
     std::unique_ptr<PointerWatch> pointer;
     std::unique_ptr<DesktopWindows> desktopWindows;
     std::unique_ptr<WallAlarm> alarm;
+    // Told after a session's window could not be found, once the user has been told.
+    std::function<void()> windowNotFound;
 };
 
 // The one model of the program over the real services and its five sources, in their fixed

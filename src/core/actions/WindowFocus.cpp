@@ -248,10 +248,17 @@ std::optional<WindowFocus::RunningApp> WindowFocus::application(const Session& s
     }
     std::optional<std::int32_t> owner = m_processes.owningApplication(session.processID);
     std::optional<TerminalPanes::Pane> pane;
-    // A process in a multiplexer's pane descends from its server, which no terminal owns: the
-    // terminal is the one a client of the pane's session runs in.
-    if (!owner && session.processID && m_panes) {
+    // A process in a multiplexer's pane descends from its server: the terminal that shows it
+    // is the one a client of the pane's session runs in. No terminal owns a server that left
+    // the one it was started from (tmux); one that stays below it (screen) leads the walk
+    // to that terminal, which may show another window of the session, or none. A terminal
+    // started inside the pane shows the session itself.
+    if (session.processID && m_panes) {
         pane = m_panes->paneOf(*session.processID);
+        if (pane && owner &&
+            (!pane->serverProcess ||
+             m_processes.owningApplication(pane->serverProcess) != owner))
+            pane.reset();
         if (pane && !pane->client) {
             *missing = QStringLiteral("found no terminal attached to ") + pane->multiplexer +
                        QStringLiteral(" pane ") + pane->id;

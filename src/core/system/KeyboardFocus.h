@@ -22,6 +22,9 @@ public:
     virtual std::optional<Window> active() const = 0;
     // The desktop's name for one of our windows; none before it has a native window.
     virtual std::optional<Window> idOf(QWindow* window) const = 0;
+    // The window of another program that had the keyboard last: the one that has it now, or
+    // the one that had it before one of ours took it. None when none has been seen.
+    virtual std::optional<Window> lastOther() const { return std::nullopt; }
     // Asks for the keyboard for our own window. False when the window manager could not be
     // asked.
     virtual bool activate(QWindow* window) = 0;

@@ -19,6 +19,9 @@ public:
         // The client process that shows the pane's session, the most recently active one when
         // several are attached; none when no client is attached.
         std::optional<std::int32_t> client;
+        // The multiplexer's server process, where known: one started from a terminal may stay
+        // below it (screen), so the terminal that started it is not the one that shows the pane.
+        std::optional<std::int32_t> serverProcess;
         bool operator==(const Pane&) const = default;
     };
 

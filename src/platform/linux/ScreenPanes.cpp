@@ -60,14 +60,15 @@ std::optional<std::int32_t> clientOn(const QString& terminal, std::int32_t serve
     return std::nullopt;
 }
 
-// When the terminal last had input or output: the most recently used display is the one the
-// user is at.
+// When the user last typed at the terminal: the server reads each display's terminal, and the
+// reads mark its access time. Its output goes to every display alike, so the time of the last
+// write tells them apart by nothing.
 long long lastUse(const QString& terminal)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(terminal).constData(), &info) != 0)
         return -1;
-    return std::max<long long>(info.st_atim.tv_sec, info.st_mtim.tv_sec);
+    return info.st_atim.tv_sec;
 }
 
 } // namespace
@@ -103,7 +104,8 @@ std::optional<TerminalPanes::Pane> ScreenPanes::paneOf(std::int32_t pid) const
         folder && folder->startsWith('/'))
         reached = QString::fromLocal8Bit(*folder) + u'/' + reached;
 
-    Pane found{QStringLiteral("screen"), reached, QString::fromLatin1(*window), std::nullopt};
+    Pane found{QStringLiteral("screen"), reached, QString::fromLatin1(*window), std::nullopt,
+               server};
     long long latest = -1;
     for (const QString& terminal : displayTerminals(*server)) {
         const std::optional<std::int32_t> client = clientOn(terminal, *server);
@@ -133,8 +135,17 @@ bool ScreenPanes::select(const Pane& pane)
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(m_program, {QStringLiteral("-S"), session, QStringLiteral("-X"),
-                              QStringLiteral("select"), pane.id});
+    QStringList command{QStringLiteral("-S"), session, QStringLiteral("-X")};
+    // On the display the user is at: a plain command goes to the display attached last.
+    if (pane.client) {
+        const QString terminal =
+            QFileInfo(QStringLiteral("/proc/%1/fd/0").arg(*pane.client)).symLinkTarget();
+        static const QRegularExpression pts(QStringLiteral("^/dev/pts/[0-9]{1,9}$"));
+        if (pts.match(terminal).hasMatch())
+            command << QStringLiteral("at") << terminal + u'%';
+    }
+    command << QStringLiteral("select") << pane.id;
+    process.start(m_program, command);
     if (!process.waitForFinished(answerMilliseconds)) {
         process.kill();
         process.waitForFinished();

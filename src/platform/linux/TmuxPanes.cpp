@@ -39,6 +39,18 @@ std::optional<QString> TmuxPanes::socketOf(const QByteArray& tmuxVariable)
     return path;
 }
 
+std::optional<std::int32_t> TmuxPanes::serverOf(const QByteArray& tmuxVariable)
+{
+    const QList<QByteArray> fields = tmuxVariable.split(',');
+    if (fields.size() < 3)
+        return std::nullopt;
+    bool numeric = false;
+    const std::int32_t pid = fields[fields.size() - 2].toInt(&numeric);
+    if (!numeric || pid <= 1)
+        return std::nullopt;
+    return pid;
+}
+
 std::optional<QByteArray> TmuxPanes::ask(const QString& socket, const QStringList& command) const
 {
     QProcess process;
@@ -80,7 +92,7 @@ std::optional<TerminalPanes::Pane> TmuxPanes::paneOf(std::int32_t pid) const
         !fields[1].startsWith('$'))
         return std::nullopt;
 
-    Pane found{QStringLiteral("tmux"), *socket, pane, std::nullopt};
+    Pane found{QStringLiteral("tmux"), *socket, pane, std::nullopt, serverOf(*tmux)};
     const std::optional<QByteArray> clients = ask(
         *socket, {QStringLiteral("list-clients"), QStringLiteral("-t"),
                   QString::fromLatin1(fields[1]), QStringLiteral("-F"),

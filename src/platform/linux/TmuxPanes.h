@@ -21,6 +21,8 @@ public:
 
     // The socket path of a TMUX value ("socket,server pid,session"); none when it is not one.
     static std::optional<QString> socketOf(const QByteArray& tmuxVariable);
+    // The server's pid in a TMUX value; none when it is not one.
+    static std::optional<std::int32_t> serverOf(const QByteArray& tmuxVariable);
 
 private:
     // The server's standard output for one command; none when it fails or does not answer.

@@ -3,6 +3,7 @@
 #include "platform/x11/X11Window.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,39 @@ X11KeyboardFocus::X11KeyboardFocus()
     std::free(input);
     QCoreApplication::instance()->installNativeEventFilter(this);
     m_filtering = true;
+    // The root window's property changes, added to those Qt already hears of: the window
+    // manager names the window with the keyboard there.
+    m_root = X11Window::rootWindow(c);
+    m_activeAtom = X11Window::atomNamed(c, "_NET_ACTIVE_WINDOW");
+    if (m_root != XCB_NONE) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            c, xcb_get_window_attributes(c, m_root), nullptr);
+        if (attributes) {
+            const std::uint32_t mask =
+                attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c, m_root, XCB_CW_EVENT_MASK, &mask);
+            xcb_flush(c);
+            std::free(attributes);
+        }
+    }
+    noteActive();
+}
+
+void X11KeyboardFocus::noteActive()
+{
+    const std::optional<Window> now = active();
+    if (!now)
+        return;
+    for (QWindow* ours : QGuiApplication::allWindows()) {
+        if (ours->handle() && Window(ours->winId()) == *now)
+            return;
+    }
+    m_lastOther = now;
+}
+
+std::optional<KeyboardFocus::Window> X11KeyboardFocus::lastOther() const
+{
+    return m_lastOther;
 }
 
 X11KeyboardFocus::~X11KeyboardFocus()
@@ -133,6 +167,13 @@ bool X11KeyboardFocus::nativeEventFilter(const QByteArray& eventType, void* mess
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     std::optional<std::uint32_t> time;
     switch (event->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->window == m_root && m_activeAtom != XCB_ATOM_NONE &&
+            change->atom == m_activeAtom)
+            noteActive();
+        break;
+    }
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE:
     case XCB_BUTTON_PRESS:

@@ -21,6 +21,8 @@ public:
 
     std::optional<Window> active() const override;
     std::optional<Window> idOf(QWindow* window) const override;
+    // Followed through the root window's _NET_ACTIVE_WINDOW as the window manager changes it.
+    std::optional<Window> lastOther() const override;
     // Our window's _NET_WM_USER_TIME is set to the time as well, for window managers that
     // compare it with the focused window's.
     bool activate(QWindow* window) override;
@@ -32,6 +34,12 @@ public:
 private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     bool ask(Window window, std::uint32_t source);
+    // Notes the window that has the keyboard now when it is not one of ours.
+    void noteActive();
+
+    std::optional<Window> m_lastOther;
+    std::uint32_t m_activeAtom = 0;
+    std::uint32_t m_root = 0;
 
     std::uint32_t m_lastInput = 0;
     std::uint8_t m_inputOpcode = 0; // XInput's, when the server has it

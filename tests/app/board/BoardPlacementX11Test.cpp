@@ -389,6 +389,100 @@ TEST_F(BoardPlacementOnX, ClicksThatOnlyOpenAMenuOrDoNothingLeaveTheKeyboardWith
     EXPECT_TRUE(typedReaches(QStringLiteral("kitten2")));
 }
 
+// The keyboard goes back to the window the user was typing in after each window and notice
+// of ours: the board's menu opened as the pointer arrives, the report, and the notice that a
+// session's window cannot be found.
+TEST_F(BoardPlacementOnX, TheKeyboardGoesBackAfterOurDialogsAndNotices)
+{
+    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
+    auto* terminal = new QProcess;
+    m_others.push_back(terminal);
+    terminal->start(QStringLiteral("xterm"),
+                    {QStringLiteral("-title"), QStringLiteral("typing-here"), QStringLiteral("-e"),
+                     QStringLiteral("sh"), QStringLiteral("-c"),
+                     QStringLiteral("cat > '%1'").arg(typed)});
+    QString other;
+    ASSERT_TRUE(waitUntil([&] {
+        return !(other = test::windowNamed(QStringLiteral("typing-here"))).isEmpty();
+    })) << "no terminal";
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+    // One session, whose process has no window anywhere.
+    addSessions(1);
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return board().size() == QSize(128, 102); }, 5000));
+    QThread::msleep(500);
+    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
+    ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000));
+    const QRect shown = board();
+    const QPoint tile = shown.topLeft() + QPoint(12 + 52, 12 + 39);
+    const QPoint background = shown.topLeft() + QPoint(4, 40);
+    int round = 0;
+    auto typedReaches = [&] {
+        const QString word = QStringLiteral("kitten%1").arg(++round);
+        xdotool({QStringLiteral("type"), word});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return waitUntil([&] {
+            QFile file(typed);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().contains((word + u'\n').toUtf8());
+        });
+    };
+    auto keys = [](const QStringList& names) {
+        for (const QString& name : names) {
+            xdotool({QStringLiteral("key"), name});
+            QThread::msleep(120);
+        }
+    };
+    auto backInTheTerminal = [&](const char* after) {
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+            << "after " << after << " the keyboard is in " << test::activeWindow().toStdString();
+        EXPECT_TRUE(typedReaches()) << "after " << after;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
+        QThread::msleep(200);
+    };
+
+    // The first menu: the pointer arrives and clicks at once.
+    xdotool({QStringLiteral("mousemove"), QString::number(background.x()),
+             QString::number(background.y()), QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(500);
+    keys({QStringLiteral("Escape")});
+    backInTheTerminal("the first menu");
+
+    struct Case {
+        const char* title;
+        QPoint at;
+        QStringList keys;
+    };
+    const Case cases[] = {
+        // Help is the last of the main menus at the end of the board's menu.
+        {"Diagnostic Report", background,
+         {QStringLiteral("Up"), QStringLiteral("Right"), QStringLiteral("Return")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        xdotool({QStringLiteral("mousemove"), QString::number(c.at.x()),
+                 QString::number(c.at.y())});
+        QThread::msleep(300);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(500);
+        keys(c.keys);
+        QString window;
+        ASSERT_TRUE(waitUntil([&] {
+            return !(window = test::windowNamed(QString::fromUtf8(c.title))).isEmpty() &&
+                   test::activeWindow() == window;
+        })) << "no window with the keyboard";
+        keys({QStringLiteral("Escape")});
+        ASSERT_TRUE(waitUntil([&] { return test::windowNamed(QString::fromUtf8(c.title)).isEmpty(); }));
+        backInTheTerminal(c.title);
+    }
+
+    // A click on the tile: its session's window is nowhere, and the user is told so.
+    xdotool({QStringLiteral("mousemove"), QString::number(tile.x()), QString::number(tile.y())});
+    QThread::msleep(300);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    backInTheTerminal("the notice");
+}
+
 // Escape closes Settings, as it closes the other dialogs of the desktop.
 TEST_F(BoardPlacementOnX, EscapeClosesSettings)
 {

@@ -69,8 +69,9 @@ TEST(PurrlotWindowController, AnUnplacedBoardTakesItsFirstPlaceWhenFirstShown)
     const QSize grown = w.window.size();
     ASSERT_EQ(grown, QSize(576, 274));
     w.window.show();
-    const QRect area = w.window.screen()->availableGeometry();
-    EXPECT_EQ(w.window.geometry(), BoardGrid::firstFrame(QSizeF(grown), QRectF(area)).toRect());
+    // The first of the test's screens, where the window stands.
+    const QRectF area(0, 0, 1440, 900);
+    EXPECT_EQ(w.window.geometry(), BoardGrid::firstFrame(QSizeF(grown), area).toRect());
     EXPECT_FALSE(w.settings.contains(QStringLiteral("windowTopLeft"))) << "the user placed nothing";
     const QPoint top = w.window.pos();
     w.controller.setTileCount(20);
@@ -135,6 +136,25 @@ TEST(PurrlotWindowController, RestoresTheSavedCornerOnlyWhereAScreenIsStill)
             EXPECT_GE(w.window.pos().x(), 0);
         }
     }
+}
+
+// A board put back on the second screen before it is first shown stays there as its tiles
+// come: it is fitted to the screen it stands on, not to the one Qt gives a window not yet shown.
+TEST(PurrlotWindowController, ABoardPutBackOnTheSecondScreenIsFittedThere)
+{
+    Window w;
+    w.settings.setValue(QStringLiteral("windowTopLeft"), QVariantList{1700.0, 300.0});
+    w.controller.attach(&w.window);
+    ASSERT_EQ(w.window.pos(), QPoint(1700, 300));
+    w.controller.setTileCount(3);
+    EXPECT_EQ(w.window.pos(), QPoint(1700, 300));
+    EXPECT_EQ(w.window.size(), QSize(3 * 104 + 24 + 2 * 8, 102));
+    // Grown past the second screen's bottom and right edges, it moves up and left on it.
+    w.controller.setTileCount(40);
+    const QRect second(1440, 200, 800, 600);
+    EXPECT_TRUE(second.contains(w.window.geometry()))
+        << w.window.x() << "," << w.window.y() << " " << w.window.width() << "x"
+        << w.window.height();
 }
 
 TEST(PurrlotWindowController, StoresTheUsersMovesNotItsOwnFits)

@@ -615,6 +615,35 @@ TEST(TileView, ARenameShowsTheStartOfALongName)
     EXPECT_EQ(view.titleField()->selectedText(), longTitle) << "typing still replaces it";
 }
 
+// A rename that ended in the subtitle field leaves nothing of it behind: at the next rename the
+// title field has the keyboard and its text selected, and the subtitle field neither.
+TEST(TileView, TheNextRenameStartsInTheTitleAfterOneThatEndedInTheSubtitle)
+{
+    Renaming r;
+    r.window.activateWindow();
+    QCoreApplication::processEvents();
+    r.view->subtitleField()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(r.view->subtitleField()->hasFocus());
+    EXPECT_EQ(r.view->subtitleField()->selectedText(), QStringLiteral("repo"));
+    type(r.view->subtitleField(), Qt::Key_Return);
+    ASSERT_EQ(r.names.size(), 1u);
+    r.boardStops();
+    QCoreApplication::processEvents();
+
+    TileView::Inputs inputs = r.view->inputs();
+    inputs.isRenaming = true;
+    r.view->setInputs(inputs);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(r.view->titleField()->hasFocus());
+    EXPECT_EQ(r.view->titleField()->selectedText(), QStringLiteral("Fix & login"));
+    EXPECT_FALSE(r.view->subtitleField()->hasFocus());
+    EXPECT_TRUE(r.view->subtitleField()->selectedText().isEmpty())
+        << r.view->subtitleField()->selectedText().toStdString();
+    EXPECT_EQ(r.view->rename().focused(), TileRename::Line::title);
+}
+
 TEST(TileView, EscapeCancelsTheRename)
 {
     Renaming r;

@@ -132,6 +132,15 @@ TEST(AlertSettings, AFreshInstallation)
     EXPECT_EQ(page.optionClickPicker()->label(), QStringLiteral("Alt-click a cat"));
     EXPECT_EQ(page.optionClickPicker()->currentText(), QStringLiteral("Snooze for 5 minutes"));
     EXPECT_EQ(a.syncs, 0);
+    // The tray's session rows always open onto their actions here: no key to hold.
+    QStringList notes;
+    for (const Note* note : page.findChildren<Note*>())
+        notes << note->text();
+    EXPECT_TRUE(notes.contains(QStringLiteral(
+        "A tile that wants you hops off the board as a cat and sits by your pointer until you "
+        "click it. To give a tile its cat, right-click it and tick Doz Ava — or open a session "
+        "in the tray menu, and you'll find Doz Ava there.")))
+        << notes.join(u'\n').toStdString();
 }
 
 TEST(AlertSettings, EachPickerStoresItsValue)

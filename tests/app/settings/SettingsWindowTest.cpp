@@ -1,8 +1,12 @@
 #include "SettingsPagesHarness.h"
+#include "app/settings/GeneralSettings.h"
+#include "app/settings/SearchHotKeySettings.h"
 #include "app/settings/SettingsForm.h"
 #include "app/settings/SettingsWindowController.h"
+#include "support/Wait.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
@@ -103,6 +107,60 @@ TEST(SettingsWindow, APageTallerThanTheScreenScrolls)
     w.controller.tab(SettingsPage::general)->click();
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     EXPECT_EQ(window->width(), SettingsForm::pageWidth);
+}
+
+// A page whose content changes while it shows takes the window along: what stays on the page
+// stays where it was under the pointer, and what comes is shown whole, without a scroll bar
+// where the screen has room for it.
+TEST(SettingsWindow, APageThatGrowsOrShrinksWhileShownTakesTheWindowAlong)
+{
+    Window w;
+    w.controller.setWorkArea([] { return QRect(0, 24, 1600, 1176); });
+    // Another program holds the search key: the General page says so while its switch is on.
+    w.grab->status = 10;
+    w.hotKey.registerKey();
+    w.controller.show(SettingsPage::general);
+    QWidget* window = w.controller.window();
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const int chrome = w.chrome();
+    auto* general = static_cast<GeneralSettings*>(w.controller.page(SettingsPage::general));
+    QCheckBox* keySwitch = general->hotKeySettings()->enabledSwitch();
+    const int shortHeight = window->height();
+    // Each change reaches the window once the layouts have heard of it, from the row up.
+    auto grows = [&](int from) { return test::pumpUntil([&] { return window->height() > from; }); };
+    auto shrinks = [&](int from) {
+        return test::pumpUntil([&] { return window->height() < from; });
+    };
+    const QPoint switchAt = keySwitch->mapTo(window, QPoint(0, 0));
+    keySwitch->setChecked(true);
+    ASSERT_TRUE(general->hotKeySettings()->isTakenNoteShown());
+    EXPECT_TRUE(grows(shortHeight));
+    EXPECT_EQ(w.chrome(), chrome) << "the window is not as tall as the page with the note";
+    EXPECT_EQ(keySwitch->mapTo(window, QPoint(0, 0)), switchAt) << "the switch moved";
+    const int withNote = window->height();
+    keySwitch->setChecked(false);
+    ASSERT_FALSE(general->hotKeySettings()->isTakenNoteShown());
+    EXPECT_TRUE(shrinks(withNote)) << "the window stays as tall as with the note";
+    EXPECT_EQ(keySwitch->mapTo(window, QPoint(0, 0)), switchAt) << "the switch moved";
+    EXPECT_EQ(window->height(), shortHeight);
+
+    // The Advanced page's Updates section comes with the setting and goes with it.
+    w.controller.tab(SettingsPage::advanced)->click();
+    QWidget* advanced = w.controller.page(SettingsPage::advanced);
+    const int withoutUpdates = window->height();
+    w.storeElsewhere(QStringLiteral("betaUpdates"), true);
+    EXPECT_TRUE(grows(withoutUpdates)) << "the page is cut off";
+    EXPECT_EQ(w.chrome(), chrome);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_GE(advanced->height(), advanced->sizeHint().height()) << "the page is cut off";
+    const int withUpdates = window->height();
+    w.storeElsewhere(QStringLiteral("betaUpdates"), false);
+    EXPECT_TRUE(shrinks(withUpdates)) << "the window stays tall and empty";
+    EXPECT_LE(window->height(), withoutUpdates);
+    const int content = advanced->hasHeightForWidth() ? advanced->heightForWidth(advanced->width())
+                                                      : advanced->sizeHint().height();
+    EXPECT_EQ(scroll->height(), content) << "the page is not as tall as its content";
 }
 
 TEST(SettingsWindow, ClosingHidesAndTheNextShowComesBackAsItWas)

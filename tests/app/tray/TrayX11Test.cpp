@@ -307,5 +307,96 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
     EXPECT_GT(stackedAt(settings), stackedAt(board)) << "activated Settings stays under the board";
 }
 
+// Settings and the report belong to the board, and the window manager offers them a minimise
+// button that would take the board down with them: minimised, the dialog is put away and the
+// board stays, and the dialog's own item shows it again. After Hide Purrlot the tray's
+// Settings… brings Settings back into view.
+TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
+{
+    startTrayer();
+    start("both");
+    QString board;
+    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }));
+    ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
+    auto iconic = [](const QString& window) {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
+                                             QStringLiteral("WM_STATE")})
+            .contains(QStringLiteral("Iconic"));
+    };
+    auto find = [](const char* title) {
+        return run(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--name"), QStringLiteral("^%1$").arg(QLatin1String(title))})
+            .section(u'\n', 0, 0);
+    };
+    auto active = [] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); };
+    QThread::msleep(500);
+
+    struct Case {
+        const char* title;
+        bool fromMenu; // the board's menu, else the keys on the board
+        QStringList keys;
+    };
+    const Case cases[] = {
+        {"General", false, {QStringLiteral("ctrl+comma")}},
+        // Help is the last of the board menu's main menus, Diagnostic Report its first item.
+        {"Diagnostic Report", true,
+         {QStringLiteral("Up"), QStringLiteral("Right"), QStringLiteral("Return")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto open = [&] {
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
+            QThread::msleep(150);
+            if (c.fromMenu) {
+                run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mousemove"), QStringLiteral("--window"), board,
+                     QStringLiteral("4"), QStringLiteral("40")});
+                QThread::msleep(150);
+                run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+                QThread::msleep(400);
+            }
+            keys(c.keys);
+        };
+        open();
+        QString dialog;
+        ASSERT_TRUE(waitUntil([&] { return !(dialog = find(c.title)).isEmpty() && active() == dialog; }))
+            << "no window";
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), dialog});
+        EXPECT_TRUE(waitUntil([&] { return find(c.title).isEmpty(); })) << "the dialog stayed";
+        EXPECT_TRUE(waitUntil([&] { return !iconic(board) && !test::boardWindow().isEmpty(); }))
+            << "the board went down with the dialog";
+        open();
+        EXPECT_TRUE(waitUntil([&] { return !(dialog = find(c.title)).isEmpty() && active() == dialog; }))
+            << "its item did not show it again";
+        EXPECT_FALSE(iconic(dialog));
+        keys({QStringLiteral("Escape")});
+        ASSERT_TRUE(waitUntil([&] { return find(c.title).isEmpty(); })) << "still open";
+    }
+
+    // Settings open, then Hide Purrlot (Ctrl+H): every window of the program goes down.
+    run(QStringLiteral("xdotool"),
+        {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
+    QThread::msleep(150);
+    keys({QStringLiteral("ctrl+comma")});
+    QString settings;
+    ASSERT_TRUE(waitUntil([&] { return !(settings = find("General")).isEmpty() && active() == settings; }));
+    keys({QStringLiteral("ctrl+h")});
+    ASSERT_TRUE(waitUntil([&] { return iconic(settings) && iconic(board); }))
+        << "Hide Purrlot left a window up";
+    // The tray's menu: the "No sessions" row, Show Board, Find Session…, Settings….
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
+    QThread::msleep(150);
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+    QThread::msleep(400);
+    keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
+          QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return !iconic(settings) && !find("General").isEmpty(); }))
+        << "Settings stayed down";
+    EXPECT_TRUE(waitUntil([&] { return active() == settings; })) << "Settings has not the keyboard";
+}
+
 } // namespace
 } // namespace purrlot

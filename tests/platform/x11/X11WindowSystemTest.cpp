@@ -13,11 +13,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace purrlot;
@@ -391,6 +393,149 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheScreenWindowAndBringsTheClientsTermi
     const WindowFocus::Revealed alone = focus.revealSession(shown);
     EXPECT_FALSE(alone.found);
     EXPECT_EQ(alone.route, QStringLiteral("found no terminal attached to screen pane 1"));
+}
+
+// The screen process a terminal runs, and the terminal it reads from.
+struct Display {
+    std::int32_t client = 0;
+    QString terminal;
+};
+
+std::optional<Display> displayIn(std::int32_t terminalPid)
+{
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(terminalPid));
+    if (!children.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray& child : children.readAll().trimmed().split(' ')) {
+        const std::int32_t pid = child.toInt();
+        const QString terminal =
+            QFileInfo(QStringLiteral("/proc/%1/fd/0").arg(pid)).symLinkTarget();
+        if (pid > 0 && terminal.startsWith(QStringLiteral("/dev/pts/")))
+            return Display{pid, terminal};
+    }
+    return std::nullopt;
+}
+
+long long typedAt(const QString& terminal)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(terminal).constData(), &info) != 0)
+        return -1;
+    return info.st_atim.tv_sec;
+}
+
+// GNU screen started from a terminal stays below it, and a second terminal shows the same
+// session (screen -x): the click selects the agent's window on the display used last and brings
+// that display's terminal forward, not the terminal screen was started from.
+TEST_F(X11WindowSystemTest, RevealSelectsTheWindowOfAScreenStartedInATerminal)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("STY"));
+    env.remove(QStringLiteral("WINDOW"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    const QString folder = home.path() + QStringLiteral("/screen");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("SCREENDIR"), folder);
+    auto screen = [&](QStringList arguments) {
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral("screen"), arguments);
+        EXPECT_TRUE(process.waitForFinished(5000)) << arguments.join(u' ').toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    };
+    const QStringList session{QStringLiteral("-S"), QStringLiteral("work")};
+    struct Quit {
+        std::function<void()> quit;
+        ~Quit() { quit(); }
+    } quit{[&] { screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("quit")}); }};
+
+    // The user starts screen in a terminal.
+    QProcess* first = start(env, QStringLiteral("xterm"),
+                            {QStringLiteral("-T"), QStringLiteral("screen-first"),
+                             QStringLiteral("-e"), QStringLiteral("screen"), QStringLiteral("-S"),
+                             QStringLiteral("work"), QStringLiteral("-t"), QStringLiteral("first"),
+                             QStringLiteral("sleep"), QStringLiteral("300")});
+    const std::int32_t firstTerminal = std::int32_t(first->processId());
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return screen({QStringLiteral("-ls")}).contains(QStringLiteral(".work")); }, 10000));
+    const QString agentFile = home.path() + QStringLiteral("/agent.pid");
+    screen(session +
+           QStringList{QStringLiteral("-X"), QStringLiteral("screen"), QStringLiteral("-t"),
+                       QStringLiteral("agent"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
+    ASSERT_TRUE(test::pumpUntil([&] { return !home.read(agentFile).trimmed().isEmpty(); }, 10000));
+    const std::int32_t agent = home.read(agentFile).trimmed().toInt();
+
+    // A second terminal shows the same session, and the user types there last.
+    QProcess* second = start(env, QStringLiteral("xterm"),
+                             {QStringLiteral("-T"), QStringLiteral("screen-second"),
+                              QStringLiteral("-e"), QStringLiteral("screen"),
+                              QStringLiteral("-x"), QStringLiteral("work")});
+    const std::int32_t secondTerminal = std::int32_t(second->processId());
+    std::optional<Display> firstDisplay;
+    std::optional<Display> secondDisplay;
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            firstDisplay = displayIn(firstTerminal);
+            secondDisplay = displayIn(secondTerminal);
+            return firstDisplay && secondDisplay && windows.ownsWindow(firstTerminal) &&
+                   windows.ownsWindow(secondTerminal);
+        },
+        10000))
+        << "no second display";
+    const WindowSystem::Window secondWindow = windows.windows(secondTerminal).front();
+    // Both displays on the first window.
+    for (const Display* display : {&*firstDisplay, &*secondDisplay})
+        screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("at"),
+                                     display->terminal + u'%', QStringLiteral("select"),
+                                     QStringLiteral("0")});
+    // The terminal's access time is kept to some seconds: typed at until it is the later one.
+    windows.raise(secondWindow);
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(secondWindow); }, 10000));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            test::run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+            return typedAt(secondDisplay->terminal) > typedAt(firstDisplay->terminal);
+        },
+        20000));
+    windows.raise(terminals[1].window);
+    ASSERT_TRUE(test::pumpUntil([&] { return isActive(terminals[1].window); }, 10000));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
+                .startsWith(QStringLiteral("0 "));
+        },
+        5000));
+
+    Settings settings(home.path() + QStringLiteral("/settings.json"));
+    LinuxWorkspace workspace;
+    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
+    QtScheduler scheduler;
+    ScreenPanes panes;
+    WindowFocus focus(workspace, windows, processes, settings, scheduler);
+    focus.setPanes(&panes);
+    Session shown;
+    shown.providerID = QStringLiteral("claude-code");
+    shown.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abe");
+    shown.host = SessionHost::terminal;
+    shown.workingDirectory = QStringLiteral("/home/someone/epsilon-proj");
+    shown.processID = agent;
+
+    const WindowFocus::Revealed revealed = focus.revealSession(shown);
+    EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
+    EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected screen pane 1")))
+        << revealed.route.toStdString();
+    EXPECT_TRUE(test::pumpUntil([&] { return isActive(secondWindow); }, 10000))
+        << "the terminal used last is not in front";
+    EXPECT_TRUE(test::pumpUntil(
+        [&] {
+            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
+                .startsWith(QStringLiteral("1 "));
+        },
+        5000))
+        << "the agent's window is not the current one";
 }
 
 TEST(X11WindowSystemWithoutDisplay, AnswersNothing)
