@@ -178,7 +178,7 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
         QPainter painter(&image);
         for (const Cat* cat : run.windows->catsShown())
             CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), at,
-                                 screen.height());
+                                 screen.height(), {}, CatRigPainter::Fades::screenDoor);
         return image;
     };
     int compared = 0;
