@@ -6,6 +6,7 @@
 #include "support/FakeServices.h"
 #include "support/TempHome.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,8 @@ public:
     std::vector<Session> sessions;
     int reads = 0;
     std::vector<Session> focused;
+    // Runs at each focus, before it is counted: a lookup that takes its time, say.
+    std::function<void(const Session&)> onFocus;
     QHash<QString, FileStream::Reach> reach; // by watched path
 
     QString id() const override { return m_id; }
@@ -32,7 +35,12 @@ public:
     }
     QStringList watchPaths() const override { return m_watch; }
     FileStream::Reach watchReach(const QString& path) const override { return reach.value(path); }
-    void focus(const Session& session) override { focused.push_back(session); }
+    void focus(const Session& session) override
+    {
+        if (onFocus)
+            onFocus(session);
+        focused.push_back(session);
+    }
 
 private:
     QString m_id;

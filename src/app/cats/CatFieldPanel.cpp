@@ -459,13 +459,13 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
         const int rows = rect.height();
         const int bands = bandOf(ratio);
         if (rows <= bands) {
-            CatRigPainter::paint(painter, rig, shown, height());
+            CatRigPainter::paint(painter, rig, shown, height(), {}, fades());
         } else {
             for (int top = 0; top < rows; top += bands) {
                 const QRect band(rect.left(), rect.top() + top, rect.width(),
                                  std::min(bands, rows - top));
                 painter.setClipRect(band);
-                CatRigPainter::paint(painter, rig, shown, height(), band);
+                CatRigPainter::paint(painter, rig, shown, height(), band, fades());
             }
         }
     }
@@ -480,7 +480,7 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
     {
         QPainter painter(&points);
         painter.translate(-rect.topLeft());
-        CatRigPainter::paint(painter, rig, shown, height());
+        CatRigPainter::paint(painter, rig, shown, height(), {}, fades());
     }
     picture.shape = shapeOf(points, rect.topLeft());
 }
@@ -504,7 +504,7 @@ QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double 
             const QRect band(part.left(), top, part.width(),
                              std::min(bands, part.bottom() + 1 - top));
             painter.setClipRect(band);
-            CatRigPainter::paint(painter, rig, t, height(), band);
+            CatRigPainter::paint(painter, rig, t, height(), band, fades());
         }
     }
     const QRegion cut = shapeOf(picture.image, rect.topLeft(), part.translated(-rect.topLeft()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cats/CatRigPainter.h"
 #include "core/cats/CatClickAction.h"
 #include "core/cats/CatField.h"
 #include "core/cats/CatRigTimeline.h"
@@ -40,6 +41,11 @@ public:
     ~CatFieldPanel() override;
 
     QPointF origin() const override { return m_origin; }
+    // How the window shows a fade: blended where it is translucent, else by its shape.
+    CatRigPainter::Fades fades() const
+    {
+        return m_translucent ? CatRigPainter::Fades::blended : CatRigPainter::Fades::screenDoor;
+    }
     QRect screenRect() const { return m_screen; }
 
     // The frontmost cat under a point of the window (name tag counting), not one walking home.

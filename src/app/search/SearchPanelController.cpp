@@ -180,7 +180,7 @@ void SearchPanelController::close(std::function<void()> then)
     const int generation = ++m_closeGeneration;
     m_model->closed();
     if (givesFocusBack && m_c.keyboard && m_previous)
-        m_c.keyboard->activate(*m_previous);
+        giveFocusBack(*m_previous);
 
     if (then) {
         if (generation == m_closeGeneration && m_closing)
@@ -198,6 +198,18 @@ void SearchPanelController::close(std::function<void()> then)
         if (generation == m_closeGeneration && m_closing)
             finishClose();
     });
+}
+
+void SearchPanelController::giveFocusBack(KeyboardFocus::Window previous)
+{
+    // One of our windows (the board) takes it straight from the panel: asked through the
+    // window manager, it would be raised over every other window, the cats' included.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window != m_panel->windowHandle() && window->isVisible() &&
+            m_c.keyboard->idOf(window) == previous && m_c.keyboard->handTo(window))
+            return;
+    }
+    m_c.keyboard->activate(previous);
 }
 
 void SearchPanelController::toggle()

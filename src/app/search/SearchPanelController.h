@@ -94,6 +94,8 @@ private:
     void activate();
     void resigned();
     void finishClose();
+    // To the window that had the keyboard before the panel.
+    void giveFocusBack(KeyboardFocus::Window previous);
     bool keyEquivalent(QKeyEvent* event, bool act);
     void cancel();
 

@@ -279,7 +279,10 @@ bool AppDelegate::applicationDidFinishLaunching()
 
 std::vector<QWindow*> AppDelegate::windowsAboveCats() const
 {
-    if (!m_search || !m_search->panel() || !m_search->panel()->isVisible())
+    // A panel fading out stands above nothing: the window it gives the keyboard back to is
+    // raised over it, and the cats must not go under the panel, and so under that window.
+    if (!m_search || !m_search->panel() || !m_search->panel()->isVisible() ||
+        m_search->state() == SearchPanelController::State::closing)
         return {};
     return {m_search->panel()->windowHandle()};
 }

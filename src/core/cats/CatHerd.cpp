@@ -228,9 +228,12 @@ void CatHerd::letOut(const TrackedSession& tracked, Date now)
     if (CatRig* rig = cat->rig())
         rig->appear();
     raw->onClick = [this, raw] {
-        const QString catID = raw->id();
+        // The cat sets off, and shows it, before its session's window is looked for: the look
+        // goes through the process table and the window system and may take a while.
+        sendHome(raw->id());
+        if (m_services.fields)
+            m_services.fields->ticked();
         raw->open();
-        sendHome(catID);
     };
     raw->onSendHome = [this, id] { sendHome(id); };
     m_cats.emplace_back(id, std::move(cat));

@@ -145,6 +145,10 @@ void CatHerd::tick()
     if (now - m_lastSync > syncEvery) {
         m_lastSync = now;
         sync();
+        // The sync may have changed the size or the cats out since the wake found the seating
+        // settled: the seating has to hear of it at this tick.
+        if (m_seatingSettled && m_seatedCats != catsOut())
+            m_seatingSettled = false;
     }
     if (!m_seatingSettled)
         lookAtPointer();

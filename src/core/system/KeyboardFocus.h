@@ -30,6 +30,14 @@ public:
     virtual bool activate(QWindow* window) = 0;
     // Gives the keyboard back to another window, as a task switcher would.
     virtual bool activate(Window window) = 0;
+    // Hands the keyboard from one of our windows to another of ours that shows, as the program
+    // that has it may, without the window manager, which would raise that window over every
+    // other. False when it could not: ask with `activate` then.
+    virtual bool handTo(QWindow* window)
+    {
+        (void)window;
+        return false;
+    }
 };
 
 } // namespace purrlot

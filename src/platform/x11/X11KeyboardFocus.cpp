@@ -134,6 +134,17 @@ bool X11KeyboardFocus::activate(Window window)
     return ask(window, fromPager);
 }
 
+bool X11KeyboardFocus::handTo(QWindow* window)
+{
+    const std::optional<Window> id = idOf(window);
+    xcb_connection_t* c = X11Window::connection();
+    if (!id || !c || !window->isVisible())
+        return false;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(*id), m_lastInput);
+    xcb_flush(c);
+    return true;
+}
+
 bool X11KeyboardFocus::ask(Window window, std::uint32_t source)
 {
     xcb_connection_t* c = X11Window::connection();

@@ -27,6 +27,8 @@ public:
     // compare it with the focused window's.
     bool activate(QWindow* window) override;
     bool activate(Window window) override;
+    // Sets the input focus straight, at the time of the latest input.
+    bool handTo(QWindow* window) override;
 
     // The server time of the latest key or button event; 0 (the server's "now") before any.
     std::uint32_t lastInputTime() const { return m_lastInput; }

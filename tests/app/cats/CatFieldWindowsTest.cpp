@@ -130,7 +130,7 @@ protected:
         QPainter painter(&image);
         for (const Cat* cat : cats)
             CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), t,
-                                 panel.height());
+                                 panel.height(), {}, panel.fades());
         return image;
     }
     static QRegion alphaShape(const QImage& image)
@@ -647,15 +647,17 @@ TEST_F(CatFieldWindowsTest, ACatHomeFadesOutOnItsWindow)
     ASSERT_EQ(fields->panels().size(), 1u);
     CatFieldPanel& panel = *fields->panels().front();
     panel.frame();
+    // Without a compositor a fade shows as a share of the cat's pixels.
     const auto drawn = [this] {
-        int most = 0;
+        int pixels = 0;
         for (int y = 0; y < kept.height(); ++y) {
             for (int x = 0; x < kept.width(); ++x)
-                most = std::max(most, qAlpha(kept.pixel(x, y)));
+                pixels += qAlpha(kept.pixel(x, y)) > 0;
         }
-        return most;
+        return pixels;
     };
-    ASSERT_EQ(drawn(), 255);
+    const int whole = drawn();
+    ASSERT_GT(whole, 1000);
 
     a.leave();
     herd.home.push_back(std::move(herd.cats.back()));
@@ -663,7 +665,7 @@ TEST_F(CatFieldWindowsTest, ACatHomeFadesOutOnItsWindow)
     test::pumpFor(150);
     const int fading = drawn();
     EXPECT_GT(fading, 0) << "gone at once";
-    EXPECT_LT(fading, 255) << "not fading";
+    EXPECT_LT(fading, whole * 9 / 10) << "not fading";
     test::pumpFor(400);
     EXPECT_EQ(drawn(), 0) << "still there after the fade";
 }

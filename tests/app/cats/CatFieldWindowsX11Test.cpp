@@ -14,7 +14,9 @@
 #include "support/XDesktop.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWidget>
@@ -462,6 +464,114 @@ TEST_F(CatFieldWindowsOnX, TheScreenShowsTheCatsAsPaintedAndGetsThemBackWhenUnco
         a.rig()->refresh();
         same("the letters stepped");
     }
+}
+
+// Without a compositor the window is cut to its pixels' shape. A cat's fade, in and out,
+// shows all along as a share of the cat's own pixels that follows its opacity: neither cut
+// away at half nor darkened.
+TEST_F(CatFieldWindowsOnX, WithoutACompositorAFadeShowsEachOfItsSteps)
+{
+    ASSERT_FALSE(ownWindow.hasCompositor());
+    using Layer = CatRigTimeline::Layer;
+    struct Sample {
+        double opacity;
+        int area;
+    };
+    // The share of the cat's full shape that shows while its opacity runs through a fade.
+    const auto watchFade = [&](const CatLayerRig& rig, CatFieldPanel& panel, int full) {
+        std::vector<Sample> samples;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 800) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // What the window shows was painted at its last frame; the opacity then is read
+            // from the panel's own clock just after, close enough for a share.
+            const int area = [&] {
+                int n = 0;
+                for (const QRect& r : shapeOnServer(panel.windowHandle()))
+                    n += r.width() * r.height();
+                return n;
+            }();
+            samples.push_back({rig.timeline().opacity(Layer::root, now()), area});
+            QThread::msleep(4);
+        }
+        int between = 0;
+        for (const Sample& sample : samples) {
+            // The lower half of the fade, where a cut at half showed nothing.
+            if (sample.opacity > 0.08 && sample.opacity < 0.42 && sample.area > full / 20 &&
+                sample.area < full * 6 / 10)
+                ++between;
+        }
+        return between;
+    };
+
+    Cat& a = cat(QStringLiteral("a"), {300, 600});
+    ASSERT_TRUE(pumpUntil([] { return mappedHalves() == 1; }));
+    CatFieldPanel& panel = *fields->panels().front();
+    auto* rig = static_cast<CatLayerRig*>(a.rig());
+    pumpFor(300);
+    panel.frame();
+    pumpFor(100);
+    const QRegion whole = shapeOnServer(panel.windowHandle());
+    int full = 0;
+    for (const QRect& r : whole)
+        full += r.width() * r.height();
+    ASSERT_GT(full, 2000);
+    // What the screen shows of the cat before the fade.
+    const QRect area = whole.boundingRect();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_TRUE(display);
+    const QPoint at = panel.geometry().topLeft() + area.topLeft();
+    const auto screenNow = [&] {
+        return XGetImage(display, DefaultRootWindow(display), at.x(), at.y(),
+                         unsigned(area.width()), unsigned(area.height()), AllPlanes, ZPixmap);
+    };
+    XImage* before = screenNow();
+    ASSERT_TRUE(before);
+
+    // Going: the fade-out's steps show until its end.
+    rig->disappear();
+    std::vector<Sample> out;
+    QElapsedTimer waited;
+    waited.start();
+    int between = 0;
+    int own = 0;
+    int shown = 0;
+    while (waited.elapsed() < 800) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const double opacity = rig->timeline().opacity(Layer::root, now());
+        const QRegion cut = shapeOnServer(panel.windowHandle());
+        int n = 0;
+        for (const QRect& r : cut)
+            n += r.width() * r.height();
+        if (opacity > 0.08 && opacity < 0.42 && n > full / 20 && n < full * 6 / 10) {
+            ++between;
+            // The pixels that show are the cat's own, as before the fade.
+            XImage* during = screenNow();
+            ASSERT_TRUE(during);
+            for (const QRect& r : cut.translated(-area.topLeft())) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    for (int x = r.left(); x <= r.right(); ++x) {
+                        ++shown;
+                        own += XGetPixel(during, x, y) == XGetPixel(before, x, y);
+                    }
+                }
+            }
+            XDestroyImage(during);
+        }
+        QThread::msleep(4);
+    }
+    XDestroyImage(before);
+    XCloseDisplay(display);
+    EXPECT_GE(between, 2) << "the lower half of the fade-out showed";
+    EXPECT_GT(own, shown * 9 / 10) << own << " of " << shown << " pixels the cat's own";
+    EXPECT_TRUE(shapeOnServer(panel.windowHandle()).isEmpty()) << "gone at the end";
+
+    // Coming: a new cat shows from the first steps of its fade-in.
+    Cat& b = cat(QStringLiteral("b"), {300, 600});
+    auto* second = static_cast<CatLayerRig*>(b.rig());
+    second->appear();
+    EXPECT_GE(watchFade(*second, panel, full), 2) << "the first half of the fade-in showed";
 }
 
 TEST_F(CatFieldWindowsOnX, RemovingAScreenRemakesTheWindowsAndPlacesTheCatsAgain)

@@ -178,7 +178,7 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
         QPainter painter(&image);
         for (const Cat* cat : run.windows->catsShown())
             CatRigPainter::paint(painter, *static_cast<const CatLayerRig*>(cat->rig()), at,
-                                 screen.height());
+                                 screen.height(), {}, CatRigPainter::Fades::screenDoor);
         return image;
     };
     int compared = 0;
@@ -246,6 +246,109 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
 
     EXPECT_GT(changes, 40) << "many pictures changed";
     EXPECT_GT(compared, changes);
+}
+
+// A plain click on a seated cat sets it off home, on screen, before its session's window is
+// looked for: however long the look takes, the display already shows the cat leaving.
+TEST(CatHerdOnWindows, AClickShowsTheCatLeavingBeforeItsSessionIsLookedFor)
+{
+    test::ModelHarness h;
+    std::shared_ptr<test::FakeProvider> code = h.addProvider(QStringLiteral("claude-code"));
+    h.settings.set(CatSettings::everyTile, true);
+    Session s = test::session(QStringLiteral("a"), SessionStatus::waiting, h.time.now() - 60);
+    s.statusUpdatedAt = h.time.now() - 60;
+    code->sessions = {s};
+    std::unique_ptr<PurrlotModel> model = h.makeModel();
+    model->refresh();
+    test::FakeWallAlarm alarm{h.time};
+    test::FakeDesktopWindows desktop;
+    CatPictures pictures{1};
+    QPointF pointer(500, 300);
+    const auto mediaTime = [&h] { return h.time.now().seconds; };
+    test::FakePointerWatch watch;
+    watch.current.position = toQt(pointer).toPoint();
+    test::FakeOwnWindow ownWindow;
+    QImage kept;
+    ownWindow.putPixelsTo = [&kept](QWindow* window, const std::vector<QRect>& rects,
+                                    const std::function<void(QPainter&, QRect)>& paint) {
+        if (kept.isNull()) {
+            kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
+            kept.fill(Qt::transparent);
+        }
+        QPainter painter(&kept);
+        for (const QRect& rect : rects) {
+            painter.setClipRect(rect);
+            paint(painter, rect);
+        }
+    };
+    CatFieldWindows::Services w;
+    w.pointer = &watch;
+    w.ownWindow = &ownWindow;
+    w.settings = &h.settings;
+    w.now = mediaTime;
+    w.screens = [] { return std::vector<QRect>{screen}; };
+    CatFieldWindows windows(w);
+    CatRandom random{7};
+    CatHerd::Services c;
+    c.model = model.get();
+    c.settings = &h.settings;
+    c.wallClock = &h.time;
+    c.scheduler = &h.time;
+    c.alarm = &alarm;
+    c.mediaTime = mediaTime;
+    c.uptime = mediaTime;
+    c.fields = &windows;
+    c.windows = &desktop;
+    c.power = &h.power;
+    c.random = &random;
+    c.screens = [] { return std::vector<CatHerd::Screen>{{screenPoints, screenPoints}}; };
+    c.pointer = [&pointer] { return pointer; };
+    c.fromQt = [](const QRectF& r) {
+        return QRectF(r.x(), screen.height() - r.y() - r.height(), r.width(), r.height());
+    };
+    c.reduceMotion = [] { return false; };
+    c.tileFrame = [](const QString&) { return std::optional(QRectF(100, 450, 240, 80)); };
+    c.whyNoTile = [](const QString&) { return QStringLiteral("fine"); };
+    c.iconFrame = [] { return std::optional<QRectF>(); };
+    c.whyNoIcon = [] { return QStringLiteral("none"); };
+    c.makeRig = [&](Cat& cat) -> std::unique_ptr<CatRig> {
+        CatLayerRig::Services r;
+        r.now = mediaTime;
+        r.reduceMotion = [] { return false; };
+        r.backing = 1;
+        r.pictures = &pictures;
+        return std::make_unique<CatLayerRig>(&cat, r);
+    };
+    CatHerd herd(std::move(c));
+    windows.setHerd(&herd);
+    herd.sync();
+    // Out of its tile and seated by the pointer, the windows' own frames painted as they come.
+    for (int i = 0; i < 200; ++i) {
+        h.time.advance(0.05);
+        for (const auto& panel : windows.panels()) {
+            if (panel->framesRunning() || panel->frameRequested())
+                panel->frame();
+        }
+    }
+    ASSERT_EQ(herd.catsOut().size(), 1u);
+    Cat* cat = herd.catsOut().front();
+    ASSERT_FALSE(cat->plan() || cat->target());
+    ASSERT_FALSE(kept.isNull());
+
+    const QImage before = kept;
+    bool lookedFor = false;
+    bool goingHome = false;
+    bool shown = false;
+    code->onFocus = [&](const Session&) {
+        lookedFor = true;
+        goingHome = cat->isGoingHome();
+        shown = kept != before;
+    };
+    ASSERT_TRUE(cat->onClick);
+    cat->onClick();
+    ASSERT_TRUE(lookedFor);
+    EXPECT_TRUE(goingHome) << "the cat set off before the look";
+    EXPECT_TRUE(shown) << "the display showed it before the look";
 }
 
 } // namespace

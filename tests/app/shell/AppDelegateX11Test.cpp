@@ -540,11 +540,30 @@ TEST_F(AppDelegateOnX, TheCatsStandAboveTheBoardAfterItGetsTheKeyboard)
     xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+super+f")});
     ASSERT_TRUE(waitUntil([&] { return !findSession().isEmpty(); }, 5000)) << "no Find Session";
     QThread::msleep(300);
+    // From the key on, the stacking order is sampled every few milliseconds: the cats never
+    // stand below the board, not even for a moment.
+    test::StackingWatch catsOverBoard(cats.toULong(), m_window.toULong());
+    ASSERT_TRUE(catsOverBoard.ok());
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    QElapsedTimer sampled;
+    sampled.start();
+    int samples = 0;
+    int below = 0;
+    qint64 firstBelow = -1;
+    while (sampled.elapsed() < 1200) {
+        ++samples;
+        if (!catsOverBoard.above()) {
+            ++below;
+            if (firstBelow < 0)
+                firstBelow = sampled.elapsed();
+        }
+        QThread::usleep(2000);
+    }
     ASSERT_TRUE(waitUntil([&] { return findSession().isEmpty(); }, 3000));
     ASSERT_TRUE(waitUntil([this] { return test::activeWindow() == m_window; }, 3000))
         << "the keyboard went to " << test::activeWindow().toStdString();
-    QThread::msleep(500);
+    EXPECT_EQ(below, 0) << "the board stood above the cats in " << below << " of " << samples
+                        << " samples, first " << firstBelow << " ms after the key";
     EXPECT_TRUE(standsAbove(cats, m_window)) << "after Find Session closed";
 }
 

@@ -436,6 +436,44 @@ TEST_F(CatHerdTest, AtRestASizeChangeSeatsTheCatsAgainWithinASecond)
     EXPECT_FALSE(herd->isResting());
 }
 
+// Sixty changes of the size, each made at another moment of the resting clock's round: one
+// that the clock's own periodic sync applies, just before the deferred one, seats the cats as
+// surely as any.
+TEST_F(CatHerdTest, AtRestEverySizeChangeSeatsTheCatsWhateverTheMomentOfTheClock)
+{
+    h.settings.set(CatSettings::everyTile, true);
+    fields.reportsMoves = true;
+    std::vector<Session> sessions;
+    for (int i = 0; i < 3; ++i) {
+        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+        tileFor(sessions.back().id, i);
+    }
+    show(sessions);
+    makeHerd().sync();
+    const CatSize sizes[] = {CatSize::large, CatSize::small, CatSize::medium};
+    int missed = 0;
+    for (int change = 0; change < 60; ++change) {
+        for (int i = 0; i < 800 && !herd->isResting(); ++i)
+            h.time.advance(0.05);
+        ASSERT_TRUE(herd->isResting()) << "change " << change;
+        // A little further into the clock's round each time.
+        h.time.advance(0.037 * (change % 60));
+        const CatSize size = sizes[change % 3];
+        const QString walk = QStringLiteral("cats walk (now %1, each to its place at that size)")
+                                 .arg(toString(size));
+        const qsizetype before = logged(walk);
+        CatSizes::save(size, h.settings);
+        for (int i = 0; i < 40 && logged(walk) == before; ++i)
+            h.time.advance(0.05);
+        if (logged(walk) == before) {
+            ++missed;
+            ADD_FAILURE() << "change " << change << " to " << toString(size).toStdString()
+                          << " seated no cat within 2 s";
+        }
+    }
+    EXPECT_EQ(missed, 0);
+}
+
 TEST_F(CatHerdTest, TheClockSlowsDownAsTheCatsSettleAndStopsWithoutCats)
 {
     h.settings.set(CatSettings::everyTile, true);
