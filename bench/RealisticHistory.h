@@ -12,13 +12,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -62,8 +62,8 @@ inline constexpr int existingFolders = 200; // the first 200 of them
 
 inline std::string folderPath(const std::string& home, int folder)
 {
-    static const char* const kinds[] = {"api", "web", "tools", "infra", "docs", "mobile",
-                                        "data", "auth", "billing", "search"};
+    static const char* const kinds[] = {"api",    "web",  "tools", "infra",   "docs",
+                                        "mobile", "data", "auth",  "billing", "search"};
     return home + "/src/" + kinds[folder % 10] + "-service-" + std::to_string(folder);
 }
 
@@ -73,7 +73,8 @@ inline std::string slugOf(const std::string& folder)
 {
     std::string out = folder;
     for (char& c : out) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool alnum =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!alnum)
             c = '-';
     }
@@ -111,11 +112,20 @@ inline void appendEscaped(std::string& out, std::string_view text)
 {
     for (const char c : text) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        default: out += c;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            out += c;
         }
     }
 }
@@ -124,16 +134,18 @@ inline void appendEscaped(std::string& out, std::string_view text)
 inline std::string prose(Random& random, std::size_t characters, bool foreign)
 {
     static const char* const words[] = {
-        "the", "parser", "fails", "when", "a", "test", "runs", "twice", "please", "look",
-        "at", "this", "function", "and", "fix", "it", "so", "that", "build", "passes",
-        "cache", "is", "stale", "after", "refresh", "we", "need", "to", "migrate", "schema",
-        "endpoint", "returns", "500", "for", "empty", "input", "add", "logging", "around",
-        "retry", "loop", "why", "does", "component", "render", "slowly", "on", "mobile",
-        "refactor", "module", "into", "smaller", "files", "keep", "behaviour", "same",
-        "write", "unit", "tests", "edge", "cases", "config", "file", "deploy", "script"};
-    static const char* const beyond[] = {"café", "naïve", "Müller", "façade", "Grüße",
-                                         "résumé", "señor", "smørrebrød", "—", "“quoted”",
-                                         "→", "日本語"};
+        "the",      "parser", "fails", "when",      "a",        "test",    "runs",      "twice",
+        "please",   "look",   "at",    "this",      "function", "and",     "fix",       "it",
+        "so",       "that",   "build", "passes",    "cache",    "is",      "stale",     "after",
+        "refresh",  "we",     "need",  "to",        "migrate",  "schema",  "endpoint",  "returns",
+        "500",      "for",    "empty", "input",     "add",      "logging", "around",    "retry",
+        "loop",     "why",    "does",  "component", "render",   "slowly",  "on",        "mobile",
+        "refactor", "module", "into",  "smaller",   "files",    "keep",    "behaviour", "same",
+        "write",    "unit",   "tests", "edge",      "cases",    "config",  "file",      "deploy",
+        "script"};
+    static const char* const beyond[] = {"café",  "naïve",    "Müller", "façade",
+                                         "Grüße", "résumé",   "señor",  "smørrebrød",
+                                         "—",     "“quoted”", "→",      "日本語"};
     constexpr std::size_t wordCount = sizeof words / sizeof *words;
     constexpr std::size_t beyondCount = sizeof beyond / sizeof *beyond;
     std::string out;
@@ -177,7 +189,8 @@ inline Transcript transcript(const std::string& home, int index, const Shape& sh
     const bool aiTitle = random.chance(0.8);
     const bool customTitle = random.chance(0.1);
     double at = shape.now - 7200 - random.uniform() * 30 * 86400;
-    const std::string branch = random.chance(0.5) ? "main" : "feature/task-" + std::to_string(random.below(900) + 100);
+    const std::string branch =
+        random.chance(0.5) ? "main" : "feature/task-" + std::to_string(random.below(900) + 100);
     const std::string version = "2.0." + std::to_string(random.below(40));
 
     std::string parent = "null";
@@ -212,8 +225,9 @@ inline Transcript transcript(const std::string& home, int index, const Shape& sh
                 "\"content\":[{\"type\":\"text\",\"text\":\"";
         appendEscaped(line, text);
         line += "\"}],\"stop_reason\":null,\"usage\":{\"input_tokens\":" +
-                std::to_string(random.below(5000)) + ",\"output_tokens\":" +
-                std::to_string(random.below(2000)) + "}},\"requestId\":\"req_" + uuid(random) + "\"";
+                std::to_string(random.below(5000)) +
+                ",\"output_tokens\":" + std::to_string(random.below(2000)) +
+                "}},\"requestId\":\"req_" + uuid(random) + "\"";
         tailOf(line);
         return line;
     };
@@ -222,8 +236,8 @@ inline Transcript transcript(const std::string& home, int index, const Shape& sh
         std::string use = head("assistant");
         use += "\"message\":{\"id\":\"msg_" + uuid(random) +
                "\",\"type\":\"message\",\"role\":\"assistant\",\"model\":\"claude-sonnet-4-5\","
-               "\"content\":[{\"type\":\"tool_use\",\"id\":\"" + toolID +
-               "\",\"name\":\"Read\",\"input\":{\"file_path\":\"";
+               "\"content\":[{\"type\":\"tool_use\",\"id\":\"" +
+               toolID + "\",\"name\":\"Read\",\"input\":{\"file_path\":\"";
         appendEscaped(use, cwd);
         use += "/src/module_" + std::to_string(random.below(80)) + ".ts\"}}]}";
         tailOf(use);
@@ -235,7 +249,8 @@ inline Transcript transcript(const std::string& home, int index, const Shape& sh
         tailOf(result);
         return use + result;
     };
-    const auto bookkeeping = [&](std::string_view type, std::string_view key, const std::string& value) {
+    const auto bookkeeping = [&](std::string_view type, std::string_view key,
+                                 const std::string& value) {
         std::string line = "{\"type\":\"";
         line += type;
         line += "\",\"";
@@ -255,12 +270,14 @@ inline Transcript transcript(const std::string& home, int index, const Shape& sh
     if (aiTitle)
         out += bookkeeping("ai-title", "aiTitle", prose(random, 20 + random.below(30), false));
     // The custom title comes some way in; the last prompt and its line close the file.
-    const std::string lastPrompt = prose(random, std::size_t(random.logNormal(120, 1.0, 10, 2000)), foreign);
+    const std::string lastPrompt =
+        prose(random, std::size_t(random.logNormal(120, 1.0, 10, 2000)), foreign);
     const std::size_t closing = lastPrompt.size() + 200;
     const std::size_t customAt = customTitle ? out.size() + random.below(size) : 0;
     bool customPlaced = !customTitle;
     const auto placeCustom = [&] {
-        out += bookkeeping("custom-title", "customTitle", prose(random, 10 + random.below(30), false));
+        out +=
+            bookkeeping("custom-title", "customTitle", prose(random, 10 + random.below(30), false));
         customPlaced = true;
     };
     while (out.size() + closing < size) {

@@ -316,9 +316,10 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     return withTitles(std::move(known), tail, bytes, tally, laps, &titlePlaces);
 }
 
-ClaudeCodeHistory::Known
-ClaudeCodeHistory::withTitles(Known known, const Tail& tail, TranscriptBytes& bytes, Stats& tally,
-                              Laps& laps, const TranscriptTitles::Places* titlePlaces)
+ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
+                                                       TranscriptBytes& bytes, Stats& tally,
+                                                       Laps& laps,
+                                                       const TranscriptTitles::Places* titlePlaces)
 {
     if (tail.customTitle) {
         if (tail.aiTitle)

@@ -67,14 +67,14 @@ private:
     // Before the file: a transcript opened with its listed size is read into it at once.
     PageBuffer m_end; // the kept end, filled from its back: offset m_keptFrom at 0
     ForeignFile m_file;
-    std::uint64_t m_keptFrom = 0;   // the lowest offset the kept end may reach
-    std::uint64_t m_endStart = 0;   // the kept end holds [m_endStart, size())
-    bool m_keeping = false;         // false once a read of the end came up short
-    bool m_wholeEnd = false;        // the first read of the end takes all of it
-    std::uint64_t m_keptEnd = 0;    // the most of the end that is kept
-    QByteArray m_other;             // the bytes last read outside the kept end
-    std::uint64_t m_otherAt = 0;    // where they start
-    bool m_otherAtEnd = false;      // they reach the end of the file
+    std::uint64_t m_keptFrom = 0; // the lowest offset the kept end may reach
+    std::uint64_t m_endStart = 0; // the kept end holds [m_endStart, size())
+    bool m_keeping = false;       // false once a read of the end came up short
+    bool m_wholeEnd = false;      // the first read of the end takes all of it
+    std::uint64_t m_keptEnd = 0;  // the most of the end that is kept
+    QByteArray m_other;           // the bytes last read outside the kept end
+    std::uint64_t m_otherAt = 0;  // where they start
+    bool m_otherAtEnd = false;    // they reach the end of the file
     bool m_hasOther = false;
 };
 

@@ -377,9 +377,9 @@ TEST(ClaudeCodeHistory, AFirstReadReadsEachByteItNeedsOnce)
     const QByteArray ending = titleLine("last-prompt", "lastPrompt", QStringLiteral("and then"));
     constexpr std::uint64_t look = TranscriptTitles::catalogueFirstLook;
     const QByteArray small = conversation("Small") + ending;
-    const QByteArray middling =
-        conversation("Middling") + titleLine("ai-title", "aiTitle", QStringLiteral("Early title")) +
-        body(40000) + ending;
+    const QByteArray middling = conversation("Middling") +
+                                titleLine("ai-title", "aiTitle", QStringLiteral("Early title")) +
+                                body(40000) + ending;
     // A first prompt the narrow head window holds, and one it cuts, which the wide one holds.
     const QByteArray longNarrow = conversation("Long") + body(qsizetype(look) + 300000) + ending;
     const QByteArray longWide =
