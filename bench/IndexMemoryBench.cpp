@@ -17,9 +17,12 @@
 //
 //   bench_IndexMemory [--benchmark_filter=/30000]
 //   bash bench/index-memory.sh BUILD_A BUILD_B   (both builds in turns, same run)
+//   PURRLOT_BENCH_REALISTIC=1 bench_IndexMemory
+//     (over histories shaped like a real one, bench/RealisticHistory.h, rather than short ones)
 //   PURRLOT_BENCH_IN_PROCESS=1 heaptrack bench_IndexMemory --benchmark_filter=/30000
 //     (one count, measured in this process, so that a heap profiler sees it)
 #include "BenchMain.h"
+#include "RealisticHistory.h"
 #include "TranscriptFixtures.h"
 #include "core/base/HeapPolicy.h"
 #include "core/claudecode/ClaudeCodeHistory.h"
@@ -31,6 +34,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <condition_variable>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +61,13 @@ const Home& homeOf(int count)
     if (!home) {
         home = std::make_unique<Home>();
         home->paths = AppPaths::underHome(home->dir.path());
+        if (qEnvironmentVariableIntValue("PURRLOT_BENCH_REALISTIC") == 1) {
+            bench::realistic::Shape shape;
+            shape.now = double(std::time(nullptr));
+            home->bytes =
+                double(bench::realistic::write(home->dir.path().toStdString(), count, shape));
+            return *home;
+        }
         for (int i = 0; i < count; ++i) {
             const QString path =
                 home->dir.path() + QStringLiteral("/.claude/projects/-home-dev-project-%1/"

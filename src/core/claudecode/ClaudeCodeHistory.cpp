@@ -235,10 +235,9 @@ bool ClaudeCodeHistory::isFolder(const QString& path)
 
 TranscriptHeadTail::WindowCounter ClaudeCodeHistory::counter(Stats& tally, qint64 Stats::*reads)
 {
-    return [&tally, reads](std::uint64_t bytes) {
-        ++(tally.*reads);
-        tally.bytesRead += qint64(bytes);
-    };
+    // The bytes are counted as the file gives them (TranscriptBytes::bytesRead), each once,
+    // rather than per window: the windows and the title reader's look overlap.
+    return [&tally, reads](std::uint64_t) { ++(tally.*reads); };
 }
 
 void ClaudeCodeHistory::addToCounters(const Stats& tally)
@@ -277,6 +276,12 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     // unless the tail finds a custom title, which few transcripts have.
     TranscriptBytes bytes = open(file, projects, true);
     bytes.keepWholeEnd();
+    // What the file gave is counted whichever way the read ends.
+    struct Count {
+        const TranscriptBytes& bytes;
+        Stats& tally;
+        ~Count() { tally.bytesRead += qint64(bytes.bytesRead()); }
+    } count{bytes, tally};
     // The head's last activity counts only where the tail has none, which is rare: it is
     // looked for only then, with a second look at the head.
     auto head =
@@ -308,13 +313,13 @@ ClaudeCodeHistory::read(const File& file, const ForeignFile::Folder* projects, S
     known.modified = file.modified;
     known.headWindow = head->second;
     known.titles = titles;
-    return withTitles(std::move(known), tail, file, std::nullopt, bytes, tally, laps, &titlePlaces);
+    return withTitles(std::move(known), tail, bytes, tally, laps, &titlePlaces);
 }
 
-ClaudeCodeHistory::Known
-ClaudeCodeHistory::withTitles(Known known, const Tail& tail, const File& file,
-                              std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes,
-                              Stats& tally, Laps& laps, const TranscriptTitles::Places* titlePlaces)
+ClaudeCodeHistory::Known ClaudeCodeHistory::withTitles(Known known, const Tail& tail,
+                                                       TranscriptBytes& bytes, Stats& tally,
+                                                       Laps& laps,
+                                                       const TranscriptTitles::Places* titlePlaces)
 {
     if (tail.customTitle) {
         if (tail.aiTitle)
@@ -327,9 +332,6 @@ ClaudeCodeHistory::withTitles(Known known, const Tail& tail, const File& file,
             known.aiTitle = tail.aiTitle;
         return known;
     }
-    const std::uint64_t counted = known.usedTitleReader && grownFrom && file.size >= *grownFrom
-                                      ? file.size - *grownFrom
-                                      : file.size;
     known.usedTitleReader = true;
     std::optional<TranscriptTitles::State> state;
     if (known.titles.scannedTo != Known::unscanned)
@@ -338,7 +340,6 @@ ClaudeCodeHistory::withTitles(Known known, const Tail& tail, const File& file,
     if (state)
         known.titles = *std::move(state);
     tally.titleTime += laps.lap();
-    tally.bytesRead += qint64(std::min(m_titles->firstLook(), counted));
     return known;
 }
 
@@ -442,7 +443,6 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
         if (cached && file.size > cached->size &&
             (cached->summary.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
             // Only grown, and the head cannot change: read the new end alone.
-            const std::uint64_t grownFrom = cached->size;
             current = cached->known();
             current.size = file.size;
             current.modified = file.modified;
@@ -464,7 +464,8 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
                 }
                 tally.headTime += laps.lap();
             }
-            current = withTitles(std::move(current), tail, file, grownFrom, bytes, tally, laps);
+            current = withTitles(std::move(current), tail, bytes, tally, laps);
+            tally.bytesRead += qint64(bytes.bytesRead());
         } else {
             head.emplace();
             std::optional<Known> fresh = read(

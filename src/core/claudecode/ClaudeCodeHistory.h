@@ -36,7 +36,7 @@ public:
     struct Stats {
         qint64 headReads = 0;
         qint64 tailReads = 0;
-        qint64 bytesRead = 0; // window bytes, plus an estimate of what the title reader read
+        qint64 bytesRead = 0; // from the transcripts, each byte once per summary
         double headTime = 0;  // milliseconds
         double tailTime = 0;
         double titleTime = 0;
@@ -190,8 +190,7 @@ private:
     // `titles`: the title reader's state of the transcript as last read.
     std::optional<Known> read(const File& file, const ForeignFile::Folder* projects, Stats& tally,
                               Head& head, Tail& tail, const TranscriptTitles::State& titles);
-    Known withTitles(Known known, const Tail& tail, const File& file,
-                     std::optional<std::uint64_t> grownFrom, TranscriptBytes& bytes, Stats& tally,
+    Known withTitles(Known known, const Tail& tail, TranscriptBytes& bytes, Stats& tally,
                      Laps& laps, const TranscriptTitles::Places* titlePlaces = nullptr);
     static std::optional<QString> folder(const QStringList& among, const QString& slug);
     // The transcript's path, held as its folder's files share it where it lies as the listing

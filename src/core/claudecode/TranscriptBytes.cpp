@@ -42,14 +42,14 @@ TranscriptBytes::~TranscriptBytes()
         spareEnd = std::move(m_end);
 }
 
-TranscriptBytes::TranscriptBytes(const QString& path, std::uint64_t keptEnd) : m_file(path)
+TranscriptBytes::TranscriptBytes(const QString& path, std::uint64_t keptEnd) : m_file(path, &m_read)
 {
     start(keptEnd);
 }
 
 TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, QStringView relative,
                                  std::uint64_t keptEnd)
-    : m_file(folder, relative)
+    : m_file(folder, relative, &m_read)
 {
     start(keptEnd);
 }
@@ -58,7 +58,7 @@ TranscriptBytes::TranscriptBytes(const ForeignFile::Folder& folder, QStringView 
                                  std::uint64_t keptEnd, std::uint64_t listedSize)
     : m_end(keptEnd > 0 && listedSize > 0 ? endBuffer(std::min(listedSize, keptEnd), keptEnd)
                                           : PageBuffer()),
-      m_file(folder, relative, expectedEnd(listedSize, keptEnd, m_end))
+      m_file(folder, relative, expectedEnd(listedSize, keptEnd, m_end), &m_read)
 {
     start(keptEnd);
     if (m_file.readExpected())
@@ -102,8 +102,7 @@ bool TranscriptBytes::keep(std::uint64_t offset)
     return true;
 }
 
-std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std::uint64_t maxBytes,
-                                                      std::uint64_t ahead)
+std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std::uint64_t maxBytes)
 {
     if (!m_file.isOpen())
         return std::nullopt;
@@ -115,15 +114,25 @@ std::optional<QByteArrayView> TranscriptBytes::readAt(std::uint64_t offset, std:
         return QByteArrayView(m_other).first(
             qsizetype(std::min(bytes, std::uint64_t(m_other.size()))));
     };
-    if (m_otherAsked > 0 && offset == m_otherAt && maxBytes <= m_otherAsked)
+    if (m_hasOther && offset == m_otherAt) {
+        const std::uint64_t held = std::uint64_t(m_other.size());
+        if (maxBytes <= held || m_otherAtEnd)
+            return first(maxBytes);
+        // A wider window from the same place: only the bytes past those held are read.
+        std::optional<QByteArray> more = m_file.readAt(offset + held, maxBytes - held);
+        if (!more)
+            return std::nullopt;
+        m_otherAtEnd = std::uint64_t(more->size()) < maxBytes - held;
+        m_other.append(*more);
         return first(maxBytes);
-    const std::uint64_t asked = std::max(maxBytes, ahead);
-    std::optional<QByteArray> bytes = m_file.readAt(offset, asked);
+    }
+    std::optional<QByteArray> bytes = m_file.readAt(offset, maxBytes);
     if (!bytes)
         return std::nullopt;
+    m_otherAtEnd = std::uint64_t(bytes->size()) < maxBytes;
     m_other = std::move(*bytes);
     m_otherAt = offset;
-    m_otherAsked = asked;
+    m_hasOther = true;
     return first(maxBytes);
 }
 

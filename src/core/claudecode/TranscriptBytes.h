@@ -32,15 +32,16 @@ public:
     TranscriptBytes& operator=(const TranscriptBytes&) = delete;
 
     bool isOpen() const { return m_file.isOpen(); }
+    // The bytes read from the file so far, each once however many reads were answered from them.
+    std::uint64_t bytesRead() const { return m_read.load(std::memory_order_relaxed); }
     // The size when the file was opened; every read ends there.
     std::uint64_t size() const { return m_file.size(); }
 
     // Up to `maxBytes` bytes from `offset`: fewer at the end of the file, empty past it,
     // nothing when the read fails. The view lasts until the next read.
-    // `ahead`: when the bytes lie outside the kept end, up to that many are read from `offset`
-    // at once, and a later read from there of no more than that is answered from them.
-    std::optional<QByteArrayView> readAt(std::uint64_t offset, std::uint64_t maxBytes,
-                                         std::uint64_t ahead = 0);
+    // Outside the kept end, a read from where the last one there began is answered from its
+    // bytes, and reads from the file only those that lie past them.
+    std::optional<QByteArrayView> readAt(std::uint64_t offset, std::uint64_t maxBytes);
 
     // Whether `view` lies in the part of the kept end read so far. Those bytes never change
     // while this object lives, so what one reader learnt of them holds for the next.
@@ -61,17 +62,20 @@ private:
     void start(std::uint64_t keptEnd);
     bool keep(std::uint64_t offset);
 
+    // Before the file, which counts into it from its opening on.
+    std::atomic<std::uint64_t> m_read{0};
     // Before the file: a transcript opened with its listed size is read into it at once.
     PageBuffer m_end; // the kept end, filled from its back: offset m_keptFrom at 0
     ForeignFile m_file;
-    std::uint64_t m_keptFrom = 0;   // the lowest offset the kept end may reach
-    std::uint64_t m_endStart = 0;   // the kept end holds [m_endStart, size())
-    bool m_keeping = false;         // false once a read of the end came up short
-    bool m_wholeEnd = false;        // the first read of the end takes all of it
-    std::uint64_t m_keptEnd = 0;    // the most of the end that is kept
-    QByteArray m_other;             // the last read outside the kept end
-    std::uint64_t m_otherAt = 0;    // where it started
-    std::uint64_t m_otherAsked = 0; // how many bytes it asked for; 0 before the first
+    std::uint64_t m_keptFrom = 0; // the lowest offset the kept end may reach
+    std::uint64_t m_endStart = 0; // the kept end holds [m_endStart, size())
+    bool m_keeping = false;       // false once a read of the end came up short
+    bool m_wholeEnd = false;      // the first read of the end takes all of it
+    std::uint64_t m_keptEnd = 0;  // the most of the end that is kept
+    QByteArray m_other;           // the bytes last read outside the kept end
+    std::uint64_t m_otherAt = 0;  // where they start
+    bool m_otherAtEnd = false;    // they reach the end of the file
+    bool m_hasOther = false;
 };
 
 } // namespace purrlot

@@ -447,10 +447,8 @@ std::optional<std::pair<TranscriptHead, int>> readHeadUntimed(const TranscriptFi
     std::optional<std::pair<TranscriptHead, int>> result;
     for (std::size_t i = 0; i < headWindows.size(); ++i) {
         const std::uint64_t window = headWindows[i];
-        // A first prompt with what was pasted into it often outgrows the narrow window: a head
-        // read from the file is read as wide as it may go at once, rather than again whole for
-        // the wider window.
-        const std::optional<QByteArrayView> bytes = handle.readAt(0, window, headWindows.back());
+        // The wider window reads from the file only what lies past the narrow one.
+        const std::optional<QByteArrayView> bytes = handle.readAt(0, window);
         if (!bytes || bytes->isEmpty())
             return std::nullopt;
         if (counted)

@@ -362,6 +362,45 @@ TEST(ClaudeCodeHistory, AWarmRescanReadsNothing)
     EXPECT_EQ(warm.bytesRead, coldStats.bytesRead);
 }
 
+// A first read counts, and reads, each byte the summaries need once: the head's windows, the
+// tail's and the title reader's look at the end overlap, and a wider head window follows a
+// narrower one from the same place. A transcript no longer than the look is needed whole; a
+// longer one, its head window and its last mebibyte.
+TEST(ClaudeCodeHistory, AFirstReadReadsEachByteItNeedsOnce)
+{
+    const auto body = [](qsizetype size) {
+        QByteArray out;
+        while (out.size() < size)
+            out += fillerLine(4000) + assistantLine(QStringLiteral("2025-10-09T08:01:00Z"));
+        return out;
+    };
+    const QByteArray ending = titleLine("last-prompt", "lastPrompt", QStringLiteral("and then"));
+    constexpr std::uint64_t look = TranscriptTitles::catalogueFirstLook;
+    const QByteArray small = conversation("Small") + ending;
+    const QByteArray middling = conversation("Middling") +
+                                titleLine("ai-title", "aiTitle", QStringLiteral("Early title")) +
+                                body(40000) + ending;
+    // A first prompt the narrow head window holds, and one it cuts, which the wide one holds.
+    const QByteArray longNarrow = conversation("Long") + body(qsizetype(look) + 300000) + ending;
+    const QByteArray longWide =
+        userLine(QString(20000, u'p'), QStringLiteral("2025-10-09T08:00:00Z")) +
+        body(qsizetype(look) + 300000) + ending;
+    TempHome home;
+    home.write(transcript("-p", idA), small);
+    home.write(transcript("-p", idB), middling);
+    home.write(transcript("-p", idC), longNarrow);
+    home.write(transcript("-p", "0a1b2c3d-0000-4000-8000-00000000000d"), longWide);
+    const std::uint64_t needed = std::uint64_t(small.size()) + std::uint64_t(middling.size()) +
+                                 (16384 + look) + (65536 + look);
+
+    Catalogue catalogue(home);
+    for (const std::optional<HistoricSession>& record : catalogue.scan())
+        ASSERT_TRUE(record);
+    EXPECT_EQ(std::uint64_t(catalogue.history.stats().bytesRead), needed);
+    catalogue.scan();
+    EXPECT_EQ(std::uint64_t(catalogue.history.stats().bytesRead), needed); // nothing changed
+}
+
 // A transcript changed between its listing and its read gives the record of the bytes it then
 // holds, as a catalogue that listed it so would: grown, replaced by other bytes of the listed
 // size, or cut to nothing, which gives no record.
@@ -427,7 +466,8 @@ TEST(ClaudeCodeHistory, AGrownFileRereadsOnlyItsTailAndTitleBytes)
     EXPECT_EQ(catalogue.history.titles().bytesRead() - titleBytesBefore,
               std::uint64_t(added.size()));
     const std::uint64_t size = std::uint64_t(QFileInfo(path).size());
-    EXPECT_EQ(after.bytesRead - before.bytesRead, qint64(size + std::uint64_t(added.size())));
+    // The tail window holds the appended bytes the title reader looks at: read once.
+    EXPECT_EQ(after.bytesRead - before.bytesRead, qint64(size));
     EXPECT_EQ(h->firstPrompt, u"First prompt"_qs);
     EXPECT_EQ(h->lastPrompt, u"Second prompt"_qs);
     EXPECT_EQ(h->session.title, u"Grown"_qs);

@@ -26,7 +26,6 @@ QByteArray numbered(int size)
 struct Read {
     std::uint64_t offset;
     std::uint64_t maxBytes;
-    std::uint64_t ahead = 0;
 };
 
 } // namespace
@@ -44,10 +43,10 @@ TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
         {{4900, 100}, {100, 50}, {2000, 10000}, {4999, 1}},
         {{0, 16384}, {4000, 16384}, {1000, 3000}},
         {{5000, 10}, {6000, 10}, {4990, 100}},
-        // Reads ahead, then reads answered from them or past them, and ahead past the end.
-        {{0, 100, 3000}, {0, 2000}, {0, 3000}, {0, 3001}, {0, 16}},
-        {{100, 50, 10000}, {100, 6000}, {4000, 10, 100}, {100, 4900}, {4000, 100}},
-        {{4990, 5, 100}, {4990, 100}, {0, 10, 10}, {0, 11}},
+        // Wider reads from the same place, narrower ones answered from them, and past the end.
+        {{0, 100}, {0, 2000}, {0, 3000}, {0, 3001}, {0, 16}},
+        {{100, 50}, {100, 6000}, {4000, 10}, {100, 4900}, {4000, 100}},
+        {{4990, 5}, {4990, 100}, {0, 10}, {0, 11}},
     };
     for (const std::uint64_t kept : {0u, 1u, 1000u, 4096u, 5000u, 1u << 20}) {
         for (const std::vector<Read>& reads : sequences) {
@@ -59,7 +58,7 @@ TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
                 EXPECT_EQ(bytes.size(), 5000u);
                 for (const Read& read : reads) {
                     const std::optional<QByteArrayView> got =
-                        bytes.readAt(read.offset, read.maxBytes, read.ahead);
+                        bytes.readAt(read.offset, read.maxBytes);
                     ASSERT_TRUE(got) << kept << " " << read.offset;
                     const QByteArray want =
                         read.offset >= 5000u
@@ -70,6 +69,32 @@ TEST(TranscriptBytes, ReadsGiveTheFilesBytesWhateverIsKept)
                 }
             }
         }
+    }
+}
+
+// Each byte is read from the file once: a wider read from where the last one began reads only
+// what lies past it, and a read the kept end or the last read holds reads nothing.
+TEST(TranscriptBytes, ReadsEachByteOnce)
+{
+    TempHome home;
+    const QString path = home.write(QStringLiteral("t.jsonl"), numbered(5000));
+    struct Case {
+        std::uint64_t kept;
+        std::vector<Read> reads;
+        std::uint64_t read;
+    };
+    const Case cases[] = {
+        {0, {{0, 100}, {0, 2000}, {0, 16}, {0, 3000}}, 3000},
+        {0, {{0, 4000}, {0, 9000}, {0, 9000}}, 5000},
+        {0, {{10, 100}, {20, 100}}, 200},
+        {1000, {{4500, 500}, {4000, 1000}, {0, 100}, {0, 200}}, 1200},
+        {1u << 20, {{0, 16384}, {4000, 1000}, {0, 65536}}, 5000},
+    };
+    for (const Case& c : cases) {
+        TranscriptBytes bytes(path, c.kept);
+        for (const Read& read : c.reads)
+            ASSERT_TRUE(bytes.readAt(read.offset, read.maxBytes));
+        EXPECT_EQ(bytes.bytesRead(), c.read) << c.kept << " " << c.reads.size();
     }
 }
 
