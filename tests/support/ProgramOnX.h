@@ -72,6 +72,9 @@ protected:
     {
         s_previousDisplay = qgetenv("DISPLAY");
         s_server = new QProcess;
+        // The server's and the window manager's complaints land in the test's log, so that a
+        // display or a window manager that gives up says why.
+        s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server picks a free display and says which.
         s_server->start(QStringLiteral("Xvfb"),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"),
@@ -89,6 +92,7 @@ protected:
         if (!number.trimmed().isEmpty())
             qputenv("DISPLAY", ":" + number.trimmed());
         s_openbox = new QProcess;
+        s_openbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s_openbox->start(QStringLiteral("openbox"), {});
         s_openbox->waitForStarted(5000);
         if (arrange && waitUntil([] {
@@ -116,7 +120,9 @@ protected:
             return run(QStringLiteral("xprop"),
                        {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
-        })) << "openbox did not come up";
+        })) << "openbox did not come up on DISPLAY "
+            << qgetenv("DISPLAY").toStdString()
+            << " (the suite's own server: " << (qgetenv("DISPLAY") != s_previousDisplay) << ")";
         m_settingsFile = m_home.paths().settingsFile();
         // The pointer rests in a corner, off the board, which holds its tiles while it is over.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});

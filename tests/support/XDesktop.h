@@ -29,6 +29,17 @@ inline QString run(const QString& program, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// The same for a tool that always ends of itself, however busy the machine: it is waited for
+// to the end (the test's own time limit bounds it), where `run` gives up after five seconds. A
+// screenshot of the whole screen takes longer than that on a loaded machine.
+inline QString runToEnd(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
 // The visible windows that `xdotool search` finds by `criteria`, as it names them. xdotool gives
 // up with an X error and an empty list when a window it walks past goes away meanwhile, as
 // windows of the program and of the window manager do while the program works: it is asked

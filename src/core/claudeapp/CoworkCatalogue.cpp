@@ -3,6 +3,7 @@
 #include "core/base/BackgroundQueue.h"
 #include "core/base/ForeignFile.h"
 #include "core/base/ProviderNews.h"
+#include "core/claudeapp/LevelDBView.h"
 #include "core/claudeapp/V8Strings.h"
 
 #include <QDir>
@@ -215,18 +216,18 @@ CoworkCatalogue::Remembered& CoworkCatalogue::lastGood()
 
 std::optional<QString> CoworkCatalogue::Cache::signature(const QString& root)
 {
-    // Both folders count: the catalogue may be kept in either, and a change in the LevelDB
-    // folder alone must be read again too.
+    // Everything a parse reads, not the newest file alone: several writes within one tick of
+    // the file system's clock leave files with equal times, and the one that counts as newest
+    // may then be one that did not change. Both folders count: the catalogue may be kept in
+    // either, and a change in the LevelDB folder alone must be read again too.
+    const auto [blobs, leveldb] = searchDirectories(root);
     QStringList parts;
-    for (const QString& folder : searchDirectories(root)) {
-        const QStringList files = candidates(folder);
-        if (files.isEmpty())
-            continue;
-        const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(files.first());
-        if (!stamp)
-            continue;
-        parts.append(stamp->text(files.first()));
+    for (const QString& file : candidates(blobs)) {
+        if (const std::optional<ForeignFile::Stamp> stamp = ForeignFile::stamp(file))
+            parts.append(stamp->text(file));
     }
+    if (const std::optional<QString> database = LevelDBView::version(leveldb))
+        parts.append(*database);
     if (parts.isEmpty())
         return std::nullopt;
     return parts.join(u';');

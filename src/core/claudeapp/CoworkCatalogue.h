@@ -20,8 +20,8 @@ namespace purrlot {
 class BackgroundQueue;
 
 // The Claude desktop app's list of Cowork tasks, picked out of the V8 records in its IndexedDB
-// files. Readers go through a process-wide cache that answers at once while the newest files
-// of the storage folders stay the same and re-parses in the background when they change, so a
+// files. Readers go through a process-wide cache that answers at once while the files it reads
+// in the storage folders stay the same and re-parses in the background when they change, so a
 // read on the main thread parses only when nothing is cached yet. Nothing here writes.
 class CoworkCatalogue {
 public:
@@ -66,8 +66,8 @@ public:
         // How many parses ran; for tests and the diagnostic report.
         int parses() const;
 
-        // Path, size and modification time of the newest file of each storage folder; nothing
-        // when neither has a file.
+        // Path, size and modification time of each blob file a parse would read, and the
+        // version of the LevelDB folder's database; nothing when neither folder has a file.
         static std::optional<QString> signature(const QString& root);
 
     private:

@@ -154,6 +154,30 @@ bool LevelDBView::isDatabaseFile(QByteArrayView name)
            numbered("", ".sst") || numbered("MANIFEST-", "");
 }
 
+std::optional<QString> LevelDBView::version(const QString& folder)
+{
+    std::vector<QString> files;
+    FolderEntries::forEach(
+        folder, [](QByteArrayView name) { return isDatabaseFile(name); },
+        [&](const FolderEntries::Item& item) {
+            if (item.kind == FolderEntries::Kind::file) {
+                files.push_back(
+                    ForeignFile::Stamp{item.size, double(item.modifiedMillis) / 1000.0}.text(
+                        QString::fromUtf8(item.name)));
+            }
+        });
+    if (files.empty()) {
+        return std::nullopt;
+    }
+    // The listing's order is the file system's, which may differ from one listing to the next.
+    std::sort(files.begin(), files.end());
+    QString out = folder;
+    for (const QString& file : files) {
+        out += u'\n' + file;
+    }
+    return out;
+}
+
 std::vector<LevelDBView::Record> LevelDBView::logRecords(QByteArrayView log)
 {
     std::vector<Record> records;

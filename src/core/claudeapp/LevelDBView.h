@@ -105,6 +105,13 @@ public:
     // MANIFEST, or CURRENT.
     static bool isDatabaseFile(QByteArrayView name);
 
+    // The database files of `folder` by name, each with its size and time, in name order;
+    // nothing when it holds none. The database only appends to its logs and MANIFEST and
+    // writes every table and MANIFEST under a new name, so each write adds a file, removes one
+    // or changes a size: this changes with every write, even when the file times cannot tell
+    // the writes apart (several land within one tick of the file system's clock).
+    static std::optional<QString> version(const QString& folder);
+
     // The writes of a log, each batch's entries numbered from its sequence on. A damaged
     // batch keeps the entries before the damage.
     static std::vector<Record> logRecords(QByteArrayView log);

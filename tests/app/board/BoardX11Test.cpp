@@ -25,6 +25,7 @@ namespace purrlot {
 namespace {
 
 using test::run;
+using test::runToEnd;
 using test::waitUntil;
 
 // The pointer and the keyboard, as a user's.
@@ -187,7 +188,8 @@ TEST_F(BoardOnX, ShowsTheTilesInTheirStatesColours)
     // A busy program (the sanitizers) may not have painted its first frame yet.
     QImage image;
     waitUntil([&] {
-        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        runToEnd(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), shot});
         image = QImage(shot);
         return !image.isNull() && QColor(image.pixel(stripe(0))) != QColor(Qt::black);
     });

@@ -14,6 +14,7 @@ namespace purrlot {
 namespace {
 
 using test::run;
+using test::runToEnd;
 using test::waitUntil;
 using test::xdotool;
 
@@ -73,7 +74,8 @@ protected:
     {
         // The screenshot stays beside the test for whoever wants to look at it.
         const QString shot = QDir::current().absoluteFilePath(QStringLiteral("search-on-x.png"));
-        run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), shot});
+        runToEnd(QStringLiteral("import"),
+                 {QStringLiteral("-window"), QStringLiteral("root"), shot});
         const QImage image(shot);
         const QRect at = test::windowGeometry(window);
         if (image.isNull() || at.isEmpty())

@@ -6,11 +6,14 @@
 #include "support/TempHome.h"
 
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace purrlot;
 using Entry = CoworkCatalogue::Entry;
@@ -322,6 +325,76 @@ TEST(CoworkCatalogue, ACatalogueInTheLevelDBFolderIsReadAgainWhenItChanges)
     s.cache.entries(s.blobs);
     s.queue.runAll();
     EXPECT_EQ(s.ids(), QStringList{"cse_two"});
+}
+
+namespace {
+
+// Every regular file below `folders` gets one time, as writes within one tick of the file
+// system's clock leave them; `newest`, when given, a second more.
+void tieTimes(const QStringList& folders, const QString& newest)
+{
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const timespec at{1'700'000'000 + (file == newest ? 1 : 0), 0};
+            const timespec times[2] = {at, at};
+            ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        }
+    }
+}
+
+QStringList filesBelow(const QStringList& folders)
+{
+    QStringList out;
+    for (const QString& folder : folders) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out.append(it.next());
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CoworkCatalogue, EveryWriteChangesTheSignatureWhateverTheFileTimes)
+{
+    // Whichever file counts as the newest (each in turn stands a second ahead, then all tie),
+    // a put to the database and a new blob file each change what the cache compares.
+    test::TempHome home;
+    const QString blobs = CoworkCatalogue::blobDirectory(home.paths());
+    const QString leveldb = CoworkCatalogue::searchDirectories(blobs)[1];
+    const QString relativeBlobs = QDir(home.path()).relativeFilePath(blobs);
+    home.write(relativeBlobs + "/1/00/a", rawLead + "one");
+    test::LevelDBFolder db(leveldb);
+    db.put("catalogue", catalogue("cse_one", "One"));
+    const QStringList folders{blobs, leveldb};
+    QStringList newest = filesBelow(folders);
+    ASSERT_GE(newest.size(), 4);
+    newest.append(QString());
+
+    QString added;
+    int round = 0;
+    for (const QString& file : newest) {
+        SCOPED_TRACE(file.isEmpty() ? QStringLiteral("all tied").toStdString()
+                                    : file.toStdString());
+        ++round;
+        tieTimes(folders, file);
+        const std::optional<QString> before = CoworkCatalogue::Cache::signature(blobs);
+        ASSERT_TRUE(before.has_value());
+
+        db.put("catalogue", catalogue("cse_" + QByteArray::number(round), "Again"));
+        tieTimes(folders, file);
+        const std::optional<QString> afterPut = CoworkCatalogue::Cache::signature(blobs);
+        EXPECT_NE(afterPut, before) << "a put to the database";
+
+        // The app writes each blob under a new name; the one before goes.
+        if (!added.isEmpty())
+            QFile::remove(added);
+        added = home.write(relativeBlobs + "/1/00/n" + QString::number(round), rawLead + "new");
+        tieTimes(folders, file);
+        EXPECT_NE(CoworkCatalogue::Cache::signature(blobs), afterPut) << "a new blob file";
+    }
 }
 
 TEST(CoworkCatalogue, ReadsTheCatalogueAsV8WritesIt)
