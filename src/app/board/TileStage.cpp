@@ -65,6 +65,7 @@ void TileStage::paint(QPainter& painter, const QRegion& region) const
 {
     // The canvas's children in stacking order: a lifted tile, raised, is painted last.
     // Most tiles lie outside a frame's few rects: the bounds are looked at before the type.
+    std::vector<QRect> parts;
     for (QObject* child : m_canvas.children()) {
         if (!child->isWidgetType())
             continue;
@@ -76,8 +77,19 @@ void TileStage::paint(QPainter& painter, const QRegion& region) const
             continue;
         // Moved there and back rather than saved and restored: the tile sets every state it
         // paints with, and a saved state is a copy of the whole engine's.
+        // The region's rects cut to the tile keep their order, bands top to bottom and rects
+        // left to right in each, so they make the tile's region as they stand: cheaper than
+        // cutting and moving a copy of the whole region, for every tile a frame paints.
+        parts.clear();
+        for (const QRect& rect : region) {
+            const QRect part = rect & bounds;
+            if (!part.isEmpty())
+                parts.push_back(part.translated(-bounds.topLeft()));
+        }
+        QRegion own;
+        own.setRects(parts.data(), int(parts.size()));
         painter.translate(bounds.topLeft());
-        tile->paintTile(painter, region.intersected(bounds).translated(-bounds.topLeft()));
+        tile->paintTile(painter, own);
         painter.translate(-bounds.topLeft());
     }
 }

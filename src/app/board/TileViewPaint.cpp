@@ -113,58 +113,83 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
             dots[i] = {look.opacity, look.scale};
         }
     }
-    // Rect by rect: under a clip of one rect the images are blended only where it lies, where
-    // a clip of many rects (the frame's whole region, as the window's own clip) has every blend
-    // walk them all. Each image only where it holds pixels: the rest of it would blend nothing.
-    // Where one image pixel is one device pixel, that part of an image is drawn as a source
-    // rectangle under the one clip of the rect; other ratios clip to each image's part.
     const QPoint inkAt = imagesAt.toPoint();
-    const bool bySource = ratio == 1 && painter.transform().type() <= QTransform::TxTranslate;
     const StateMark mark = stateMark(m_inputs.item.state);
-    // Dots drawn from sprites lie in their rectangle: a part beside it (a stripe) paints none.
-    const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
-    const bool sprites =
-        !dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate;
-    for (const QRect& part : region) {
-        if (bySource)
-            painter.setClipRect(part);
+    const auto paintDots = [&] {
+        painter.save();
+        painter.translate(card);
+        if (shown.liftScale != 1) {
+            const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+            painter.translate(centre);
+            painter.scale(shown.liftScale, shown.liftScale);
+            painter.translate(-centre);
+        }
+        TilePaint::paintStateMark(painter, mark, *frame, dots);
+        painter.restore();
+    };
+    // Where one image pixel is one device pixel, each part of an image is drawn as a source
+    // rectangle that lies inside the region, so needs no clip of its own: a clip is the
+    // painter's whole clip (the frame's region, many rects) cut again, for every rect it is
+    // set to. The parts are apart, so layer by layer every pixel is blended in the same order
+    // as part by part. Each image only where it holds pixels: the rest would blend nothing.
+    if (ratio == 1 && painter.transform().type() <= QTransform::TxTranslate) {
         const auto drawImage = [&](const QImage& image, const QRect& ink) {
-            const QRect where = part & ink.translated(inkAt);
-            if (where.isEmpty())
-                return;
-            if (bySource) {
-                painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
-                return;
+            const QRect inked = ink.translated(inkAt);
+            for (const QRect& part : region) {
+                const QRect where = part & inked;
+                if (!where.isEmpty())
+                    painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
             }
-            painter.setClipRect(where);
-            painter.drawImage(imagesAt, image);
         };
         drawImage(m_still, m_stillInk);
         // The moving layer as paintLayer draws it, from the stripe's image.
         painter.setOpacity(shown.contentOpacity * stripe);
         drawImage(m_stripe, m_stripeInk);
         painter.setOpacity(shown.contentOpacity);
-        if (dotsMove && (!sprites || part.intersects(dotsBox))) {
-            if (!bySource)
-                painter.setClipRect(part);
-            if (sprites) {
-                TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
-            } else {
-                painter.save();
-                painter.translate(card);
-                if (shown.liftScale != 1) {
-                    const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
-                    painter.translate(centre);
-                    painter.scale(shown.liftScale, shown.liftScale);
-                    painter.translate(-centre);
-                }
-                TilePaint::paintStateMark(painter, mark, *frame, dots);
-                painter.restore();
+        if (dotsMove) {
+            // Dots drawn from sprites lie in their rectangle: one clip of the region's part
+            // of it holds them, and a region that misses it paints none.
+            const QRect dotsBox = shown.liftScale == 1 ? markRect(shown) : rect();
+            if (region.intersects(dotsBox)) {
+                painter.setClipRegion(region.intersected(dotsBox));
+                if (shown.liftScale == 1)
+                    TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
+                else
+                    paintDots();
+                painter.setClipping(false);
             }
         }
         painter.setOpacity(1);
         drawImage(m_over, m_overInk);
+        return;
     }
+    // Otherwise rect by rect, each image clipped to its part.
+    const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
+    const bool sprites =
+        !dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate;
+    for (const QRect& part : region) {
+        const auto drawImage = [&](const QImage& image, const QRect& ink) {
+            const QRect where = part & ink.translated(inkAt);
+            if (where.isEmpty())
+                return;
+            painter.setClipRect(where);
+            painter.drawImage(imagesAt, image);
+        };
+        drawImage(m_still, m_stillInk);
+        painter.setOpacity(shown.contentOpacity * stripe);
+        drawImage(m_stripe, m_stripeInk);
+        painter.setOpacity(shown.contentOpacity);
+        if (dotsMove && (!sprites || part.intersects(dotsBox))) {
+            painter.setClipRect(part);
+            if (sprites)
+                TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
+            else
+                paintDots();
+        }
+        painter.setOpacity(1);
+        drawImage(m_over, m_overInk);
+    }
+    painter.setClipping(false);
 }
 std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
 {

@@ -131,6 +131,16 @@ TEST(TileStage, TilesOnTheStageLookAsTheyDoWhenTheyPaintThemselves)
         board->tiles[0]->raise();
     }
     EXPECT_EQ(staged.render(), alone.render());
+    // Half way out, fading over the tiles painted before it, whatever they were clipped to.
+    for (Board* board : {&staged, &alone}) {
+        TileView::Inputs inputs = board->tiles[4]->inputs();
+        inputs.catOut = true;
+        board->tiles[4]->setInputs(inputs);
+        board->time += TileAway::duration / 2;
+    }
+    ASSERT_GT(staged.tiles[4]->awayOpacity(), 0);
+    ASSERT_LT(staged.tiles[4]->awayOpacity(), 1);
+    EXPECT_EQ(staged.render(), alone.render());
 }
 
 TEST(TileStage, AFrameIsOnePaintOfTheBoardAndNoneOfTheTiles)
