@@ -148,9 +148,11 @@ bool FolderEntries::forEach(const QString& path,
         memory = Remembered{};
         return false;
     }
-    // Adding, removing or renaming sets the modification time to the clock's: only a time
-    // older than a tick can never be set again by a change after this read.
-    memory.valid = nanosOf(now) - modified > settledNanos;
+    // Adding, removing or renaming sets both times to the clock's: only times older than a
+    // tick can never be set again by a change after this read. The change time counts too, as
+    // the modification time can be set back (a copy that keeps times, an unpacked archive),
+    // and a change time of this very tick would then hide the change.
+    memory.valid = nanosOf(now) - modified > settledNanos && nanosOf(now) - changed > settledNanos;
     if (!memory.valid)
         memory.names.clear();
     else

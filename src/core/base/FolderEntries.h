@@ -45,9 +45,9 @@ public:
                         const std::function<void(const Item& item)>& visit);
 
     // The names a folder held when last read, with the folder's own stamp at that moment.
-    // Adding, removing or renaming an entry changes the stamp; a modification time younger
-    // than the file system's clock tick could hide such a change, so a folder changed that
-    // recently is not remembered.
+    // Adding, removing or renaming an entry changes the stamp; a modification or change time
+    // younger than the file system's clock tick could hide such a change, so a folder changed
+    // that recently is not remembered.
     struct Remembered {
         bool valid = false;
         std::uint64_t device = 0;

@@ -1,6 +1,7 @@
 #include "core/base/FolderEntries.h"
 
 #include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -55,7 +56,16 @@ TEST(FolderEntries, RemembersNamesOnlyWhileTheFolderIsUnchanged)
     EXPECT_EQ(seen(folder, &memory), seen(folder, nullptr));
     EXPECT_FALSE(memory.valid);
 
+    // Once both its times are older than a clock tick it is remembered. Setting the
+    // modification time back is not enough: the change time it moves could hide a change made
+    // in the same tick, so it is waited out.
     age(folder);
+    EXPECT_EQ(seen(folder, &memory), seen(folder, nullptr));
+    EXPECT_FALSE(memory.valid);
+    ASSERT_TRUE(test::waitUntil([&] {
+        seen(folder, &memory);
+        return memory.valid;
+    }));
     const Seen all = seen(folder, &memory);
     EXPECT_TRUE(memory.valid);
     EXPECT_EQ(all, seen(folder, nullptr));
