@@ -1,13 +1,17 @@
 #include "core/base/RelativeTime.h"
 
 #include <cmath>
+#include <memory>
 #include <unicode/locid.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/unistr.h>
 
 namespace purrlot::RelativeTime {
 
-QString words(Date when, Date now, const QLocale& locale)
+namespace {
+
+// Counted in the largest unit that fits once; a month counts 30 days and a year 365.
+QString counted(const icu::RelativeDateTimeFormatter& formatter, Date when, Date now)
 {
     const double elapsed = now - when;
     const double seconds = std::isfinite(elapsed) ? std::abs(elapsed) : 0;
@@ -30,16 +34,41 @@ QString words(Date when, Date now, const QLocale& locale)
         }
     }
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.name().toUtf8().constData()),
-                                             nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
-                                             status);
-    if (U_FAILURE(status))
-        return QString();
     icu::UnicodeString text;
     formatter.formatNumeric(elapsed < 0 ? count : -count, unit, text, status);
     if (U_FAILURE(status))
         return QString();
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+} // namespace
+
+QString words(Date when, Date now, const QLocale& locale)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::RelativeDateTimeFormatter formatter(icu::Locale(locale.name().toUtf8().constData()),
+                                                   nullptr, UDAT_STYLE_LONG,
+                                                   UDISPCTX_CAPITALIZATION_NONE, status);
+    if (U_FAILURE(status))
+        return QString();
+    return counted(formatter, when, now);
+}
+
+QString shortEnglish(Date when, Date now)
+{
+    // Built once per thread: a formatter costs far more than the text it makes.
+    static thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
+    if (!formatter) {
+        UErrorCode status = U_ZERO_ERROR;
+        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
+            icu::Locale::getEnglish(), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
+            status);
+        if (U_FAILURE(status)) {
+            formatter.reset();
+            return QString();
+        }
+    }
+    return counted(*formatter, when, now);
 }
 
 } // namespace purrlot::RelativeTime

@@ -12,4 +12,7 @@ namespace purrlot::RelativeTime {
 // such words.
 QString words(Date when, Date now, const QLocale& locale);
 
+// The same in English's short words ("3 hr. ago"), whatever the locale.
+QString shortEnglish(Date when, Date now);
+
 } // namespace purrlot::RelativeTime

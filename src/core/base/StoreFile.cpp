@@ -184,19 +184,26 @@ int openOwnFolder(const QString& folder, QString& reason)
 }
 
 // The name in the folder is free, or holds a plain file: a link's target is someone else's
-// file, and a device or FIFO is nothing of ours.
-std::optional<QString> refusedName(int folder, const QByteArray& name, const QString& path)
+// file, and a device or FIFO is nothing of ours. `found`, when asked for, gets the file's
+// status, or a mode of 0 when the name is free.
+std::optional<QString> refusedName(int folder, const QByteArray& name, const QString& path,
+                                   struct stat* found = nullptr)
 {
     struct stat st {};
     if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
+        if (errno == ENOENT) {
+            if (found)
+                found->st_mode = 0;
             return std::nullopt;
+        }
         return QStringLiteral("cannot inspect %1: %2").arg(path, lastError());
     }
     if (S_ISLNK(st.st_mode))
         return QStringLiteral("%1 is a link").arg(path);
     if (!S_ISREG(st.st_mode))
         return QStringLiteral("%1 is not a plain file").arg(path);
+    if (found)
+        *found = st;
     return std::nullopt;
 }
 
@@ -465,15 +472,10 @@ std::optional<QString> removeOwnFile(const QString& path)
         return reason;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
         return QStringLiteral("%1 may be written by others").arg(info.absolutePath());
-    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return std::nullopt;
-        return QStringLiteral("cannot inspect %1: %2").arg(path, lastError());
-    }
-    if (S_ISLNK(st.st_mode))
-        return QStringLiteral("%1 is a link").arg(path);
-    if (!S_ISREG(st.st_mode))
-        return QStringLiteral("%1 is not a plain file").arg(path);
+    if (std::optional<QString> refused = refusedName(folder.get(), name, path, &st))
+        return refused;
+    if (st.st_mode == 0)
+        return std::nullopt;
     if (st.st_uid != ::geteuid())
         return QStringLiteral("%1 belongs to someone else").arg(path);
     if (::unlinkat(folder.get(), name.constData(), 0) != 0 && errno != ENOENT)

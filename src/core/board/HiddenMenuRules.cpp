@@ -1,12 +1,8 @@
 #include "core/board/HiddenMenuRules.h"
 
+#include "core/base/RelativeTime.h"
 #include "core/board/MenuText.h"
 
-#include <cmath>
-#include <memory>
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
 
 namespace purrlot::HiddenMenuRules {
 
@@ -50,43 +46,7 @@ std::vector<Row> rows(const std::vector<Group>& groups, int dormantCount, qsizet
 
 QString shortAgo(Date when, Date now)
 {
-    const double elapsed = now - when;
-    const double seconds = std::abs(elapsed);
-    struct Unit {
-        double length;
-        URelativeDateTimeUnit unit;
-    };
-    // The largest unit that fits once; a month counts 30 days and a year 365.
-    static constexpr Unit units[] = {
-        {365 * 86400.0, UDAT_REL_UNIT_YEAR}, {30 * 86400.0, UDAT_REL_UNIT_MONTH},
-        {7 * 86400.0, UDAT_REL_UNIT_WEEK},   {86400.0, UDAT_REL_UNIT_DAY},
-        {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE},
-    };
-    double count = std::isfinite(seconds) ? std::trunc(seconds) : 0;
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    for (const Unit& u : units) {
-        if (seconds >= u.length && std::isfinite(seconds)) {
-            count = std::trunc(seconds / u.length);
-            unit = u.unit;
-            break;
-        }
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    static thread_local std::unique_ptr<icu::RelativeDateTimeFormatter> formatter;
-    if (!formatter) {
-        formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
-            icu::Locale::getEnglish(), nullptr, UDAT_STYLE_SHORT, UDISPCTX_CAPITALIZATION_NONE,
-            status);
-        if (U_FAILURE(status)) {
-            formatter.reset();
-            return QString();
-        }
-    }
-    icu::UnicodeString text;
-    formatter->formatNumeric(elapsed < 0 ? count : -count, unit, text, status);
-    if (U_FAILURE(status))
-        return QString();
-    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+    return RelativeTime::shortEnglish(when, now);
 }
 
 QString detail(const std::vector<Session>& group, const QString& sourceName, const Hidden& hidden,

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace purrlot {
 
@@ -110,17 +111,8 @@ public:
             skipSpace();
             if (!value(depth))
                 return false;
-            skipSpace();
-            if (p >= end)
-                return false;
-            if (*p == '}') {
-                ++p;
-                return true;
-            }
-            if (*p != ',')
-                return false;
-            ++p;
-            skipSpace();
+            if (const std::optional<bool> closed = afterItem('}'))
+                return *closed;
         }
     }
 
@@ -137,21 +129,30 @@ public:
         for (;;) {
             if (!value(depth))
                 return false;
-            skipSpace();
-            if (p >= end)
-                return false;
-            if (*p == ']') {
-                ++p;
-                return true;
-            }
-            if (*p != ',')
-                return false;
-            ++p;
-            skipSpace();
+            if (const std::optional<bool> closed = afterItem(']'))
+                return *closed;
         }
     }
 
 private:
+    // After a member or an element: true at the closer, which ends the container well; false
+    // at anything but a comma; nothing at a comma, where the next item follows.
+    std::optional<bool> afterItem(Byte closer)
+    {
+        skipSpace();
+        if (p >= end)
+            return false;
+        if (*p == closer) {
+            ++p;
+            return true;
+        }
+        if (*p != ',')
+            return false;
+        ++p;
+        skipSpace();
+        return std::nullopt;
+    }
+
     static bool isDigit(Byte c) { return c >= '0' && c <= '9'; }
 
     // Moves over bytes that need no look (see StringBodyScan::skipPlain), noting escapes in
