@@ -99,6 +99,20 @@ protected:
         }
     }
 
+    // Settings, opened by its keys on the board once the program is up: its window, or empty
+    // when none came.
+    QString openSettings()
+    {
+        QThread::msleep(500);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        QThread::msleep(150);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+        QString window;
+        waitUntil(
+            [&] { return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty(); });
+        return window;
+    }
+
     static void pointerToTheCorner()
     {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
@@ -288,14 +302,8 @@ TEST_F(BoardPlacementOnX, SettingsStandsAboveTheBoardAndOnlyAsHighAsTheBoard)
     ASSERT_FALSE(other.isEmpty());
     writeSettings({{QStringLiteral("alwaysOnTop"), true}});
     startProgram();
-    QThread::msleep(500);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    QString window;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
-    })) << "no Settings window";
+    const QString window = openSettings();
+    ASSERT_FALSE(window.isEmpty()) << "no Settings window";
     EXPECT_TRUE(waitUntil([&] { return stackedAt(window) > stackedAt(m_window); }, 3000));
     EXPECT_FALSE(wmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
         << "Settings floats above every program";
@@ -484,14 +492,8 @@ TEST_F(BoardPlacementOnX, TheKeyboardGoesBackAfterOurDialogsAndNotices)
 TEST_F(BoardPlacementOnX, EscapeClosesSettings)
 {
     startProgram();
-    QThread::msleep(500);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    QString window;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
-    })) << "no Settings window";
+    const QString window = openSettings();
+    ASSERT_FALSE(window.isEmpty()) << "no Settings window";
     ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(waitUntil([&] { return test::windowNamed(QStringLiteral("General")).isEmpty(); },
@@ -504,14 +506,8 @@ TEST_F(BoardPlacementOnX, EscapeClosesSettings)
 TEST_F(BoardPlacementOnX, TheAlertsPageStaysInsideTheScreen)
 {
     startProgram();
-    QThread::msleep(500);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    QString window;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
-    })) << "no Settings window";
+    const QString window = openSettings();
+    ASSERT_FALSE(window.isEmpty()) << "no Settings window";
     QThread::msleep(300);
     // The tabs sit centred in a row at the top: Alerts, the third of five, in the middle.
     const QRect general = clientGeometry(window);

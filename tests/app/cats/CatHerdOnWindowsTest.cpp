@@ -179,6 +179,17 @@ struct HerdOnWindows {
         }
     }
 
+    // The cat out of its tile and seated by the pointer, the windows' own frames painted as
+    // they come; none when it is not.
+    Cat* seatedCat(OneWaitingSession& world)
+    {
+        run(world, 200);
+        if (herd->catsOut().size() != 1)
+            return nullptr;
+        Cat* cat = herd->catsOut().front();
+        return cat->plan() || cat->target() ? nullptr : cat;
+    }
+
     // The clock moves on `steps` frames of 0.05 s, each painted as it comes.
     void run(OneWaitingSession& world, int steps)
     {
@@ -287,11 +298,8 @@ TEST(CatHerdOnWindows, AClickShowsTheCatLeavingBeforeItsSessionIsLookedFor)
     OneWaitingSession world;
     HerdOnWindows run;
     run.start(world);
-    // Out of its tile and seated by the pointer, the windows' own frames painted as they come.
-    run.run(world, 200);
-    ASSERT_EQ(run.herd->catsOut().size(), 1u);
-    Cat* cat = run.herd->catsOut().front();
-    ASSERT_FALSE(cat->plan() || cat->target());
+    Cat* cat = run.seatedCat(world);
+    ASSERT_TRUE(cat) << "no cat seated by the pointer";
     const QImage& kept = run.kept;
     ASSERT_FALSE(kept.isNull());
 
@@ -323,10 +331,8 @@ TEST(CatHerdOnWindows, TheCatWalksHomeWhileItsSessionsWindowIsLookedFor)
     });
     HerdOnWindows run;
     run.start(world);
-    run.run(world, 200);
-    ASSERT_EQ(run.herd->catsOut().size(), 1u);
-    Cat* cat = run.herd->catsOut().front();
-    ASSERT_FALSE(cat->plan() || cat->target());
+    Cat* cat = run.seatedCat(world);
+    ASSERT_TRUE(cat) << "no cat seated by the pointer";
 
     // The session runs in a terminal (process 600) whose window is titled after its folder.
     test::FakeProcessTable processes;
