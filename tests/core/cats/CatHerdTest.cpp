@@ -677,14 +677,9 @@ TEST_F(CatHerdTest, APlainClickOpensTheSessionAndSendsTheCatHome)
 
 TEST_F(CatHerdTest, SendAllHomeRecordsStaysOnlyForSessionsOnTheBoard)
 {
-    h.settings.set(CatSettings::everyTile, true);
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
+    threeCatsOut();
+    // s2 leaves the board.
+    std::vector<Session> sessions = code->sessions;
     sessions.pop_back();
     show(sessions);
     herd->sendAllHome();
