@@ -762,15 +762,8 @@ TEST_F(CatHerdTest, VisibleFrameIsThatOfTheScreenUnderThePoint)
 
 TEST_F(CatHerdTest, WalkingCatsGetObstaclesAndFollowingIsCountedThenReported)
 {
-    h.settings.set(CatSettings::everyTile, true);
     windows.windows = {{QRect(300, 300, 400, 300), false}};
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
+    threeCatsOut();
     h.time.advance(0.05);
     for (const Cat* cat : herd->catsOut())
         EXPECT_EQ(cat->obstacles().size(), 3u);
