@@ -239,7 +239,8 @@ TEST_F(X11WindowSystemTest, RevealGoesToTheDesktopOfTheTerminal)
 
 // A session in a tmux pane, its window not the current one and another pane active in it, with
 // a client attached from a terminal: the click selects the window and the pane, and brings the
-// client's terminal forward. Without a client the session says it found no terminal.
+// client's terminal forward, the pane looked for off the main thread as the program looks. Without
+// a client the session says it found no terminal.
 TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalForward)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -303,7 +304,12 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalF
     const Session session = agentSession(QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc"),
                                          QStringLiteral("/home/someone/gamma-proj"), agent);
 
-    const WindowFocus::Revealed revealed = focus.revealSession(session);
+    // As the program reveals it: looked for on the thread of the looks, brought forward here.
+    std::optional<WindowFocus::Revealed> later;
+    EXPECT_FALSE(focus.revealLater(
+        session, [&later](const WindowFocus::Revealed& answer) { later = answer; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return later.has_value(); }, 10000)) << "no answer";
+    const WindowFocus::Revealed revealed = *later;
     EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
     EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected tmux pane ") + agentPane))
         << revealed.route.toStdString();
