@@ -400,6 +400,13 @@ WindowFocus::revealLater(const Session& session, std::function<void(const Reveal
         return preferred;
     m_looking.start([this, session, done = std::move(done)]() mutable {
         Found found = lookUp(session);
+        // A session that neither an editor nor the Claude app can take comes to its
+        // multiplexer's pane for sure: the pane is chosen here too, before its terminal comes
+        // forward, as the multiplexer takes its time to answer.
+        const bool paneComesNext =
+            !(session.editorProcessID && session.workingDirectory) && !session.hostSessionID;
+        if (paneComesNext && found.app && found.app->pane && m_panes)
+            found.paneSelected = m_panes->select(*found.app->pane);
         QMetaObject::invokeMethod(
             &m_mainThread,
             [this, session = std::move(session), found = std::move(found), done = std::move(done)] {
@@ -436,7 +443,10 @@ WindowFocus::Revealed WindowFocus::reveal(const Session& session, const Found& f
 
     // The pane is chosen before its terminal comes forward, so the user never sees the other.
     QString selected;
-    if (app->pane && m_panes && m_panes->select(*app->pane))
+    const bool paneSelected = found.paneSelected
+                                  ? *found.paneSelected
+                                  : app->pane && m_panes && m_panes->select(*app->pane);
+    if (paneSelected)
         selected = QStringLiteral("selected ") + app->pane->multiplexer + QStringLiteral(" pane ") +
                    app->pane->id + QStringLiteral("; ");
     QString route =

@@ -66,7 +66,8 @@ public:
     // process tree, its multiplexer's pane, the windows it shows and their titles) done on a
     // thread of its own, so that the main thread goes on meanwhile: what a click set moving
     // keeps moving. The window is then brought forward on the main thread, where `done` is
-    // told how; reveals end in the order they were asked for. The Claude app's link, when it
+    // told how; reveals end in the order they were asked for. A multiplexer's pane that is
+    // certain to be the way is chosen on that thread too. The Claude app's link, when it
     // is preferred and answers, needs no looking: that answer comes at once, and `done` never.
     std::optional<Revealed> revealLater(const Session& session,
                                         std::function<void(const Revealed&)> done);
@@ -123,6 +124,9 @@ private:
         std::optional<RunningApp> app;
         QString missing;
         std::vector<Shown> appWindows;
+        // Whether the pane was made the current one already, where it was chosen off the main
+        // thread; none when that is still to do.
+        std::optional<bool> paneSelected;
     };
 
     // Any thread: it only reads.

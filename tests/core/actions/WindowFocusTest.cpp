@@ -9,6 +9,7 @@
 #include "support/Wait.h"
 
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -406,6 +407,40 @@ TEST_F(WindowFocusTest, RevealLaterLooksOffTheMainThreadAndBringsTheWindowForwar
     EXPECT_EQ(answers[1].route, QStringLiteral("raised window for other"));
     EXPECT_TRUE(answers[0].found && answers[1].found);
     EXPECT_EQ(windows.raised, (std::vector<WindowSystem::Window>{1, 2}));
+
+    // A session in a multiplexer's pane, which a client's terminal shows: the pane is chosen off
+    // the main thread too, before the terminal comes forward.
+    struct Panes final : TerminalPanes {
+        std::optional<Pane> paneOf(std::int32_t pid) const override
+        {
+            if (pid != 710)
+                return std::nullopt;
+            return Pane{QStringLiteral("tmux"), QStringLiteral("socket"), QStringLiteral("%3"), 611,
+                        800};
+        }
+        bool select(const Pane& pane) override
+        {
+            selected.push_back(pane.id);
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return true;
+        }
+        std::vector<QString> selected;
+        bool onMainThread = false;
+    } panes;
+    later.setPanes(&panes);
+    processes.processes[800] = {Date{}, 1, false}; // the multiplexer's server
+    processes.processes[710] = {Date{}, 800, false};
+    processes.processes[611] = {Date{}, 610, false}; // its client, in the terminal
+    windows.raised.clear();
+    answers.clear();
+    later.revealLater(second,
+                      [&](const WindowFocus::Revealed& revealed) { answers.push_back(revealed); });
+    ASSERT_TRUE(test::pumpUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0].route, QStringLiteral("selected tmux pane %3; raised window for other"));
+    EXPECT_EQ(panes.selected, std::vector<QString>{QStringLiteral("%3")});
+    EXPECT_FALSE(panes.onMainThread);
+    EXPECT_EQ(windows.raised, std::vector<WindowSystem::Window>{2});
+    later.setPanes(nullptr);
 
     // No application: said as revealSession says it, and nothing is touched.
     windows = {};
