@@ -2,7 +2,8 @@
 
 // What the tests that drive the program on the test's X server share: running a desktop tool
 // and reading its answer, waiting for a condition (Wait.h), the program's environment and its
-// board window, stopping a child, and one openbox window manager for a whole suite.
+// board window, trayer as the tray and the program's icon in it, stopping a child, and one
+// openbox window manager for a whole suite.
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -88,6 +90,43 @@ inline QString boardWindow()
     const QStringList found =
         visibleWindows({QStringLiteral("--name"), QStringLiteral("^Purrlot$")});
     return found.isEmpty() ? QString() : found.front();
+}
+
+// Starts trayer as the desktop's tray, a panel 100 by 24 at the screen's top right; whether
+// its panel came up.
+inline bool startTrayer(QProcess& trayer)
+{
+    trayer.start(QStringLiteral("trayer"),
+                 {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                  QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
+                  QStringLiteral("--width"), QStringLiteral("100"), QStringLiteral("--heighttype"),
+                  QStringLiteral("pixel"), QStringLiteral("--height"), QStringLiteral("24")});
+    return trayer.waitForStarted(5000) && waitUntil([] {
+               return run(QStringLiteral("xwininfo"),
+                          {QStringLiteral("-root"), QStringLiteral("-tree")})
+                   .contains(QStringLiteral("(\"panel\" \"trayer\")"));
+           });
+}
+
+// The X id of the program's icon embedded in trayer's panel, or empty.
+inline QString trayIconWindow()
+{
+    const auto depth = [](const QString& line) {
+        return line.indexOf(QRegularExpression(QStringLiteral("\\S")));
+    };
+    const QStringList lines =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
+            .split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
+            continue;
+        const qsizetype panel = depth(lines[i]);
+        for (qsizetype j = i + 1; j < lines.size() && depth(lines[j]) > panel; ++j) {
+            if (lines[j].contains(QStringLiteral("(\"purrlot\" \"Purrlot\")")))
+                return lines[j].trimmed().section(u' ', 0, 0);
+        }
+    }
+    return {};
 }
 
 inline void stop(QProcess& process)

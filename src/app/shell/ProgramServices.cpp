@@ -78,6 +78,33 @@ ProgramServices::ProgramServices(Settings& settings)
 
 ProgramServices::~ProgramServices() = default;
 
+std::function<QString(const Session&)> revealWithNotice(WindowFocus& focus,
+                                                        std::function<void()> notFound)
+{
+    // The click came from the pointer (a tile, a cat, a row of the tray's menu): the notice
+    // stands where the user looks.
+    auto told = [notFound = std::move(notFound)](const WindowFocus::Revealed& revealed) {
+        if (revealed.found)
+            return;
+        QToolTip::showText(QCursor::pos(), QStringLiteral("Can't find this session's window"));
+        if (notFound)
+            notFound();
+    };
+    return [&focus, told](const Session& session) {
+        const QString name = session.title.value_or(session.id);
+        const std::optional<WindowFocus::Revealed> atOnce =
+            focus.revealLater(session, [told, name](const WindowFocus::Revealed& revealed) {
+                PurrlotLog::note(QStringLiteral("focus ") + name + QStringLiteral(": ") +
+                                 revealed.route);
+                told(revealed);
+            });
+        if (!atOnce)
+            return QStringLiteral("looking for its window");
+        told(*atOnce);
+        return atOnce->route;
+    };
+}
+
 std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& settings,
                                                ProgramServices& services)
 {
@@ -88,17 +115,10 @@ std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& 
     sources.threadOfProcess = T3Code::threadOfProcess(ProcEnvironment::variable);
     sources.workspace = services.workspace.get();
     WindowFocus* focus = services.focus.get();
-    sources.reveal = [focus, &services](const Session& session) {
-        const WindowFocus::Revealed revealed = focus->revealSession(session);
-        // The click came from the pointer (a tile, a cat, a row of the tray's menu): the
-        // notice stands where the user looks.
-        if (!revealed.found) {
-            QToolTip::showText(QCursor::pos(), QStringLiteral("Can't find this session's window"));
-            if (services.windowNotFound)
-                services.windowNotFound();
-        }
-        return revealed.route;
-    };
+    sources.reveal = revealWithNotice(*services.focus, [&services] {
+        if (services.windowNotFound)
+            services.windowNotFound();
+    });
     sources.askClaude = [focus](const QString& link) { return focus->askClaude(link); };
     sources.openInClaude = [focus](const QString& sessionID) {
         return focus->openInClaude(sessionID);

@@ -68,6 +68,13 @@ struct ProgramServices {
     std::function<void()> windowNotFound;
 };
 
+// How the sources bring a session's window forward: the window is looked for off the main
+// thread, so that a cat the click sent home walks on meanwhile; how it came forward is logged
+// once known, and when none could, the user is told where the pointer is and `notFound` runs.
+// The text returned is the route when it was known at once.
+std::function<QString(const Session&)> revealWithNotice(WindowFocus& focus,
+                                                        std::function<void()> notFound);
+
 // The one model of the program over the real services and its five sources, in their fixed
 // order; files are watched through inotify, or through Qt's watcher when inotify cannot start.
 std::unique_ptr<PurrlotModel> makeProgramModel(const AppPaths& paths, Settings& settings,

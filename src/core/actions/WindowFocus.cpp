@@ -35,9 +35,18 @@ WindowFocus::WindowFocus(Workspace& workspace, WindowSystem& windows, const Proc
                                              QStringLiteral("/usr/local/bin/code"),
                                              QStringLiteral("/snap/bin/code")}
 {
+    m_looking.setMaxThreadCount(1);
+    // A thread kept for the next click, not started afresh for each.
+    m_looking.setExpiryTimeout(-1);
 }
 
-WindowFocus::~WindowFocus() = default;
+WindowFocus::~WindowFocus()
+{
+    // What is still to be looked for is dropped; the look in hand ends first, and its answer,
+    // which would come to the main thread after us, goes with m_mainThread.
+    m_looking.clear();
+    m_looking.waitForDone();
+}
 
 std::optional<QString> WindowFocus::bundleID(SessionHost host)
 {
@@ -285,51 +294,64 @@ bool WindowFocus::openInEditor(const QString& folder)
     return false;
 }
 
-bool WindowFocus::raiseWindow(std::int32_t pid, const QString& name)
+std::vector<WindowFocus::Shown> WindowFocus::shown(std::int32_t pid, bool trusted) const
 {
-    if (!m_windows.isTrusted())
-        return false;
-    for (const WindowSystem::Window window : m_windows.windows(pid)) {
-        const std::optional<QString> title = m_windows.title(window);
-        if (!title || !title->contains(name, Qt::CaseSensitive))
+    // Untrusted, no window is raised or restored: none is looked at either.
+    std::vector<Shown> found;
+    if (!trusted)
+        return found;
+    for (const WindowSystem::Window window : m_windows.windows(pid))
+        found.push_back({window, m_windows.title(window), m_windows.isMinimised(window)});
+    return found;
+}
+
+bool WindowFocus::raiseWindow(const std::vector<Shown>& windows, const QString& name)
+{
+    for (const Shown& shown : windows) {
+        if (!shown.title || !shown.title->contains(name, Qt::CaseSensitive))
             continue;
-        if (m_windows.isMinimised(window))
-            m_windows.unminimise(window);
-        m_windows.raise(window);
+        if (shown.minimised)
+            m_windows.unminimise(shown.window);
+        m_windows.raise(shown.window);
         return true;
     }
     return false;
 }
 
-void WindowFocus::restoreWindows(std::int32_t pid)
+void WindowFocus::restoreWindows(const std::vector<Shown>& windows)
 {
-    if (!m_windows.isTrusted())
-        return;
-    for (const WindowSystem::Window window : m_windows.windows(pid)) {
-        if (m_windows.isMinimised(window))
-            m_windows.unminimise(window);
+    for (const Shown& shown : windows) {
+        if (shown.minimised)
+            m_windows.unminimise(shown.window);
     }
 }
 
 bool WindowFocus::revealInEditor(std::int32_t pid, const QString& folder,
                                  const std::optional<QString>& sessionID)
 {
-    const std::optional<std::int32_t> owner = m_processes.owningApplication(pid);
-    if (!owner)
+    Session editor;
+    editor.editorProcessID = pid;
+    editor.workingDirectory = folder;
+    return revealInEditor(lookUp(editor, false), folder, sessionID);
+}
+
+bool WindowFocus::revealInEditor(const Found& found, const QString& folder,
+                                 const std::optional<QString>& sessionID)
+{
+    if (!found.editorOwner || !found.editorApp)
         return false;
-    const std::optional<AppInfo> app = m_workspace.runningApplication(*owner);
-    if (!app)
-        return false;
-    const std::optional<QString> scheme = app->id.isEmpty() ? std::nullopt : editorScheme(app->id);
+    const std::int32_t owner = *found.editorOwner;
+    const AppInfo& app = *found.editorApp;
+    const std::optional<QString> scheme = app.id.isEmpty() ? std::nullopt : editorScheme(app.id);
 
     // A raised window has the focus, so its application is already in front.
-    const bool raised = raiseWindow(*owner, lastPathComponent(folder));
+    const bool raised = raiseWindow(found.editorWindows, lastPathComponent(folder));
     if (scheme) {
         const bool opened = openByURL(folder, *scheme);
         if (sessionID) {
             if (!opened)
                 return openSessionTab(*sessionID, *scheme);
-            whenFrontmost(*owner, 30, [this, id = *sessionID, scheme = *scheme] {
+            whenFrontmost(owner, 30, [this, id = *sessionID, scheme = *scheme] {
                 openSessionTab(id, scheme);
             });
             return true;
@@ -338,23 +360,81 @@ bool WindowFocus::revealInEditor(std::int32_t pid, const QString& folder,
             return true;
     }
     if (!raised)
-        m_windows.activate(*owner);
+        m_windows.activate(owner);
     return true;
+}
+
+WindowFocus::Found WindowFocus::lookUp(const Session& session, bool withApplication) const
+{
+    Found found;
+    found.trusted = m_windows.isTrusted();
+    if (session.editorProcessID && session.workingDirectory) {
+        found.editorOwner = m_processes.owningApplication(*session.editorProcessID);
+        if (found.editorOwner) {
+            found.editorApp = m_workspace.runningApplication(*found.editorOwner);
+            if (found.editorApp)
+                found.editorWindows = shown(*found.editorOwner, found.trusted);
+        }
+    }
+    // Not needed when the editor or the Claude app's link answers; looked for all the same, so
+    // that the main thread never waits for it.
+    if (withApplication) {
+        found.app = application(session, &found.missing);
+        if (found.app)
+            found.appWindows = shown(found.app->pid, found.trusted);
+    }
+    return found;
+}
+
+std::optional<WindowFocus::Revealed> WindowFocus::revealPreferred(const Session& session)
+{
+    if (prefersClaudeApp() && session.hostSessionID && openInClaude(*session.hostSessionID))
+        return Revealed{QStringLiteral("asked Claude to open ") + *session.hostSessionID};
+    return std::nullopt;
+}
+
+std::optional<WindowFocus::Revealed>
+WindowFocus::revealLater(const Session& session, std::function<void(const Revealed&)> done)
+{
+    if (std::optional<Revealed> preferred = revealPreferred(session))
+        return preferred;
+    m_looking.start([this, session, done = std::move(done)]() mutable {
+        Found found = lookUp(session);
+        // A session that neither an editor nor the Claude app can take comes to its
+        // multiplexer's pane for sure: the pane is chosen here too, before its terminal comes
+        // forward, as the multiplexer takes its time to answer.
+        const bool paneComesNext =
+            !(session.editorProcessID && session.workingDirectory) && !session.hostSessionID;
+        if (paneComesNext && found.app && found.app->pane && m_panes)
+            found.paneSelected = m_panes->select(*found.app->pane);
+        QMetaObject::invokeMethod(
+            &m_mainThread,
+            [this, session = std::move(session), found = std::move(found), done = std::move(done)] {
+                done(reveal(session, found));
+            },
+            Qt::QueuedConnection);
+    });
+    return std::nullopt;
 }
 
 WindowFocus::Revealed WindowFocus::revealSession(const Session& session)
 {
-    if (prefersClaudeApp() && session.hostSessionID && openInClaude(*session.hostSessionID))
-        return {QStringLiteral("asked Claude to open ") + *session.hostSessionID};
+    if (const std::optional<Revealed> preferred = revealPreferred(session))
+        return *preferred;
+    return reveal(session, lookUp(session));
+}
+
+WindowFocus::Revealed WindowFocus::reveal(const Session& session, const Found& found)
+{
     if (session.editorProcessID && session.workingDirectory &&
-        revealInEditor(*session.editorProcessID, *session.workingDirectory, session.id))
+        revealInEditor(found, *session.workingDirectory, session.id))
         return {QStringLiteral("revealed ") + lastPathComponent(*session.workingDirectory) +
                 QStringLiteral(" in its editor")};
     if (session.hostSessionID && openInClaude(*session.hostSessionID))
         return {QStringLiteral("asked Claude to open ") + *session.hostSessionID};
 
-    QString missing;
-    const std::optional<RunningApp> app = application(session, &missing);
+    QString missing = found.missing;
+    const std::optional<RunningApp>& app = found.app;
     if (!app) {
         if (missing.isEmpty())
             missing = QStringLiteral("found no application for ") + toString(session.host);
@@ -363,7 +443,10 @@ WindowFocus::Revealed WindowFocus::revealSession(const Session& session)
 
     // The pane is chosen before its terminal comes forward, so the user never sees the other.
     QString selected;
-    if (app->pane && m_panes && m_panes->select(*app->pane))
+    const bool paneSelected = found.paneSelected
+                                  ? *found.paneSelected
+                                  : app->pane && m_panes && m_panes->select(*app->pane);
+    if (paneSelected)
         selected = QStringLiteral("selected ") + app->pane->multiplexer + QStringLiteral(" pane ") +
                    app->pane->id + QStringLiteral("; ");
     QString route =
@@ -373,7 +456,7 @@ WindowFocus::Revealed WindowFocus::revealSession(const Session& session)
     if (session.host == SessionHost::vsCode && session.workingDirectory) {
         const QString& folder = *session.workingDirectory;
         const QString name = lastPathComponent(folder);
-        if (raiseWindow(app->pid, name)) {
+        if (raiseWindow(found.appWindows, name)) {
             raised = true;
             route = QStringLiteral("raised window for ") + name;
         } else if (openByURL(folder, *urlScheme(SessionHost::vsCode))) {
@@ -386,17 +469,17 @@ WindowFocus::Revealed WindowFocus::revealSession(const Session& session)
                     QStringLiteral(" window; activated app");
         }
     } else if (session.workingDirectory &&
-               raiseWindow(app->pid, lastPathComponent(*session.workingDirectory))) {
+               raiseWindow(found.appWindows, lastPathComponent(*session.workingDirectory))) {
         raised = true;
         route = QStringLiteral("raised window for ") + lastPathComponent(*session.workingDirectory);
     } else {
-        restoreWindows(app->pid);
+        restoreWindows(found.appWindows);
     }
     // Applications cannot be hidden as a whole here, so bringing one forward is all it takes;
     // a raised window already has the focus, and activating the application again could pick
     // another of its windows before the window manager has restacked them.
-    const bool found = raised || m_windows.activate(app->pid);
-    return {selected + route, found};
+    const bool forward = raised || m_windows.activate(app->pid);
+    return {selected + route, forward};
 }
 
 } // namespace purrlot

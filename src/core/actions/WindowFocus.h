@@ -8,8 +8,10 @@
 #include "core/system/WindowSystem.h"
 #include "core/system/Workspace.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -21,8 +23,9 @@ namespace purrlot {
 // Brings one session's window forward: a link into the Claude desktop app, the editor that
 // hosts the session, the owning application's window titled after the session's folder, or
 // plain activation of that application, in that order. Also the Claude app and editor links
-// that other parts open. Holds no state between calls except the timers of whenFrontmost.
-// Main thread only.
+// that other parts open. Holds no state between calls except the timers of whenFrontmost and
+// the reveals still looking. Main thread only, but for the looking of revealLater, which runs
+// on a thread of its own.
 class WindowFocus {
 public:
     WindowFocus(Workspace& workspace, WindowSystem& windows, const ProcessTable& processes,
@@ -59,6 +62,15 @@ public:
         bool found = true;
     };
     Revealed revealSession(const Session& session);
+    // The same, with the looking (the application that owns the session's process through the
+    // process tree, its multiplexer's pane, the windows it shows and their titles) done on a
+    // thread of its own, so that the main thread goes on meanwhile: what a click set moving
+    // keeps moving. The window is then brought forward on the main thread, where `done` is
+    // told how; reveals end in the order they were asked for. A multiplexer's pane that is
+    // certain to be the way is chosen on that thread too. The Claude app's link, when it
+    // is preferred and answers, needs no looking: that answer comes at once, and `done` never.
+    std::optional<Revealed> revealLater(const Session& session,
+                                        std::function<void(const Revealed&)> done);
     // Brings forward the editor that owns the process; true when there was one.
     bool revealInEditor(std::int32_t pid, const QString& folder,
                         const std::optional<QString>& sessionID);
@@ -95,12 +107,42 @@ private:
         std::optional<TerminalPanes::Pane> pane;
     };
 
+    // A window as it was when looked at.
+    struct Shown {
+        WindowSystem::Window window = 0;
+        std::optional<QString> title;
+        bool minimised = false;
+    };
+    // What revealing a session needs to know of the desktop: everything slow to find out.
+    struct Found {
+        bool trusted = false;
+        // The editor that hosts the session: the application owning its process.
+        std::optional<std::int32_t> editorOwner;
+        std::optional<AppInfo> editorApp;
+        std::vector<Shown> editorWindows;
+        // The application that shows the session, or why there is none.
+        std::optional<RunningApp> app;
+        QString missing;
+        std::vector<Shown> appWindows;
+        // Whether the pane was made the current one already, where it was chosen off the main
+        // thread; none when that is still to do.
+        std::optional<bool> paneSelected;
+    };
+
+    // Any thread: it only reads.
+    Found lookUp(const Session& session, bool withApplication = true) const;
+    std::vector<Shown> shown(std::int32_t pid, bool trusted) const;
+    // The Claude app's link when it is preferred, before anything is looked for.
+    std::optional<Revealed> revealPreferred(const Session& session);
+    Revealed reveal(const Session& session, const Found& found);
+    bool revealInEditor(const Found& found, const QString& folder,
+                        const std::optional<QString>& sessionID);
     // None, with the reason in `missing` when it is not the Part's plain "no application".
     std::optional<RunningApp> application(const Session& session, QString* missing) const;
     bool openInEditor(const QString& folder);
     bool open(const std::optional<QUrl>& link);
-    bool raiseWindow(std::int32_t pid, const QString& name);
-    void restoreWindows(std::int32_t pid);
+    bool raiseWindow(const std::vector<Shown>& windows, const QString& name);
+    void restoreWindows(const std::vector<Shown>& windows);
     void schedule(double seconds, std::function<void()> work);
 
     Workspace& m_workspace;
@@ -116,6 +158,11 @@ private:
         std::shared_ptr<bool> done;
     };
     std::vector<Pending> m_pending;
+    // Where the answers of the looking thread come back to: the main thread.
+    QObject m_mainThread;
+    // One thread, so that reveals end in the order they were asked for. Last, so that it has
+    // stopped before anything it reads is gone.
+    QThreadPool m_looking;
 };
 
 } // namespace purrlot

@@ -9,7 +9,8 @@ namespace purrlot {
 // Terminal multiplexers (tmux, GNU screen): a process in one of their panes descends from the
 // multiplexer's server, not from a terminal, and is shown by whichever terminals have a client
 // attached to the pane's session. Asks the multiplexer; never changes what runs in a pane.
-// Main thread only.
+// Panes are looked for on the thread that looks for a session's window, and selected from the
+// main thread.
 class TerminalPanes {
 public:
     struct Pane {

@@ -9,7 +9,9 @@ namespace purrlot {
 
 // The desktop's windows as seen from outside their applications: which windows a process
 // owns, their titles and minimised state, and raising one. Only ever asks the window manager;
-// an application that ignores it is simply not brought forward. Main thread only.
+// an application that ignores it is simply not brought forward. The questions may be asked from
+// the thread that looks for a session's window as well as from the main thread; windows are
+// raised and restored from the main thread.
 class WindowSystem {
 public:
     using Window = std::uint64_t;

@@ -14,7 +14,8 @@ namespace purrlot {
 // and hidden state, and activation requests sent as a pager would, switching to the window's
 // desktop first. Windows can be raised when
 // the window manager supports _NET_ACTIVE_WINDOW. Without a display every answer is empty.
-// Main thread only.
+// The connection is xcb's, which is safe to share between threads: questions come from the main
+// thread and from the one that looks for a session's window.
 class X11WindowSystem final : public WindowSystem {
 public:
     // The display named, or $DISPLAY when empty.

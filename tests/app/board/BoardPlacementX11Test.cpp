@@ -46,6 +46,79 @@ QString wmState(const QString& window)
 
 class BoardPlacementOnX : public test::ProgramOnX {
 protected:
+    // A terminal the user types in, titled `title`, whose shell runs `first` and then keeps
+    // what is typed in typed.txt; its window, or empty when none came up.
+    QString startTypingTerminal(const QString& title, const QString& first = {})
+    {
+        m_typed = m_home.path() + QStringLiteral("/typed.txt");
+        auto* terminal = new QProcess;
+        m_others.push_back(terminal);
+        terminal->start(QStringLiteral("xterm"),
+                        {QStringLiteral("-title"), title, QStringLiteral("-e"),
+                         QStringLiteral("sh"), QStringLiteral("-c"),
+                         first + QStringLiteral("cat > '%1'").arg(m_typed)});
+        QString window;
+        waitUntil([&] { return !(window = test::windowNamed(title)).isEmpty(); });
+        return window;
+    }
+
+    // Types `word` and Return: whether they reached the typing terminal.
+    bool typedReaches(const QString& word) const
+    {
+        xdotool({QStringLiteral("type"), word});
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        return waitUntil([&] {
+            QFile file(m_typed);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readAll().contains((word + u'\n').toUtf8());
+        });
+    }
+
+    // After `after`, `window` has the keyboard again and what is typed reaches it.
+    void expectKeyboardIn(const QString& window, const QString& after, const QString& word) const
+    {
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000))
+            << "after " << after.toStdString() << " the keyboard is in "
+            << test::activeWindow().toStdString();
+        EXPECT_TRUE(typedReaches(word)) << "after " << after.toStdString();
+    }
+
+    // The pointer comes to `at`, rests there and clicks `button`.
+    static void clickAt(QPoint at, const char* button)
+    {
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        QThread::msleep(300);
+        xdotool({QStringLiteral("click"), QLatin1String(button)});
+    }
+
+    static void keys(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            xdotool({QStringLiteral("key"), name});
+            QThread::msleep(120);
+        }
+    }
+
+    // Settings, opened by its keys on the board once the program is up: its window, or empty
+    // when none came.
+    QString openSettings()
+    {
+        QThread::msleep(500);
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        QThread::msleep(150);
+        xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
+        QString window;
+        waitUntil(
+            [&] { return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty(); });
+        return window;
+    }
+
+    static void pointerToTheCorner()
+    {
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
+        QThread::msleep(200);
+    }
+
     void expectInsideTheScreen(const char* when) const
     {
         const QRect shown = board();
@@ -53,6 +126,8 @@ protected:
             << when << ": the board stands at " << shown.x() << "," << shown.y() << " "
             << shown.width() << "x" << shown.height();
     }
+
+    QString m_typed; // what reached the typing terminal
 };
 
 // The board is centred while it is still empty; the first read then grows it by seven rows.
@@ -227,14 +302,8 @@ TEST_F(BoardPlacementOnX, SettingsStandsAboveTheBoardAndOnlyAsHighAsTheBoard)
     ASSERT_FALSE(other.isEmpty());
     writeSettings({{QStringLiteral("alwaysOnTop"), true}});
     startProgram();
-    QThread::msleep(500);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    QString window;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
-    })) << "no Settings window";
+    const QString window = openSettings();
+    ASSERT_FALSE(window.isEmpty()) << "no Settings window";
     EXPECT_TRUE(waitUntil([&] { return stackedAt(window) > stackedAt(m_window); }, 3000));
     EXPECT_FALSE(wmState(window).contains(QStringLiteral("_NET_WM_STATE_ABOVE")))
         << "Settings floats above every program";
@@ -268,17 +337,8 @@ TEST_F(BoardPlacementOnX, SettingsStandsAboveTheBoardAndOnlyAsHighAsTheBoard)
 // user's typing reaches the terminal that had the keyboard, not the board.
 TEST_F(BoardPlacementOnX, ARightClickAndEscapeLeaveTheKeyboardWithTheTerminal)
 {
-    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
-    auto* terminal = new QProcess;
-    m_others.push_back(terminal);
-    terminal->start(QStringLiteral("xterm"),
-                    {QStringLiteral("-title"), QStringLiteral("typing-here"), QStringLiteral("-e"),
-                     QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("cat > '%1'").arg(typed)});
-    QString other;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(other = test::windowNamed(QStringLiteral("typing-here"))).isEmpty();
-    })) << "no terminal";
+    const QString other = startTypingTerminal(QStringLiteral("typing-here"));
+    ASSERT_FALSE(other.isEmpty()) << "no terminal";
     startProgram();
     QThread::msleep(500);
     const QRect shown = board();
@@ -286,23 +346,11 @@ TEST_F(BoardPlacementOnX, ARightClickAndEscapeLeaveTheKeyboardWithTheTerminal)
         SCOPED_TRACE(round);
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
         ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000));
-        xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
-                 QString::number(shown.y() + 40)});
-        QThread::msleep(300);
-        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        clickAt(shown.topLeft() + QPoint(4, 40), "3");
         QThread::msleep(500);
         xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
-            << "the keyboard is in " << test::activeWindow().toStdString();
-        xdotool({QStringLiteral("type"), QStringLiteral("kitten%1").arg(round)});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        EXPECT_TRUE(waitUntil([&] {
-            QFile file(typed);
-            return file.open(QIODevice::ReadOnly) &&
-                   file.readAll().contains(QStringLiteral("kitten%1\n").arg(round).toUtf8());
-        })) << "the typed keys did not reach the terminal";
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
-        QThread::msleep(200);
+        expectKeyboardIn(other, QStringLiteral("the menu"), QStringLiteral("kitten%1").arg(round));
+        pointerToTheCorner();
     }
 }
 
@@ -311,19 +359,11 @@ TEST_F(BoardPlacementOnX, ARightClickAndEscapeLeaveTheKeyboardWithTheTerminal)
 // what the user types next still reaches the terminal.
 TEST_F(BoardPlacementOnX, ClicksThatOnlyOpenAMenuOrDoNothingLeaveTheKeyboardWithTheTerminal)
 {
-    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
     const QString pidFile = m_home.path() + QStringLiteral("/shell.pid");
-    auto* terminal = new QProcess;
-    m_others.push_back(terminal);
-    terminal->start(QStringLiteral("xterm"),
-                    {QStringLiteral("-title"), QStringLiteral("kitten-proj - sh"),
-                     QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("echo $$ > '%1'; cat > '%2'").arg(pidFile, typed)});
-    QString other;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(other = test::windowNamed(QStringLiteral("kitten-proj - sh"))).isEmpty() &&
-               !m_home.read(pidFile).trimmed().isEmpty();
-    })) << "no terminal";
+    const QString other = startTypingTerminal(QStringLiteral("kitten-proj - sh"),
+                                              QStringLiteral("echo $$ > '%1'; ").arg(pidFile));
+    ASSERT_FALSE(other.isEmpty()) << "no terminal";
+    ASSERT_TRUE(waitUntil([&] { return !m_home.read(pidFile).trimmed().isEmpty(); })) << "no shell";
     // The session runs in the terminal's shell.
     const int shell = m_home.read(pidFile).trimmed().toInt();
     const double now = double(QDateTime::currentMSecsSinceEpoch());
@@ -349,44 +389,22 @@ TEST_F(BoardPlacementOnX, ClicksThatOnlyOpenAMenuOrDoNothingLeaveTheKeyboardWith
     QThread::msleep(800);
     const QRect shown = board();
     const QPoint tile = shown.topLeft() + QPoint(12 + 52, 12 + 39);
-    auto typedReaches = [&](const QString& word) {
-        xdotool({QStringLiteral("type"), word});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        return waitUntil([&] {
-            QFile file(typed);
-            return file.open(QIODevice::ReadOnly) &&
-                   file.readAll().contains((word + u'\n').toUtf8());
-        });
-    };
-    auto clickTile = [&](const char* button) {
-        xdotool({QStringLiteral("mousemove"), QString::number(tile.x()),
-                 QString::number(tile.y())});
-        QThread::msleep(300);
-        xdotool({QStringLiteral("click"), QLatin1String(button)});
-    };
 
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
     ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == m_window; }, 3000));
-    clickTile("1");
+    clickAt(tile, "1");
     ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 5000))
         << "the tile did not bring its terminal forward";
     QThread::msleep(500);
 
-    clickTile("3");
+    clickAt(tile, "3");
     QThread::msleep(500);
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
-        << "after the menu the keyboard is in " << test::activeWindow().toStdString();
-    EXPECT_TRUE(typedReaches(QStringLiteral("kitten1")));
+    expectKeyboardIn(other, QStringLiteral("the menu"), QStringLiteral("kitten1"));
 
-    xdotool({QStringLiteral("mousemove"), QString::number(shown.x() + 4),
-             QString::number(shown.y() + 40)});
-    QThread::msleep(300);
-    xdotool({QStringLiteral("click"), QStringLiteral("2")});
+    clickAt(shown.topLeft() + QPoint(4, 40), "2");
     QThread::msleep(500);
-    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
-        << "after a middle click the keyboard is in " << test::activeWindow().toStdString();
-    EXPECT_TRUE(typedReaches(QStringLiteral("kitten2")));
+    expectKeyboardIn(other, QStringLiteral("a middle click"), QStringLiteral("kitten2"));
 }
 
 // The keyboard goes back to the window the user was typing in after each window and notice
@@ -394,22 +412,21 @@ TEST_F(BoardPlacementOnX, ClicksThatOnlyOpenAMenuOrDoNothingLeaveTheKeyboardWith
 // session's window cannot be found.
 TEST_F(BoardPlacementOnX, TheKeyboardGoesBackAfterOurDialogsAndNotices)
 {
-    const QString typed = m_home.path() + QStringLiteral("/typed.txt");
-    auto* terminal = new QProcess;
-    m_others.push_back(terminal);
-    terminal->start(QStringLiteral("xterm"),
-                    {QStringLiteral("-title"), QStringLiteral("typing-here"), QStringLiteral("-e"),
-                     QStringLiteral("sh"), QStringLiteral("-c"),
-                     QStringLiteral("cat > '%1'").arg(typed)});
-    QString other;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(other = test::windowNamed(QStringLiteral("typing-here"))).isEmpty();
-    })) << "no terminal";
+    // A tray, for the session's row there and its Rename….
+    auto* trayer = new QProcess;
+    m_others.push_back(trayer);
+    ASSERT_TRUE(test::startTrayer(*trayer)) << "no tray";
+    const QString other = startTypingTerminal(QStringLiteral("typing-here"));
+    ASSERT_FALSE(other.isEmpty()) << "no terminal";
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
     // One session, whose process has no window anywhere.
     addSessions(1);
     startProgram();
     ASSERT_TRUE(waitUntil([&] { return board().size() == QSize(128, 102); }, 5000));
+    QString iconWindow;
+    ASSERT_TRUE(waitUntil([&] { return !(iconWindow = test::trayIconWindow()).isEmpty(); }))
+        << "no icon in the tray";
+    const QPoint icon = test::windowGeometry(iconWindow).center();
     QThread::msleep(500);
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
     ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000));
@@ -417,28 +434,9 @@ TEST_F(BoardPlacementOnX, TheKeyboardGoesBackAfterOurDialogsAndNotices)
     const QPoint tile = shown.topLeft() + QPoint(12 + 52, 12 + 39);
     const QPoint background = shown.topLeft() + QPoint(4, 40);
     int round = 0;
-    auto typedReaches = [&] {
-        const QString word = QStringLiteral("kitten%1").arg(++round);
-        xdotool({QStringLiteral("type"), word});
-        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-        return waitUntil([&] {
-            QFile file(typed);
-            return file.open(QIODevice::ReadOnly) &&
-                   file.readAll().contains((word + u'\n').toUtf8());
-        });
-    };
-    auto keys = [](const QStringList& names) {
-        for (const QString& name : names) {
-            xdotool({QStringLiteral("key"), name});
-            QThread::msleep(120);
-        }
-    };
-    auto backInTheTerminal = [&](const char* after) {
-        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
-            << "after " << after << " the keyboard is in " << test::activeWindow().toStdString();
-        EXPECT_TRUE(typedReaches()) << "after " << after;
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
-        QThread::msleep(200);
+    auto backInTheTerminal = [&](const QString& after) {
+        expectKeyboardIn(other, after, QStringLiteral("kitten%1").arg(++round));
+        pointerToTheCorner();
     };
 
     // The first menu: the pointer arrives and clicks at once.
@@ -446,24 +444,32 @@ TEST_F(BoardPlacementOnX, TheKeyboardGoesBackAfterOurDialogsAndNotices)
              QString::number(background.y()), QStringLiteral("click"), QStringLiteral("3")});
     QThread::msleep(500);
     keys({QStringLiteral("Escape")});
-    backInTheTerminal("the first menu");
+    backInTheTerminal(QStringLiteral("the first menu"));
 
+    // The session's row leads the tray's menu; its actions are Open, Doz Ava, then Rename….
+    const QStringList renameFromTheTray{QStringLiteral("Down"), QStringLiteral("Right"),
+                                        QStringLiteral("Down"), QStringLiteral("Down"),
+                                        QStringLiteral("Return")};
     struct Case {
+        const char* name;
         const char* title;
         QPoint at;
         QStringList keys;
+        const char* close;
     };
     const Case cases[] = {
         // Help is the last of the main menus at the end of the board's menu.
-        {"Diagnostic Report", background,
-         {QStringLiteral("Up"), QStringLiteral("Right"), QStringLiteral("Return")}},
+        {"the report",
+         "Diagnostic Report",
+         background,
+         {QStringLiteral("Up"), QStringLiteral("Right"), QStringLiteral("Return")},
+         "Escape"},
+        {"the rename prompt cancelled", "Rename Session", icon, renameFromTheTray, "Escape"},
+        {"the rename prompt confirmed", "Rename Session", icon, renameFromTheTray, "Return"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.title);
-        xdotool({QStringLiteral("mousemove"), QString::number(c.at.x()),
-                 QString::number(c.at.y())});
-        QThread::msleep(300);
-        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        SCOPED_TRACE(c.name);
+        clickAt(c.at, "3");
         QThread::msleep(500);
         keys(c.keys);
         QString window;
@@ -471,30 +477,23 @@ TEST_F(BoardPlacementOnX, TheKeyboardGoesBackAfterOurDialogsAndNotices)
             return !(window = test::windowNamed(QString::fromUtf8(c.title))).isEmpty() &&
                    test::activeWindow() == window;
         })) << "no window with the keyboard";
-        keys({QStringLiteral("Escape")});
-        ASSERT_TRUE(waitUntil([&] { return test::windowNamed(QString::fromUtf8(c.title)).isEmpty(); }));
-        backInTheTerminal(c.title);
+        keys({QLatin1String(c.close)});
+        ASSERT_TRUE(
+            waitUntil([&] { return test::windowNamed(QString::fromUtf8(c.title)).isEmpty(); }));
+        backInTheTerminal(QString::fromUtf8(c.name));
     }
 
     // A click on the tile: its session's window is nowhere, and the user is told so.
-    xdotool({QStringLiteral("mousemove"), QString::number(tile.x()), QString::number(tile.y())});
-    QThread::msleep(300);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    backInTheTerminal("the notice");
+    clickAt(tile, "1");
+    backInTheTerminal(QStringLiteral("the notice"));
 }
 
 // Escape closes Settings, as it closes the other dialogs of the desktop.
 TEST_F(BoardPlacementOnX, EscapeClosesSettings)
 {
     startProgram();
-    QThread::msleep(500);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    QString window;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
-    })) << "no Settings window";
+    const QString window = openSettings();
+    ASSERT_FALSE(window.isEmpty()) << "no Settings window";
     ASSERT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000));
     xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(waitUntil([&] { return test::windowNamed(QStringLiteral("General")).isEmpty(); },
@@ -507,14 +506,8 @@ TEST_F(BoardPlacementOnX, EscapeClosesSettings)
 TEST_F(BoardPlacementOnX, TheAlertsPageStaysInsideTheScreen)
 {
     startProgram();
-    QThread::msleep(500);
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
-    xdotool({QStringLiteral("key"), QStringLiteral("ctrl+comma")});
-    QString window;
-    ASSERT_TRUE(waitUntil([&] {
-        return !(window = test::windowNamed(QStringLiteral("General"))).isEmpty();
-    })) << "no Settings window";
+    const QString window = openSettings();
+    ASSERT_FALSE(window.isEmpty()) << "no Settings window";
     QThread::msleep(300);
     // The tabs sit centred in a row at the top: Alerts, the third of five, in the middle.
     const QRect general = clientGeometry(window);

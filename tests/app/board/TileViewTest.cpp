@@ -1,17 +1,20 @@
 #include "app/board/TileView.h"
 
+#include "app/board/TileStage.h"
 #include "app/shell/AnimationClock.h"
 #include "core/board/BreathingFill.h"
 #include "core/board/StatePalette.h"
 #include "core/board/TileTexts.h"
 #include "support/SessionBuilder.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <cmath>
 #include <functional>
@@ -528,14 +531,20 @@ void type(QWidget* field, Qt::Key key, const QString& text = {})
 struct Renaming {
     ManualClock time;
     QWidget window;
+    // On the board the tiles are hidden widgets its stage paints, shown only while renamed.
+    TileStage* stage = nullptr; // the window's
     TileView* view = nullptr;
     std::vector<CustomName> names;
     int ended = 0;
 
-    Renaming()
+    explicit Renaming(bool onStage = false)
     {
         TileView::Inputs inputs = tile(TriageState::done, 0.29);
         view = new TileView(time.clock, inputs, {}, &window);
+        if (onStage) {
+            stage = new TileStage(window, time.clock);
+            view->setStage(stage);
+        }
         window.resize(200, 150);
         QObject::connect(view, &TileView::renamed,
                          [this](const CustomName& name) { names.push_back(name); });
@@ -615,33 +624,61 @@ TEST(TileView, ARenameShowsTheStartOfALongName)
     EXPECT_EQ(view.titleField()->selectedText(), longTitle) << "typing still replaces it";
 }
 
+// Whether the field is drawn as one the keyboard is not in: without a selection or a caret. It
+// is drawn again after it was told the keyboard left it, which takes both away.
+bool drawnAsLeft(QLineEdit& field)
+{
+    const QImage drawn = field.grab().toImage();
+    field.deselect();
+    QFocusEvent left(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(&field, &left);
+    return drawn == field.grab().toImage();
+}
+
 // A rename that ended in the subtitle field leaves nothing of it behind: at the next rename the
-// title field has the keyboard and its text selected, and the subtitle field neither.
+// title field has the keyboard and its text selected, and the subtitle field neither: it is
+// drawn without a selection or a caret. Started as the board starts it, from the tile's menu,
+// whose closing hands the keyboard back to the window's focus; on the board's stage too, where
+// the tile itself is hidden between renames.
 TEST(TileView, TheNextRenameStartsInTheTitleAfterOneThatEndedInTheSubtitle)
 {
-    Renaming r;
-    r.window.activateWindow();
-    QCoreApplication::processEvents();
-    r.view->subtitleField()->setFocus(Qt::TabFocusReason);
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(r.view->subtitleField()->hasFocus());
-    EXPECT_EQ(r.view->subtitleField()->selectedText(), QStringLiteral("repo"));
-    type(r.view->subtitleField(), Qt::Key_Return);
-    ASSERT_EQ(r.names.size(), 1u);
-    r.boardStops();
-    QCoreApplication::processEvents();
+    for (const bool onStage : {false, true}) {
+        SCOPED_TRACE(onStage ? "on the stage" : "a widget of its own");
+        Renaming r(onStage);
+        r.window.activateWindow();
+        QCoreApplication::processEvents();
+        r.view->subtitleField()->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(r.view->subtitleField()->hasFocus());
+        EXPECT_EQ(r.view->subtitleField()->selectedText(), QStringLiteral("repo"));
+        type(r.view->subtitleField(), Qt::Key_Return);
+        ASSERT_EQ(r.names.size(), 1u);
+        r.boardStops();
+        QCoreApplication::processEvents();
 
-    TileView::Inputs inputs = r.view->inputs();
-    inputs.isRenaming = true;
-    r.view->setInputs(inputs);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(r.view->titleField()->hasFocus());
-    EXPECT_EQ(r.view->titleField()->selectedText(), QStringLiteral("Fix & login"));
-    EXPECT_FALSE(r.view->subtitleField()->hasFocus());
-    EXPECT_TRUE(r.view->subtitleField()->selectedText().isEmpty())
-        << r.view->subtitleField()->selectedText().toStdString();
-    EXPECT_EQ(r.view->rename().focused(), TileRename::Line::title);
+        QMenu menu(&r.window);
+        QObject::connect(menu.addAction(QStringLiteral("Rename…")), &QAction::triggered, [&r] {
+            TileView::Inputs inputs = r.view->inputs();
+            inputs.isRenaming = true;
+            r.view->setInputs(inputs);
+        });
+        menu.popup(r.window.mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu.isVisible());
+        type(&menu, Qt::Key_Down);
+        type(&menu, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(r.view->subtitleField()->isVisible());
+        EXPECT_TRUE(r.view->titleField()->hasFocus());
+        EXPECT_EQ(r.view->titleField()->selectedText(), QStringLiteral("Fix & login"));
+        EXPECT_FALSE(r.view->subtitleField()->hasFocus());
+        EXPECT_TRUE(r.view->subtitleField()->selectedText().isEmpty())
+            << r.view->subtitleField()->selectedText().toStdString();
+        EXPECT_EQ(r.view->rename().focused(), TileRename::Line::title);
+        EXPECT_TRUE(drawnAsLeft(*r.view->subtitleField()))
+            << "the subtitle field is drawn with a selection or a caret";
+    }
 }
 
 TEST(TileView, EscapeCancelsTheRename)

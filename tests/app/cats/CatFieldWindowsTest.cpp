@@ -13,6 +13,7 @@
 #include "support/FakeCatRig.h"
 #include "support/FakePointerWatch.h"
 #include "support/FakeServices.h"
+#include "support/KeptPixels.h"
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
@@ -144,18 +145,7 @@ protected:
     void keepPixels()
     {
         ownWindow.compositor = false;
-        ownWindow.putPixelsTo = [this](QWindow* window, const std::vector<QRect>& rects,
-                                       const std::function<void(QPainter&, QRect)>& paint) {
-            if (kept.isNull()) {
-                kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
-                kept.fill(Qt::transparent);
-            }
-            QPainter painter(&kept);
-            for (const QRect& rect : rects) {
-                painter.setClipRect(rect);
-                paint(painter, rect);
-            }
-        };
+        test::keepPixelsIn(ownWindow, kept);
     }
 
     // The cat falls asleep and the window shows it: the letters fade in over half a second,

@@ -3,14 +3,21 @@
 #include "app/cats/CatLayerRig.h"
 #include "app/cats/CatPictures.h"
 #include "app/cats/CatRigPainter.h"
+#include "app/shell/ProgramServices.h"
+#include "core/actions/WindowFocus.h"
 #include "core/cats/CatHerd.h"
 #include "core/cats/CatSettings.h"
 #include "support/FakeCatRig.h"
 #include "support/FakeDesktopWindows.h"
 #include "support/FakePointerWatch.h"
+#include "support/FakeProcessTable.h"
 #include "support/FakeWallAlarm.h"
+#include "support/FakeWorkspaceForActions.h"
+#include "support/HeldProcessTable.h"
+#include "support/KeptPixels.h"
 #include "support/ModelHarness.h"
 #include "support/SessionBuilder.h"
+#include "support/Wait.h"
 
 #include <QPainter>
 #include <QWindow>
@@ -76,78 +83,71 @@ private:
     CatFieldWindows& m_windows;
 };
 
-// A resting herd, whose windows report the pointer's moves and whose clock sleeps through the
-// ticks that change nothing, against a ticking one, whose windows cannot report them, over
-// the same session, pointer and clock for a few minutes: out of its tile, seated, blinking and
-// swishing, lying down, dozing, asleep with its letters, then petted and left again. The
-// windows show the same pictures at the same moments, each the picture of the cats at that
-// moment, and the resting one puts no frame the ticking one does not.
-TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
-{
+// One session waiting for a minute, and what every herd over it shares: the model, the clock,
+// the pointer and the pictures.
+struct OneWaitingSession {
     test::ModelHarness h;
     std::shared_ptr<test::FakeProvider> code = h.addProvider(QStringLiteral("claude-code"));
-    h.settings.set(CatSettings::everyTile, true);
-    Session s = test::session(QStringLiteral("a"), SessionStatus::waiting, h.time.now() - 60);
-    s.statusUpdatedAt = h.time.now() - 60;
-    code->sessions = {s};
-    std::unique_ptr<PurrlotModel> model = h.makeModel();
-    model->refresh();
+    std::unique_ptr<PurrlotModel> model;
     test::FakeWallAlarm alarm{h.time};
     test::FakeDesktopWindows desktop;
     CatPictures pictures{1};
-    QPointF pointer(500, 300);
-    const auto mediaTime = [&h] { return h.time.now().seconds; };
+    QPointF pointer{500, 300};
 
-    struct Run {
-        test::FakePointerWatch watch;
-        test::FakeOwnWindow ownWindow;
-        QImage kept; // what the display keeps of the window
-        int puts = 0;
-        std::unique_ptr<CatFieldWindows> windows;
-        std::unique_ptr<CountedFields> fields;
-        CatRandom random{7};
-        std::unique_ptr<CatHerd> herd;
-    };
-    std::array<Run, 2> runs;
-    runs[1].watch.calls = false;
-    for (Run& run : runs) {
-        run.watch.current.position = toQt(pointer).toPoint();
-        run.ownWindow.putPixelsTo = [&run](QWindow* window, const std::vector<QRect>& rects,
-                                           const std::function<void(QPainter&, QRect)>& paint) {
-            if (run.kept.isNull()) {
-                run.kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
-                run.kept.fill(Qt::transparent);
-            }
-            QPainter painter(&run.kept);
-            for (const QRect& rect : rects) {
-                painter.setClipRect(rect);
-                paint(painter, rect);
-            }
-            ++run.puts;
-        };
+    explicit OneWaitingSession(const std::function<void(Session&)>& shape = {})
+    {
+        h.settings.set(CatSettings::everyTile, true);
+        Session s = test::session(QStringLiteral("a"), SessionStatus::waiting, h.time.now() - 60);
+        s.statusUpdatedAt = h.time.now() - 60;
+        if (shape)
+            shape(s);
+        code->sessions = {s};
+        model = h.makeModel();
+        model->refresh();
+    }
+
+    double mediaTime() const { return h.time.now().seconds; }
+};
+
+// A herd of the program on the program's cat windows, over a display that keeps what is put.
+struct HerdOnWindows {
+    test::FakePointerWatch watch;
+    test::FakeOwnWindow ownWindow;
+    QImage kept; // what the display keeps of the window
+    int puts = 0;
+    std::unique_ptr<CatFieldWindows> windows;
+    std::unique_ptr<CountedFields> fields;
+    CatRandom random{7};
+    std::unique_ptr<CatHerd> herd;
+
+    void start(OneWaitingSession& world)
+    {
+        watch.current.position = toQt(world.pointer).toPoint();
+        test::keepPixelsIn(ownWindow, kept, &puts);
+        const auto mediaTime = [&world] { return world.mediaTime(); };
         CatFieldWindows::Services w;
-        w.pointer = &run.watch;
-        w.ownWindow = &run.ownWindow;
-        w.settings = &h.settings;
+        w.pointer = &watch;
+        w.ownWindow = &ownWindow;
+        w.settings = &world.h.settings;
         w.now = mediaTime;
         w.screens = [] { return std::vector<QRect>{screen}; };
-        run.windows = std::make_unique<CatFieldWindows>(w);
-        run.fields = std::make_unique<CountedFields>(*run.windows);
+        windows = std::make_unique<CatFieldWindows>(w);
+        fields = std::make_unique<CountedFields>(*windows);
 
         CatHerd::Services c;
-        c.model = model.get();
-        c.settings = &h.settings;
-        c.wallClock = &h.time;
-        c.scheduler = &h.time;
-        c.alarm = &alarm;
+        c.model = world.model.get();
+        c.settings = &world.h.settings;
+        c.wallClock = &world.h.time;
+        c.scheduler = &world.h.time;
+        c.alarm = &world.alarm;
         c.mediaTime = mediaTime;
         c.uptime = mediaTime;
-        c.fields = run.fields.get();
-        c.windows = &desktop;
-        c.power = &h.power;
-        c.random = &run.random;
+        c.fields = fields.get();
+        c.windows = &world.desktop;
+        c.power = &world.h.power;
+        c.random = &random;
         c.screens = [] { return std::vector<CatHerd::Screen>{{screenPoints, screenPoints}}; };
-        c.pointer = [&pointer] { return pointer; };
+        c.pointer = [&world] { return world.pointer; };
         c.fromQt = [](const QRectF& r) {
             return QRectF(r.x(), screen.height() - r.y() - r.height(), r.width(), r.height());
         };
@@ -156,18 +156,67 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
         c.whyNoTile = [](const QString&) { return QStringLiteral("fine"); };
         c.iconFrame = [] { return std::optional<QRectF>(); };
         c.whyNoIcon = [] { return QStringLiteral("none"); };
-        c.makeRig = [&](Cat& cat) -> std::unique_ptr<CatRig> {
+        c.makeRig = [&world, mediaTime](Cat& cat) -> std::unique_ptr<CatRig> {
             CatLayerRig::Services r;
             r.now = mediaTime;
             r.reduceMotion = [] { return false; };
             r.backing = 1;
-            r.pictures = &pictures;
+            r.pictures = &world.pictures;
             return std::make_unique<CatLayerRig>(&cat, r);
         };
-        run.herd = std::make_unique<CatHerd>(std::move(c));
-        run.windows->setHerd(run.herd.get());
-        run.herd->sync();
+        herd = std::make_unique<CatHerd>(std::move(c));
+        windows->setHerd(herd.get());
+        herd->sync();
     }
+
+    // The windows' own frames, while something on them moves between the herd's ticks, and
+    // the frames asked for by a change between them (a blink's end, a swish's step).
+    void frames()
+    {
+        for (const auto& panel : windows->panels()) {
+            if (panel->framesRunning() || panel->frameRequested())
+                panel->frame();
+        }
+    }
+
+    // The cat out of its tile and seated by the pointer, the windows' own frames painted as
+    // they come; none when it is not.
+    Cat* seatedCat(OneWaitingSession& world)
+    {
+        run(world, 200);
+        if (herd->catsOut().size() != 1)
+            return nullptr;
+        Cat* cat = herd->catsOut().front();
+        return cat->plan() || cat->target() ? nullptr : cat;
+    }
+
+    // The clock moves on `steps` frames of 0.05 s, each painted as it comes.
+    void run(OneWaitingSession& world, int steps)
+    {
+        for (int i = 0; i < steps; ++i) {
+            world.h.time.advance(0.05);
+            frames();
+        }
+    }
+};
+
+// A resting herd, whose windows report the pointer's moves and whose clock sleeps through the
+// ticks that change nothing, against a ticking one, whose windows cannot report them, over
+// the same session, pointer and clock for a few minutes: out of its tile, seated, blinking and
+// swishing, lying down, dozing, asleep with its letters, then petted and left again. The
+// windows show the same pictures at the same moments, each the picture of the cats at that
+// moment, and the resting one puts no frame the ticking one does not.
+TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
+{
+    OneWaitingSession world;
+    test::ModelHarness& h = world.h;
+    QPointF& pointer = world.pointer;
+    const auto mediaTime = [&world] { return world.mediaTime(); };
+    using Run = HerdOnWindows;
+    std::array<Run, 2> runs;
+    runs[1].watch.calls = false;
+    for (Run& run : runs)
+        run.start(world);
     ASSERT_TRUE(runs[0].windows->reportsPointerMoves());
     ASSERT_FALSE(runs[1].windows->reportsPointerMoves());
 
@@ -193,14 +242,8 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
                 puts[i] = runs[i].puts;
             }
             h.time.advance(0.05);
-            // The windows' own frames, while something on them moves between the ticks, and
-            // the frames asked for by a change between them (a blink's end, a swish's step).
-            for (Run& run : runs) {
-                for (const auto& panel : run.windows->panels()) {
-                    if (panel->framesRunning() || panel->frameRequested())
-                        panel->frame();
-                }
-            }
+            for (Run& run : runs)
+                run.frames();
             const bool restingTicked = runs[0].fields->ticks != ticks[0];
             const bool tickingTicked = runs[1].fields->ticks != ticks[1];
             const double at = mediaTime();
@@ -252,94 +295,19 @@ TEST(CatHerdOnWindows, ARestingHerdPaintsWhatATickingOnePaintsAtTheSameMoments)
 // looked for: however long the look takes, the display already shows the cat leaving.
 TEST(CatHerdOnWindows, AClickShowsTheCatLeavingBeforeItsSessionIsLookedFor)
 {
-    test::ModelHarness h;
-    std::shared_ptr<test::FakeProvider> code = h.addProvider(QStringLiteral("claude-code"));
-    h.settings.set(CatSettings::everyTile, true);
-    Session s = test::session(QStringLiteral("a"), SessionStatus::waiting, h.time.now() - 60);
-    s.statusUpdatedAt = h.time.now() - 60;
-    code->sessions = {s};
-    std::unique_ptr<PurrlotModel> model = h.makeModel();
-    model->refresh();
-    test::FakeWallAlarm alarm{h.time};
-    test::FakeDesktopWindows desktop;
-    CatPictures pictures{1};
-    QPointF pointer(500, 300);
-    const auto mediaTime = [&h] { return h.time.now().seconds; };
-    test::FakePointerWatch watch;
-    watch.current.position = toQt(pointer).toPoint();
-    test::FakeOwnWindow ownWindow;
-    QImage kept;
-    ownWindow.putPixelsTo = [&kept](QWindow* window, const std::vector<QRect>& rects,
-                                    const std::function<void(QPainter&, QRect)>& paint) {
-        if (kept.isNull()) {
-            kept = QImage(window->size(), QImage::Format_ARGB32_Premultiplied);
-            kept.fill(Qt::transparent);
-        }
-        QPainter painter(&kept);
-        for (const QRect& rect : rects) {
-            painter.setClipRect(rect);
-            paint(painter, rect);
-        }
-    };
-    CatFieldWindows::Services w;
-    w.pointer = &watch;
-    w.ownWindow = &ownWindow;
-    w.settings = &h.settings;
-    w.now = mediaTime;
-    w.screens = [] { return std::vector<QRect>{screen}; };
-    CatFieldWindows windows(w);
-    CatRandom random{7};
-    CatHerd::Services c;
-    c.model = model.get();
-    c.settings = &h.settings;
-    c.wallClock = &h.time;
-    c.scheduler = &h.time;
-    c.alarm = &alarm;
-    c.mediaTime = mediaTime;
-    c.uptime = mediaTime;
-    c.fields = &windows;
-    c.windows = &desktop;
-    c.power = &h.power;
-    c.random = &random;
-    c.screens = [] { return std::vector<CatHerd::Screen>{{screenPoints, screenPoints}}; };
-    c.pointer = [&pointer] { return pointer; };
-    c.fromQt = [](const QRectF& r) {
-        return QRectF(r.x(), screen.height() - r.y() - r.height(), r.width(), r.height());
-    };
-    c.reduceMotion = [] { return false; };
-    c.tileFrame = [](const QString&) { return std::optional(QRectF(100, 450, 240, 80)); };
-    c.whyNoTile = [](const QString&) { return QStringLiteral("fine"); };
-    c.iconFrame = [] { return std::optional<QRectF>(); };
-    c.whyNoIcon = [] { return QStringLiteral("none"); };
-    c.makeRig = [&](Cat& cat) -> std::unique_ptr<CatRig> {
-        CatLayerRig::Services r;
-        r.now = mediaTime;
-        r.reduceMotion = [] { return false; };
-        r.backing = 1;
-        r.pictures = &pictures;
-        return std::make_unique<CatLayerRig>(&cat, r);
-    };
-    CatHerd herd(std::move(c));
-    windows.setHerd(&herd);
-    herd.sync();
-    // Out of its tile and seated by the pointer, the windows' own frames painted as they come.
-    for (int i = 0; i < 200; ++i) {
-        h.time.advance(0.05);
-        for (const auto& panel : windows.panels()) {
-            if (panel->framesRunning() || panel->frameRequested())
-                panel->frame();
-        }
-    }
-    ASSERT_EQ(herd.catsOut().size(), 1u);
-    Cat* cat = herd.catsOut().front();
-    ASSERT_FALSE(cat->plan() || cat->target());
+    OneWaitingSession world;
+    HerdOnWindows run;
+    run.start(world);
+    Cat* cat = run.seatedCat(world);
+    ASSERT_TRUE(cat) << "no cat seated by the pointer";
+    const QImage& kept = run.kept;
     ASSERT_FALSE(kept.isNull());
 
     const QImage before = kept;
     bool lookedFor = false;
     bool goingHome = false;
     bool shown = false;
-    code->onFocus = [&](const Session&) {
+    world.code->onFocus = [&](const Session&) {
         lookedFor = true;
         goingHome = cat->isGoingHome();
         shown = kept != before;
@@ -349,6 +317,55 @@ TEST(CatHerdOnWindows, AClickShowsTheCatLeavingBeforeItsSessionIsLookedFor)
     ASSERT_TRUE(lookedFor);
     EXPECT_TRUE(goingHome) << "the cat set off before the look";
     EXPECT_TRUE(shown) << "the display showed it before the look";
+}
+
+// A click on a seated cat sends it home, and the cat walks home on screen while its session's
+// window is still being looked for, however long the look takes: here the walk up the process
+// tree is held until the cat has walked a second. The window comes forward once it is found.
+TEST(CatHerdOnWindows, TheCatWalksHomeWhileItsSessionsWindowIsLookedFor)
+{
+    OneWaitingSession world([](Session& s) {
+        s.host = SessionHost::terminal;
+        s.processID = 700;
+        s.workingDirectory = QStringLiteral("/home/u/proj");
+    });
+    HerdOnWindows run;
+    run.start(world);
+    Cat* cat = run.seatedCat(world);
+    ASSERT_TRUE(cat) << "no cat seated by the pointer";
+
+    // The session runs in a terminal (process 600) whose window is titled after its folder.
+    test::FakeProcessTable processes;
+    processes.processes[600] = {Date{}, 1, true};
+    processes.processes[700] = {Date{}, 600, false};
+    test::HeldProcessTable held(processes);
+    test::FakeWorkspaceForActions workspace;
+    workspace.processes[600] = {QStringLiteral("org.xterm"), {}, {}};
+    test::FakeWindowSystem desktop;
+    desktop.all[1] = {600, QStringLiteral("proj — shell"), false};
+    WindowFocus focus{workspace, desktop, held, world.h.settings, world.h.time};
+    int notFound = 0;
+    const std::function<QString(const Session&)> reveal =
+        revealWithNotice(focus, [&notFound] { ++notFound; });
+    world.code->onFocus = [&reveal](const Session& s) { reveal(s); };
+
+    ASSERT_TRUE(cat->onClick);
+    cat->onClick();
+    ASSERT_TRUE(cat->isGoingHome());
+    ASSERT_TRUE(test::waitUntil([&held] { return held.asked(); }, 3000));
+    const QPointF from = cat->position();
+    const int puts = run.puts;
+    run.run(world, 20);
+    EXPECT_GT(run.puts, puts) << "no frame was put during the look";
+    EXPECT_NE(cat->position(), from) << "the cat stood still during the look";
+    EXPECT_TRUE(desktop.raised.empty()) << "the window came forward before it was found";
+
+    held.release();
+    EXPECT_TRUE(test::pumpUntil([&desktop] { return !desktop.raised.empty(); }));
+    EXPECT_EQ(desktop.raised, std::vector<WindowSystem::Window>{1});
+    EXPECT_EQ(notFound, 0);
+    EXPECT_FALSE(held.askedOnMainThread()) << "the look held the main thread";
+    EXPECT_EQ(held.gaveUp(), 0);
 }
 
 } // namespace

@@ -16,30 +16,8 @@ namespace {
 
 using test::run;
 using test::stop;
+using test::trayIconWindow;
 using test::waitUntil;
-
-int depth(const QString& line)
-{
-    return int(line.indexOf(QRegularExpression(QStringLiteral("\\S"))));
-}
-
-// The X id of our window embedded in trayer's panel, or empty.
-QString trayIconWindow()
-{
-    const QStringList lines =
-        run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")})
-            .split(u'\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (!lines[i].contains(QStringLiteral("(\"panel\" \"trayer\")")))
-            continue;
-        const int panel = depth(lines[i]);
-        for (qsizetype j = i + 1; j < lines.size() && depth(lines[j]) > panel; ++j) {
-            if (lines[j].contains(QStringLiteral("(\"purrlot\" \"Purrlot\")")))
-                return lines[j].trimmed().section(u' ', 0, 0);
-        }
-    }
-    return {};
-}
 
 // Whether a window of ours sits inside trayer's panel: an embedded tray icon.
 bool iconInTray()
@@ -57,21 +35,7 @@ void keys(const QStringList& names)
 
 class TrayOnX : public test::OpenboxSuite {
 protected:
-    void startTrayer()
-    {
-        m_trayer.start(QStringLiteral("trayer"),
-                       {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
-                        QStringLiteral("right"), QStringLiteral("--widthtype"),
-                        QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("100"),
-                        QStringLiteral("--heighttype"), QStringLiteral("pixel"),
-                        QStringLiteral("--height"), QStringLiteral("24")});
-        ASSERT_TRUE(m_trayer.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([] {
-            return run(QStringLiteral("xwininfo"),
-                       {QStringLiteral("-root"), QStringLiteral("-tree")})
-                .contains(QStringLiteral("(\"panel\" \"trayer\")"));
-        })) << "trayer did not come up";
-    }
+    void startTrayer() { ASSERT_TRUE(test::startTrayer(m_trayer)) << "trayer did not come up"; }
 
     void TearDown() override
     {

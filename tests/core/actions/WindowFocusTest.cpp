@@ -3,10 +3,13 @@
 #include "support/FakeProcessTable.h"
 #include "support/FakeServices.h"
 #include "support/FakeWorkspaceForActions.h"
+#include "support/HeldProcessTable.h"
 #include "support/ScopedEnv.h"
 #include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -367,4 +370,99 @@ TEST_F(WindowFocusTest, PermissionGoesToTheWindowSystem)
     EXPECT_FALSE(focus.canRaiseWindows());
     focus.requestPermission();
     EXPECT_EQ(windows.permissionRequests, 1);
+}
+
+// The window is looked for on a thread of its own: the main thread is back at once while the
+// process tree is still being walked, and nothing is touched until the look ends; then the
+// window comes forward on the main thread, as revealSession would bring it. Two reveals end in
+// the order they were asked for.
+TEST_F(WindowFocusTest, RevealLaterLooksOffTheMainThreadAndBringsTheWindowForwardAfter)
+{
+    application(600, QStringLiteral("org.xterm"), 700);
+    application(610, QStringLiteral("org.xterm"), 710);
+    window(1, 600, QStringLiteral("proj — shell"));
+    window(2, 610, QStringLiteral("other — shell"));
+    test::HeldProcessTable held(processes);
+    WindowFocus later{workspace, windows, held, settings, time};
+    Session first = session(SessionHost::terminal);
+    first.processID = 700;
+    Session second = session(SessionHost::terminal, QStringLiteral("/Users/a/other"));
+    second.processID = 710;
+    std::vector<WindowFocus::Revealed> answers;
+    for (const Session& s : {first, second}) {
+        EXPECT_FALSE(later.revealLater(s, [&](const WindowFocus::Revealed& revealed) {
+            answers.push_back(revealed);
+        })) << "no answer at once";
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return held.asked(); }, 3000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.empty());
+    EXPECT_TRUE(windows.untouched());
+
+    held.release();
+    ASSERT_TRUE(test::pumpUntil([&] { return answers.size() == 2; }));
+    EXPECT_FALSE(held.askedOnMainThread());
+    EXPECT_EQ(held.gaveUp(), 0);
+    EXPECT_EQ(answers[0].route, QStringLiteral("raised window for proj"));
+    EXPECT_EQ(answers[1].route, QStringLiteral("raised window for other"));
+    EXPECT_TRUE(answers[0].found && answers[1].found);
+    EXPECT_EQ(windows.raised, (std::vector<WindowSystem::Window>{1, 2}));
+
+    // A session in a multiplexer's pane, which a client's terminal shows: the pane is chosen off
+    // the main thread too, before the terminal comes forward.
+    struct Panes final : TerminalPanes {
+        std::optional<Pane> paneOf(std::int32_t pid) const override
+        {
+            if (pid != 710)
+                return std::nullopt;
+            return Pane{QStringLiteral("tmux"), QStringLiteral("socket"), QStringLiteral("%3"), 611,
+                        800};
+        }
+        bool select(const Pane& pane) override
+        {
+            selected.push_back(pane.id);
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            return true;
+        }
+        std::vector<QString> selected;
+        bool onMainThread = false;
+    } panes;
+    later.setPanes(&panes);
+    processes.processes[800] = {Date{}, 1, false}; // the multiplexer's server
+    processes.processes[710] = {Date{}, 800, false};
+    processes.processes[611] = {Date{}, 610, false}; // its client, in the terminal
+    windows.raised.clear();
+    answers.clear();
+    later.revealLater(second,
+                      [&](const WindowFocus::Revealed& revealed) { answers.push_back(revealed); });
+    ASSERT_TRUE(test::pumpUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0].route, QStringLiteral("selected tmux pane %3; raised window for other"));
+    EXPECT_EQ(panes.selected, std::vector<QString>{QStringLiteral("%3")});
+    EXPECT_FALSE(panes.onMainThread);
+    EXPECT_EQ(windows.raised, std::vector<WindowSystem::Window>{2});
+    later.setPanes(nullptr);
+
+    // No application: said as revealSession says it, and nothing is touched.
+    windows = {};
+    Session nowhere = session(SessionHost::terminal);
+    nowhere.processID = 999;
+    answers.clear();
+    later.revealLater(nowhere,
+                      [&](const WindowFocus::Revealed& revealed) { answers.push_back(revealed); });
+    ASSERT_TRUE(test::pumpUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0].route, QStringLiteral("found no application for terminal"));
+    EXPECT_FALSE(answers[0].found);
+    EXPECT_TRUE(windows.untouched());
+
+    // The Claude app's link, preferred, needs no look: its answer comes at once.
+    handle(QStringLiteral("claude"));
+    Session linked = session(SessionHost::terminal);
+    linked.hostSessionID = QStringLiteral("local_ab-12");
+    bool told = false;
+    const std::optional<WindowFocus::Revealed> atOnce =
+        later.revealLater(linked, [&](const WindowFocus::Revealed&) { told = true; });
+    ASSERT_TRUE(atOnce);
+    EXPECT_EQ(atOnce->route, QStringLiteral("asked Claude to open local_ab-12"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
 }

@@ -139,6 +139,41 @@ protected:
         tiles[id] = QRectF(100, 900 - row * 90, 240, 80);
     }
 
+    // Three waiting sessions, s0 to s2, each with its tile, and a herd that has let their cats
+    // out.
+    void threeCatsOut()
+    {
+        h.settings.set(CatSettings::everyTile, true);
+        std::vector<Session> sessions;
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
+            tileFor(sessions.back().id, i);
+        }
+        show(sessions);
+        makeHerd().sync();
+    }
+
+    // The clock runs until the cats have settled and the herd rests, for 40 s at the most.
+    bool untilResting()
+    {
+        for (int i = 0; i < 800 && !herd->isResting(); ++i)
+            h.time.advance(0.05);
+        return herd->isResting();
+    }
+
+    // The size is changed at rest; the clock runs until the cats walk to their places at that
+    // size, for `steps` frames at the most. Whether they did.
+    bool sizeChangeSeats(CatSize size, int steps)
+    {
+        const QString walk = QStringLiteral("cats walk (now %1, each to its place at that size)")
+                                 .arg(toString(size));
+        const qsizetype before = logged(walk);
+        CatSizes::save(size, h.settings);
+        for (int i = 0; i < steps && logged(walk) == before; ++i)
+            h.time.advance(0.05);
+        return logged(walk) != before;
+    }
+
     QStringList out() const
     {
         QStringList ids;
@@ -386,14 +421,7 @@ TEST_F(CatHerdTest, UnderReducedMotionACatFromTheIconStartsAtTheBottom)
 
 TEST_F(CatHerdTest, ASizeChangeReachesSeatingCatsAndCaches)
 {
-    h.settings.set(CatSettings::everyTile, true);
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
+    threeCatsOut();
     EXPECT_TRUE(forgotten.empty());
     EXPECT_EQ(logged(QStringLiteral("cats: size now")), 0);
 
@@ -416,22 +444,10 @@ TEST_F(CatHerdTest, ASizeChangeReachesSeatingCatsAndCaches)
 // With the pointer still and the clock at rest, a new size seats the cats anew at once.
 TEST_F(CatHerdTest, AtRestASizeChangeSeatsTheCatsAgainWithinASecond)
 {
-    h.settings.set(CatSettings::everyTile, true);
     fields.reportsMoves = true;
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
-    for (int i = 0; i < 800 && !herd->isResting(); ++i)
-        h.time.advance(0.05);
-    ASSERT_TRUE(herd->isResting());
-
-    CatSizes::save(CatSize::large, h.settings);
-    for (int i = 0; i < 20 && logged(QStringLiteral("cats walk (now large")) == 0; ++i)
-        h.time.advance(0.05);
+    threeCatsOut();
+    ASSERT_TRUE(untilResting());
+    EXPECT_TRUE(sizeChangeSeats(CatSize::large, 20));
     EXPECT_EQ(logged(QStringLiteral("cats walk (now large, each to its place at that size)")), 1);
     EXPECT_FALSE(herd->isResting());
 }
@@ -441,31 +457,16 @@ TEST_F(CatHerdTest, AtRestASizeChangeSeatsTheCatsAgainWithinASecond)
 // surely as any.
 TEST_F(CatHerdTest, AtRestEverySizeChangeSeatsTheCatsWhateverTheMomentOfTheClock)
 {
-    h.settings.set(CatSettings::everyTile, true);
     fields.reportsMoves = true;
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
+    threeCatsOut();
     const CatSize sizes[] = {CatSize::large, CatSize::small, CatSize::medium};
     int missed = 0;
     for (int change = 0; change < 60; ++change) {
-        for (int i = 0; i < 800 && !herd->isResting(); ++i)
-            h.time.advance(0.05);
-        ASSERT_TRUE(herd->isResting()) << "change " << change;
+        ASSERT_TRUE(untilResting()) << "change " << change;
         // A little further into the clock's round each time.
         h.time.advance(0.037 * (change % 60));
         const CatSize size = sizes[change % 3];
-        const QString walk = QStringLiteral("cats walk (now %1, each to its place at that size)")
-                                 .arg(toString(size));
-        const qsizetype before = logged(walk);
-        CatSizes::save(size, h.settings);
-        for (int i = 0; i < 40 && logged(walk) == before; ++i)
-            h.time.advance(0.05);
-        if (logged(walk) == before) {
+        if (!sizeChangeSeats(size, 40)) {
             ++missed;
             ADD_FAILURE() << "change " << change << " to " << toString(size).toStdString()
                           << " seated no cat within 2 s";
@@ -676,14 +677,9 @@ TEST_F(CatHerdTest, APlainClickOpensTheSessionAndSendsTheCatHome)
 
 TEST_F(CatHerdTest, SendAllHomeRecordsStaysOnlyForSessionsOnTheBoard)
 {
-    h.settings.set(CatSettings::everyTile, true);
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
+    threeCatsOut();
+    // s2 leaves the board.
+    std::vector<Session> sessions = code->sessions;
     sessions.pop_back();
     show(sessions);
     herd->sendAllHome();
@@ -766,15 +762,8 @@ TEST_F(CatHerdTest, VisibleFrameIsThatOfTheScreenUnderThePoint)
 
 TEST_F(CatHerdTest, WalkingCatsGetObstaclesAndFollowingIsCountedThenReported)
 {
-    h.settings.set(CatSettings::everyTile, true);
     windows.windows = {{QRect(300, 300, 400, 300), false}};
-    std::vector<Session> sessions;
-    for (int i = 0; i < 3; ++i) {
-        sessions.push_back(waiting(QStringLiteral("s%1").arg(i), 100 + i));
-        tileFor(sessions.back().id, i);
-    }
-    show(sessions);
-    makeHerd().sync();
+    threeCatsOut();
     h.time.advance(0.05);
     for (const Cat* cat : herd->catsOut())
         EXPECT_EQ(cat->obstacles().size(), 3u);

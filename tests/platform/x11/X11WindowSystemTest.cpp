@@ -85,6 +85,49 @@ protected:
 
     bool isActive(WindowSystem::Window window) const { return windows.activeWindow() == window; }
 
+    // The program's window focus over this desktop, with a multiplexer's panes.
+    struct Focus {
+        Focus(const test::TempHome& home, X11WindowSystem& windows, TerminalPanes& panes)
+            : settings(home.path() + QStringLiteral("/settings.json")),
+              processes([&windows](std::int32_t pid) { return windows.ownsWindow(pid); }),
+              focus(workspace, windows, processes, settings, scheduler)
+        {
+            focus.setPanes(&panes);
+        }
+
+        Settings settings;
+        LinuxWorkspace workspace;
+        ProcProcessTable processes;
+        QtScheduler scheduler;
+        WindowFocus focus;
+    };
+
+    // The reveal selected the agent's window, 1, of the screen session and brought `terminal`
+    // forward.
+    template <typename Screen>
+    void expectScreenWindowSelected(const WindowFocus::Revealed& revealed,
+                                    WindowSystem::Window terminal, const Screen& screen,
+                                    const char* notInFront)
+    {
+        EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
+        EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected screen pane 1")))
+            << revealed.route.toStdString();
+        EXPECT_TRUE(test::pumpUntil([&] { return isActive(terminal); }, 10000)) << notInFront;
+        EXPECT_TRUE(screen.showsWindow(1)) << "the agent's window is not the current one";
+    }
+
+    // A terminal session of Claude Code whose agent is `agent`, in a folder named nowhere.
+    static Session agentSession(const QString& id, const QString& folder, std::int32_t agent)
+    {
+        Session session;
+        session.providerID = QStringLiteral("claude-code");
+        session.id = id;
+        session.host = SessionHost::terminal;
+        session.workingDirectory = folder;
+        session.processID = agent;
+        return session;
+    }
+
     struct Terminal {
         std::int32_t pid = 0;
         std::int32_t child = 0; // the shell below it, later the sleep
@@ -196,7 +239,8 @@ TEST_F(X11WindowSystemTest, RevealGoesToTheDesktopOfTheTerminal)
 
 // A session in a tmux pane, its window not the current one and another pane active in it, with
 // a client attached from a terminal: the click selects the window and the pane, and brings the
-// client's terminal forward. Without a client the session says it found no terminal.
+// client's terminal forward, the pane looked for off the main thread as the program looks. Without
+// a client the session says it found no terminal.
 TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalForward)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -254,22 +298,18 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalF
     windows.raise(terminals[1].window);
     ASSERT_TRUE(test::pumpUntil([&] { return isActive(terminals[1].window); }, 10000));
 
-    Settings settings(home.path() + QStringLiteral("/settings.json"));
-    LinuxWorkspace workspace;
-    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
-    QtScheduler scheduler;
     TmuxPanes panes;
-    WindowFocus focus(workspace, windows, processes, settings, scheduler);
-    focus.setPanes(&panes);
+    Focus desktop(home, windows, panes);
+    WindowFocus& focus = desktop.focus;
+    const Session session = agentSession(QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc"),
+                                         QStringLiteral("/home/someone/gamma-proj"), agent);
 
-    Session session;
-    session.providerID = QStringLiteral("claude-code");
-    session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
-    session.host = SessionHost::terminal;
-    session.workingDirectory = QStringLiteral("/home/someone/gamma-proj");
-    session.processID = agent;
-
-    const WindowFocus::Revealed revealed = focus.revealSession(session);
+    // As the program reveals it: looked for on the thread of the looks, brought forward here.
+    std::optional<WindowFocus::Revealed> later;
+    EXPECT_FALSE(focus.revealLater(
+        session, [&later](const WindowFocus::Revealed& answer) { later = answer; }));
+    ASSERT_TRUE(test::pumpUntil([&] { return later.has_value(); }, 10000)) << "no answer";
+    const WindowFocus::Revealed revealed = *later;
     EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
     EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected tmux pane ") + agentPane))
         << revealed.route.toStdString();
@@ -288,45 +328,90 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheTmuxPaneAndBringsTheClientsTerminalF
     EXPECT_EQ(alone.route, QStringLiteral("found no terminal attached to tmux pane ") + agentPane);
 }
 
-// A session in a GNU screen window: the window is selected and the terminal of the attached
-// client comes forward; with no client attached, the reveal says it found nothing.
-TEST_F(X11WindowSystemTest, RevealSelectsTheScreenWindowAndBringsTheClientsTerminalForward)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("STY"));
-    env.remove(QStringLiteral("WINDOW"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    // The sessions' folder in the test's home, private as screen wants it.
-    const QString folder = home.path() + QStringLiteral("/screen");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("SCREENDIR"), folder);
-    auto screen = [&](QStringList arguments) {
+namespace {
+
+// The GNU screen session "work" of a test, its sockets in a private folder of the test's home,
+// asked with screen's own command line; it is quit when the test ends.
+class ScreenSession {
+public:
+    explicit ScreenSession(const test::TempHome& home) : m_home(home)
+    {
+        env.remove(QStringLiteral("STY"));
+        env.remove(QStringLiteral("WINDOW"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        // The sessions' folder in the test's home, private as screen wants it.
+        const QString folder = home.path() + QStringLiteral("/screen");
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("SCREENDIR"), folder);
+    }
+    ~ScreenSession() { ask({QStringLiteral("-X"), QStringLiteral("quit")}); }
+    ScreenSession(const ScreenSession&) = delete;
+    ScreenSession& operator=(const ScreenSession&) = delete;
+
+    // Runs screen with these arguments; its output.
+    QString run(const QStringList& arguments) const
+    {
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("screen"), arguments);
         EXPECT_TRUE(process.waitForFinished(5000)) << arguments.join(u' ').toStdString();
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    };
-    const QStringList session{QStringLiteral("-S"), QStringLiteral("work")};
-    struct Quit {
-        std::function<void()> quit;
-        ~Quit() { quit(); }
-    } quit{[&] { screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("quit")}); }};
+    }
+    // The same, of the session "work".
+    QString ask(const QStringList& arguments) const
+    {
+        return run(QStringList{QStringLiteral("-S"), QStringLiteral("work")} + arguments);
+    }
+    bool isUp() const
+    {
+        return test::pumpUntil(
+            [this] { return run({QStringLiteral("-ls")}).contains(QStringLiteral(".work")); },
+            10000);
+    }
+    // A window "agent" whose shell runs the agent below it, as Claude Code runs: its pid, or
+    // 0 when it did not start.
+    std::int32_t startAgent() const
+    {
+        const QString agentFile = m_home.path() + QStringLiteral("/agent.pid");
+        ask({QStringLiteral("-X"), QStringLiteral("screen"), QStringLiteral("-t"),
+             QStringLiteral("agent"), QStringLiteral("sh"), QStringLiteral("-c"),
+             QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
+        if (!test::pumpUntil([&] { return !m_home.read(agentFile).trimmed().isEmpty(); }, 10000))
+            return 0;
+        return m_home.read(agentFile).trimmed().toInt();
+    }
+    // Whether the session's current window comes to be window `number`.
+    bool showsWindow(int number) const
+    {
+        return test::pumpUntil(
+            [&] {
+                return ask({QStringLiteral("-Q"), QStringLiteral("number")})
+                    .startsWith(QString::number(number) + u' ');
+            },
+            5000);
+    }
 
-    const QString agentFile = home.path() + QStringLiteral("/agent.pid");
-    screen({QStringLiteral("-dmS"), QStringLiteral("work"), QStringLiteral("-t"),
-            QStringLiteral("first"), QStringLiteral("sleep"), QStringLiteral("300")});
-    ASSERT_TRUE(test::pumpUntil(
-        [&] { return screen({QStringLiteral("-ls")}).contains(QStringLiteral(".work")); }, 10000));
-    // The agent runs below the window's shell, as Claude Code does.
-    screen(session +
-           QStringList{QStringLiteral("-X"), QStringLiteral("screen"), QStringLiteral("-t"),
-                       QStringLiteral("agent"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
-    ASSERT_TRUE(test::pumpUntil([&] { return !home.read(agentFile).trimmed().isEmpty(); }, 10000));
-    const std::int32_t agent = home.read(agentFile).trimmed().toInt();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+private:
+    const test::TempHome& m_home;
+};
+
+} // namespace
+
+// A session in a GNU screen window: the window is selected and the terminal of the attached
+// client comes forward; with no client attached, the reveal says it found nothing.
+TEST_F(X11WindowSystemTest, RevealSelectsTheScreenWindowAndBringsTheClientsTerminalForward)
+{
+    ScreenSession screen(home);
+    const QProcessEnvironment& env = screen.env;
+    screen.run({QStringLiteral("-dmS"), QStringLiteral("work"), QStringLiteral("-t"),
+                QStringLiteral("first"), QStringLiteral("sleep"), QStringLiteral("300")});
+    ASSERT_TRUE(screen.isUp());
+    const std::int32_t agent = screen.startAgent();
+    ASSERT_NE(agent, 0);
 
     QProcess* client =
         start(env, QStringLiteral("xterm"),
@@ -345,45 +430,18 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheScreenWindowAndBringsTheClientsTermi
     windows.raise(terminals[1].window);
     ASSERT_TRUE(test::pumpUntil([&] { return isActive(terminals[1].window); }, 10000));
     // The user is in the first window; a window is selected for the displays attached.
-    screen(session +
-           QStringList{QStringLiteral("-X"), QStringLiteral("select"), QStringLiteral("0")});
-    ASSERT_TRUE(test::pumpUntil(
-        [&] {
-            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
-                .startsWith(QStringLiteral("0 "));
-        },
-        5000));
+    screen.ask({QStringLiteral("-X"), QStringLiteral("select"), QStringLiteral("0")});
+    ASSERT_TRUE(screen.showsWindow(0));
 
-    Settings settings(home.path() + QStringLiteral("/settings.json"));
-    LinuxWorkspace workspace;
-    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
-    QtScheduler scheduler;
-    WindowFocus focus(workspace, windows, processes, settings, scheduler);
-    focus.setPanes(&panes);
-
-    Session shown;
-    shown.providerID = QStringLiteral("claude-code");
-    shown.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abd");
-    shown.host = SessionHost::terminal;
-    shown.workingDirectory = QStringLiteral("/home/someone/delta-proj");
-    shown.processID = agent;
-
-    const WindowFocus::Revealed revealed = focus.revealSession(shown);
-    EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
-    EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected screen pane 1")))
-        << revealed.route.toStdString();
-    EXPECT_TRUE(test::pumpUntil([&] { return isActive(clientWindow); }, 10000))
-        << "the client's terminal is not in front";
-    EXPECT_TRUE(test::pumpUntil(
-        [&] {
-            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
-                .startsWith(QStringLiteral("1 "));
-        },
-        5000))
-        << "the agent's window is not the current one";
+    Focus desktop(home, windows, panes);
+    WindowFocus& focus = desktop.focus;
+    const Session shown = agentSession(QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abd"),
+                                       QStringLiteral("/home/someone/delta-proj"), agent);
+    expectScreenWindowSelected(focus.revealSession(shown), clientWindow, screen,
+                               "the client's terminal is not in front");
 
     // The client goes; the window stays, and nothing shows it.
-    screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("detach")});
+    screen.ask({QStringLiteral("-X"), QStringLiteral("detach")});
     ASSERT_TRUE(test::pumpUntil(
         [&] {
             const std::optional<TerminalPanes::Pane> pane = panes.paneOf(agent);
@@ -429,27 +487,8 @@ long long typedAt(const QString& terminal)
 // that display's terminal forward, not the terminal screen was started from.
 TEST_F(X11WindowSystemTest, RevealSelectsTheWindowOfAScreenStartedInATerminal)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("STY"));
-    env.remove(QStringLiteral("WINDOW"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    const QString folder = home.path() + QStringLiteral("/screen");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    env.insert(QStringLiteral("SCREENDIR"), folder);
-    auto screen = [&](QStringList arguments) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral("screen"), arguments);
-        EXPECT_TRUE(process.waitForFinished(5000)) << arguments.join(u' ').toStdString();
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-    };
-    const QStringList session{QStringLiteral("-S"), QStringLiteral("work")};
-    struct Quit {
-        std::function<void()> quit;
-        ~Quit() { quit(); }
-    } quit{[&] { screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("quit")}); }};
+    ScreenSession screen(home);
+    const QProcessEnvironment& env = screen.env;
 
     // The user starts screen in a terminal.
     QProcess* first = start(env, QStringLiteral("xterm"),
@@ -458,15 +497,9 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheWindowOfAScreenStartedInATerminal)
                              QStringLiteral("work"), QStringLiteral("-t"), QStringLiteral("first"),
                              QStringLiteral("sleep"), QStringLiteral("300")});
     const std::int32_t firstTerminal = std::int32_t(first->processId());
-    ASSERT_TRUE(test::pumpUntil(
-        [&] { return screen({QStringLiteral("-ls")}).contains(QStringLiteral(".work")); }, 10000));
-    const QString agentFile = home.path() + QStringLiteral("/agent.pid");
-    screen(session +
-           QStringList{QStringLiteral("-X"), QStringLiteral("screen"), QStringLiteral("-t"),
-                       QStringLiteral("agent"), QStringLiteral("sh"), QStringLiteral("-c"),
-                       QStringLiteral("sleep 300 & echo $! > '%1'; wait").arg(agentFile)});
-    ASSERT_TRUE(test::pumpUntil([&] { return !home.read(agentFile).trimmed().isEmpty(); }, 10000));
-    const std::int32_t agent = home.read(agentFile).trimmed().toInt();
+    ASSERT_TRUE(screen.isUp());
+    const std::int32_t agent = screen.startAgent();
+    ASSERT_NE(agent, 0);
 
     // A second terminal shows the same session, and the user types there last.
     QProcess* second = start(env, QStringLiteral("xterm"),
@@ -488,9 +521,8 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheWindowOfAScreenStartedInATerminal)
     const WindowSystem::Window secondWindow = windows.windows(secondTerminal).front();
     // Both displays on the first window.
     for (const Display* display : {&*firstDisplay, &*secondDisplay})
-        screen(session + QStringList{QStringLiteral("-X"), QStringLiteral("at"),
-                                     display->terminal + u'%', QStringLiteral("select"),
-                                     QStringLiteral("0")});
+        screen.ask({QStringLiteral("-X"), QStringLiteral("at"), display->terminal + u'%',
+                    QStringLiteral("select"), QStringLiteral("0")});
     // The terminal's access time is kept to some seconds: typed at until it is the later one.
     windows.raise(secondWindow);
     ASSERT_TRUE(test::pumpUntil([&] { return isActive(secondWindow); }, 10000));
@@ -502,40 +534,14 @@ TEST_F(X11WindowSystemTest, RevealSelectsTheWindowOfAScreenStartedInATerminal)
         20000));
     windows.raise(terminals[1].window);
     ASSERT_TRUE(test::pumpUntil([&] { return isActive(terminals[1].window); }, 10000));
-    ASSERT_TRUE(test::pumpUntil(
-        [&] {
-            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
-                .startsWith(QStringLiteral("0 "));
-        },
-        5000));
+    ASSERT_TRUE(screen.showsWindow(0));
 
-    Settings settings(home.path() + QStringLiteral("/settings.json"));
-    LinuxWorkspace workspace;
-    ProcProcessTable processes([this](std::int32_t pid) { return windows.ownsWindow(pid); });
-    QtScheduler scheduler;
     ScreenPanes panes;
-    WindowFocus focus(workspace, windows, processes, settings, scheduler);
-    focus.setPanes(&panes);
-    Session shown;
-    shown.providerID = QStringLiteral("claude-code");
-    shown.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abe");
-    shown.host = SessionHost::terminal;
-    shown.workingDirectory = QStringLiteral("/home/someone/epsilon-proj");
-    shown.processID = agent;
-
-    const WindowFocus::Revealed revealed = focus.revealSession(shown);
-    EXPECT_TRUE(revealed.found) << revealed.route.toStdString();
-    EXPECT_TRUE(revealed.route.startsWith(QStringLiteral("selected screen pane 1")))
-        << revealed.route.toStdString();
-    EXPECT_TRUE(test::pumpUntil([&] { return isActive(secondWindow); }, 10000))
-        << "the terminal used last is not in front";
-    EXPECT_TRUE(test::pumpUntil(
-        [&] {
-            return screen(session + QStringList{QStringLiteral("-Q"), QStringLiteral("number")})
-                .startsWith(QStringLiteral("1 "));
-        },
-        5000))
-        << "the agent's window is not the current one";
+    Focus desktop(home, windows, panes);
+    const Session shown = agentSession(QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abe"),
+                                       QStringLiteral("/home/someone/epsilon-proj"), agent);
+    expectScreenWindowSelected(desktop.focus.revealSession(shown), secondWindow, screen,
+                               "the terminal used last is not in front");
 }
 
 TEST(X11WindowSystemWithoutDisplay, AnswersNothing)
