@@ -1,5 +1,6 @@
 # cmake -DPREFIX=<prefix> -P Uninstall.cmake: removes what `make install` put under the prefix
-# (under $DESTDIR, when set) and nothing else; the folders stay, as other programs share them.
+# (under $DESTDIR, when set) and nothing else; the folders stay, as other programs share them,
+# but for the program's own one.
 cmake_minimum_required(VERSION 3.25)
 if(NOT PREFIX)
   message(FATAL_ERROR "no PREFIX given")
@@ -10,6 +11,16 @@ foreach(file IN LISTS PURRLOT_INSTALLED_FILES)
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")
     file(REMOVE "${path}")
     message(STATUS "Removed: ${path}")
+  endif()
+endforeach()
+foreach(folder IN LISTS PURRLOT_INSTALLED_FOLDERS)
+  set(path "$ENV{DESTDIR}${PREFIX}/${folder}")
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    # rmdir takes only an empty folder: anything someone put there stays, and the folder too.
+    execute_process(COMMAND rmdir -- "${path}" RESULT_VARIABLE failed ERROR_QUIET)
+    if(NOT failed)
+      message(STATUS "Removed: ${path}")
+    endif()
   endif()
 endforeach()
 

@@ -30,6 +30,7 @@
 #include "core/shell/Updates.h"
 #include "core/system/OwnWindow.h"
 #include "platform/linux/ProcProcessTable.h"
+#include "platform/linux/ProgramFile.h"
 #include "platform/linux/SocketProgramInstance.h"
 #include "platform/x11/QtAnnouncer.h"
 #include "platform/xdg/XdgLoginItem.h"
@@ -142,7 +143,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     m_activation = std::make_unique<ProgramActivation>(*this);
     m_updates = std::make_unique<Updates>(Updates::buildFeed(), *m_settings, *m_activation);
 
-    const QString program = QCoreApplication::applicationFilePath();
+    const QString program = ProgramFile::started();
     auto loginItem = std::make_unique<XdgLoginItem>(m_paths.configHome, program);
     // Switched on from a build folder and then installed: the login start moves to the
     // installed program, which outlives a cleaned or moved build.

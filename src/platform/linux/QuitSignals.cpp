@@ -1,9 +1,9 @@
 #include "platform/linux/QuitSignals.h"
 
 #include "core/base/PurrlotLog.h"
+#include "platform/linux/Launcher.h"
 
 #include <QCoreApplication>
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,7 +15,7 @@ namespace purrlot {
 
 namespace {
 
-constexpr std::array<int, 2> quitSignals{SIGTERM, SIGINT};
+using Launcher::quitSignals;
 
 // Read by the handler, so a lock-free atomic rather than anything it would have to lock.
 std::atomic<int> writeEnd{-1};
@@ -42,6 +42,18 @@ void restoreDefaults()
         ::signal(signal, SIG_DFL);
 }
 
+// The launcher holds the signals back until the handlers are set; one that came meanwhile
+// arrives now. Every path out of catchEarly lets them through, handled or not, and so does the
+// program started without the launcher: nothing we start inherits them held back.
+void letThrough()
+{
+    sigset_t quits;
+    sigemptyset(&quits);
+    for (const int signal : quitSignals)
+        sigaddset(&quits, signal);
+    ::sigprocmask(SIG_UNBLOCK, &quits, nullptr);
+}
+
 void closePipe()
 {
     const int fd = writeEnd.exchange(-1);
@@ -60,6 +72,7 @@ bool QuitSignals::catchEarly()
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
         PurrlotLog::note(QStringLiteral("signals: no pipe, SIGTERM and SIGINT end at once"));
+        letThrough();
         return false;
     }
     earlyReadEnd = ends[0];
@@ -75,9 +88,11 @@ bool QuitSignals::catchEarly()
             restoreDefaults();
             closePipe();
             PurrlotLog::note(QStringLiteral("signals: no handler, SIGTERM and SIGINT end at once"));
+            letThrough();
             return false;
         }
     }
+    letThrough();
     return true;
 }
 

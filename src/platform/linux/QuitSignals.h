@@ -14,7 +14,8 @@ namespace purrlot {
 //
 // The handlers can be set before anything else starts (catchEarly, first thing in main()): a
 // signal that comes while the program is still starting waits in the pipe, and the watcher made
-// once the application object exists quits with it as with a later one.
+// once the application object exists quits with it as with a later one. A signal that came
+// before main(), while the launcher held it back (Launcher.h), arrives once they are set.
 class QuitSignals : public QObject {
     Q_OBJECT
 
@@ -22,8 +23,9 @@ public:
     explicit QuitSignals(QObject* parent = nullptr);
     ~QuitSignals() override;
 
-    // Sets the handlers and their pipe now, for the watcher made later to take over; false
-    // when they could not be set up (the signals then end the program at once, as before).
+    // Sets the handlers and their pipe now, for the watcher made later to take over, then lets
+    // the signals through; false when they could not be set up (the signals then end the
+    // program at once, as before).
     static bool catchEarly();
 
     // False when the pipe or a handler could not be set up; the signals then end the program

@@ -1,6 +1,7 @@
 #include "core/board/StatePalette.h"
 #include "core/model/DemoSessions.h"
 #include "core/shell/MainMenuLayout.h"
+#include "platform/xdg/XdgLoginItem.h"
 #include "support/TempHome.h"
 #include "support/XDesktop.h"
 
@@ -463,6 +464,11 @@ TEST_F(BoardOnX, TheSettingsWindowOpensOnItsLastTabAndWritesWhatItShows)
     const QString entry = m_home.path() + QStringLiteral("/.config/autostart/purrlot.desktop");
     click(461, 196);
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(entry); })) << "no autostart entry";
+    // It starts the program as the user did, through the launcher, not the file it handed over to.
+    EXPECT_TRUE(QString::fromUtf8(m_home.read(entry))
+                    .contains(QStringLiteral("\nExec=") +
+                              XdgLoginItem::execArgument(QStringLiteral(PURRLOT_BINARY)) + u'\n'))
+        << m_home.read(entry).toStdString();
     click(461, 196);
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(entry); }));
 

@@ -18,7 +18,7 @@ const QStringList iconSizes = {QStringLiteral("16"),  QStringLiteral("22"), QStr
 
 QStringList installedFiles()
 {
-    QStringList files{QStringLiteral("bin/purrlot"),
+    QStringList files{QStringLiteral("bin/purrlot"), QStringLiteral("libexec/purrlot/purrlot"),
                       QStringLiteral("share/applications/purrlot.desktop")};
     for (const QString& size : iconSizes)
         files << QStringLiteral("share/icons/hicolor/%1x%1/apps/purrlot.png").arg(size);
@@ -92,12 +92,17 @@ TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesEx
     EXPECT_EQ(test::filesBelow(prefix), expected);
 
     const QString program = prefix + QStringLiteral("/bin/purrlot");
-    EXPECT_TRUE(QFileInfo(program).isExecutable());
-    // A desktop program's size: the debugging information stays in the build folder.
-    const QStringList sections = sectionsOf(program);
-    EXPECT_TRUE(sections.contains(QStringLiteral(".text"))) << sections.join(u' ').toStdString();
-    EXPECT_FALSE(sections.join(u' ').contains(QStringLiteral(".debug")))
-        << sections.join(u' ').toStdString();
+    // The launcher a user starts and the program it hands over to.
+    for (const QString& file : {program, prefix + QStringLiteral("/libexec/purrlot/purrlot")}) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(QFileInfo(file).isExecutable());
+        // A desktop program's size: the debugging information stays in the build folder.
+        const QStringList sections = sectionsOf(file);
+        EXPECT_TRUE(sections.contains(QStringLiteral(".text")))
+            << sections.join(u' ').toStdString();
+        EXPECT_FALSE(sections.join(u' ').contains(QStringLiteral(".debug")))
+            << sections.join(u' ').toStdString();
+    }
     const QString entry = prefix + QStringLiteral("/share/applications/purrlot.desktop");
     EXPECT_EQ(validate(entry), QString());
     EXPECT_EQ(execOf(entry), XdgLoginItem::execArgument(program));
@@ -111,6 +116,9 @@ TEST(Install, PutsTheProgramItsEntryAndItsIconsUnderThePrefixAndUninstallTakesEx
     QStringList left(std::begin(others), std::end(others));
     left.sort();
     EXPECT_EQ(test::filesBelow(prefix), left);
+    // The program's own folder goes with it; the shared ones stay.
+    EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("/libexec/purrlot")));
+    EXPECT_TRUE(QFileInfo::exists(prefix + QStringLiteral("/bin")));
     // A second uninstall finds nothing to do and says no error.
     EXPECT_TRUE(run.uninstall(prefix)) << run.output.toStdString();
 }

@@ -10,8 +10,9 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QLineF>
-#include <QThread>
 #include <QScopeGuard>
+#include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -344,6 +345,65 @@ TEST_F(AppDelegateOnX, AQuitAtTheFirstMomentEndsAsAnyQuit)
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << "ended by the signal itself";
         EXPECT_EQ(program.exitCode(), 0);
     }
+}
+
+// A quit moments after the program is started, while its libraries are still loading and no
+// code of its own has run, ends it as any later quit does: an exit of 0, not the signal's
+// default action, and no socket of its own left in the runtime folder. The moments count from
+// the exec's success. Sooner than these, on a busy machine, the process may not yet have run an
+// instruction when the signal comes, and the kernel ends it then whatever the program would do.
+TEST_F(AppDelegateOnX, AQuitMomentsAfterTheStartEndsAsAnyQuit)
+{
+    const QDir runtime(m_home.path() + QStringLiteral("/.run"));
+    for (const int afterMs : {10, 20, 40}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << afterMs << " ms, round " << round);
+            QProcess program;
+            start(program, false);
+            QElapsedTimer since;
+            since.start();
+            QThread::usleep(std::max<qint64>(0, afterMs * 1000 - since.nsecsElapsed() / 1000));
+            const qint64 sentAfterUs = since.nsecsElapsed() / 1000;
+            ::kill(pid_t(program.processId()), SIGTERM);
+            ASSERT_TRUE(program.waitForFinished(20000));
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit)
+                << "ended by the signal itself, sent " << sentAfterUs << " us after the start";
+            EXPECT_EQ(program.exitCode(), 0);
+            EXPECT_EQ(runtime.entryList({QStringLiteral("purrlot-*.sock")}, QDir::System),
+                      QStringList());
+        }
+    }
+}
+
+// Once it runs, the program holds no quit signal back, in any of its threads (what it starts,
+// an editor or a terminal, inherits the mask of the thread that starts it), and it runs as the
+// process a user looks for by name.
+TEST_F(AppDelegateOnX, OnceRunningNoQuitSignalIsHeldBack)
+{
+    startProgram();
+    const QString process = QStringLiteral("/proc/%1").arg(m_program.processId());
+    EXPECT_EQ(m_home.read(process + QStringLiteral("/comm")), QByteArray("purrlot\n"));
+    const QStringList threads =
+        QDir(process + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_FALSE(threads.isEmpty());
+    const quint64 quits = (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGINT - 1));
+    for (const QString& thread : threads) {
+        const QByteArray status =
+            m_home.read(process + QStringLiteral("/task/") + thread + QStringLiteral("/status"));
+        const qsizetype at = status.indexOf("\nSigBlk:");
+        ASSERT_GE(at, 0) << status.toStdString();
+        bool ok = false;
+        const quint64 blocked = status.mid(at + 8, status.indexOf('\n', at + 1) - at - 8)
+                                    .trimmed()
+                                    .toULongLong(&ok, 16);
+        ASSERT_TRUE(ok) << status.toStdString();
+        EXPECT_EQ(blocked & quits, 0u) << "thread " << thread.toStdString();
+    }
+    // And a quit now ends it as any other.
+    ::kill(pid_t(m_program.processId()), SIGTERM);
+    ASSERT_TRUE(m_program.waitForFinished(20000));
+    EXPECT_EQ(m_program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program.exitCode(), 0);
 }
 
 // Started where there is no display to show on, the program says so on the terminal and ends
