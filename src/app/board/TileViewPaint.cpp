@@ -100,6 +100,7 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
             cache.end();
             *ink = inkOf(*image);
         }
+        m_overInkRegion = ratio == 1 ? ImageInk::region(m_over) : QRegion();
         m_stillDirty = false;
     }
     const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
@@ -133,12 +134,17 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
     // set to. The parts are apart, so layer by layer every pixel is blended in the same order
     // as part by part. Each image only where it holds pixels: the rest would blend nothing.
     if (ratio == 1 && painter.transform().type() <= QTransform::TxTranslate) {
-        const auto drawImage = [&](const QImage& image, const QRect& ink) {
+        const auto drawImage = [&](const QImage& image, const QRect& ink,
+                                   const QRegion* exactInk = nullptr) {
             const QRect inked = ink.translated(inkAt);
             for (const QRect& part : region) {
                 const QRect where = part & inked;
-                if (!where.isEmpty())
-                    painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
+                if (where.isEmpty())
+                    continue;
+                const QRect source = where.translated(-inkAt);
+                if (exactInk && !exactInk->intersects(source))
+                    continue;
+                painter.drawImage(where.topLeft(), image, source);
             }
         };
         drawImage(m_still, m_stillInk);
@@ -150,17 +156,35 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
             // Dots drawn from sprites lie in their rectangle: one clip of the region's part
             // of it holds them, and a region that misses it paints none.
             const QRect dotsBox = shown.liftScale == 1 ? markRect(shown) : rect();
-            if (region.intersects(dotsBox)) {
-                painter.setClipRegion(region.intersected(dotsBox));
-                if (shown.liftScale == 1)
+            // A clip of one rect lets Qt blend the sprites straight from their rows: the
+            // region's part of the dots' rectangle is most often one rect, cut from the
+            // region's rects rather than from the region as a whole.
+            if (shown.liftScale == 1) {
+                QRect within;
+                int parts = 0;
+                for (const QRect& part : region) {
+                    const QRect where = part & dotsBox;
+                    if (!where.isEmpty() && ++parts == 1)
+                        within = where;
+                }
+                if (parts == 1) {
+                    painter.setClipRect(within);
                     TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
-                else
-                    paintDots();
+                    painter.setClipping(false);
+                } else if (parts > 1) {
+                    painter.setClipRegion(region.intersected(dotsBox));
+                    TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
+                    painter.setClipping(false);
+                }
+            } else if (region.intersects(dotsBox)) {
+                painter.setClipRegion(region.intersected(dotsBox));
+                paintDots();
                 painter.setClipping(false);
             }
         }
         painter.setOpacity(1);
-        drawImage(m_over, m_overInk);
+        // The border leaves the card's inside empty: a part there blends nothing of it.
+        drawImage(m_over, m_overInk, &m_overInkRegion);
         return;
     }
     // Otherwise rect by rect, each image clipped to its part.
