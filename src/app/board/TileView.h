@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QRegion>
 #include <QWidget>
 #include <optional>
 
@@ -180,6 +181,9 @@ private:
     QRect m_stillInk;
     QRect m_overInk;
     QRect m_stripeInk;
+    // Where the over image holds pixels, exactly: its border leaves the card's inside empty,
+    // where the dots are; kept only where an image pixel is a device pixel.
+    QRegion m_overInkRegion;
     bool m_stillDirty = true;
     QPointF m_stillAt; // where the card lay in the images
     TileStage* m_stage = nullptr;

@@ -100,6 +100,7 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
             cache.end();
             *ink = inkOf(*image);
         }
+        m_overInkRegion = ratio == 1 ? ImageInk::region(m_over) : QRegion();
         m_stillDirty = false;
     }
     const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
@@ -127,40 +128,63 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
         TilePaint::paintStateMark(painter, mark, *frame, dots);
         painter.restore();
     };
-    // Where one image pixel is one device pixel, each part of an image is drawn as a source
-    // rectangle that lies inside the region, so needs no clip of its own: a clip is the
-    // painter's whole clip (the frame's region, many rects) cut again, for every rect it is
-    // set to. The parts are apart, so layer by layer every pixel is blended in the same order
-    // as part by part. Each image only where it holds pixels: the rest would blend nothing.
+    // Where one image pixel is one device pixel, part by part, each image only where it holds
+    // pixels (the rest would blend nothing). Under the frame's region alone (many rects) Qt
+    // blends every image span by span; under a clip of one rect it blends straight from the
+    // image's rows, which pays for setting the clip (the frame's region cut to the rect) once
+    // a part has two things to draw. A part with one is drawn as a source rectangle that lies
+    // inside the region, with no clip of its own. The parts are apart, so every pixel is
+    // blended in the same order as in one paint of the whole tile.
     if (ratio == 1 && painter.transform().type() <= QTransform::TxTranslate) {
-        const auto drawImage = [&](const QImage& image, const QRect& ink) {
-            const QRect inked = ink.translated(inkAt);
-            for (const QRect& part : region) {
-                const QRect where = part & inked;
-                if (!where.isEmpty())
+        const QRect stillAt = m_stillInk.translated(inkAt);
+        const QRect stripeAt = m_stripeInk.translated(inkAt);
+        const QRect overAt = m_overInk.translated(inkAt);
+        // Dots drawn from sprites lie in their rectangle; a lifted tile's scaled dots anywhere.
+        const QRect dotsBox = !dotsMove ? QRect() : shown.liftScale == 1 ? markRect(shown) : rect();
+        const double stripeOpacity = shown.contentOpacity * stripe;
+        for (const QRect& part : region) {
+            const QRect still = part & stillAt;
+            const QRect stripePart = part & stripeAt;
+            // The border leaves the card's inside, where the dots are, empty.
+            QRect over = part & overAt;
+            if (!over.isEmpty() && !m_overInkRegion.intersects(over.translated(-inkAt)))
+                over = QRect();
+            const QRect dotsPart = part & dotsBox;
+            const int draws = !still.isEmpty() + !stripePart.isEmpty() + !over.isEmpty() +
+                              (dotsPart.isEmpty() ? 0 : 3);
+            if (draws == 0)
+                continue;
+            const bool clipped = draws >= 2;
+            if (clipped)
+                painter.setClipRect(part);
+            const auto drawImage = [&](const QImage& image, const QRect& where) {
+                if (where.isEmpty())
+                    return;
+                if (clipped)
+                    painter.drawImage(inkAt, image);
+                else
                     painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
-            }
-        };
-        drawImage(m_still, m_stillInk);
-        // The moving layer as paintLayer draws it, from the stripe's image.
-        painter.setOpacity(shown.contentOpacity * stripe);
-        drawImage(m_stripe, m_stripeInk);
-        painter.setOpacity(shown.contentOpacity);
-        if (dotsMove) {
-            // Dots drawn from sprites lie in their rectangle: one clip of the region's part
-            // of it holds them, and a region that misses it paints none.
-            const QRect dotsBox = shown.liftScale == 1 ? markRect(shown) : rect();
-            if (region.intersects(dotsBox)) {
-                painter.setClipRegion(region.intersected(dotsBox));
+            };
+            drawImage(m_still, still);
+            // The moving layer as paintLayer draws it, from the stripe's image.
+            painter.setOpacity(stripeOpacity);
+            drawImage(m_stripe, stripePart);
+            painter.setOpacity(shown.contentOpacity);
+            if (!dotsPart.isEmpty()) {
+                if (dotsPart != part)
+                    painter.setClipRect(dotsPart);
                 if (shown.liftScale == 1)
                     TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
                 else
                     paintDots();
-                painter.setClipping(false);
+                if (dotsPart != part && !over.isEmpty())
+                    painter.setClipRect(part);
             }
+            painter.setOpacity(1);
+            drawImage(m_over, over);
+            if (clipped || !dotsPart.isEmpty())
+                painter.setClipping(false);
         }
-        painter.setOpacity(1);
-        drawImage(m_over, m_overInk);
         return;
     }
     // Otherwise rect by rect, each image clipped to its part.

@@ -1,9 +1,13 @@
 #include "app/board/TilePaint.h"
 
+#include "app/board/ImageInk.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace purrlot;
 
@@ -81,4 +85,50 @@ TEST(TilePaint, TypingDotsFromPicturesMatchTheDrawnDots)
             }
         }
     }
+}
+
+// An image's ink as a region holds every pixel that would change what it is blended over, and
+// no other: a frame skips an image where the region misses its part.
+TEST(TilePaint, AnImagesInkRegionHoldsExactlyItsPixelsThatBlend)
+{
+    const auto image = [](const std::function<void(QPainter&)>& draw) {
+        QImage picture(QSize(70, 50), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+        painter.end();
+        return picture;
+    };
+    const QImage pictures[] = {
+        image([](QPainter&) {}),
+        image([](QPainter& p) { p.fillRect(QRect(0, 0, 70, 50), QColor(10, 20, 30)); }),
+        // A card's border with a pin, as the layer over the dots has them.
+        image([](QPainter& p) {
+            p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+            p.drawRoundedRect(QRectF(8.5, 6.5, 52.3, 38.2), 9.5, 9.5);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(240, 200, 20));
+            p.drawEllipse(QPointF(52.4, 36.7), 2.6, 2.6);
+        }),
+        image([](QPainter& p) {
+            p.setPen(QColor(200, 200, 200, 180));
+            p.drawText(QRectF(2, 2, 66, 46), Qt::TextWordWrap, QStringLiteral("task 7 · 3m ago"));
+        }),
+    };
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        const QImage& picture = pictures[i];
+        const QRegion ink = ImageInk::region(picture);
+        int wrong = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const bool blends = reinterpret_cast<const QRgb*>(picture.constScanLine(y))[x] != 0;
+                wrong += ink.contains(QPoint(x, y)) != blends;
+            }
+        EXPECT_EQ(wrong, 0) << "picture " << i;
+    }
+    EXPECT_TRUE(ImageInk::region(pictures[0]).isEmpty());
+    EXPECT_EQ(ImageInk::region(pictures[1]), QRegion(0, 0, 70, 50));
+    // The border leaves the card's inside out.
+    EXPECT_FALSE(ImageInk::region(pictures[2]).intersects(QRect(15, 12, 30, 20)));
 }
