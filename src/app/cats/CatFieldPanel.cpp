@@ -334,7 +334,7 @@ void CatFieldPanel::frame()
         // The shape first: the pixels are shown where it lets them be.
         if (reshape)
             updateMask();
-        putPixels(simplified(std::move(dirty)));
+        putPixels(simplified(std::move(dirty)), here);
         return;
     }
     if (!m_translucent && reshape)
@@ -420,11 +420,11 @@ void CatFieldPanel::forgetKept(Picture& picture)
     picture.kept.clear();
 }
 
-void CatFieldPanel::putPixels(const QRegion& region)
+void CatFieldPanel::putPixels(const QRegion& region, const std::vector<Cat*>& here)
 {
     m_fields.ownWindow()->putPixels(windowHandle(),
                                     std::vector<QRect>(region.begin(), region.end()),
-                                    [shown = shownPictures()](QPainter& painter, QRect rect) {
+                                    [shown = shownPictures(here)](QPainter& painter, QRect rect) {
                                         paintPictures(painter, rect, shown);
                                     });
 }
@@ -451,8 +451,14 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
             QImage(pixels + QSize(pictureSlack, pictureSlack), QImage::Format_ARGB32_Premultiplied);
         picture.image.setDevicePixelRatio(ratio);
     }
-    for (int y = 0; y < pixels.height(); ++y)
-        std::memset(picture.image.scanLine(y), 0, std::size_t(pixels.width()) * 4);
+    {
+        // Row by row through the pixels, which the image hands out once: asking it for each
+        // row checks each time whether it is shared.
+        uchar* bits = picture.image.bits();
+        const qsizetype stride = picture.image.bytesPerLine();
+        for (int y = 0; y < pixels.height(); ++y)
+            std::memset(bits + y * stride, 0, std::size_t(pixels.width()) * 4);
+    }
     {
         QPainter painter(&picture.image);
         painter.translate(-rect.topLeft());
@@ -529,9 +535,9 @@ void CatFieldPanel::paintEvent(QPaintEvent* event)
         paintPictures(painter, rect, shown);
 }
 
-std::vector<const CatFieldPanel::Picture*> CatFieldPanel::shownPictures() const
+std::vector<const CatFieldPanel::Picture*>
+CatFieldPanel::shownPictures(const std::vector<Cat*>& here) const
 {
-    const std::vector<Cat*> here = catsHere();
     std::vector<const Picture*> shown;
     shown.reserve(here.size());
     for (const Cat* cat : here) {

@@ -101,7 +101,7 @@ private:
     void openMenu(Cat& cat, QPoint global);
     void updateMask();
     // Puts what `region` shows now into the pixels the display keeps for the window.
-    void putPixels(const QRegion& region);
+    void putPixels(const QRegion& region, const std::vector<Cat*>& here);
 
     CatFieldWindows& m_fields;
     QRect m_screen;
@@ -176,7 +176,9 @@ private:
     void forgetKept(Picture& picture);
     void paintPicture(Picture& picture, const CatLayerRig& rig, const CatRigTimeline::Shown& shown);
     // The pictures of the cats on this window, in the order they are painted.
-    std::vector<const Picture*> shownPictures() const;
+    std::vector<const Picture*> shownPictures() const { return shownPictures(catsHere()); }
+    // The same for the cats on this window, as `catsHere` gives them.
+    std::vector<const Picture*> shownPictures(const std::vector<Cat*>& here) const;
     // Paints those of `shown` that meet `rect`, strip by strip.
     static void paintPictures(QPainter& painter, QRect rect,
                               const std::vector<const Picture*>& shown);

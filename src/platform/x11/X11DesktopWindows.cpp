@@ -133,7 +133,9 @@ void discard(xcb_connection_t* c, const Asked& a)
 
 std::vector<DesktopWindows::Window> X11DesktopWindows::stacking() const
 {
-    xcb_connection_t* c = X11Window::connection();
+    // Asked on a connection of this thread's own: on Qt's, Qt's reader thread would read the
+    // answers and wake this one.
+    xcb_connection_t* c = X11Window::questions();
     const xcb_window_t root = c ? X11Window::rootWindow(c) : xcb_window_t(XCB_NONE);
     if (root == XCB_NONE)
         return {};

@@ -67,9 +67,10 @@ void X11PointerWatch::refresh()
 PointerWatch::State X11PointerWatch::ask() const
 {
     State state;
-    // Asked on Qt's connection: a reply awaited on the watching one could leave raw events
-    // read but unseen until the next ones arrive.
-    xcb_connection_t* c = X11Window::connection();
+    // Not on the watching connection: a reply awaited there could leave raw events read but
+    // unseen until the next ones arrive. Nor on Qt's, whose reader thread would read the
+    // answer and wake this one.
+    xcb_connection_t* c = X11Window::questions();
     if (!c) {
         state.position = QCursor::pos();
         return state;

@@ -32,6 +32,29 @@ xcb_connection_t* connection()
     return known;
 }
 
+xcb_connection_t* questions()
+{
+    // On Qt's connection each answer would be read by Qt's reader thread, which then wakes
+    // this one: two threads woken for every question, many times a second while cats follow
+    // the pointer.
+    static QPointer<QGuiApplication> openedFor;
+    static xcb_connection_t* own = nullptr;
+    xcb_connection_t* qt = connection();
+    if (!qt)
+        return nullptr;
+    if (openedFor.data() != qGuiApp) {
+        if (own)
+            xcb_disconnect(own);
+        own = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(own)) {
+            xcb_disconnect(own);
+            own = nullptr;
+        }
+        openedFor = qGuiApp;
+    }
+    return own ? own : qt;
+}
+
 std::uint32_t rootWindow(xcb_connection_t* c)
 {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));

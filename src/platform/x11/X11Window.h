@@ -18,6 +18,11 @@ namespace X11Window {
 
 // Qt's own connection to the X server; none on any other platform.
 xcb_connection_t* connection();
+// A connection of the main thread's own to the same server, for questions it waits on the
+// answer to and whose answer any connection gives alike (where the pointer is, how the
+// windows stack): it selects no events, and no other thread reads it. Qt's own when no other
+// can be opened; none where Qt has none. Main thread only.
+xcb_connection_t* questions();
 // The root window of the connection's first screen; XCB_NONE (0) when it has none.
 std::uint32_t rootWindow(xcb_connection_t* c);
 // The server's atom for the name; XCB_ATOM_NONE (0) when it does not answer.
