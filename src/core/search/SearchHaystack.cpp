@@ -391,8 +391,18 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
 bool SearchHaystack::operator==(const SearchHaystack& other) const
 {
     if (m_present != other.m_present || m_asciiStarts != other.m_asciiStarts ||
-        m_firstPairs != other.m_firstPairs || m_outside != other.m_outside ||
-        m_firstPrompt != other.m_firstPrompt || m_lastPrompt != other.m_lastPrompt)
+        m_firstPairs != other.m_firstPairs)
+        return false;
+    if (m_outside != other.m_outside) {
+        // The same texts, a prompt read where it lies in one and copied in the other: only
+        // the fields themselves tell.
+        for (const SearchField f : SearchFields::allCases) {
+            if (field(f) != other.field(f))
+                return false;
+        }
+        return true;
+    }
+    if (m_firstPrompt != other.m_firstPrompt || m_lastPrompt != other.m_lastPrompt)
         return false;
     if (!m_block || !other.m_block)
         return m_block == other.m_block;

@@ -265,6 +265,12 @@ TEST(SearchEntry, PromptsReadFromTheirPackedTextsMatchAndShowAsCopiedOnes)
                                                     .firstPrompt = packed,
                                                     .lastPrompt = packed});
         EXPECT_EQ(read.title, copied.title) << prompt;
+        EXPECT_EQ(read, copied) << prompt; // equal texts, however held
+        EXPECT_NE(read.haystack, SearchEntry::make({.session = session("s"),
+                                                    .firstPrompt = packed,
+                                                    .lastPrompt = QStringLiteral("other")})
+                                     .haystack)
+            << prompt;
         EXPECT_EQ(read.firstPrompt, text) << prompt;
         EXPECT_EQ(read.lastPrompt, text) << prompt;
         for (SearchField field : {SearchField::firstPrompt, SearchField::lastPrompt})
