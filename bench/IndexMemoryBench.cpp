@@ -13,7 +13,10 @@
 // (open - before) per transcript, in bytes. `idleMerges`: the merges of 30 s of the idle open
 // panel's refreshes (-1: a tree that does not count them), and `idleCPU` the processor time
 // they took, in ms. `readPerDisk`: the bytes the read
-// had from read calls (rchar) over the transcripts' bytes on disk.
+// had from read calls (rchar) over the transcripts' bytes on disk. `heapPerSession_B`: the
+// heap the open index holds per transcript (the C library's count of bytes in use, before
+// the heap's own overhead and free room), for telling the parts apart from how the heap
+// lays them out.
 //
 //   bench_IndexMemory [--benchmark_filter=/30000]
 //   bash bench/index-memory.sh BUILD_A BUILD_B   (both builds in turns, same run)
@@ -35,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <condition_variable>
 #include <ctime>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,6 +125,17 @@ double processorSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The bytes the C library's heap has handed out and not been given back, in all arenas.
+double heapInUse()
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd);
+#else
+    return -1;
+#endif
+}
+
 // This process's resident memory, in MB.
 double residentMB()
 {
@@ -144,6 +159,8 @@ struct Figures {
     double reread = 0;
     double entries = 0;
     double readBytes = 0;
+    double heapBefore = 0;
+    double heapOpen = 0;
 };
 
 // In the child: builds the index and measures.
@@ -152,6 +169,7 @@ Figures measure(const Home& home)
     Figures f;
     HeapPolicy::keepFreedMemory();
     f.before = residentMB();
+    f.heapBefore = heapInUse();
     SessionIndex::Collaborators c;
     c.history = std::make_shared<ClaudeCodeHistory>(home.paths.home);
     const SystemClock clock;
@@ -186,6 +204,7 @@ Figures measure(const Home& home)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     f.entries = double(held ? held->size() : 0);
     f.open = residentMB();
+    f.heapOpen = heapInUse();
 
     // Thirty seconds of the idle open panel: a snapshot every five seconds, unchanged but for
     // its moment, as the model sends them.
@@ -270,6 +289,7 @@ void BM_IndexMemory(benchmark::State& state)
     state.counters["entries"] = f.entries;
     state.counters["readPerDisk"] = f.readBytes / home.bytes;
     state.counters["perSession_B"] = (f.open - f.before) * 1024 * 1024 / count;
+    state.counters["heapPerSession_B"] = (f.heapOpen - f.heapBefore) / count;
     if (f.entries != count)
         state.SkipWithError("the index did not hold every transcript");
 }

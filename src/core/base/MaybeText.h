@@ -67,6 +67,13 @@ public:
     }
     ~MaybeText() { release(); }
 
+    // The Latin-1 bytes of a text held packed, read where they lie; empty when the text is
+    // held otherwise. Valid while a MaybeText holds the text.
+    QLatin1StringView packedBytes() const
+    {
+        return isPacked() ? latin1() : QLatin1StringView();
+    }
+
     explicit operator bool() const { return m_held != none; }
     bool has_value() const { return m_held != none; }
     QString operator*() const { return text(); }

@@ -104,7 +104,7 @@ SearchEntry SearchEntry::make(SearchEntry e)
     slot(SearchField::branch) = folded(e.branch);
     slot(SearchField::firstPrompt) = folded(e.firstPrompt);
     slot(SearchField::lastPrompt) = folded(e.lastPrompt);
-    e.haystack = SearchHaystack(fields);
+    e.haystack = SearchHaystack(fields, e.firstPrompt, e.lastPrompt);
     return e;
 }
 

@@ -1,8 +1,11 @@
 #include "core/search/SearchHaystack.h"
 
+#include "core/search/SearchMatcher.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace purrlot {
@@ -11,11 +14,11 @@ namespace {
 
 constexpr unsigned fieldCount = 8;
 constexpr std::size_t lengthIndex = 0;
-constexpr std::size_t countIndex = 1;
+constexpr std::size_t byteCountIndex = 1;
 constexpr std::size_t distinctIndex = 2;
 constexpr std::size_t widthIndex = 3; // the bytes of each offset: 1, 2 or 4
 constexpr std::size_t prefixIndex = 4;
-constexpr std::size_t boundCount = 2 * (fieldCount + 1);
+constexpr std::size_t boundCount = fieldCount + 1;
 
 std::uint32_t packed(std::span<const std::uint8_t> bytes)
 {
@@ -36,10 +39,103 @@ std::uint32_t prefixAt(const std::vector<std::uint8_t>& bytes, std::size_t from)
     return word;
 }
 
+// The scalar whose UTF-8 begins at `at`, which lies before `end`; the bytes are whole scalars,
+// as a folded text holds them.
+char32_t scalarAt(const std::uint8_t* at, const std::uint8_t* end)
+{
+    const std::uint8_t lead = *at;
+    if (lead < 0x80)
+        return lead;
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (static_cast<std::size_t>(end - at) < length)
+        return 0xFFFD;
+    char32_t scalar = lead & (0x7Fu >> length);
+    for (std::size_t j = 1; j < length; ++j)
+        scalar = (scalar << 6) | (at[j] & 0x3Fu);
+    return scalar;
+}
+
+bool isWordByte(std::uint8_t byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') ||
+           (byte >= 'A' && byte <= 'Z');
+}
+
+// Whether a word of the field [begin, end) starts at `at`: its scalar is a word character
+// and the one before it, in the same field, is not; as FoldedText places its starts.
+bool startsWord(const std::uint8_t* begin, const std::uint8_t* end, const std::uint8_t* at)
+{
+    if (*at < 0x80 ? !isWordByte(*at) : !SearchMatcher::isWordCharacter(scalarAt(at, end)))
+        return false;
+    if (at == begin)
+        return true;
+    const std::uint8_t* before = at - 1;
+    if (*before < 0x80)
+        return !isWordByte(*before);
+    while (before > begin && (*before & 0xC0u) == 0x80)
+        --before;
+    return !SearchMatcher::isWordCharacter(scalarAt(before, at));
+}
+
+std::uint8_t lower(std::uint8_t byte)
+{
+    return byte >= 'A' && byte <= 'Z' ? static_cast<std::uint8_t>(byte | 0x20u) : byte;
+}
+
+// Whether the folded text is the packed text's bytes in lower case, all ASCII.
+bool foldsToItself(const FoldedText& folded, const MaybeText& text)
+{
+    const QLatin1StringView packed = text.packedBytes();
+    if (packed.isEmpty() || std::size_t(packed.size()) != folded.bytes.size())
+        return false;
+    for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(packed.data()[i]);
+        if (byte >= 0x80 || lower(byte) != folded.bytes[i])
+            return false;
+    }
+    return true;
+}
+
+// The word-prefix test on ASCII text that folds to its lower case, read as it is.
+bool outsideHasPrefix(QLatin1StringView text, std::span<const std::uint8_t> term)
+{
+    const std::size_t n = term.size();
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    const std::uint8_t* end = begin + text.size();
+    if (static_cast<std::size_t>(end - begin) < n)
+        return false;
+    const std::uint8_t first = term[0];
+    for (const std::uint8_t* at = begin; at <= end - n; ++at) {
+        if (lower(*at) != first)
+            continue;
+        if (std::equal(term.begin() + 1, term.end(), at + 1,
+                       [](std::uint8_t t, std::uint8_t b) { return t == lower(b); }) &&
+            startsWord(begin, end, at))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields)
+    : SearchHaystack(fields, MaybeText(), MaybeText())
 {
+}
+
+SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields,
+                               const MaybeText& firstPrompt, const MaybeText& lastPrompt)
+{
+    for (const auto& [field, text, held] :
+         {std::tuple(SearchField::firstPrompt, &firstPrompt, &m_firstPrompt),
+          std::tuple(SearchField::lastPrompt, &lastPrompt, &m_lastPrompt)}) {
+        const std::optional<FoldedText>& f = fields[index(field)];
+        if (f && foldsToItself(*f, *text)) {
+            m_outside |= static_cast<std::uint8_t>(1u << index(field));
+            *held = *text;
+        }
+    }
+    const auto isOutside = [this](unsigned k) { return ((m_outside >> k) & 1u) != 0; };
     // Offsets are 32-bit: a field that would carry the block past that is left out, so
     // absurdly long texts cost their own field and never corrupt the others.
     constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max();
@@ -51,14 +147,22 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         if (!f)
             continue;
         const std::size_t moreCount = count + f->starts.size();
-        const std::size_t moreBytes = byteCount + f->bytes.size();
-        if (moreBytes >= limit ||
-            prefixIndex + boundCount + 2 * moreCount + moreBytes / 4 + 1 >= limit)
+        const std::size_t moreBytes = byteCount + (isOutside(k) ? 0 : f->bytes.size());
+        if (moreBytes >= limit || prefixIndex + boundCount + moreCount + moreBytes / 4 + 1 >= limit)
             continue;
         kept[k] = true;
         count = moreCount;
         byteCount = moreBytes;
     }
+    // A prompt left out is read from nowhere.
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!kept[k])
+            m_outside &= static_cast<std::uint8_t>(~(1u << k));
+    }
+    if (!isOutside(index(SearchField::firstPrompt)))
+        m_firstPrompt.reset();
+    if (!isOutside(index(SearchField::lastPrompt)))
+        m_lastPrompt.reset();
     // Every word start's first four bytes, each once, in the order they first occur: a list
     // that lays entries out for searching copies these, as a word repeated within an entry
     // (common in prompts) decides nothing its first occurrence does not, and a search stops
@@ -90,27 +194,21 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     const std::size_t width = byteCount <= std::numeric_limits<std::uint8_t>::max()    ? 1
                               : byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2
                                                                                        : 4;
-    const std::size_t offsetWords = ((boundCount + count) * width + 3) / 4;
+    const std::size_t offsetWords = (boundCount * width + 3) / 4;
     const std::size_t length = prefixIndex + distinct.size() + offsetWords + (byteCount + 3) / 4;
     Block block = Block::ofLength(length);
     std::int32_t* words = block.words();
     words[lengthIndex] = static_cast<std::int32_t>(length);
-    words[countIndex] = static_cast<std::int32_t>(count);
+    words[byteCountIndex] = static_cast<std::int32_t>(byteCount);
     words[distinctIndex] = static_cast<std::int32_t>(distinct.size());
     words[widthIndex] = static_cast<std::int32_t>(width);
     if (!distinct.empty())
         std::memcpy(words + prefixIndex, distinct.data(), distinct.size() * sizeof(std::uint32_t));
-    std::vector<std::uint32_t> offsets; // the starts' bounds, the bytes' bounds, the starts
-    offsets.resize(boundCount + count);
-    std::uint32_t* startsBy = offsets.data();
-    std::uint32_t* bytesBy = startsBy + fieldCount + 1;
-    std::uint32_t* start = bytesBy + fieldCount + 1;
+    std::array<std::uint32_t, boundCount> bytesBy{}; // the bytes' bounds
     auto* area = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size() + offsetWords);
 
-    std::uint32_t at = 0;
     std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
-        startsBy[k] = at;
         bytesBy[k] = offset;
         const std::optional<FoldedText>& f = fields[k];
         if (!kept[k])
@@ -119,29 +217,28 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const std::size_t size = f->bytes.size();
         for (const std::int32_t s : f->starts) {
             const auto from = static_cast<std::size_t>(s);
-            start[at] = offset + static_cast<std::uint32_t>(s);
-            ++at;
             const std::uint8_t first = f->bytes[from];
             if (first < 0x80)
                 m_asciiStarts[first >> 6] |= std::uint64_t{1} << (first & 63u);
             if (from + 1 < size)
                 m_firstPairs |= std::uint64_t{1} << pairBit(first, f->bytes[from + 1]);
         }
+        if (isOutside(k))
+            continue;
         if (size > 0)
             std::memcpy(area + offset, f->bytes.data(), size);
         offset += static_cast<std::uint32_t>(size);
     }
-    startsBy[fieldCount] = at;
     bytesBy[fieldCount] = offset;
     auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size());
     if (width == 4) {
-        std::memcpy(offsetArea, offsets.data(), offsets.size() * 4);
+        std::memcpy(offsetArea, bytesBy.data(), bytesBy.size() * 4);
     } else if (width == 1) {
-        for (std::size_t i = 0; i < offsets.size(); ++i)
-            offsetArea[i] = static_cast<std::uint8_t>(offsets[i]);
+        for (std::size_t i = 0; i < bytesBy.size(); ++i)
+            offsetArea[i] = static_cast<std::uint8_t>(bytesBy[i]);
     } else {
-        for (std::size_t i = 0; i < offsets.size(); ++i) {
-            const auto narrow = static_cast<std::uint16_t>(offsets[i]);
+        for (std::size_t i = 0; i < bytesBy.size(); ++i) {
+            const auto narrow = static_cast<std::uint16_t>(bytesBy[i]);
             std::memcpy(offsetArea + 2 * i, &narrow, 2);
         }
     }
@@ -155,13 +252,12 @@ const std::uint32_t* SearchHaystack::prefixes() const
 
 template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs() const
 {
-    const std::size_t count = static_cast<std::size_t>(startCount());
     const auto* at = reinterpret_cast<const Offset*>(m_block.get() + prefixIndex +
                                                      m_block[distinctIndex]);
     const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + prefixIndex +
                                                              m_block[distinctIndex]) +
-                       ((boundCount + count) * sizeof(Offset) + 3) / 4 * 4;
-    return {at, at + fieldCount + 1, at + boundCount, area};
+                       (boundCount * sizeof(Offset) + 3) / 4 * 4;
+    return {at, area};
 }
 
 template <typename Use> decltype(auto) SearchHaystack::withOffsets(Use&& use) const
@@ -197,27 +293,44 @@ bool SearchHaystack::anyDistinctPrefix(std::span<const std::uint8_t> term) const
     return false;
 }
 
-bool SearchHaystack::scan(std::uint32_t from, std::uint32_t to,
-                          std::span<const std::uint8_t> term) const
+bool SearchHaystack::scan(unsigned from, unsigned to, std::span<const std::uint8_t> term) const
 {
-    // Each start is tested where its field's bytes lie: the term must fit before the field
-    // ends, so a match never runs on into the next field's text.
+    // Each field is searched on its own: the term must fit before the field ends, so a match
+    // never runs on into the next field's text. The places that hold the term's first byte
+    // are found by memchr; only where the rest follows is the start of a word looked for.
     return withOffsets([&](const auto o) {
         const std::size_t n = term.size();
         const std::uint8_t first = term[0];
-        auto k = static_cast<std::size_t>(
-            std::upper_bound(o.startsBy, o.startsBy + fieldCount, from) - o.startsBy - 1);
-        for (std::uint32_t i = from; i < to; ++i) {
-            while (i >= o.startsBy[k + 1])
-                ++k;
-            const std::size_t s = o.starts[i];
-            if (o.bytes[s] != first || o.bytesBy[k + 1] - s < n)
+        for (unsigned k = from; k < to; ++k) {
+            if (const MaybeText* text = outside(k)) {
+                if (outsideHasPrefix(text->packedBytes(), term))
+                    return true;
                 continue;
-            if (std::equal(term.begin() + 1, term.end(), o.bytes + s + 1))
-                return true;
+            }
+            const std::uint8_t* begin = o.bytes + o.bytesBy[k];
+            const std::uint8_t* end = o.bytes + o.bytesBy[k + 1];
+            if (static_cast<std::size_t>(end - begin) < n)
+                continue;
+            const std::uint8_t* last = end - n; // the last place the term fits
+            for (const std::uint8_t* at = begin; at <= last; ++at) {
+                at = static_cast<const std::uint8_t*>(
+                    std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
+                if (!at)
+                    break;
+                if (std::equal(term.begin() + 1, term.end(), at + 1) &&
+                    startsWord(begin, end, at))
+                    return true;
+            }
         }
         return false;
     });
+}
+
+const MaybeText* SearchHaystack::outside(unsigned k) const
+{
+    if (!((m_outside >> k) & 1u))
+        return nullptr;
+    return k == index(SearchField::firstPrompt) ? &m_firstPrompt : &m_lastPrompt;
 }
 
 bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> term) const
@@ -229,10 +342,7 @@ bool SearchHaystack::hasPrefix(SearchField field, std::span<const std::uint8_t> 
     if (!mayStartWith(term))
         return false;
     const unsigned k = index(field);
-    const auto [from, to] = withOffsets([k](const auto o) {
-        return std::pair<std::uint32_t, std::uint32_t>(o.startsBy[k], o.startsBy[k + 1]);
-    });
-    return scan(from, to, term);
+    return scan(k, k + 1, term);
 }
 
 bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
@@ -246,7 +356,7 @@ bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
     // Each distinct first four bytes once: this alone decides a term of up to four bytes.
     if (!anyDistinctPrefix(term))
         return false;
-    return term.size() <= 4 || scan(0, static_cast<std::uint32_t>(startCount()), term);
+    return term.size() <= 4 || scan(0, fieldCount, term);
 }
 
 std::optional<FoldedText> SearchHaystack::field(SearchField field) const
@@ -255,11 +365,25 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
         return std::nullopt;
     const unsigned k = index(field);
     FoldedText out;
+    if (const MaybeText* text = outside(k)) {
+        const QLatin1StringView packed = text->packedBytes();
+        const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
+        const std::uint8_t* end = begin + packed.size();
+        for (const std::uint8_t* at = begin; at < end; ++at) {
+            out.bytes.push_back(lower(*at));
+            if (startsWord(begin, end, at))
+                out.starts.push_back(static_cast<std::int32_t>(at - begin));
+        }
+        return out;
+    }
     withOffsets([&](const auto o) {
-        const std::uint32_t begin = o.bytesBy[k];
-        out.bytes.assign(o.bytes + begin, o.bytes + o.bytesBy[k + 1]);
-        for (std::uint32_t i = o.startsBy[k]; i < o.startsBy[k + 1]; ++i)
-            out.starts.push_back(static_cast<std::int32_t>(o.starts[i] - begin));
+        const std::uint8_t* begin = o.bytes + o.bytesBy[k];
+        const std::uint8_t* end = o.bytes + o.bytesBy[k + 1];
+        out.bytes.assign(begin, end);
+        for (const std::uint8_t* at = begin; at < end; ++at) {
+            if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
+                out.starts.push_back(static_cast<std::int32_t>(at - begin));
+        }
     });
     return out;
 }
@@ -268,6 +392,17 @@ bool SearchHaystack::operator==(const SearchHaystack& other) const
 {
     if (m_present != other.m_present || m_asciiStarts != other.m_asciiStarts ||
         m_firstPairs != other.m_firstPairs)
+        return false;
+    if (m_outside != other.m_outside) {
+        // The same texts, a prompt read where it lies in one and copied in the other: only
+        // the fields themselves tell.
+        for (const SearchField f : SearchFields::allCases) {
+            if (field(f) != other.field(f))
+                return false;
+        }
+        return true;
+    }
+    if (m_firstPrompt != other.m_firstPrompt || m_lastPrompt != other.m_lastPrompt)
         return false;
     if (!m_block || !other.m_block)
         return m_block == other.m_block;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/MaybeText.h"
 #include "core/search/FoldedText.h"
 #include "core/search/SearchField.h"
 
@@ -18,11 +19,22 @@ namespace purrlot {
 // block so that a search reads a few dense cache lines per entry instead of two allocations
 // per field. The first four bytes of the word starts are stored each once, so a term of up to
 // four bytes is decided without reading the text itself; a small summary of the bytes that
-// begin words refuses most terms that match nothing without reading the block at all.
+// begin words refuses most terms that match nothing without reading the block at all. Where
+// the words start is not kept: a longer term, rarer, finds them in the bytes it reads anyway,
+// and over a long history the offsets cost two bytes a word of every prompt.
+//
+// A prompt whose text is kept as ASCII bytes anyway (MaybeText::packed) is not copied: its
+// folded text is those bytes in lower case, which a longer term is compared with where they
+// lie. Over a long history the prompts are most of the folded text.
 class SearchHaystack {
 public:
     SearchHaystack() = default;
     explicit SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields);
+    // The same, with the two prompts' texts the fields were folded from: a prompt is read
+    // from its text rather than copied where that text is packed ASCII that folds to itself
+    // in lower case.
+    SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields,
+                   const MaybeText& firstPrompt, const MaybeText& lastPrompt);
 
     bool has(SearchField field) const { return (m_present >> index(field)) & 1u; }
 
@@ -71,17 +83,16 @@ private:
     {
         return static_cast<unsigned>(SearchFields::rawValue(field));
     }
-    // Tests the starts [from, to) of the block against the term, which is not empty.
-    bool scan(std::uint32_t from, std::uint32_t to, std::span<const std::uint8_t> term) const;
+    // Tests the word starts of the fields [from, to) against the term, which is not empty.
+    bool scan(unsigned from, unsigned to, std::span<const std::uint8_t> term) const;
+    // The prompt text field `k` is read from, when it is read from one; else nothing.
+    const MaybeText* outside(unsigned k) const;
     // Whether some word starts with the term's first (up to) four bytes.
     bool anyDistinctPrefix(std::span<const std::uint8_t> term) const;
-    std::int32_t startCount() const { return m_block[1]; }
     const std::uint32_t* prefixes() const; // the distinct ones
     // Where the block's offsets and bytes lie, for offsets of one width.
     template <typename Offset> struct Offsets {
-        const Offset* startsBy; // where each field's starts begin, nine values
-        const Offset* bytesBy;  // where each field's bytes begin, nine values
-        const Offset* starts;   // each start's offset into the bytes
+        const Offset* bytesBy; // where each field's bytes begin, nine values
         const std::uint8_t* bytes;
     };
     template <typename Offset> Offsets<Offset> offsetsAs() const;
@@ -93,6 +104,7 @@ private:
     std::array<std::uint64_t, 2> m_asciiStarts{};
     std::uint64_t m_firstPairs = 0;
     std::uint8_t m_present = 0;
+    std::uint8_t m_outside = 0; // the fields read from the prompts' own texts
     // Shared by every copy of the haystack, with its count of holders in a word before it
     // rather than in a control block of its own and a second pointer to that.
     class Block {
@@ -142,16 +154,18 @@ private:
 
         std::int32_t* m_words = nullptr;
     };
-    // [0]: the block's length in words; [1]: the number of starts S; [2]: the number D of
+    // [0]: the block's length in words; [1]: the number of bytes; [2]: the number D of
     // distinct first four bytes of the starts (0xFF past a field's end: never a byte of
     // UTF-8); [3]: the width of an offset, 1 byte when the texts have no more than 255 bytes,
     // 2 when they have no more than 65,535, else 4; then the D prefixes, in the order they first
-    // occur, first because a test of a short term reads them alone; then, as offsets of that width,
-    // where each field's starts begin (nine values, the last their end), where each field's bytes
-    // begin (nine values) and each start's offset into the bytes, padded to a word; then the bytes,
-    // four to a word. A longer term is finished on the bytes at each start, so the block keeps no
-    // prefix per start.
+    // occur, first because a test of a short term reads them alone; then, as offsets of that
+    // width, where each field's bytes begin (nine values, the last their end), padded to a word;
+    // then the bytes, four to a word. A longer term is finished on the bytes, at each place
+    // where they hold its first byte and a word starts.
     Block m_block;
+    // The first and the last prompt, where they are read from their texts.
+    MaybeText m_firstPrompt;
+    MaybeText m_lastPrompt;
 };
 
 } // namespace purrlot

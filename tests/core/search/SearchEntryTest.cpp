@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 using namespace purrlot;
 
 void PrintTo(const QString& text, std::ostream* out)
@@ -181,18 +185,33 @@ TEST(SearchEntry, FolderName)
 
 TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
 {
-    const char* texts[] = {"ab", "cd", "", "--x y", "Café au lait", "😀go", "a", "foo_bar"};
-    const char* terms[] = {"a",  "ab", "abc", "abcd", "c",   "cd", "x",     "y",  "x y", "cafe",
-                           "au", "l",  "go",  "g",    "bar", "fo", "z",     "d",  "b",   "lorem",
-                           "lo", "ta", "tail", "tails", "ipsum"};
-    // The same fields, and with one long enough that the block's offsets no longer fit one
+    // Fields in ASCII, and fields whose words begin and end beside characters beyond it:
+    // letters, marks, punctuation, symbols and ideographs.
+    const std::vector<std::array<const char*, 8>> textSets = {
+        {"ab", "cd", "", "--x y", "Café au lait", "😀go", "a", "foo_bar"},
+        {"naïve—Grüße", "日本語のテキスト", "", "“quoted” word", "x→y", "ＦＵＬＬ width",
+         "e\u0301cole über", "Ελλάδα, σήμερα"},
+    };
+    const char* terms[] = {"a",      "ab",   "abc",   "abcd",   "c",      "cd",    "x",
+                           "y",      "x y",  "cafe",  "au",     "l",      "go",    "g",
+                           "bar",    "fo",   "z",     "d",      "b",      "lorem", "lo",
+                           "ta",     "tail", "tails", "ipsum",  "naive",  "grusse", "gr",
+                           "日本",   "テキ", "quoted", "quo",   "word",   "full",  "width",
+                           "ecole",  "ec",   "uber",  "ελλαδα", "σημερα", "σ",     "—"};
+    // Each set, and with one field long enough that the block's offsets no longer fit one
     // byte (the words after it lie past 255), or two (past 65,535).
-    for (const int lorems : {0, 50, 12000}) {
+    std::vector<std::pair<const std::array<const char*, 8>*, int>> cases;
+    for (const auto& texts : textSets) {
+        for (const int lorems : {0, 50, 12000})
+            cases.emplace_back(&texts, lorems);
+    }
+    int matched = 0;
+    for (const auto& [texts, lorems] : cases) {
         const QString width = QStringLiteral(" (%1 lorems)").arg(lorems);
         std::array<std::optional<FoldedText>, 8> fields;
         for (std::size_t k = 0; k < 8; ++k) {
             if (k != 2) // one field absent
-                fields[k] = FoldedText(QString::fromUtf8(texts[k]));
+                fields[k] = FoldedText(QString::fromUtf8((*texts)[k]));
         }
         if (lorems > 0)
             fields[4] =
@@ -211,9 +230,72 @@ TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
             }
             // "abcd" runs from one field into the next and matches neither.
             EXPECT_EQ(packed.anyHasPrefix(b), any) << term << width.toStdString();
+            matched += any ? 1 : 0;
         }
         EXPECT_TRUE(packed.anyHasPrefix({}));
     }
+    EXPECT_GT(matched, 100) << "the terms are meant to match in every set";
     EXPECT_FALSE(SearchHaystack().anyHasPrefix(bytes("a")));
     EXPECT_FALSE(SearchHaystack().anyHasPrefix({}));
+}
+
+TEST(SearchEntry, PromptsReadFromTheirPackedTextsMatchAndShowAsCopiedOnes)
+{
+    // Prompts kept packed as the catalogue keeps them: in ASCII of both cases (read where they
+    // lie), and beyond ASCII or with characters that fold to more (copied folded, as before).
+    const char* prompts[] = {
+        "Fix the Parser NOW, then RUN tests_x-y 42 times",
+        "please look at THE build: it fails (twice)",
+        "Naïve CAFÉ and Grüße: STRASSE",
+        "“Quoted” Words — and ＦＵＬＬ width",
+        "x",
+    };
+    const char* terms[] = {"fix",  "parser", "now",   "run",    "tests",  "tests_x", "x",
+                           "y",    "42",     "times", "please", "build",  "fails",   "twice",
+                           "the",  "th",     "ail",   "naive",  "cafe",   "grusse",  "strasse",
+                           "quot", "words",  "full",  "width",  "parsers", "un",     "2"};
+    int matched = 0;
+    for (const char* prompt : prompts) {
+        const QString text = QString::fromUtf8(prompt);
+        const MaybeText packed = MaybeText::packed(text);
+        const SearchEntry copied = SearchEntry::make({.session = session("s"),
+                                                      .firstPrompt = text,
+                                                      .lastPrompt = text});
+        const SearchEntry read = SearchEntry::make({.session = session("s"),
+                                                    .firstPrompt = packed,
+                                                    .lastPrompt = packed});
+        EXPECT_EQ(read.title, copied.title) << prompt;
+        EXPECT_EQ(read, copied) << prompt; // equal texts, however held
+        EXPECT_NE(read.haystack, SearchEntry::make({.session = session("s"),
+                                                    .firstPrompt = packed,
+                                                    .lastPrompt = QStringLiteral("other")})
+                                     .haystack)
+            << prompt;
+        EXPECT_EQ(read.firstPrompt, text) << prompt;
+        EXPECT_EQ(read.lastPrompt, text) << prompt;
+        for (SearchField field : {SearchField::firstPrompt, SearchField::lastPrompt})
+            EXPECT_EQ(read.haystack.field(field), copied.haystack.field(field)) << prompt;
+        // The block's first word is its length: a prompt in ASCII is not copied into it.
+        const auto length = [](const SearchEntry& e) {
+            return static_cast<const std::int32_t*>(e.haystack.block())[0];
+        };
+        const bool ascii = std::all_of(text.cbegin(), text.cend(),
+                                       [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            EXPECT_LT(length(read), length(copied)) << prompt;
+        else
+            EXPECT_EQ(length(read), length(copied)) << prompt;
+        for (const char* term : terms) {
+            const std::vector<std::uint8_t> b = bytes(term);
+            EXPECT_EQ(read.fields(b), copied.fields(b)) << prompt << " / " << term;
+            EXPECT_EQ(read.haystack.anyHasPrefix(b), copied.haystack.anyHasPrefix(b))
+                << prompt << " / " << term;
+            const SearchQuery query(QString::fromUtf8(term), SearchSourceFilter::all,
+                                    SearchTimeRange::any, false);
+            EXPECT_EQ(read.matches(query), copied.matches(query)) << prompt << " / " << term;
+            EXPECT_EQ(read.snippet(query), copied.snippet(query)) << prompt << " / " << term;
+            matched += read.haystack.anyHasPrefix(b) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(matched, 20) << "the terms are meant to match";
 }
