@@ -189,6 +189,14 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
     }
     m_remembered = std::move(remembered);
     m_lastCount = files.size();
+    {
+        // A summary is about to be kept for each file: grown one at a time, the table would be
+        // made again at every doubling, each time moving every summary already in it, which a
+        // long history's first read has long let out of the cache. Its size once grown is the
+        // same.
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_known.reserve(qsizetype(files.size()));
+    }
     sortNewestFirst(files);
     return files;
 }

@@ -229,7 +229,8 @@ private:
     const std::shared_ptr<TranscriptTitles> m_titles;
     mutable std::mutex m_lock;
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
-    QHash<MaybePath, std::shared_ptr<const Kept>> m_known; // by path
+    // By path; a listing makes room in it for the summaries of the files it found.
+    mutable QHash<MaybePath, std::shared_ptr<const Kept>> m_known;
     QSet<QString> m_interned;
     QSet<QStringList> m_internedLists;
     Stats m_counters;

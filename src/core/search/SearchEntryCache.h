@@ -52,6 +52,10 @@ public:
         m_distinct = 0;
     }
 
+    // Room for this many entries kept, so that a round that asks for many more than the one
+    // before does not grow the table one doubling at a time, moving every entry kept at each.
+    void reserve(std::size_t count) { m_kept.reserve(static_cast<qsizetype>(count)); }
+
     // The id of the entry this round asks for next, made of a provider id and a session id:
     // the very string the round before asked with at this point when it is the same, so that
     // a round like the one before makes no string for it; else the key of `of`, when it has

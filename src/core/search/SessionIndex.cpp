@@ -308,7 +308,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
             }
         } else if (held == m_transcripts.end()) {
             const auto at = m_transcripts.insert(Transcript{std::move(summary), token}).first;
-            m_unordered.push_back({&*at});
+            m_unordered.emplace_back(*at);
         } else if (held->summary == summary || *held->summary == *summary) {
             // The summary held stays: the entries made of it share it, and a new copy would
             // leave them holding the old one beside it.
@@ -403,6 +403,21 @@ void SessionIndex::release()
     });
 }
 
+SessionIndex::Unordered::Unordered(const Transcript& item) : prefix(0), held{&item}
+{
+    // Eight characters of ASCII, seven bits each, zero-filled past a shorter id's end (which
+    // ties with a NUL of a longer one); any character beyond ASCII leaves the order to the ids.
+    const QString& id = item.id();
+    std::uint64_t packed = 0;
+    for (qsizetype i = 0; i < 8; ++i) {
+        const char16_t unit = i < id.size() ? id[i].unicode() : u'\0';
+        if (unit >= 0x80)
+            return;
+        packed = packed << 7 | unit;
+    }
+    prefix = packed | std::uint64_t{1} << 63;
+}
+
 const std::vector<SessionIndex::Held>& SessionIndex::ordered()
 {
     const auto byID = [](const Held& a, const Held& b) { return codePointLess(a.id(), b.id()); };
@@ -411,14 +426,20 @@ const std::vector<SessionIndex::Held>& SessionIndex::ordered()
         m_unordered.clear();
         m_unordered.reserve(m_transcripts.size());
         for (const auto& item : m_transcripts)
-            m_unordered.push_back({&item});
+            m_unordered.emplace_back(item);
         m_orderLost = false;
     }
     if (!m_unordered.empty()) {
         // Only what was read since is sorted; the two sorted runs are then merged in one pass.
-        std::sort(m_unordered.begin(), m_unordered.end(), byID);
+        std::sort(m_unordered.begin(), m_unordered.end(),
+                  [](const Unordered& a, const Unordered& b) {
+                      if (a.prefix != b.prefix && a.prefix != 0 && b.prefix != 0)
+                          return a.prefix < b.prefix;
+                      return codePointLess(a.held.id(), b.held.id());
+                  });
         const auto before = static_cast<std::ptrdiff_t>(m_ordered.size());
-        m_ordered.insert(m_ordered.end(), m_unordered.begin(), m_unordered.end());
+        for (const Unordered& one : m_unordered)
+            m_ordered.push_back(one.held);
         std::inplace_merge(m_ordered.begin(), m_ordered.begin() + before, m_ordered.end(), byID);
         m_unordered.clear();
     }

@@ -208,10 +208,21 @@ private:
     };
     // Every summary held, in the order of their ids, so that a merge need not sort them.
     const std::vector<Held>& ordered();
+    // A summary waiting to be ordered, with its id's first characters as a number that orders
+    // as the ids do where two differ (0: the ids' own characters tell), taken as it is read:
+    // the sort then compares numbers side by side rather than following three pointers to ids
+    // a long history has long let out of the cache, some log n times over for each. A new
+    // summary of the same id keeps the number right.
+    struct Unordered {
+        std::uint64_t prefix;
+        Held held;
+
+        explicit Unordered(const Transcript& item);
+    };
     // The order `ordered` keeps: the ids read since it last ran wait in `m_unordered` to be
     // sorted and merged in, and an erased summary has the whole order made again.
     std::vector<Held> m_ordered;
-    std::vector<Held> m_unordered;
+    std::vector<Unordered> m_unordered;
     bool m_orderLost = false;
     std::optional<Date> m_lastScan;
     SearchSnapshot m_snapshot;

@@ -263,6 +263,8 @@ void SessionIndex::mergeRows(const SearchSnapshot& snapshot,
     for (const auto& history : snapshot.histories)
         expected += history.size();
     Rows rows(expected);
+    if (cache)
+        cache->reserve(expected);
 
     QStringList providers = snapshot.histories.keys();
     std::sort(providers.begin(), providers.end(), CodePointLess());
