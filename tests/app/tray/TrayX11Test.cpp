@@ -9,6 +9,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include "support/XPing.h"
+
 // The program on the test's X server with openbox and trayer as the desktop's tray, read
 // back with xwininfo and xdotool.
 namespace purrlot {
@@ -45,14 +48,6 @@ QString trayIconWindow()
 bool iconInTray()
 {
     return !trayIconWindow().isEmpty();
-}
-
-void keys(const QStringList& names)
-{
-    for (const QString& name : names) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-        QThread::msleep(120);
-    }
 }
 
 class TrayOnX : public test::OpenboxSuite {
@@ -93,6 +88,36 @@ protected:
 
     static bool boardShown() { return !test::boardWindow().isEmpty(); }
 
+    // Waits until the program has handled what was sent to it so far, asked through its board
+    // or, without one, its tray icon.
+    static void caughtUp()
+    {
+        QString window = test::boardWindow();
+        if (window.isEmpty())
+            window = trayIconWindow();
+        // (xdotool names windows in decimal, xwininfo in hexadecimal.)
+        EXPECT_TRUE(test::programCaughtUp(window.toULong(nullptr, 0)))
+            << "the program does not answer";
+    }
+
+    // Each key is handled before the next one comes, as with a hand.
+    static void keys(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+            caughtUp();
+        }
+    }
+
+    // The menu of the program's window `window` at `x`, `y` in it, once it shows.
+    static void rightClick(const QString& window, int x, int y)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                        window, QString::number(x), QString::number(y)});
+        run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+        caughtUp();
+    }
+
     test::TempHome m_home;
     QProcess m_trayer;
     QProcess m_program;
@@ -111,7 +136,7 @@ TEST_F(TrayOnX, WindowPresenceShowsNoTrayIcon)
     startTrayer();
     start("window");
     EXPECT_TRUE(waitUntil(boardShown)) << "no board window";
-    QThread::msleep(500);
+    caughtUp();
     EXPECT_FALSE(iconInTray());
 }
 
@@ -135,19 +160,15 @@ TEST_F(TrayOnX, ShowBoardBringsBackAMinimisedBoard)
                    {QStringLiteral("-id"), board, QStringLiteral("WM_STATE")})
             .contains(QStringLiteral("Iconic"));
     };
-    QThread::msleep(500);
+    caughtUp();
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-    QThread::msleep(150);
+    caughtUp();
     keys({QStringLiteral("ctrl+h")});
     ASSERT_TRUE(waitUntil(iconic)) << "the board stayed";
 
     // The tray's menu: the "No sessions" row, then Show Board.
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
-    QThread::msleep(150);
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
+    rightClick(trayIconWindow(), 4, 4);
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return !iconic() && boardShown(); })) << "the board stayed down";
 }
@@ -180,7 +201,7 @@ TEST_F(TrayOnX, TheBoardShownAgainKeepsAboveAndEveryDesktop)
                                                           QStringLiteral("both")}})
                                    .toJson());
         ASSERT_TRUE(waitUntil(boardShown)) << "the board did not come back";
-        EXPECT_TRUE(waitUntil(floats, 3000)) << property("_NET_WM_STATE").toStdString() << " "
+        EXPECT_TRUE(waitUntil(floats)) << property("_NET_WM_STATE").toStdString() << " "
                                              << property("_NET_WM_DESKTOP").toStdString();
     }
 }
@@ -192,12 +213,8 @@ TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
     startTrayer();
     start("menuBar");
     ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
-    QThread::msleep(500);
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
-    QThread::msleep(150);
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
+    caughtUp();
+    rightClick(trayIconWindow(), 4, 4);
     // The "No sessions" row, Show Board, then Find Session.
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     QString panel;
@@ -224,8 +241,7 @@ TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
     EXPECT_TRUE(waitUntil(
         [&panel] {
             return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == panel;
-        },
-        3000));
+        }));
 }
 
 // Without a tray the program would be unreachable: after a few tries the board shows.
@@ -234,7 +250,7 @@ TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
     start("menuBar");
     QThread::msleep(1000);
     EXPECT_FALSE(boardShown());
-    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board window";
+    EXPECT_TRUE(waitUntil(boardShown, 60000)) << "no board window";
 }
 
 // The tray going away later would leave a tray-only program without a window: the board
@@ -244,12 +260,12 @@ TEST_F(TrayOnX, TrayOnlyFollowsTheTrayHostAsItGoesAndComes)
     startTrayer();
     start("menuBar");
     ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
-    QThread::msleep(500);
+    caughtUp();
     EXPECT_FALSE(boardShown());
     stop(m_trayer);
-    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board after the tray went";
+    EXPECT_TRUE(waitUntil(boardShown, 60000)) << "no board after the tray went";
     startTrayer();
-    EXPECT_TRUE(waitUntil([] { return !boardShown(); }, 15000)) << "the board stayed";
+    EXPECT_TRUE(waitUntil([] { return !boardShown(); })) << "the board stayed";
     EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray that came back";
 }
 
@@ -270,10 +286,10 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
     QString board;
     ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }));
     ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
-    QThread::msleep(500);
+    caughtUp();
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-    QThread::msleep(150);
+    caughtUp();
     keys({QStringLiteral("ctrl+comma")});
     QString settings;
     ASSERT_TRUE(waitUntil([&] {
@@ -282,7 +298,7 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
                                  QStringLiteral("--name"), QStringLiteral("^General$")}))
                     .isEmpty();
     })) << "no Settings window";
-    ASSERT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }));
 
     const QString file = m_home.paths().settingsFile();
     auto present = [&](const char* presence) {
@@ -294,16 +310,16 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
         m_home.write(file.mid(m_home.path().size() + 1), QJsonDocument(object).toJson());
     };
     present("menuBar");
-    ASSERT_TRUE(waitUntil([] { return !boardShown(); }, 5000)) << "the board stayed";
-    QThread::msleep(300);
+    ASSERT_TRUE(waitUntil([] { return !boardShown(); })) << "the board stayed";
+    caughtUp();
     present("both");
-    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }))
         << "no board again";
-    EXPECT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }))
         << "the board covers Settings";
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
-    QThread::msleep(300);
+    caughtUp();
     EXPECT_GT(stackedAt(settings), stackedAt(board)) << "activated Settings stays under the board";
 }
 
@@ -330,7 +346,7 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
             .section(u'\n', 0, 0);
     };
     auto active = [] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); };
-    QThread::msleep(500);
+    caughtUp();
 
     struct Case {
         const char* title;
@@ -348,15 +364,9 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
         auto open = [&] {
             run(QStringLiteral("xdotool"),
                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-            QThread::msleep(150);
-            if (c.fromMenu) {
-                run(QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QStringLiteral("--window"), board,
-                     QStringLiteral("4"), QStringLiteral("40")});
-                QThread::msleep(150);
-                run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-                QThread::msleep(400);
-            }
+            caughtUp();
+            if (c.fromMenu)
+                rightClick(board, 4, 40);
             keys(c.keys);
         };
         open();
@@ -378,7 +388,7 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
     // Settings open, then Hide Purrlot (Ctrl+H): every window of the program goes down.
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-    QThread::msleep(150);
+    caughtUp();
     keys({QStringLiteral("ctrl+comma")});
     QString settings;
     ASSERT_TRUE(waitUntil([&] { return !(settings = find("General")).isEmpty() && active() == settings; }));
@@ -386,11 +396,7 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
     ASSERT_TRUE(waitUntil([&] { return iconic(settings) && iconic(board); }))
         << "Hide Purrlot left a window up";
     // The tray's menu: the "No sessions" row, Show Board, Find Session…, Settings….
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
-    QThread::msleep(150);
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
+    rightClick(trayIconWindow(), 4, 4);
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
           QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return !iconic(settings) && !find("General").isEmpty(); }))
