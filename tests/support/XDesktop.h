@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -156,11 +157,29 @@ inline QString waitForWindowManager(const QProcess& manager, QDeadlineTimer dead
             .arg(manager.program(), manager.errorString())
             .arg(manager.exitCode())
             .arg(display);
-    return QStringLiteral("%1 runs but is not up on DISPLAY %2 after %3 s; the root window says: %4")
-        .arg(manager.program(), display)
+    // Which server the display reaches (by its size), and where the manager waits and what it
+    // holds open: whether it ever reached a server, and which.
+    const QString pid = QString::number(manager.processId());
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    const QString waits = wchan.open(QIODevice::ReadOnly) ? QString::fromLatin1(wchan.readAll())
+                                                           : QStringLiteral("?");
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd :
+         fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        open << fd.fileName() + u'=' + fd.symLinkTarget();
+    const QString root =
+        xpropSays({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                   QStringLiteral("_NET_CLIENT_LIST"), QStringLiteral("_OPENBOX_PID")});
+    const QString size = run(QStringLiteral("xdpyinfo"), {})
+                             .section(QStringLiteral("dimensions:"), 1, 1)
+                             .section(u'\n', 0, 0)
+                             .trimmed();
+    return QStringLiteral("%1 (pid %2) runs but is not up on DISPLAY %3 after %4 s; the root "
+                          "window there (%5) says: %6; %1 waits in %7 and holds %8")
+        .arg(manager.program(), pid, display)
         .arg(desktopStartLimit / 1000)
-        .arg(xpropSays({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
-                        QStringLiteral("_NET_CLIENT_LIST"), QStringLiteral("_OPENBOX_PID")}));
+        .arg(size, root, waits, open.join(u' '));
 }
 
 // One window manager for the whole suite: replacing it between tests races with the old one
