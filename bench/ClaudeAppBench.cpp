@@ -232,7 +232,8 @@ bool libsnappy(const char* packed, std::size_t size, std::string& out)
 
 void BM_SnappyOurs(benchmark::State& state)
 {
-    countDecodes(state, "decode failed", [] { return wholeValue(Snappy::decompress(data().packed)); });
+    countDecodes(state, "decode failed",
+                 [] { return wholeValue(Snappy::decompress(data().packed)); });
 }
 
 void BM_SnappyLibsnappy(benchmark::State& state)
@@ -299,8 +300,7 @@ private:
 
 // A read of a blob file that changed since the last read (the change is not timed); `read`
 // reads the file and says whether it gave the whole value.
-template <typename Read>
-void readerPath(benchmark::State& state, Read read)
+template <typename Read> void readerPath(benchmark::State& state, Read read)
 {
     ChangingBlob blob;
     countDecodes(state, "read failed", [&] {

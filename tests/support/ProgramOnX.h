@@ -95,12 +95,13 @@ protected:
             }
         }
         if (!number.contains('\n')) {
-            s_failure = s_server->state() == QProcess::Running
-                            ? QStringLiteral("Xvfb named no display within %1 s")
-                                  .arg(desktopStartLimit / 1000)
-                            : QStringLiteral("Xvfb ended (%1, exit code %2) before it named a display")
-                                  .arg(s_server->errorString())
-                                  .arg(s_server->exitCode());
+            s_failure =
+                s_server->state() == QProcess::Running
+                    ? QStringLiteral("Xvfb named no display within %1 s")
+                          .arg(desktopStartLimit / 1000)
+                    : QStringLiteral("Xvfb ended (%1, exit code %2) before it named a display")
+                          .arg(s_server->errorString())
+                          .arg(s_server->exitCode());
             return;
         }
         qputenv("DISPLAY", ":" + number.trimmed());

@@ -129,17 +129,16 @@ inline QString xpropSays(const QStringList& arguments)
 // openbox does last as it starts: a window mapped before that is held up for seconds.
 inline bool windowManagerUp()
 {
-    const QString root =
-        run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                      QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
-                                      QStringLiteral("_NET_CLIENT_LIST")});
+    const QString root = run(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                              QStringLiteral("_NET_CLIENT_LIST")});
     static const QRegularExpression check(
         QStringLiteral("_NET_SUPPORTING_WM_CHECK\\(WINDOW\\): window id # (0x[0-9a-f]+)"));
     const QRegularExpressionMatch named = check.match(root);
     if (!named.hasMatch() || !root.contains(QStringLiteral("_NET_CLIENT_LIST(WINDOW)")))
         return false;
-    return run(QStringLiteral("xprop"),
-               {QStringLiteral("-id"), named.captured(1), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), named.captured(1),
+                                         QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
         .endsWith(named.captured(1));
 }
 
@@ -162,7 +161,7 @@ inline QString waitForWindowManager(const QProcess& manager, QDeadlineTimer dead
     const QString pid = QString::number(manager.processId());
     QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
     const QString waits = wchan.open(QIODevice::ReadOnly) ? QString::fromLatin1(wchan.readAll())
-                                                           : QStringLiteral("?");
+                                                          : QStringLiteral("?");
     QStringList open;
     const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
     for (const QFileInfo& fd :

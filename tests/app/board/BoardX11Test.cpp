@@ -306,7 +306,9 @@ TEST_F(BoardOnX, RenameStoresTheNameOnReturnAndNothingOnEscape)
     rightClick(tile);
     keys({QStringLiteral("Down"), QStringLiteral("Return")}); // Rename…
     // The program takes the keyboard to type in.
-    ASSERT_TRUE(waitUntil([this] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == m_window; }));
+    ASSERT_TRUE(waitUntil([this] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == m_window;
+    }));
     caughtUp();
     keys({QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("R&D <b>x</b>")});
@@ -319,7 +321,9 @@ TEST_F(BoardOnX, RenameStoresTheNameOnReturnAndNothingOnEscape)
 
     rightClick(tile);
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitUntil([this] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == m_window; }));
+    ASSERT_TRUE(waitUntil([this] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == m_window;
+    }));
     caughtUp();
     xdotool({QStringLiteral("type"), QStringLiteral("zzz")});
     keys({QStringLiteral("Escape")});

@@ -16,9 +16,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <functional>

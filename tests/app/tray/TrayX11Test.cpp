@@ -202,7 +202,7 @@ TEST_F(TrayOnX, TheBoardShownAgainKeepsAboveAndEveryDesktop)
                                    .toJson());
         ASSERT_TRUE(waitUntil(boardShown)) << "the board did not come back";
         EXPECT_TRUE(waitUntil(floats)) << property("_NET_WM_STATE").toStdString() << " "
-                                             << property("_NET_WM_DESKTOP").toStdString();
+                                       << property("_NET_WM_DESKTOP").toStdString();
     }
 }
 
@@ -238,10 +238,9 @@ TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
         << geometry.toStdString();
     EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=640\nHEIGHT=470")))
         << geometry.toStdString();
-    EXPECT_TRUE(waitUntil(
-        [&panel] {
-            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == panel;
-        }));
+    EXPECT_TRUE(waitUntil([&panel] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == panel;
+    }));
 }
 
 // Without a tray the program would be unreachable: after a few tries the board shows.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -21,7 +22,6 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <cstdio>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +49,8 @@ public:
 
     // Waits until a delivery holds `path` (with the rescan mark when `rescan`); false after
     // `limit` without one.
-    bool waitFor(const QString& path, bool rescan = false, std::chrono::milliseconds limit = patience)
+    bool waitFor(const QString& path, bool rescan = false,
+                 std::chrono::milliseconds limit = patience)
     {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_arrived.wait_for(guard, limit, [&] {
@@ -729,10 +730,13 @@ TEST(InotifyFileStream, ManyProcessesLeaveDescriptorsFree)
     stream->watchProcesses(children.pids());
     // A quarter of 256.
     QList<std::int32_t> watched;
-    ASSERT_TRUE(test::waitUntil([&] {
-        watched = pidfdProcesses();
-        return watched.size() >= 64;
-    }, 60000)) << watched.size();
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            watched = pidfdProcesses();
+            return watched.size() >= 64;
+        },
+        60000))
+        << watched.size();
     // The stream opens them all in one go, before it reads the events that follow the ask.
     ASSERT_FALSE(fence(collector, home.path()).isEmpty());
     watched = pidfdProcesses();

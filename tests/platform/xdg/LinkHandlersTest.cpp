@@ -109,7 +109,8 @@ protected:
     // Whether a handler this test registered is still at work.
     bool recorderRuns() const
     {
-        const QByteArray recorder = QFile::encodeName(home.path() + QStringLiteral("/bin/recorder"));
+        const QByteArray recorder =
+            QFile::encodeName(home.path() + QStringLiteral("/bin/recorder"));
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
             if (pid.front().isDigit() && cmdline.open(QIODevice::ReadOnly) &&
