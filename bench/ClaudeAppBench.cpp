@@ -195,77 +195,77 @@ void faults(benchmark::State& state, long before)
         double(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
-void BM_SnappyOurs(benchmark::State& state)
+// What every decode bench counts: page faults per decode and the bytes of the value. `decode`
+// runs once an iteration and says whether it gave the whole value.
+template <typename Decode>
+void countDecodes(benchmark::State& state, const char* failure, Decode decode)
 {
-    const QByteArray& packed = data().packed;
+    data(); // made once, before anything is timed or counted
     const long before = trimmedHeap();
     for (auto _ : state) {
-        auto result = Snappy::decompress(packed);
-        if (!result.ok() || result.value().size() != data().plain.size()) {
-            state.SkipWithError("decode failed");
+        if (!decode()) {
+            state.SkipWithError(failure);
             break;
         }
-        benchmark::DoNotOptimize(result.value().constData());
     }
     faults(state, before);
     state.SetBytesProcessed(state.iterations() * data().plain.size());
     sizes(state);
 }
 
+bool wholeValue(const Result<QByteArray, Snappy::Failure>& result)
+{
+    if (!result.ok() || result.value().size() != data().plain.size())
+        return false;
+    benchmark::DoNotOptimize(result.value().constData());
+    return true;
+}
+
+// libsnappy's decode of `size` bytes at `packed` into `out`.
+bool libsnappy(const char* packed, std::size_t size, std::string& out)
+{
+    if (!snappy::Uncompress(packed, size, &out))
+        return false;
+    benchmark::DoNotOptimize(out.data());
+    return true;
+}
+
+void BM_SnappyOurs(benchmark::State& state)
+{
+    countDecodes(state, "decode failed",
+                 [] { return wholeValue(Snappy::decompress(data().packed)); });
+}
+
 void BM_SnappyLibsnappy(benchmark::State& state)
 {
-    const QByteArray& packed = data().packed;
-    const long before = trimmedHeap();
-    for (auto _ : state) {
+    countDecodes(state, "decode failed", [] {
         std::string out;
-        if (!snappy::Uncompress(packed.constData(), std::size_t(packed.size()), &out)) {
-            state.SkipWithError("decode failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    faults(state, before);
-    state.SetBytesProcessed(state.iterations() * data().plain.size());
-    sizes(state);
+        return libsnappy(data().packed.constData(), std::size_t(data().packed.size()), out);
+    });
 }
 
 // libsnappy at its best: one output string, reused by every decode.
 void BM_SnappyLibsnappyReused(benchmark::State& state)
 {
-    const QByteArray& packed = data().packed;
     std::string out;
-    const long before = trimmedHeap();
-    for (auto _ : state) {
-        if (!snappy::Uncompress(packed.constData(), std::size_t(packed.size()), &out)) {
-            state.SkipWithError("decode failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    faults(state, before);
-    state.SetBytesProcessed(state.iterations() * data().plain.size());
-    sizes(state);
+    countDecodes(state, "decode failed", [&out] {
+        return libsnappy(data().packed.constData(), std::size_t(data().packed.size()), out);
+    });
 }
 
 // Ours as the file cache calls it: the cache still holds the last value while the next one is
 // decoded, and lets go of it once it has the new one.
 void BM_SnappyHeldByReader(benchmark::State& state)
 {
-    const QByteArray& packed = data().packed;
     QByteArray held;
-    const long before = trimmedHeap();
-    for (auto _ : state) {
-        auto result = Snappy::decompress(packed);
-        if (!result.ok() || result.value().size() != data().plain.size()) {
-            state.SkipWithError("decode failed");
-            break;
-        }
+    countDecodes(state, "decode failed", [&held] {
+        auto result = Snappy::decompress(data().packed);
+        if (!wholeValue(result))
+            return false;
         held = std::move(result).value();
         benchmark::DoNotOptimize(held.constData());
-    }
-    faults(state, before);
-    state.SetBytesProcessed(state.iterations() * data().plain.size());
-    sizes(state);
+        return true;
+    });
 }
 
 // A blob file that the app rewrites between two reads, the value changed, as its IndexedDB
@@ -298,50 +298,42 @@ private:
     qint64 m_seconds = 1'700'000'000;
 };
 
-// The reader's own path: the shared cache's read of a blob file that changed since the last
-// read, while the cache holds the last value until the new one replaces it.
-void BM_ReaderPathChangedBlob(benchmark::State& state)
+// A read of a blob file that changed since the last read (the change is not timed); `read`
+// reads the file and says whether it gave the whole value.
+template <typename Read> void readerPath(benchmark::State& state, Read read)
 {
     ChangingBlob blob;
-    ClaudeAppCache::Decompressed cache;
-    const long before = trimmedHeap();
-    for (auto _ : state) {
+    countDecodes(state, "read failed", [&] {
         state.PauseTiming();
         const bool written = blob.change();
         state.ResumeTiming();
-        const auto unpacked = cache.stamped(blob.file());
-        if (!written || !unpacked || unpacked->data.size() != data().plain.size()) {
-            state.SkipWithError("read failed");
-            break;
-        }
+        return written && read(blob.file());
+    });
+}
+
+// The reader's own path: the shared cache's read, while the cache holds the last value until
+// the new one replaces it.
+void BM_ReaderPathChangedBlob(benchmark::State& state)
+{
+    ClaudeAppCache::Decompressed cache;
+    readerPath(state, [&cache](const QString& file) {
+        const auto unpacked = cache.stamped(file);
+        if (!unpacked || unpacked->data.size() != data().plain.size())
+            return false;
         benchmark::DoNotOptimize(unpacked->data.constData());
-    }
-    faults(state, before);
-    state.SetBytesProcessed(state.iterations() * data().plain.size());
-    sizes(state);
+        return true;
+    });
 }
 
 // The same file read the same way, decoded by libsnappy into one string it reuses.
 void BM_ReaderPathLibsnappyReused(benchmark::State& state)
 {
-    ChangingBlob blob;
     std::string out;
-    const long before = trimmedHeap();
-    for (auto _ : state) {
-        state.PauseTiming();
-        const bool written = blob.change();
-        state.ResumeTiming();
-        const auto bytes = ClaudeAppCache::readFile(blob.file());
-        if (!written || !bytes || bytes->size() < 3 ||
-            !snappy::Uncompress(bytes->constData() + 3, std::size_t(bytes->size() - 3), &out)) {
-            state.SkipWithError("read failed");
-            break;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    faults(state, before);
-    state.SetBytesProcessed(state.iterations() * data().plain.size());
-    sizes(state);
+    readerPath(state, [&out](const QString& file) {
+        const auto bytes = ClaudeAppCache::readFile(file);
+        return bytes && bytes->size() >= 3 &&
+               libsnappy(bytes->constData() + 3, std::size_t(bytes->size() - 3), out);
+    });
 }
 
 void BM_V8Reader(benchmark::State& state)

@@ -10,18 +10,25 @@ while [[ ${1:-} == --server-option ]]; do
   shift 2
 done
 number=$(mktemp)
+complaints=$(mktemp)
 # The server picks a free display and writes its number, then a newline, once it listens.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp "${options[@]}" 3>"$number" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp "${options[@]}" 3>"$number" 2>"$complaints" &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$number"' EXIT
-for _ in $(seq 200); do
-  [[ $(wc -l <"$number") -ge 1 ]] && break
-  kill -0 "$server" 2>/dev/null || break
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$number" "$complaints"' EXIT
+# As long as the server runs, however busy the machine, up to a limit well inside the test's.
+deadline=$((SECONDS + 120))
+while [[ $(wc -l <"$number") -lt 1 ]] && kill -0 "$server" 2>/dev/null && ((SECONDS < deadline)); do
   sleep 0.05
 done
 display=$(head -1 "$number")
 if [[ -z $display ]]; then
-  echo "x-test: the X server did not start" >&2
+  if kill -0 "$server" 2>/dev/null; then
+    echo "x-test: the X server named no display within 120 s" >&2
+  else
+    wait "$server"
+    echo "x-test: the X server ended (exit status $?) before it named a display" >&2
+  fi
+  cat "$complaints" >&2
   exit 1
 fi
 DISPLAY=":$display" "$@"

@@ -9,12 +9,14 @@
 #include "support/XDesktop.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,36 +72,43 @@ protected:
     // client left, forgetting what was arranged).
     static void startDesktop(const QString& size, const std::function<void()>& arrange = {})
     {
+        QDeadlineTimer deadline(desktopStartLimit);
         s_previousDisplay = qgetenv("DISPLAY");
+        s_failure.clear();
         s_server = new QProcess;
+        s_openbox = new QProcess;
         // The server's and the window manager's complaints land in the test's log, so that a
         // display or a window manager that gives up says why.
         s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The server picks a free display and says which.
+        s_openbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server picks a free display and says which once it takes connections.
         s_server->start(QStringLiteral("Xvfb"),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"),
                          QStringLiteral("-screen"), QStringLiteral("0"), size,
                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         QByteArray number;
-        if (s_server->waitForStarted(5000)) {
-            QDeadlineTimer deadline(10000);
+        if (s_server->waitForStarted(-1)) {
             while (!number.contains('\n') && !deadline.hasExpired() &&
                    s_server->state() == QProcess::Running) {
-                s_server->waitForReadyRead(100);
+                s_server->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)));
                 number += s_server->readAllStandardOutput();
             }
         }
-        if (!number.trimmed().isEmpty())
-            qputenv("DISPLAY", ":" + number.trimmed());
-        s_openbox = new QProcess;
-        s_openbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (!number.contains('\n')) {
+            s_failure =
+                s_server->state() == QProcess::Running
+                    ? QStringLiteral("Xvfb named no display within %1 s")
+                          .arg(desktopStartLimit / 1000)
+                    : QStringLiteral("Xvfb ended (%1, exit code %2) before it named a display")
+                          .arg(s_server->errorString())
+                          .arg(s_server->exitCode());
+            return;
+        }
+        qputenv("DISPLAY", ":" + number.trimmed());
         s_openbox->start(QStringLiteral("openbox"), {});
-        s_openbox->waitForStarted(5000);
-        if (arrange && waitUntil([] {
-                return run(QStringLiteral("xprop"), {QStringLiteral("-root"),
-                                                     QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"));
-            }))
+        s_openbox->waitForStarted(-1);
+        s_failure = waitForWindowManager(*s_openbox, deadline);
+        if (s_failure.isEmpty() && arrange)
             arrange();
     }
 
@@ -114,15 +123,11 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(s_server->state(), QProcess::Running) << "Xvfb did not start";
-        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
-        ASSERT_TRUE(waitUntil([] {
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id"));
-        })) << "openbox did not come up on DISPLAY "
-            << qgetenv("DISPLAY").toStdString()
-            << " (the suite's own server: " << (qgetenv("DISPLAY") != s_previousDisplay) << ")";
+        ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+        ASSERT_EQ(s_server->state(), QProcess::Running)
+            << "Xvfb ended (exit code " << s_server->exitCode() << ")";
+        ASSERT_EQ(s_openbox->state(), QProcess::Running)
+            << "openbox ended (exit code " << s_openbox->exitCode() << ")";
         m_settingsFile = m_home.paths().settingsFile();
         // The pointer rests in a corner, off the board, which holds its tiles while it is over.
         xdotool({QStringLiteral("mousemove"), QStringLiteral("1270"), QStringLiteral("790")});
@@ -225,6 +230,7 @@ private:
     static inline QProcess* s_server = nullptr;
     static inline QProcess* s_openbox = nullptr;
     static inline QByteArray s_previousDisplay;
+    static inline QString s_failure; // why the desktop did not come up
 };
 
 } // namespace purrlot::test

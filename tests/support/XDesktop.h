@@ -7,13 +7,16 @@
 #include "support/TempHome.h"
 #include "support/Wait.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace purrlot::test {
@@ -140,17 +143,95 @@ inline void stop(QProcess& process)
     }
 }
 
+// How long a desktop (a server, a window manager) may take to come up, however busy the
+// machine: long enough for a load of many processes a core, well inside the test's own limit.
+inline constexpr int desktopStartLimit = 120000;
+
+// What xprop says of `arguments`, with its complaints, for a test that failed to say why.
+inline QString xpropSays(const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("xprop"), arguments);
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished();
+        return QStringLiteral("(xprop gave no answer in 5 s)");
+    }
+    return QString::fromUtf8(process.readAll()).trimmed();
+}
+
+// Whether a window manager runs on this display and has finished starting. The root window
+// names the manager's check window, which names itself (the name a manager that went away
+// left behind names no such window); and the manager has listed the windows it manages, as
+// openbox does last as it starts: a window mapped before that is held up for seconds.
+inline bool windowManagerUp()
+{
+    const QString root = run(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                              QStringLiteral("_NET_CLIENT_LIST")});
+    static const QRegularExpression check(
+        QStringLiteral("_NET_SUPPORTING_WM_CHECK\\(WINDOW\\): window id # (0x[0-9a-f]+)"));
+    const QRegularExpressionMatch named = check.match(root);
+    if (!named.hasMatch() || !root.contains(QStringLiteral("_NET_CLIENT_LIST(WINDOW)")))
+        return false;
+    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), named.captured(1),
+                                         QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+        .endsWith(named.captured(1));
+}
+
+// Waits while `manager` runs until it is up on this display, or `deadline` passes; gives why
+// it is not up, or nothing once it is.
+inline QString waitForWindowManager(const QProcess& manager, QDeadlineTimer deadline)
+{
+    while (manager.state() != QProcess::NotRunning && !windowManagerUp() && !deadline.hasExpired())
+        QThread::msleep(100);
+    if (windowManagerUp())
+        return {};
+    const QString display = QString::fromLocal8Bit(qgetenv("DISPLAY"));
+    if (manager.state() == QProcess::NotRunning)
+        return QStringLiteral("%1 ended (%2, exit code %3) before it came up on DISPLAY %4")
+            .arg(manager.program(), manager.errorString())
+            .arg(manager.exitCode())
+            .arg(display);
+    // Which server the display reaches (by its size), and where the manager waits and what it
+    // holds open: whether it ever reached a server, and which.
+    const QString pid = QString::number(manager.processId());
+    QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+    const QString waits = wchan.open(QIODevice::ReadOnly) ? QString::fromLatin1(wchan.readAll())
+                                                          : QStringLiteral("?");
+    QStringList open;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& fd :
+         fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        open << fd.fileName() + u'=' + fd.symLinkTarget();
+    const QString root =
+        xpropSays({QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                   QStringLiteral("_NET_CLIENT_LIST"), QStringLiteral("_OPENBOX_PID")});
+    const QString size = run(QStringLiteral("xdpyinfo"), {})
+                             .section(QStringLiteral("dimensions:"), 1, 1)
+                             .section(u'\n', 0, 0)
+                             .trimmed();
+    return QStringLiteral("%1 (pid %2) runs but is not up on DISPLAY %3 after %4 s; the root "
+                          "window there (%5) says: %6; %1 waits in %7 and holds %8")
+        .arg(manager.program(), pid, display)
+        .arg(desktopStartLimit / 1000)
+        .arg(size, root, waits, open.join(u' '));
+}
+
 // One window manager for the whole suite: replacing it between tests races with the old one
 // going away and, on a busy machine, can outlast a test's wait.
 class OpenboxSuite : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        QDeadlineTimer deadline(desktopStartLimit);
         s_openbox = new QProcess;
         // Its complaints land in the test's log, so a window manager that gives up says why.
         s_openbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s_openbox->start(QStringLiteral("openbox"), {QStringLiteral("--replace")});
-        s_openbox->waitForStarted(5000);
+        s_openbox->waitForStarted(-1);
+        s_failure = waitForWindowManager(*s_openbox, deadline);
     }
 
     static void TearDownTestSuite()
@@ -162,18 +243,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_EQ(s_openbox->state(), QProcess::Running) << "openbox did not start";
-        ASSERT_TRUE(waitUntil([] {
-            return run(QStringLiteral("xprop"),
-                       {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id"));
-        })) << "openbox did not come up (running: "
-            << (s_openbox->state() == QProcess::Running) << ", exit code " << s_openbox->exitCode()
-            << ")";
+        ASSERT_TRUE(s_failure.isEmpty()) << s_failure.toStdString();
+        ASSERT_EQ(s_openbox->state(), QProcess::Running)
+            << "openbox ended (exit code " << s_openbox->exitCode() << ")";
     }
 
 private:
     static inline QProcess* s_openbox = nullptr;
+    static inline QString s_failure;
 };
 
 } // namespace purrlot::test

@@ -20,6 +20,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include "support/XPing.h"
+
 // The program itself on the test's X server, with openbox as its window manager, driven and
 // read back with xdotool and xprop as a user's desktop would.
 namespace purrlot {
@@ -38,39 +41,6 @@ void xdotool(const QStringList& arguments)
 void pointerTo(const QPoint& at)
 {
     xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
-}
-
-void keys(const QStringList& names)
-{
-    for (const QString& name : names) {
-        xdotool({QStringLiteral("key"), name});
-        QThread::msleep(120);
-    }
-}
-
-void rightClick(const QPoint& at)
-{
-    pointerTo(at);
-    QThread::msleep(150);
-    xdotool({QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
-}
-
-void drag(const QPoint& from, const QPoint& by)
-{
-    pointerTo(from);
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int step = 1; step <= 8; ++step) {
-        QThread::msleep(40);
-        pointerTo(from + by * step / 8);
-        // A drag starts where the first move is seen: a busy program (the sanitizers) would
-        // see the first moves as one, further on, and the drag would come out short.
-        if (step == 1)
-            QThread::msleep(400);
-    }
-    QThread::msleep(150);
-    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
 QJsonObject storeFile(const test::TempHome& home, const char* name)
@@ -93,6 +63,55 @@ protected:
     }
 
     void TearDown() override { test::stop(m_board); }
+
+    // Waits until the program has handled the pointer and the keys sent to it so far.
+    void caughtUp() const
+    {
+        EXPECT_TRUE(test::programCaughtUp(m_window.toULong())) << "the program does not answer";
+    }
+
+    // Each key is handled before the next one comes: a key that opens a menu or a field has
+    // it open, and what the pointer over a menu just shown does to it is done, as with a hand.
+    void keys(const QStringList& names) const
+    {
+        for (const QString& name : names) {
+            xdotool({QStringLiteral("key"), name});
+            caughtUp();
+        }
+    }
+
+    // The menu at `at`, once it shows and has the keyboard.
+    void rightClick(const QPoint& at) const
+    {
+        pointerTo(at);
+        xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        caughtUp();
+    }
+
+    // Pressed at `from` and moved by `by` in steps, as a hand would.
+    void drag(const QPoint& from, const QPoint& by) const
+    {
+        pointerTo(from);
+        xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 8; ++step) {
+            pointerTo(from + by * step / 8);
+            // A drag starts where the first move is seen: a busy program would see the first
+            // moves as one, further on, and the drag would come out short.
+            if (step == 1)
+                caughtUp();
+        }
+        // Released where the last move took it.
+        caughtUp();
+        xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+        caughtUp();
+    }
+
+    // The board has the keyboard, and the program knows.
+    void focusBoard() const
+    {
+        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        caughtUp();
+    }
 
     QJsonObject settings() const
     {
@@ -117,8 +136,8 @@ protected:
         ASSERT_TRUE(m_board.waitForStarted(5000));
         ASSERT_TRUE(waitUntil([this] { return !(m_window = test::boardWindow()).isEmpty(); }))
             << "no board window";
-        // Let it settle where it was placed.
-        QThread::msleep(500);
+        // Settled where it was placed.
+        caughtUp();
     }
 
     QString state() const
@@ -212,10 +231,11 @@ TEST_F(BoardOnX, RefusesToClose)
 {
     startBoard();
     for (const char* keys : {"alt+F4", "ctrl+w"}) {
-        run(QStringLiteral("xdotool"),
-            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
+        focusBoard();
         run(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
-        QThread::msleep(500);
+        // Alt+F4 is the window manager's: it asks the program to close.
+        EXPECT_TRUE(test::windowManagerCaughtUp()) << "the window manager does not answer";
+        caughtUp();
         EXPECT_EQ(m_board.state(), QProcess::Running) << keys;
         EXPECT_FALSE(test::boardWindow().isEmpty()) << keys;
     }
@@ -271,7 +291,6 @@ TEST_F(BoardOnX, ATileDraggedAStepIsPinnedThereAShortDragPinsNothing)
     startBoard();
     const QPoint first = geometry().topLeft() + QPoint(12 + 52, 12 + 39);
     drag(first, QPoint(40, 0));
-    QThread::msleep(500);
     EXPECT_FALSE(QFile::exists(m_home.paths().storeFile(QStringLiteral("pins.json"))));
     // One step of 112 and a pixel to the right: the second slot.
     drag(first, QPoint(113, 0));
@@ -287,7 +306,11 @@ TEST_F(BoardOnX, RenameStoresTheNameOnReturnAndNothingOnEscape)
     const QPoint tile = geometry().topLeft() + QPoint(12 + 52, 12 + 39);
     rightClick(tile);
     keys({QStringLiteral("Down"), QStringLiteral("Return")}); // Rename…
-    QThread::msleep(300);
+    // The program takes the keyboard to type in.
+    ASSERT_TRUE(waitUntil([this] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == m_window;
+    }));
+    caughtUp();
     keys({QStringLiteral("ctrl+a")});
     xdotool({QStringLiteral("type"), QStringLiteral("R&D <b>x</b>")});
     keys({QStringLiteral("Return")});
@@ -299,10 +322,12 @@ TEST_F(BoardOnX, RenameStoresTheNameOnReturnAndNothingOnEscape)
 
     rightClick(tile);
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    QThread::msleep(300);
+    ASSERT_TRUE(waitUntil([this] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == m_window;
+    }));
+    caughtUp();
     xdotool({QStringLiteral("type"), QStringLiteral("zzz")});
     keys({QStringLiteral("Escape")});
-    QThread::msleep(500);
     EXPECT_EQ(storeFile(m_home, "names.json"), names);
 }
 
@@ -357,10 +382,6 @@ TEST_F(BoardOnX, MainMenuKeysChangeTheBoardAndWriteTheirSettings)
     startBoard();
     const QRect before = geometry();
     const QPoint background = before.topLeft() + QPoint(4, 40);
-    auto focusBoard = [this] {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-        QThread::msleep(150);
-    };
     auto setting = [this](const char* key) { return settings().value(QLatin1String(key)); };
 
     focusBoard();
@@ -439,25 +460,24 @@ TEST_F(BoardOnX, TheSettingsWindowOpensOnItsLastTabAndWritesWhatItShows)
             .section(u'\n', 0, 0);
     };
     auto openSettings = [this] {
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-        QThread::msleep(150);
+        focusBoard();
         keys({QStringLiteral("ctrl+comma")});
     };
     QString window;
     openSettings();
     ASSERT_TRUE(waitUntil([&] { return !(window = settingsWindow("General")).isEmpty(); }))
         << "no settings window";
-    QThread::msleep(300);
-    const QString size =
-        run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
-    EXPECT_TRUE(size.contains(QStringLiteral("Geometry: 500x"))) << size.toStdString();
+    QString size;
+    EXPECT_TRUE(waitUntil([&] {
+        size = run(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), window});
+        return size.contains(QStringLiteral("Geometry: 500x"));
+    })) << size.toStdString();
     // Relative to the window's own corner: the window manager's frame moves it on screen.
-    auto click = [&window](int x, int y) {
+    auto click = [this, &window](int x, int y) {
         xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
                  QString::number(x), QString::number(y)});
-        QThread::msleep(100);
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
-        QThread::msleep(400);
+        caughtUp();
     };
 
     // Open at login writes the autostart entry, and switching it off removes it.
@@ -502,7 +522,7 @@ TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
         // Held, Alt swaps What's New for Diagnostic Report (disabled here) and Send Feedback
         // for Copy Board Details.
         xdotool({QStringLiteral("keydown"), QStringLiteral("alt")});
-        QThread::msleep(200);
+        caughtUp();
         keys({QStringLiteral("Down"), QStringLiteral("Return")});
         xdotool({QStringLiteral("keyup"), QStringLiteral("alt")});
     };
@@ -553,8 +573,7 @@ TEST_F(BoardOnX, HideOthersThenHide)
                    {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")})
             .contains(QStringLiteral("Iconic"));
     };
-    xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_window});
-    QThread::msleep(150);
+    focusBoard();
     keys({QStringLiteral("ctrl+alt+h")});
     EXPECT_TRUE(waitUntil([&] { return iconic(otherWindow); })) << "the other window stayed";
     EXPECT_FALSE(iconic(m_window));
@@ -579,7 +598,7 @@ TEST_F(BoardOnX, TermAndIntQuitAsQuitDoesAndKeepWhatWasPending)
         const QPoint movedTo = start.topLeft() + QPoint(80, 30);
         // A slow build may still be working through the drag's motion: the signal comes once the
         // board stands where it was dropped, checked often enough to stay inside that time.
-        QDeadlineTimer moved(5000);
+        QDeadlineTimer moved(60000);
         while (geometry().topLeft() != movedTo && !moved.hasExpired())
             QThread::msleep(5);
         ::kill(pid_t(m_board.processId()), signal);

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QThread>
 #include <QWidget>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include "support/XStacking.h"
@@ -131,6 +133,9 @@ protected:
     test::FakeCatHerd herd;
     CatPictures pictures{1};
     QElapsedTimer clock;
+    // While set, the clock stands there: a test steps an animation through itself and sees
+    // each of its steps, however seldom a busy machine lets it look.
+    std::optional<double> heldAt;
     // The one screen of the test's X server, shown to the windows as two side by side.
     std::vector<QRect> screens{QRect(0, 0, 960, 1080), QRect(960, 0, 960, 1080)};
     std::unique_ptr<CatFieldWindows> fields;
@@ -161,7 +166,20 @@ protected:
         pumpFor(50);
     }
 
-    double now() const { return clock.elapsed() / 1000.0; }
+    double now() const { return heldAt ? *heldAt : clock.elapsed() / 1000.0; }
+
+    // Moves the held clock on through `seconds` a frame of 10 ms at a time, has `panel` draw
+    // each frame, and calls `look` after each.
+    void stepThrough(double seconds, CatFieldPanel& panel, const std::function<void()>& look)
+    {
+        const double from = *heldAt;
+        for (int frame = 1; frame * 0.01 < seconds; ++frame) {
+            heldAt = from + frame * 0.01;
+            QCoreApplication::processEvents();
+            panel.frame();
+            look();
+        }
+    }
 
     // A sitting cat at a point of Qt's coordinates, shown by a real rig.
     Cat& cat(const QString& id, QPoint at)
@@ -480,12 +498,8 @@ TEST_F(CatFieldWindowsOnX, WithoutACompositorAFadeShowsEachOfItsSteps)
     // The share of the cat's full shape that shows while its opacity runs through a fade.
     const auto watchFade = [&](const CatLayerRig& rig, CatFieldPanel& panel, int full) {
         std::vector<Sample> samples;
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 800) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            // What the window shows was painted at its last frame; the opacity then is read
-            // from the panel's own clock just after, close enough for a share.
+        stepThrough(0.8, panel, [&] {
+            // What the window shows was painted at the frame just drawn, at the held time.
             const int area = [&] {
                 int n = 0;
                 for (const QRect& r : shapeOnServer(panel.windowHandle()))
@@ -493,8 +507,7 @@ TEST_F(CatFieldWindowsOnX, WithoutACompositorAFadeShowsEachOfItsSteps)
                 return n;
             }();
             samples.push_back({rig.timeline().opacity(Layer::root, now()), area});
-            QThread::msleep(4);
-        }
+        });
         int between = 0;
         for (const Sample& sample : samples) {
             // The lower half of the fade, where a cut at half showed nothing.
@@ -530,15 +543,12 @@ TEST_F(CatFieldWindowsOnX, WithoutACompositorAFadeShowsEachOfItsSteps)
     ASSERT_TRUE(before);
 
     // Going: the fade-out's steps show until its end.
+    heldAt = now();
     rig->disappear();
-    std::vector<Sample> out;
-    QElapsedTimer waited;
-    waited.start();
     int between = 0;
     int own = 0;
     int shown = 0;
-    while (waited.elapsed() < 800) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    stepThrough(0.8, panel, [&] {
         const double opacity = rig->timeline().opacity(Layer::root, now());
         const QRegion cut = shapeOnServer(panel.windowHandle());
         int n = 0;
@@ -559,13 +569,13 @@ TEST_F(CatFieldWindowsOnX, WithoutACompositorAFadeShowsEachOfItsSteps)
             }
             XDestroyImage(during);
         }
-        QThread::msleep(4);
-    }
+    });
     XDestroyImage(before);
     XCloseDisplay(display);
     EXPECT_GE(between, 2) << "the lower half of the fade-out showed";
     EXPECT_GT(own, shown * 9 / 10) << own << " of " << shown << " pixels the cat's own";
-    EXPECT_TRUE(shapeOnServer(panel.windowHandle()).isEmpty()) << "gone at the end";
+    EXPECT_TRUE(pumpUntil([&] { return shapeOnServer(panel.windowHandle()).isEmpty(); }))
+        << "gone at the end";
 
     // Coming: a new cat shows from the first steps of its fade-in.
     Cat& b = cat(QStringLiteral("b"), {300, 600});

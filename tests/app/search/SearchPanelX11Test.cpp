@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include "support/XPing.h"
+
 // The search panel in the program on a laptop-sized X screen with openbox, opened from the
 // board's menu and by the search key from another program, as a user meets it.
 namespace purrlot {
@@ -30,6 +33,13 @@ protected:
     }
 
     static QString panel() { return test::windowNamed(title); }
+
+    // Waits until the program has handled what was sent to it so far: the keys it grabs, the
+    // pointer, a new keyboard layout, another window taking the keyboard.
+    void caughtUp() const
+    {
+        EXPECT_TRUE(test::programCaughtUp(m_window.toULong())) << "the program does not answer";
+    }
     static bool shown() { return !panel().isEmpty(); }
 
     static void key(const QString& keys)
@@ -43,20 +53,19 @@ protected:
     {
         writeSettings({{QStringLiteral("search.hotKey"), true}});
         startProgram();
-        QThread::msleep(300);
+        caughtUp();
         return startOtherProgram();
     }
 
     // Find Session is the board menu's first item, clicked as a user would.
-    static void openFromBoardMenu(const QRect& board)
+    void openFromBoardMenu(const QRect& board) const
     {
         xdotool({QStringLiteral("mousemove"), QString::number(board.x() + 4),
                  QString::number(board.y() + 40)});
-        QThread::msleep(150);
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
-        QThread::msleep(400);
+        caughtUp();
         xdotool({QStringLiteral("mousemove_relative"), QStringLiteral("30"), QStringLiteral("12")});
-        QThread::msleep(150);
+        caughtUp();
         xdotool({QStringLiteral("click"), QStringLiteral("1")});
     }
 
@@ -101,7 +110,7 @@ protected:
         QString window;
         ASSERT_TRUE(waitUntil([&] { return !(window = panel()).isEmpty(); })) << "no panel";
         EXPECT_EQ(test::windowGeometry(window), QRect(320, 160, 640, 470));
-        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000))
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }))
             << "the keyboard is in " << test::activeWindow().toStdString();
     }
 };
@@ -109,7 +118,7 @@ protected:
 TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeClearsThenCloses)
 {
     startProgram();
-    QThread::msleep(500);
+    caughtUp();
     const QRect shownBoard = board();
     openFromBoardMenu(shownBoard);
     // The pointer stays on the one screen there is.
@@ -127,10 +136,10 @@ TEST_F(SearchPanelOnX, TheBoardsFindSessionOpensThePanelAboveTheBoardAndEscapeCl
     // Typed text is cleared by the first Escape, and the panel stays.
     key(QStringLiteral("p a r"));
     key(QStringLiteral("Escape"));
-    QThread::msleep(400);
+    caughtUp();
     EXPECT_TRUE(shown()) << "the first Escape closed the panel";
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second Escape left it open";
+    EXPECT_TRUE(waitUntil([] { return !shown(); })) << "the second Escape left it open";
 
     // Later, after typing in another program, the click on Find Session is still the user's
     // latest act, and the panel gets the keyboard again.
@@ -147,14 +156,14 @@ TEST_F(SearchPanelOnX, TypingFiltersTheListAndAFilterMenuLeavesThePanelOpen)
 {
     addSessions(6);
     startProgram();
-    QThread::msleep(500);
+    caughtUp();
     openFromBoardMenu(board());
     expectShownWithKeyboard();
     const QString window = panel();
 
     // Six rows under their day's header.
     int all = 0;
-    ASSERT_TRUE(waitUntil([&] { return (all = resultsBottom(window)) > 300; }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return (all = resultsBottom(window)) > 300; }))
         << "the list ends at " << all;
 
     // One session's number, a word that no other session's title, folder or id begins with.
@@ -172,7 +181,7 @@ TEST_F(SearchPanelOnX, TypingFiltersTheListAndAFilterMenuLeavesThePanelOpen)
     ASSERT_NE(only, 0);
     key(QStringLiteral("t a s k space %1").arg(only));
     int one = 0;
-    EXPECT_TRUE(waitUntil([&] { return (one = resultsBottom(window)) < all - 150; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return (one = resultsBottom(window)) < all - 150; }))
         << "the list still ends at " << one << " of " << all;
 
     // The source filter's menu opens under its button, with a quick click, and the panel stays.
@@ -180,18 +189,17 @@ TEST_F(SearchPanelOnX, TypingFiltersTheListAndAFilterMenuLeavesThePanelOpen)
     const QRect at = test::windowGeometry(window);
     xdotool(
         {QStringLiteral("mousemove"), QString::number(at.x() + 50), QString::number(at.y() + 69)});
-    QThread::msleep(150);
     xdotool({QStringLiteral("click"), QStringLiteral("1")});
-    EXPECT_TRUE(waitUntil([&] { return programWindows() > before; }, 3000)) << "no menu";
-    QThread::msleep(500);
+    EXPECT_TRUE(waitUntil([&] { return programWindows() > before; })) << "no menu";
+    caughtUp();
     EXPECT_TRUE(shown()) << "the menu hid the panel";
 
     // Escape closes the menu alone; the panel keeps the keyboard and the typed text.
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitUntil([&] { return programWindows() == before; }, 3000)) << "menu stayed";
-    QThread::msleep(300);
+    EXPECT_TRUE(waitUntil([&] { return programWindows() == before; })) << "menu stayed";
+    caughtUp();
     EXPECT_TRUE(shown()) << "closing the menu hid the panel";
-    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == window; }))
         << "the keyboard is in " << test::activeWindow().toStdString();
     EXPECT_LT(resultsBottom(window), all - 150) << "the query was lost";
 }
@@ -223,17 +231,16 @@ TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
         SCOPED_TRACE(c.name);
         if (!c.layout.isEmpty()) {
             run(QStringLiteral("setxkbmap"), c.layout);
-            QThread::msleep(500);
         }
         xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
-        QThread::msleep(150);
+        caughtUp();
         key(c.keys);
         expectShownWithKeyboard();
         // A second press closes it and the other program has the keyboard again.
-        QThread::msleep(300);
+        caughtUp();
         key(c.keys);
-        EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second press left it open";
-        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }, 3000))
+        EXPECT_TRUE(waitUntil([] { return !shown(); })) << "the second press left it open";
+        EXPECT_TRUE(waitUntil([&] { return test::activeWindow() == other; }))
             << "the keyboard is in " << test::activeWindow().toStdString();
     }
 }
@@ -241,20 +248,18 @@ TEST_F(SearchPanelOnX, TheSearchKeyOpensAndClosesThePanelFromAnotherProgram)
 TEST_F(SearchPanelOnX, OnALayoutWithoutLatinLettersTheKeyAtFsPlaceOpensThePanel)
 {
     run(QStringLiteral("setxkbmap"), {QStringLiteral("ru")});
-    QThread::msleep(500);
     const QString other = startWithKeyAndOtherProgram();
     ASSERT_FALSE(other.isEmpty());
     key(QStringLiteral("ctrl+alt+super+Cyrillic_a"));
     expectShownWithKeyboard();
-    QThread::msleep(300);
+    caughtUp();
     key(QStringLiteral("ctrl+alt+super+Cyrillic_a"));
-    EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the second press left it open";
+    EXPECT_TRUE(waitUntil([] { return !shown(); })) << "the second press left it open";
 
     // Latin letters added while the program runs: the same key.
     run(QStringLiteral("setxkbmap"), {QStringLiteral("us,ru")});
-    QThread::msleep(500);
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
-    QThread::msleep(150);
+    caughtUp();
     key(QStringLiteral("ctrl+alt+super+f"));
     expectShownWithKeyboard();
 }
@@ -263,19 +268,18 @@ TEST_F(SearchPanelOnX, CtrlShiftPeriodIncludesHiddenSessionsWhereShiftPeriodIsNo
 {
     // On the German layout Shift and the period key make a colon.
     run(QStringLiteral("setxkbmap"), {QStringLiteral("de")});
-    QThread::msleep(500);
     const QString other = startWithKeyAndOtherProgram();
     ASSERT_FALSE(other.isEmpty());
     key(QStringLiteral("ctrl+alt+super+f"));
     expectShownWithKeyboard();
-    QThread::msleep(300);
+    caughtUp();
 
     const QString hidden = QStringLiteral("search.includeHidden");
     key(QStringLiteral("ctrl+shift+period"));
-    EXPECT_TRUE(waitUntil([&] { return settings().value(hidden).toBool(); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return settings().value(hidden).toBool(); }))
         << "hidden sessions were not included";
     key(QStringLiteral("ctrl+shift+period"));
-    EXPECT_TRUE(waitUntil([&] { return !settings().value(hidden).toBool(); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return !settings().value(hidden).toBool(); }))
         << "a second press left them included";
     EXPECT_TRUE(shown());
 }
@@ -286,9 +290,9 @@ TEST_F(SearchPanelOnX, GoingToAnotherWindowHidesThePanel)
     ASSERT_FALSE(other.isEmpty());
     key(QStringLiteral("ctrl+alt+super+f"));
     expectShownWithKeyboard();
-    QThread::msleep(300);
+    caughtUp();
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), other});
-    EXPECT_TRUE(waitUntil([] { return !shown(); }, 3000)) << "the panel stayed";
+    EXPECT_TRUE(waitUntil([] { return !shown(); })) << "the panel stayed";
 }
 
 } // namespace

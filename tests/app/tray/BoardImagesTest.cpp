@@ -5,6 +5,7 @@
 #include "core/board/StatePalette.h"
 
 #include <QColor>
+#include <QDir>
 #include <QImage>
 #include <QRectF>
 #include <gtest/gtest.h>
@@ -48,7 +49,8 @@ TEST(BoardIconImage, CellsTakeTheirStatesAccentOnTheDarkPlate)
     const SlotStates states{TriageState::blocked, std::nullopt, TriageState::working,
                             TriageState::done};
     const QImage icon = BoardIcon::render(states, 512, 3, 2);
-    icon.save(QStringLiteral("/tmp/purrlot-board-icon.png"));
+    // The pictures stay beside the test for whoever wants to look at them.
+    icon.save(QDir::current().absoluteFilePath(QStringLiteral("purrlot-board-icon.png")));
     ASSERT_EQ(icon.size(), QSize(512, 512));
 
     const std::vector<BoardIcon::Cell> cells = BoardIcon::cells(states, 512, 3, 2);
@@ -94,8 +96,8 @@ TEST(MenuBarRowImage, SquaresAndTheCountWhereTheRowPutsThem)
     const QImage plain = MenuBarRow::render(states, 0, 3, 6, 1, 1, secondary);
     const QImage counted = MenuBarRow::render(states, 5, 0, 6, 1, 1, secondary);
     const QImage waiting = MenuBarRow::render(states, 5, 2, 6, 1, 1, secondary);
-    counted.save(QStringLiteral("/tmp/purrlot-row-counted.png"));
-    waiting.save(QStringLiteral("/tmp/purrlot-row-waiting.png"));
+    counted.save(QDir::current().absoluteFilePath(QStringLiteral("purrlot-row-counted.png")));
+    waiting.save(QDir::current().absoluteFilePath(QStringLiteral("purrlot-row-waiting.png")));
 
     // Six squares and no count: 6 × 8 + 5 × 3 wide, 18 high, whatever waits.
     EXPECT_EQ(plain.size(), QSize(63, 18));

@@ -4,6 +4,7 @@
 #include "core/board/StatePalette.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -97,7 +98,8 @@ TEST(DockIcon, BecomesTheApplicationsWindowIcon)
     const QIcon shown = QApplication::windowIcon();
     ASSERT_FALSE(shown.isNull());
     const QImage image = shown.pixmap(QSize(512, 512)).toImage();
-    icon.image().save(QStringLiteral("/tmp/purrlot-dock-icon.png"));
+    // The picture stays beside the test for whoever wants to look at it.
+    icon.image().save(QDir::current().absoluteFilePath(QStringLiteral("purrlot-dock-icon.png")));
     EXPECT_EQ(pixelAtCell(image, 0), colourOf(palette(TriageState::blocked).accent));
 }
 

@@ -9,6 +9,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
+#include "support/XPing.h"
+
 // The program on the test's X server with openbox and trayer as the desktop's tray, read
 // back with xwininfo and xdotool.
 namespace purrlot {
@@ -23,14 +26,6 @@ using test::waitUntil;
 bool iconInTray()
 {
     return !trayIconWindow().isEmpty();
-}
-
-void keys(const QStringList& names)
-{
-    for (const QString& name : names) {
-        run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
-        QThread::msleep(120);
-    }
 }
 
 class TrayOnX : public test::OpenboxSuite {
@@ -57,6 +52,36 @@ protected:
 
     static bool boardShown() { return !test::boardWindow().isEmpty(); }
 
+    // Waits until the program has handled what was sent to it so far, asked through its board
+    // or, without one, its tray icon.
+    static void caughtUp()
+    {
+        QString window = test::boardWindow();
+        if (window.isEmpty())
+            window = trayIconWindow();
+        // (xdotool names windows in decimal, xwininfo in hexadecimal.)
+        EXPECT_TRUE(test::programCaughtUp(window.toULong(nullptr, 0)))
+            << "the program does not answer";
+    }
+
+    // Each key is handled before the next one comes, as with a hand.
+    static void keys(const QStringList& names)
+    {
+        for (const QString& name : names) {
+            run(QStringLiteral("xdotool"), {QStringLiteral("key"), name});
+            caughtUp();
+        }
+    }
+
+    // The menu of the program's window `window` at `x`, `y` in it, once it shows.
+    static void rightClick(const QString& window, int x, int y)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                        window, QString::number(x), QString::number(y)});
+        run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+        caughtUp();
+    }
+
     test::TempHome m_home;
     QProcess m_trayer;
     QProcess m_program;
@@ -75,7 +100,7 @@ TEST_F(TrayOnX, WindowPresenceShowsNoTrayIcon)
     startTrayer();
     start("window");
     EXPECT_TRUE(waitUntil(boardShown)) << "no board window";
-    QThread::msleep(500);
+    caughtUp();
     EXPECT_FALSE(iconInTray());
 }
 
@@ -99,19 +124,15 @@ TEST_F(TrayOnX, ShowBoardBringsBackAMinimisedBoard)
                    {QStringLiteral("-id"), board, QStringLiteral("WM_STATE")})
             .contains(QStringLiteral("Iconic"));
     };
-    QThread::msleep(500);
+    caughtUp();
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-    QThread::msleep(150);
+    caughtUp();
     keys({QStringLiteral("ctrl+h")});
     ASSERT_TRUE(waitUntil(iconic)) << "the board stayed";
 
     // The tray's menu: the "No sessions" row, then Show Board.
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
-    QThread::msleep(150);
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
+    rightClick(trayIconWindow(), 4, 4);
     keys({QStringLiteral("Down"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return !iconic() && boardShown(); })) << "the board stayed down";
 }
@@ -144,8 +165,8 @@ TEST_F(TrayOnX, TheBoardShownAgainKeepsAboveAndEveryDesktop)
                                                           QStringLiteral("both")}})
                                    .toJson());
         ASSERT_TRUE(waitUntil(boardShown)) << "the board did not come back";
-        EXPECT_TRUE(waitUntil(floats, 3000)) << property("_NET_WM_STATE").toStdString() << " "
-                                             << property("_NET_WM_DESKTOP").toStdString();
+        EXPECT_TRUE(waitUntil(floats)) << property("_NET_WM_STATE").toStdString() << " "
+                                       << property("_NET_WM_DESKTOP").toStdString();
     }
 }
 
@@ -156,12 +177,8 @@ TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
     startTrayer();
     start("menuBar");
     ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
-    QThread::msleep(500);
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
-    QThread::msleep(150);
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
+    caughtUp();
+    rightClick(trayIconWindow(), 4, 4);
     // The "No sessions" row, Show Board, then Find Session.
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
     QString panel;
@@ -185,11 +202,9 @@ TEST_F(TrayOnX, FindSessionOpensTheSearchPanelWithTheKeyboard)
         << geometry.toStdString();
     EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=640\nHEIGHT=470")))
         << geometry.toStdString();
-    EXPECT_TRUE(waitUntil(
-        [&panel] {
-            return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == panel;
-        },
-        3000));
+    EXPECT_TRUE(waitUntil([&panel] {
+        return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}) == panel;
+    }));
 }
 
 // Without a tray the program would be unreachable: after a few tries the board shows.
@@ -198,7 +213,7 @@ TEST_F(TrayOnX, NoTrayShowsTheBoardInTrayOnlyPresence)
     start("menuBar");
     QThread::msleep(1000);
     EXPECT_FALSE(boardShown());
-    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board window";
+    EXPECT_TRUE(waitUntil(boardShown, 60000)) << "no board window";
 }
 
 // The tray going away later would leave a tray-only program without a window: the board
@@ -208,12 +223,12 @@ TEST_F(TrayOnX, TrayOnlyFollowsTheTrayHostAsItGoesAndComes)
     startTrayer();
     start("menuBar");
     ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
-    QThread::msleep(500);
+    caughtUp();
     EXPECT_FALSE(boardShown());
     stop(m_trayer);
-    EXPECT_TRUE(waitUntil(boardShown, 15000)) << "no board after the tray went";
+    EXPECT_TRUE(waitUntil(boardShown, 60000)) << "no board after the tray went";
     startTrayer();
-    EXPECT_TRUE(waitUntil([] { return !boardShown(); }, 15000)) << "the board stayed";
+    EXPECT_TRUE(waitUntil([] { return !boardShown(); })) << "the board stayed";
     EXPECT_TRUE(waitUntil(iconInTray)) << "no icon in the tray that came back";
 }
 
@@ -234,10 +249,10 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
     QString board;
     ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }));
     ASSERT_TRUE(waitUntil(iconInTray)) << "no icon in the tray";
-    QThread::msleep(500);
+    caughtUp();
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-    QThread::msleep(150);
+    caughtUp();
     keys({QStringLiteral("ctrl+comma")});
     QString settings;
     ASSERT_TRUE(waitUntil([&] {
@@ -246,7 +261,7 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
                                  QStringLiteral("--name"), QStringLiteral("^General$")}))
                     .isEmpty();
     })) << "no Settings window";
-    ASSERT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }));
 
     const QString file = m_home.paths().settingsFile();
     auto present = [&](const char* presence) {
@@ -258,16 +273,16 @@ TEST_F(TrayOnX, SettingsStaysAboveTheBoardAfterTrayOnlyAndBack)
         m_home.write(file.mid(m_home.path().size() + 1), QJsonDocument(object).toJson());
     };
     present("menuBar");
-    ASSERT_TRUE(waitUntil([] { return !boardShown(); }, 5000)) << "the board stayed";
-    QThread::msleep(300);
+    ASSERT_TRUE(waitUntil([] { return !boardShown(); })) << "the board stayed";
+    caughtUp();
     present("both");
-    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }, 5000))
+    ASSERT_TRUE(waitUntil([&] { return !(board = test::boardWindow()).isEmpty(); }))
         << "no board again";
-    EXPECT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }, 3000))
+    EXPECT_TRUE(waitUntil([&] { return stackedAt(settings) > stackedAt(board); }))
         << "the board covers Settings";
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), settings});
-    QThread::msleep(300);
+    caughtUp();
     EXPECT_GT(stackedAt(settings), stackedAt(board)) << "activated Settings stays under the board";
 }
 
@@ -294,7 +309,7 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
             .section(u'\n', 0, 0);
     };
     auto active = [] { return run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}); };
-    QThread::msleep(500);
+    caughtUp();
 
     struct Case {
         const char* title;
@@ -312,15 +327,9 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
         auto open = [&] {
             run(QStringLiteral("xdotool"),
                 {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-            QThread::msleep(150);
-            if (c.fromMenu) {
-                run(QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QStringLiteral("--window"), board,
-                     QStringLiteral("4"), QStringLiteral("40")});
-                QThread::msleep(150);
-                run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-                QThread::msleep(400);
-            }
+            caughtUp();
+            if (c.fromMenu)
+                rightClick(board, 4, 40);
             keys(c.keys);
         };
         open();
@@ -342,7 +351,7 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
     // Settings open, then Hide Purrlot (Ctrl+H): every window of the program goes down.
     run(QStringLiteral("xdotool"),
         {QStringLiteral("windowactivate"), QStringLiteral("--sync"), board});
-    QThread::msleep(150);
+    caughtUp();
     keys({QStringLiteral("ctrl+comma")});
     QString settings;
     ASSERT_TRUE(waitUntil([&] { return !(settings = find("General")).isEmpty() && active() == settings; }));
@@ -350,11 +359,7 @@ TEST_F(TrayOnX, AMinimisedDialogLeavesTheBoardAndComesBackFromItsItem)
     ASSERT_TRUE(waitUntil([&] { return iconic(settings) && iconic(board); }))
         << "Hide Purrlot left a window up";
     // The tray's menu: the "No sessions" row, Show Board, Find Session…, Settings….
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                    trayIconWindow(), QStringLiteral("4"), QStringLiteral("4")});
-    QThread::msleep(150);
-    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
-    QThread::msleep(400);
+    rightClick(trayIconWindow(), 4, 4);
     keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down"),
           QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return !iconic(settings) && !find("General").isEmpty(); }))

@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -30,6 +32,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long a delivery may take on a busy machine; a wait ends as soon as it comes.
+constexpr std::chrono::milliseconds patience = 60s;
+
 // Collects deliveries made on the stream's thread and lets the test wait for one.
 class Collector {
 public:
@@ -44,7 +49,8 @@ public:
 
     // Waits until a delivery holds `path` (with the rescan mark when `rescan`); false after
     // `limit` without one.
-    bool waitFor(const QString& path, bool rescan = false, std::chrono::milliseconds limit = 3s)
+    bool waitFor(const QString& path, bool rescan = false,
+                 std::chrono::milliseconds limit = patience)
     {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_arrived.wait_for(guard, limit, [&] {
@@ -57,7 +63,7 @@ public:
     }
 
     // Waits until the deliveries hold `count` process ends.
-    bool waitForProcessEnds(int count, std::chrono::milliseconds limit = 3s)
+    bool waitForProcessEnds(int count, std::chrono::milliseconds limit = patience)
     {
         std::unique_lock<std::mutex> guard(m_lock);
         return m_arrived.wait_for(guard, limit, [&] { return processEnds() >= count; });
@@ -177,6 +183,28 @@ QString resolved(const QString& path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+// Moves a new file into `folder`, a watched one, after all the test changed before, and waits
+// until it is delivered; gives its path, or nothing when it did not come. The stream reads its
+// events in order and delivers what it read in order, so whatever the earlier changes were to
+// bring has come by then. A file moved in is one event and so one delivery of its own.
+QString fence(Collector& collector, const QString& folder)
+{
+    static int count = 0;
+    const QString name = QStringLiteral("fence-%1").arg(++count);
+    // In the temporary folder, as the test's home: the move is a rename, from outside what is
+    // watched.
+    QTemporaryDir aside;
+    QFile file(aside.filePath(name));
+    if (!aside.isValid() || !file.open(QIODevice::WriteOnly))
+        return {};
+    file.close();
+    const QString path = folder + u'/' + name;
+    if (::rename(QFile::encodeName(file.fileName()).constData(),
+                 QFile::encodeName(path).constData()) != 0)
+        return {};
+    return collector.waitFor(resolved(path)) ? resolved(path) : QString();
+}
+
 } // namespace
 
 TEST(InotifyFileStream, EventMasksMapToDeliveryFlags)
@@ -219,12 +247,15 @@ TEST(InotifyFileStream, AChangedFileIsDeliveredOnceWithItsFullPath)
 
     writeFile(file);
     const QString path = resolved(file);
-    ASSERT_TRUE(collector.waitFor(path, false, 1500ms));
-    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(collector.waitFor(path));
+    // Anything more the write brings comes before the fence, or with it.
+    const QString fenced = fence(collector, home.path() + QStringLiteral("/watched"));
+    ASSERT_FALSE(fenced.isEmpty());
     const auto changes = collector.changes();
-    ASSERT_EQ(changes.size(), 1u);
+    ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[0], (FileStream::Change{{path}, false}));
-    EXPECT_EQ(stream->stats(), (FileStream::Stats{1, 1, 1, 0}));
+    EXPECT_EQ(changes[1], (FileStream::Change{{fenced}, false}));
+    EXPECT_EQ(stream->stats(), (FileStream::Stats{2, 2, 2, 0}));
 }
 
 TEST(InotifyFileStream, ABurstWithinTheLatencyIsOneDelivery)
@@ -268,7 +299,7 @@ TEST(InotifyFileStream, ARootCreatedAfterStartIsPickedUp)
     QDir(home.path()).mkpath(QStringLiteral("not/other"));
     home.write(QStringLiteral("not/noise.txt"), "x");
     writeFile(file);
-    std::this_thread::sleep_for(500ms);
+    ASSERT_FALSE(fence(collector, root).isEmpty());
     for (const FileStream::Change& change : collector.changes()) {
         for (const QString& path : change.paths)
             EXPECT_TRUE(path.startsWith(resolved(root))) << path.toStdString();
@@ -294,7 +325,7 @@ TEST(InotifyFileStream, NewFoldersAreRescansAndTheirFilesAreSeen)
     // A whole tree made at once gets a watch on every folder of it.
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/a/b/c")));
     ASSERT_TRUE(collector.waitFor(resolved(root + QStringLiteral("/a")), true));
-    ASSERT_TRUE(test::waitUntil([&] { return stream->watchCount() == 5; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return stream->watchCount() == 5; }, 60000));
     const QString deep = root + QStringLiteral("/a/b/c/deep.json");
     writeFile(deep);
     ASSERT_TRUE(collector.waitFor(resolved(deep)));
@@ -453,7 +484,7 @@ TEST(InotifyFileStream, ARootIsWatchedNoFurtherThanItsReach)
     // A folder made at the edge of the reach is seen, but nothing is watched below it.
     ASSERT_TRUE(QDir().mkpath(deep + QStringLiteral("/a/new/x")));
     ASSERT_TRUE(collector.waitFor(resolved(deep + QStringLiteral("/a/new")), true));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_FALSE(fence(collector, deep + QStringLiteral("/a")).isEmpty());
     EXPECT_EQ(stream->watchCount(), 5);
     for (const FileStream::Change& change : collector.changes()) {
         for (const QString& path : change.paths) {
@@ -571,8 +602,9 @@ TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)
     ASSERT_TRUE(stream);
 
     std::atomic<bool> stop = false;
+    std::atomic<int> written = 0;
     std::thread writer([&] {
-        for (int i = 0; !stop; ++i) {
+        for (int i = 0; !stop; ++i, ++written) {
             const QString folder = root + QStringLiteral("/d%1").arg(i % 50);
             QDir().mkpath(folder);
             QFile file(folder + QStringLiteral("/f"));
@@ -582,10 +614,12 @@ TEST(InotifyFileStream, StopsCleanlyWhileEventsFlow)
                 QDir(folder).removeRecursively();
         }
     });
-    ASSERT_TRUE(test::waitUntil([&] { return calls > 3; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 3; }, 60000));
     stream.reset();
     gone = true;
-    std::this_thread::sleep_for(100ms);
+    // A round of every folder written after the stream is gone, for a late call to show.
+    const int atEnd = written;
+    EXPECT_TRUE(test::waitUntil([&] { return written > atEnd + 100; }, 60000));
     stop = true;
     writer.join();
     EXPECT_EQ(lateCalls, 0);
@@ -655,22 +689,24 @@ TEST(InotifyFileStream, TheEndOfAWatchedProcessIsDeliveredOnce)
     const std::int32_t firstPid = first.pid();
     const std::int32_t secondPid = second.pid();
     stream->watchProcesses({firstPid, secondPid});
-    std::this_thread::sleep_for(200ms);
+    // The stream takes the set asked for before it reads the events that follow the ask.
+    ASSERT_FALSE(fence(collector, home.path()).isEmpty());
     EXPECT_EQ(collector.processEndCount(), 0) << "nothing ended yet";
 
     second.stop();
-    ASSERT_TRUE(collector.waitForProcessEnds(1, 1s));
+    ASSERT_TRUE(collector.waitForProcessEnds(1));
     // The same set again reports nothing new; a process no longer asked for is not watched.
     stream->watchProcesses({firstPid, secondPid});
     stream->watchProcesses({secondPid});
     first.stop();
     unwatched.stop();
-    std::this_thread::sleep_for(300ms);
+    // An end the stream was to tell of is seen in the same wake as the fence's event, or sooner.
+    ASSERT_FALSE(fence(collector, home.path()).isEmpty());
     EXPECT_EQ(collector.processEndCount(), 1);
 
     // One that ended before it was asked for (after the read that named it) is told at once.
     stream->watchProcesses({firstPid});
-    EXPECT_TRUE(collector.waitForProcessEnds(2, 1s));
+    EXPECT_TRUE(collector.waitForProcessEnds(2));
 }
 
 // Hundreds of sessions must not take every descriptor: past a quarter of the soft limit the
@@ -694,11 +730,15 @@ TEST(InotifyFileStream, ManyProcessesLeaveDescriptorsFree)
     stream->watchProcesses(children.pids());
     // A quarter of 256.
     QList<std::int32_t> watched;
-    ASSERT_TRUE(test::waitUntil([&] {
-        watched = pidfdProcesses();
-        return watched.size() >= 64;
-    })) << watched.size();
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            watched = pidfdProcesses();
+            return watched.size() >= 64;
+        },
+        60000))
+        << watched.size();
+    // The stream opens them all in one go, before it reads the events that follow the ask.
+    ASSERT_FALSE(fence(collector, home.path()).isEmpty());
     watched = pidfdProcesses();
     EXPECT_EQ(watched.size(), 64);
 
@@ -724,9 +764,9 @@ TEST(InotifyFileStream, ManyProcessesLeaveDescriptorsFree)
     }
     ASSERT_NE(polled, 0);
     children.end(polled);
-    EXPECT_TRUE(collector.waitForProcessEnds(1, 20s));
+    EXPECT_TRUE(collector.waitForProcessEnds(1));
 
     // One with a pidfd ends as before.
     children.end(watched.front());
-    EXPECT_TRUE(collector.waitForProcessEnds(2, 20s));
+    EXPECT_TRUE(collector.waitForProcessEnds(2));
 }

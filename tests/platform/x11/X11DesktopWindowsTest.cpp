@@ -17,13 +17,8 @@ using test::run;
 
 class X11DesktopWindowsTest : public test::OpenboxSuite {
 protected:
-    void SetUp() override
-    {
-        test::OpenboxSuite::SetUp();
-        // Openbox announces itself before it has finished starting, and a window mapped in
-        // between is held up for seconds.
-        QThread::msleep(500);
-    }
+    // (The suite waits until openbox has finished starting: a window mapped while it starts
+    // is held up for seconds.)
     void TearDown() override { test::stop(terminal); }
 
     const DesktopWindows::Window* at(const std::vector<DesktopWindows::Window>& windows,

@@ -105,6 +105,21 @@ protected:
     }
 
     QString links() const { return home.path() + QStringLiteral("/links"); }
+
+    // Whether a handler this test registered is still at work.
+    bool recorderRuns() const
+    {
+        const QByteArray recorder =
+            QFile::encodeName(home.path() + QStringLiteral("/bin/recorder"));
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid.front().isDigit() && cmdline.open(QIODevice::ReadOnly) &&
+                cmdline.readAll().split('\0').contains(recorder))
+                return true;
+        }
+        return false;
+    }
+
     QStringList received(int expected) const
     {
         test::pumpUntil(
@@ -113,9 +128,9 @@ protected:
                            .split(u'\n', Qt::SkipEmptyParts)
                            .size() >= expected;
             },
-            10000);
-        // Let any link that should not come have its chance to.
-        QThread::msleep(300);
+            60000);
+        // Every handler was started before this was asked: once none runs, no link comes.
+        test::pumpUntil([&] { return !recorderRuns(); }, 60000);
         QStringList lines = QString::fromUtf8(home.read(links())).split(u'\n', Qt::SkipEmptyParts);
         lines.sort();
         return lines;
