@@ -6,6 +6,7 @@
 #include "support/XDesktop.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -80,13 +81,33 @@ protected:
         }
     }
 
-    // The menu at `at`, once it shows and has the keyboard.
+    // The program's windows on screen other than the board: its menus, while they show.
+    int menusShown() const
+    {
+        QStringList shown = test::visibleWindows(
+            {QStringLiteral("--pid"), QString::number(m_board.processId())});
+        shown.removeAll(m_window);
+        return int(shown.size());
+    }
+
+    // The menu at `at`, once it shows and has the keyboard. A menu that a choice closed is
+    // gone from the screen first: a press while it still shows would be a press outside it.
+    // Two presses at one spot within the double-click time are a double click, which opens
+    // no menu: keys go faster than a hand, so the second waits that time out (Qt's 400 ms,
+    // as no desktop settings say otherwise here).
     void rightClick(const QPoint& at) const
     {
+        EXPECT_TRUE(waitUntil([this] { return menusShown() == 0; })) << "a menu stays shown";
+        constexpr qint64 doubleClickTime = 400 + 100;
+        if (m_lastRightClick.isValid() && m_lastRightClick.elapsed() < doubleClickTime)
+            QThread::msleep(unsigned(doubleClickTime - m_lastRightClick.elapsed()));
         pointerTo(at);
         xdotool({QStringLiteral("click"), QStringLiteral("3")});
+        m_lastRightClick.start();
         caughtUp();
+        EXPECT_TRUE(waitUntil([this] { return menusShown() > 0; })) << "no menu at the click";
     }
+    mutable QElapsedTimer m_lastRightClick;
 
     // Pressed at `from` and moved by `by` in steps, as a hand would.
     void drag(const QPoint& from, const QPoint& by) const
