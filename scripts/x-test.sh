@@ -11,8 +11,10 @@ while [[ ${1:-} == --server-option ]]; do
 done
 number=$(mktemp)
 complaints=$(mktemp)
-# The server picks a free display and writes its number, then a newline, once it listens.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp "${options[@]}" 3>"$number" 2>"$complaints" &
+# The server picks a free display and writes its number, then a newline, once it listens. It
+# keeps its state when its last client leaves: a reset between two looks of a test (xprop,
+# xdotool) would forget the window manager's start, a keyboard map or a connection under way.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset "${options[@]}" 3>"$number" 2>"$complaints" &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$number" "$complaints"' EXIT
 # As long as the server runs, however busy the machine, up to a limit well inside the test's.

@@ -81,11 +81,15 @@ protected:
         // display or a window manager that gives up says why.
         s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s_openbox->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The server picks a free display and says which once it takes connections.
+        // The server picks a free display and says which once it takes connections. It keeps
+        // its state when its last client leaves: else each look of ours (xprop, xdotool)
+        // before the window manager connects ends in a reset, which a connection made at that
+        // moment can fall into.
         s_server->start(QStringLiteral("Xvfb"),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"),
                          QStringLiteral("-screen"), QStringLiteral("0"), size,
-                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                         QStringLiteral("-noreset")});
         QByteArray number;
         if (s_server->waitForStarted(-1)) {
             while (!number.contains('\n') && !deadline.hasExpired() &&
