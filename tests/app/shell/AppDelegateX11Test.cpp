@@ -350,11 +350,23 @@ TEST_F(AppDelegateOnX, AQuitAtTheFirstMomentEndsAsAnyQuit)
 // A quit moments after the program is started, while its libraries are still loading and no
 // code of its own has run, ends it as any later quit does: an exit of 0, not the signal's
 // default action, and no socket of its own left in the runtime folder. The moments count from
-// the exec's success. Sooner than these, on a busy machine, the process may not yet have run an
-// instruction when the signal comes, and the kernel ends it then whatever the program would do.
+// the exec's success. A process the machine has not yet given a moment to run when the signal
+// comes is ended by the kernel whatever the program would do, and on a busy machine that moment
+// can come later than these: the signal then waits for the launcher's first instructions, which
+// hold the quit signals back. It is still a static file with no loader mapped and nothing held
+// back or caught until then; a program that loads its libraries first has the loader mapped by
+// the exec itself, and is not waited for.
 TEST_F(AppDelegateOnX, AQuitMomentsAfterTheStartEndsAsAnyQuit)
 {
     const QDir runtime(m_home.path() + QStringLiteral("/.run"));
+    const quint64 quits = (quint64(1) << (SIGTERM - 1)) | (quint64(1) << (SIGINT - 1));
+    const auto mask = [](const QByteArray& status, const char* field) {
+        const qsizetype at = status.indexOf(field);
+        if (at < 0)
+            return quint64(0);
+        const qsizetype from = at + qsizetype(std::strlen(field));
+        return status.mid(from, status.indexOf('\n', from) - from).trimmed().toULongLong(nullptr, 16);
+    };
     for (const int afterMs : {10, 20, 40}) {
         for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(testing::Message() << afterMs << " ms, round " << round);
@@ -363,6 +375,17 @@ TEST_F(AppDelegateOnX, AQuitMomentsAfterTheStartEndsAsAnyQuit)
             QElapsedTimer since;
             since.start();
             QThread::usleep(std::max<qint64>(0, afterMs * 1000 - since.nsecsElapsed() / 1000));
+            const QString statusFile = QStringLiteral("/proc/%1/status").arg(program.processId());
+            const QString mapsFile = QStringLiteral("/proc/%1/maps").arg(program.processId());
+            const auto notYetRun = [&] {
+                const QByteArray status = m_home.read(statusFile);
+                return ((mask(status, "\nSigBlk:") | mask(status, "\nSigCgt:")) & quits) == 0 &&
+                       !m_home.read(mapsFile).contains("/ld-linux");
+            };
+            QDeadlineTimer ran(15000);
+            while (notYetRun() && !ran.hasExpired())
+                QThread::usleep(200);
+            ASSERT_FALSE(ran.hasExpired()) << "the program never ran";
             const qint64 sentAfterUs = since.nsecsElapsed() / 1000;
             ::kill(pid_t(program.processId()), SIGTERM);
             ASSERT_TRUE(program.waitForFinished(20000));
