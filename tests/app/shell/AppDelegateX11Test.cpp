@@ -50,6 +50,22 @@ class AppDelegateOnX : public test::ProgramOnX {
 protected:
     static constexpr QPoint pointerRest{640, 620};
 
+    // With the running board minimised, a second start brings it back, says so and ends.
+    void expectASecondStartBringsTheBoardBack(QProcess& second)
+    {
+        xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window});
+        ASSERT_TRUE(waitUntil([this] { return test::isIconic(m_window); }));
+        start(second, false);
+        ASSERT_TRUE(second.waitForFinished(10000)) << "the second program is still running";
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.readAllStandardOutput(),
+                  QByteArray("Purrlot is already running; brought it forward\n"));
+        EXPECT_TRUE(waitUntil([this] { return !test::isIconic(m_window); }, 3000))
+            << "the first board stayed minimised";
+        EXPECT_EQ(m_program.state(), QProcess::Running);
+    }
+
     QStringList programWindows() const
     {
         return test::visibleWindows(
@@ -231,18 +247,10 @@ TEST_F(AppDelegateOnX, MenusAndCatsComeFromTheBoardShownAfterTheTrayWait)
 TEST_F(AppDelegateOnX, ASecondStartBringsTheFirstBoardForwardAndEnds)
 {
     startProgram();
-    xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window});
-    ASSERT_TRUE(waitUntil([this] { return test::isIconic(m_window); }));
     QProcess& second = *m_others.emplace_back(new QProcess);
-    start(second, false);
-    ASSERT_TRUE(second.waitForFinished(10000)) << "the second program is still running";
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(second.readAllStandardOutput(),
-              QByteArray("Purrlot is already running; brought it forward\n"));
-    EXPECT_TRUE(waitUntil([this] { return !test::isIconic(m_window); }, 3000))
-        << "the first board stayed minimised";
-    EXPECT_EQ(m_program.state(), QProcess::Running);
+    expectASecondStartBringsTheBoardBack(second);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(test::boardWindow(), m_window) << "one board";
 
     // Once the first has ended, a start runs again.
@@ -272,18 +280,10 @@ TEST_F(AppDelegateOnX, ASecondStartWithALinkPlantedStillBringsTheFirstForward)
         for (const QString& link : links)
             ASSERT_TRUE(QFile::link(target, link));
         startProgram();
-        xdotool({QStringLiteral("windowminimize"), QStringLiteral("--sync"), m_window});
-        ASSERT_TRUE(waitUntil([this] { return test::isIconic(m_window); }));
         QProcess second;
-        start(second, false);
-        ASSERT_TRUE(second.waitForFinished(10000)) << "the second program is still running";
-        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0);
-        EXPECT_EQ(second.readAllStandardOutput(),
-                  QByteArray("Purrlot is already running; brought it forward\n"));
-        EXPECT_TRUE(waitUntil([this] { return !test::isIconic(m_window); }, 3000))
-            << "the first board stayed minimised";
-        EXPECT_EQ(m_program.state(), QProcess::Running);
+        expectASecondStartBringsTheBoardBack(second);
+        if (HasFatalFailure())
+            return;
         test::stop(m_program);
         for (const QString& link : links) {
             EXPECT_TRUE(QFileInfo(link).isSymLink());
