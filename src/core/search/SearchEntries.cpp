@@ -1,7 +1,10 @@
 #include "core/search/SearchEntries.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace purrlot {
 
@@ -14,32 +17,85 @@ SearchEntries::SearchEntries(const std::vector<SearchEntry>& entries)
     m_entries = std::make_shared<const std::vector<Shared>>(std::move(own));
 }
 
-SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut)
+SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
+                             const SearchEntries* before)
     : m_entries(std::make_shared<const std::vector<Shared>>(std::move(entries)))
 {
     if (laidOut == LaidOut::no)
         return;
     auto layout = std::make_shared<Layout>();
-    std::size_t prefixCount = 0;
-    for (const Shared& entry : *m_entries)
-        prefixCount += entry->haystack.distinctWordPrefixes().size();
-    // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
-    if (prefixCount > std::numeric_limits<std::uint32_t>::max())
-        return;
+    const Layout* old = before ? before->layout() : nullptr;
+    const std::span<const Shared> oldEntries = old ? before->shared() : std::span<const Shared>();
     layout->rows.reserve(m_entries->size());
-    layout->prefixes.reserve(prefixCount);
+    // Room for as many prefixes an entry as the list before had, a little more; the room left
+    // over goes back once the list is laid out.
+    const std::size_t each = oldEntries.empty() ? 48 : old->prefixes.size() / oldEntries.size() + 1;
+    layout->prefixes.reserve(each * m_entries->size() + each * m_entries->size() / 16);
+    // The list before holds most entries of this one in the same order: the next one it holds
+    // is looked for a few places on, and only where it is not there in a table of where each
+    // entry lay in it, made at the first such miss.
+    constexpr std::size_t lookAhead = 8;
+    std::size_t next = 0;
+    std::vector<std::uint32_t> places; // an entry's place in the list before, plus one; 0: none
+    int shift = 64;
+    const auto slot = [&](const SearchEntry* entry) {
+        return static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(entry) >> 4) * 0x9E3779B97F4A7C15ull >> shift);
+    };
+    const auto placeOf = [&](const SearchEntry* entry) -> std::optional<std::size_t> {
+        if (places.empty()) {
+            const std::size_t size = std::bit_ceil(2 * oldEntries.size());
+            shift = 64 - std::countr_zero(size);
+            places.assign(size, 0);
+            for (std::size_t j = 0; j < oldEntries.size(); ++j) {
+                std::size_t k = slot(oldEntries[j].get());
+                while (places[k] != 0)
+                    k = (k + 1) & (size - 1);
+                places[k] = static_cast<std::uint32_t>(j + 1);
+            }
+        }
+        for (std::size_t k = slot(entry); places[k] != 0; k = (k + 1) & (places.size() - 1)) {
+            if (oldEntries[places[k] - 1].get() == entry)
+                return places[k] - 1;
+        }
+        return std::nullopt;
+    };
     for (const Shared& entry : *m_entries) {
-        const std::span<const std::uint32_t> prefixes = entry->haystack.distinctWordPrefixes();
+        const std::size_t at = layout->prefixes.size();
+        // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
+        if (at > std::numeric_limits<std::uint32_t>::max())
+            return;
+        std::optional<std::size_t> found;
+        for (std::size_t j = next; j < oldEntries.size() && j < next + lookAhead; ++j) {
+            if (oldEntries[j] == entry) {
+                found = j;
+                break;
+            }
+        }
+        if (!found && !oldEntries.empty() &&
+            oldEntries.size() < std::numeric_limits<std::uint32_t>::max())
+            found = placeOf(entry.get());
+        if (found) {
+            const Row& was = old->rows[*found];
+            const auto from = old->prefixes.begin() + was.prefixesAt;
+            layout->prefixes.insert(layout->prefixes.end(), from, from + was.prefixCount);
+            next = *found + 1;
+        } else {
+            entry->haystack.appendWordPrefixes(layout->prefixes);
+        }
+        const std::size_t count = layout->prefixes.size() - at;
+        if (count > std::numeric_limits<std::uint32_t>::max())
+            return;
         layout->rows.push_back(Row{
             .lastActive = entry->lastActive,
             .summary = entry->haystack.summary(),
             .source = entry->source,
             .isHidden = entry->isHidden,
-            .prefixesAt = static_cast<std::uint32_t>(layout->prefixes.size()),
-            .prefixCount = static_cast<std::uint32_t>(prefixes.size()),
+            .prefixesAt = static_cast<std::uint32_t>(at),
+            .prefixCount = static_cast<std::uint32_t>(count),
         });
-        layout->prefixes.insert(layout->prefixes.end(), prefixes.begin(), prefixes.end());
     }
+    layout->prefixes.shrink_to_fit();
     m_layout = std::move(layout);
 }
 

@@ -95,8 +95,11 @@ public:
     explicit SearchEntries(const std::vector<SearchEntry>& entries);
     // Entries shared with their other holders; none may be null. Laid out, the list also
     // holds what a search reads of each entry side by side (a published list, searched on
-    // every keystroke).
-    explicit SearchEntries(std::vector<Shared> entries, LaidOut laidOut = LaidOut::no);
+    // every keystroke). An entry that `before`, a laid-out list, holds too has its word prefixes
+    // copied from there rather than worked out of its texts again: a list published many times
+    // a second while the index reads differs from the one before it in a few entries.
+    explicit SearchEntries(std::vector<Shared> entries, LaidOut laidOut = LaidOut::no,
+                           const SearchEntries* before = nullptr);
 
     std::size_t size() const { return shared().size(); }
     bool empty() const { return shared().empty(); }

@@ -15,9 +15,8 @@ namespace {
 constexpr unsigned fieldCount = 8;
 constexpr std::size_t lengthIndex = 0;
 constexpr std::size_t byteCountIndex = 1;
-constexpr std::size_t distinctIndex = 2;
-constexpr std::size_t widthIndex = 3; // the bytes of each offset: 1, 2 or 4
-constexpr std::size_t prefixIndex = 4;
+constexpr std::size_t widthIndex = 2; // the bytes of each offset: 1, 2 or 4
+constexpr std::size_t offsetIndex = 3;
 constexpr std::size_t boundCount = fieldCount + 1;
 
 std::uint32_t packed(std::span<const std::uint8_t> bytes)
@@ -28,13 +27,15 @@ std::uint32_t packed(std::span<const std::uint8_t> bytes)
     return word;
 }
 
-// The first four bytes of the word starting at `from`, 0xFF past the text's end.
-std::uint32_t prefixAt(const std::vector<std::uint8_t>& bytes, std::size_t from)
+// The first four bytes of the word starting at `at`, 0xFF past the field's end, each byte
+// as `fold` gives it.
+template <typename Fold>
+std::uint32_t prefixAt(const std::uint8_t* at, const std::uint8_t* end, Fold fold)
 {
     std::uint32_t word = 0xFFFFFFFFu;
-    for (std::size_t j = 0; j < 4 && from + j < bytes.size(); ++j) {
+    for (std::size_t j = 0; j < 4 && at + j < end; ++j) {
         word &= ~(std::uint32_t{0xFF} << (8 * j));
-        word |= std::uint32_t{bytes[from + j]} << (8 * j);
+        word |= std::uint32_t{fold(at[j])} << (8 * j);
     }
     return word;
 }
@@ -140,18 +141,15 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     // absurdly long texts cost their own field and never corrupt the others.
     constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max();
     std::array<bool, fieldCount> kept{};
-    std::size_t count = 0;
     std::size_t byteCount = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
         const std::optional<FoldedText>& f = fields[k];
         if (!f)
             continue;
-        const std::size_t moreCount = count + f->starts.size();
         const std::size_t moreBytes = byteCount + (isOutside(k) ? 0 : f->bytes.size());
-        if (moreBytes >= limit || prefixIndex + boundCount + moreCount + moreBytes / 4 + 1 >= limit)
+        if (moreBytes >= limit || offsetIndex + boundCount + moreBytes / 4 + 1 >= limit)
             continue;
         kept[k] = true;
-        count = moreCount;
         byteCount = moreBytes;
     }
     // A prompt left out is read from nowhere.
@@ -163,49 +161,20 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         m_firstPrompt.reset();
     if (!isOutside(index(SearchField::lastPrompt)))
         m_lastPrompt.reset();
-    // Every word start's first four bytes, each once, in the order they first occur: a list
-    // that lays entries out for searching copies these, as a word repeated within an entry
-    // (common in prompts) decides nothing its first occurrence does not, and a search stops
-    // at the first that matches.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen; // prefix, place
-    seen.reserve(count);
-    for (unsigned k = 0; k < fieldCount; ++k) {
-        if (!kept[k])
-            continue;
-        const FoldedText& f = *fields[k];
-        for (const std::int32_t s : f.starts) {
-            seen.emplace_back(prefixAt(f.bytes, static_cast<std::size_t>(s)),
-                              static_cast<std::uint32_t>(seen.size()));
-        }
-    }
-    std::sort(seen.begin(), seen.end());
-    seen.erase(std::unique(seen.begin(), seen.end(),
-                           [](const auto& a, const auto& b) { return a.first == b.first; }),
-               seen.end());
-    std::sort(seen.begin(), seen.end(),
-              [](const auto& a, const auto& b) { return a.second < b.second; });
-    std::vector<std::uint32_t> distinct;
-    distinct.reserve(seen.size());
-    for (const auto& [prefix, place] : seen)
-        distinct.push_back(prefix);
-
     // Offsets of one or two bytes where the texts are short enough, as nearly all are: a start
     // and a field's end never lie past the bytes' end.
     const std::size_t width = byteCount <= std::numeric_limits<std::uint8_t>::max()    ? 1
                               : byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2
                                                                                        : 4;
     const std::size_t offsetWords = (boundCount * width + 3) / 4;
-    const std::size_t length = prefixIndex + distinct.size() + offsetWords + (byteCount + 3) / 4;
+    const std::size_t length = offsetIndex + offsetWords + (byteCount + 3) / 4;
     Block block = Block::ofLength(length);
     std::int32_t* words = block.words();
     words[lengthIndex] = static_cast<std::int32_t>(length);
     words[byteCountIndex] = static_cast<std::int32_t>(byteCount);
-    words[distinctIndex] = static_cast<std::int32_t>(distinct.size());
     words[widthIndex] = static_cast<std::int32_t>(width);
-    if (!distinct.empty())
-        std::memcpy(words + prefixIndex, distinct.data(), distinct.size() * sizeof(std::uint32_t));
     std::array<std::uint32_t, boundCount> bytesBy{}; // the bytes' bounds
-    auto* area = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size() + offsetWords);
+    auto* area = reinterpret_cast<std::uint8_t*>(words + offsetIndex + offsetWords);
 
     std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
@@ -230,7 +199,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         offset += static_cast<std::uint32_t>(size);
     }
     bytesBy[fieldCount] = offset;
-    auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + prefixIndex + distinct.size());
+    auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + offsetIndex);
     if (width == 4) {
         std::memcpy(offsetArea, bytesBy.data(), bytesBy.size() * 4);
     } else if (width == 1) {
@@ -245,17 +214,10 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     m_block = std::move(block);
 }
 
-const std::uint32_t* SearchHaystack::prefixes() const
-{
-    return reinterpret_cast<const std::uint32_t*>(m_block.get() + prefixIndex);
-}
-
 template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs() const
 {
-    const auto* at = reinterpret_cast<const Offset*>(m_block.get() + prefixIndex +
-                                                     m_block[distinctIndex]);
-    const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + prefixIndex +
-                                                             m_block[distinctIndex]) +
+    const auto* at = reinterpret_cast<const Offset*>(m_block.get() + offsetIndex);
+    const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + offsetIndex) +
                        (boundCount * sizeof(Offset) + 3) / 4 * 4;
     return {at, area};
 }
@@ -274,23 +236,41 @@ bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
     return summary().mayStartWith(term);
 }
 
-std::span<const std::uint32_t> SearchHaystack::distinctWordPrefixes() const
+void SearchHaystack::appendWordPrefixes(std::vector<std::uint32_t>& out) const
 {
     if (!m_block)
-        return {};
-    return {prefixes(), static_cast<std::size_t>(m_block[distinctIndex])};
-}
-
-bool SearchHaystack::anyDistinctPrefix(std::span<const std::uint8_t> term) const
-{
-    const std::size_t head = std::min<std::size_t>(term.size(), 4);
-    const std::uint32_t mask = head == 4 ? 0xFFFFFFFFu : (std::uint32_t{1} << (8 * head)) - 1;
-    const std::uint32_t want = packed(term);
-    for (const std::uint32_t prefix : distinctWordPrefixes()) {
-        if ((prefix & mask) == want)
-            return true;
-    }
-    return false;
+        return;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seen; // prefix, place
+    const auto add = [&](const std::uint8_t* begin, const std::uint8_t* end, auto fold) {
+        for (const std::uint8_t* at = begin; at < end; ++at) {
+            if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
+                seen.emplace_back(prefixAt(at, end, fold), static_cast<std::uint32_t>(seen.size()));
+        }
+    };
+    withOffsets([&](const auto o) {
+        for (unsigned k = 0; k < fieldCount; ++k) {
+            if (!((m_present >> k) & 1u))
+                continue;
+            if (const MaybeText* text = outside(k)) {
+                const QLatin1StringView packed = text->packedBytes();
+                const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
+                add(begin, begin + packed.size(), lower);
+                continue;
+            }
+            add(o.bytes + o.bytesBy[k], o.bytes + o.bytesBy[k + 1],
+                [](std::uint8_t byte) { return byte; });
+        }
+    });
+    // Each once, in the order they first occur: a word repeated within an entry (common in
+    // prompts) decides nothing its first occurrence does not.
+    std::sort(seen.begin(), seen.end());
+    seen.erase(std::unique(seen.begin(), seen.end(),
+                           [](const auto& a, const auto& b) { return a.first == b.first; }),
+               seen.end());
+    std::sort(seen.begin(), seen.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+    for (const auto& [prefix, place] : seen)
+        out.push_back(prefix);
 }
 
 bool SearchHaystack::scan(unsigned from, unsigned to, std::span<const std::uint8_t> term) const
@@ -353,10 +333,7 @@ bool SearchHaystack::anyHasPrefix(std::span<const std::uint8_t> term) const
         return false;
     if (term.size() == 1 && term[0] < 0x80)
         return true; // the summary of ASCII first bytes is exact
-    // Each distinct first four bytes once: this alone decides a term of up to four bytes.
-    if (!anyDistinctPrefix(term))
-        return false;
-    return term.size() <= 4 || scan(0, fieldCount, term);
+    return scan(0, fieldCount, term);
 }
 
 std::optional<FoldedText> SearchHaystack::field(SearchField field) const

@@ -12,16 +12,18 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 namespace purrlot {
 
 // The folded texts of an entry's eight searchable fields, packed into one shared, immutable
 // block so that a search reads a few dense cache lines per entry instead of two allocations
-// per field. The first four bytes of the word starts are stored each once, so a term of up to
-// four bytes is decided without reading the text itself; a small summary of the bytes that
-// begin words refuses most terms that match nothing without reading the block at all. Where
-// the words start is not kept: a longer term, rarer, finds them in the bytes it reads anyway,
-// and over a long history the offsets cost two bytes a word of every prompt.
+// per field. A small summary of the bytes that begin words refuses most terms that match
+// nothing without reading the block at all. Where the words start is not kept: a term finds
+// them in the bytes it reads anyway, and over a long history the offsets cost two bytes a word
+// of every prompt. Nor are the words' first four bytes: a list searched on every keystroke
+// lays them out itself (SearchEntries), and a copy here would cost four bytes a distinct word
+// of every entry, most of the block, once more.
 //
 // A prompt whose text is kept as ASCII bytes anyway (MaybeText::packed) is not copied: its
 // folded text is those bytes in lower case, which a longer term is compared with where they
@@ -52,8 +54,8 @@ public:
     const void* block() const { return m_block.get(); }
 
     // What decides a term of up to four bytes, for a list that lays it out next to other
-    // entries': the summary of the bytes that begin words, which fields are present, and the
-    // first four bytes of the word starts (0xFF past a field's end), each once, in block order.
+    // entries': the summary of the bytes that begin words and which fields are present, with
+    // `appendWordPrefixes`.
     struct Summary {
         std::array<std::uint64_t, 2> asciiStarts{};
         std::uint64_t firstPairs = 0;
@@ -69,7 +71,9 @@ public:
         }
     };
     Summary summary() const { return {m_asciiStarts, m_firstPairs, m_present}; }
-    std::span<const std::uint32_t> distinctWordPrefixes() const;
+    // Appends the first four bytes of the word starts (0xFF past a field's end), each once, in
+    // the order they first occur, field by field.
+    void appendWordPrefixes(std::vector<std::uint32_t>& out) const;
 
     bool operator==(const SearchHaystack& other) const;
 
@@ -87,9 +91,6 @@ private:
     bool scan(unsigned from, unsigned to, std::span<const std::uint8_t> term) const;
     // The prompt text field `k` is read from, when it is read from one; else nothing.
     const MaybeText* outside(unsigned k) const;
-    // Whether some word starts with the term's first (up to) four bytes.
-    bool anyDistinctPrefix(std::span<const std::uint8_t> term) const;
-    const std::uint32_t* prefixes() const; // the distinct ones
     // Where the block's offsets and bytes lie, for offsets of one width.
     template <typename Offset> struct Offsets {
         const Offset* bytesBy; // where each field's bytes begin, nine values
@@ -154,14 +155,11 @@ private:
 
         std::int32_t* m_words = nullptr;
     };
-    // [0]: the block's length in words; [1]: the number of bytes; [2]: the number D of
-    // distinct first four bytes of the starts (0xFF past a field's end: never a byte of
-    // UTF-8); [3]: the width of an offset, 1 byte when the texts have no more than 255 bytes,
-    // 2 when they have no more than 65,535, else 4; then the D prefixes, in the order they first
-    // occur, first because a test of a short term reads them alone; then, as offsets of that
-    // width, where each field's bytes begin (nine values, the last their end), padded to a word;
-    // then the bytes, four to a word. A longer term is finished on the bytes, at each place
-    // where they hold its first byte and a word starts.
+    // [0]: the block's length in words; [1]: the number of bytes; [2]: the width of an offset,
+    // 1 byte when the texts have no more than 255 bytes, 2 when they have no more than 65,535,
+    // else 4; then, as offsets of that width, where each field's bytes begin (nine values, the
+    // last their end), padded to a word; then the bytes, four to a word. A term is decided on
+    // the bytes, at each place where they hold its first byte and a word starts.
     Block m_block;
     // The first and the last prompt, where they are read from their texts.
     MaybeText m_firstPrompt;

@@ -447,7 +447,7 @@ std::shared_ptr<const SearchEntries> SessionIndex::mergeHeld(
     // it can tell by its address alone.
     if (previous && previous->sharesAll(out))
         return previous;
-    return std::make_shared<const SearchEntries>(std::move(out), laidOut);
+    return std::make_shared<const SearchEntries>(std::move(out), laidOut, previous.get());
 }
 
 std::vector<SearchEntry> SessionIndex::demoEntries(const SearchSnapshot& snapshot, Date now,

@@ -432,3 +432,67 @@ TEST(SearchResults, ALaidOutListGivesWhatThePlainListGives)
         }
     }
 }
+
+TEST(SearchResults, AListLaidOutAfterAnotherGivesWhatOneLaidOutAloneGives)
+{
+    // A published list takes the word prefixes of the entries it shares with the list before
+    // it from that list. Between the two: entries dropped, new ones put in, one replaced by an
+    // entry of other texts under the same id, and a stretch moved further than the next few
+    // places, in prompts kept packed as the catalogue keeps them: ASCII of both cases (read
+    // where they lie) and other scripts (copied folded).
+    const double t = 1'800'000'000;
+    const QString prompts[] = {QStringLiteral("Fix the parser crash on empty input"),
+                               QStringLiteral("Straße café öffnen"),
+                               QStringLiteral("東京 データ 移行"),
+                               QStringLiteral("сервер ошибка лог"),
+                               QStringLiteral("add --verbose flag to deploy"),
+                               QStringLiteral("😀 deploy the panel")};
+    const auto make = [&](int i, const QString& firstWord) {
+        Session s;
+        s.providerID = QStringLiteral("claude-code");
+        s.id = QStringLiteral("s%1").arg(i);
+        return std::make_shared<const SearchEntry>(SearchEntry::make({
+            .lastActive = Date::fromUnix(t - i * 60),
+            .session = s,
+            .realTitle = QStringLiteral("%1 task %2").arg(firstWord).arg(i),
+            .firstPrompt = MaybeText::packed(prompts[i % 6]),
+            .lastPrompt = MaybeText::packed(prompts[(i / 6) % 6] + QStringLiteral(" Again")),
+        }));
+    };
+    std::vector<SearchEntries::Shared> before;
+    for (int i = 0; i < 400; ++i)
+        before.push_back(make(i, QStringLiteral("alpha")));
+    const SearchEntries first(before, SearchEntries::LaidOut::yes);
+
+    std::vector<SearchEntries::Shared> after;
+    for (std::size_t i = 40; i < before.size(); ++i) {
+        if (i % 7 == 0)
+            continue; // dropped
+        if (i % 11 == 0)
+            after.push_back(make(int(1000 + i), QStringLiteral("kappa"))); // new
+        after.push_back(i == 100 ? make(100, QStringLiteral("omega")) : before[i]);
+    }
+    after.insert(after.end(), before.begin(), before.begin() + 40); // moved to the end
+
+    const SearchEntries next(after, SearchEntries::LaidOut::yes, &first);
+    const SearchEntries alone(after, SearchEntries::LaidOut::yes);
+    ASSERT_NE(next.layout(), nullptr);
+    ASSERT_NE(alone.layout(), nullptr);
+    EXPECT_EQ(next.layout()->prefixes, alone.layout()->prefixes);
+    ASSERT_EQ(next.layout()->rows.size(), alone.layout()->rows.size());
+    for (std::size_t i = 0; i < alone.layout()->rows.size(); ++i) {
+        EXPECT_EQ(next.layout()->rows[i].prefixesAt, alone.layout()->rows[i].prefixesAt) << i;
+        EXPECT_EQ(next.layout()->rows[i].prefixCount, alone.layout()->rows[i].prefixCount) << i;
+    }
+    std::vector<SearchEntry> plain;
+    for (const SearchEntries::Shared& e : after)
+        plain.push_back(*e);
+    const Date now = Date::fromUnix(t);
+    for (const char* text : {"fix", "omeg", "kapp", "alph", "str", "caf", "東京", "ошиб", "verb",
+                             "again", "😀", "dep pan"}) {
+        SCOPED_TRACE(text);
+        const SearchQuery q = query(QString::fromUtf8(text));
+        EXPECT_EQ(SearchResults::run(q, next, now, berlin),
+                  SearchResults::run(q, plain, now, berlin));
+    }
+}
