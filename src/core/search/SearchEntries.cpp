@@ -25,12 +25,12 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
         return;
     auto layout = std::make_shared<Layout>();
     const Layout* old = before ? before->layout() : nullptr;
-    const std::span<const Shared> oldEntries = old ? before->shared() : std::span<const Shared>();
+    // A list before of more entries than 32-bit places tell apart is not looked in.
+    const std::span<const Shared> oldEntries =
+        old && before->size() < std::numeric_limits<std::uint32_t>::max()
+            ? before->shared()
+            : std::span<const Shared>();
     layout->rows.reserve(m_entries->size());
-    // Room for as many prefixes an entry as the list before had, a little more; the room left
-    // over goes back once the list is laid out.
-    const std::size_t each = oldEntries.empty() ? 48 : old->prefixes.size() / oldEntries.size() + 1;
-    layout->prefixes.reserve(each * m_entries->size() + each * m_entries->size() / 16);
     // The list before holds most entries of this one in the same order: the next one it holds
     // is looked for a few places on, and only where it is not there in a table of where each
     // entry lay in it, made at the first such miss.
@@ -60,11 +60,15 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
         }
         return std::nullopt;
     };
+    // Where each entry's prefixes come from: its place in the list before, or `none`. They are
+    // counted first, so that the list holds them in a block of their exact size: a block grown
+    // or cut to size leaves the room it moved from among the summaries a read makes meanwhile.
+    constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> sources;
+    sources.reserve(m_entries->size());
+    std::size_t total = 0;
+    std::vector<std::uint32_t> scratch;
     for (const Shared& entry : *m_entries) {
-        const std::size_t at = layout->prefixes.size();
-        // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
-        if (at > std::numeric_limits<std::uint32_t>::max())
-            return;
         std::optional<std::size_t> found;
         for (std::size_t j = next; j < oldEntries.size() && j < next + lookAhead; ++j) {
             if (oldEntries[j] == entry) {
@@ -72,30 +76,41 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
                 break;
             }
         }
-        if (!found && !oldEntries.empty() &&
-            oldEntries.size() < std::numeric_limits<std::uint32_t>::max())
+        if (!found && !oldEntries.empty())
             found = placeOf(entry.get());
         if (found) {
-            const Row& was = old->rows[*found];
+            total += old->rows[*found].prefixCount;
+            next = *found + 1;
+        } else {
+            scratch.clear();
+            entry->haystack.appendWordPrefixes(scratch);
+            total += scratch.size();
+        }
+        sources.push_back(found ? static_cast<std::uint32_t>(*found) : none);
+    }
+    // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        return;
+    layout->prefixes.reserve(total);
+    for (std::size_t i = 0; i < m_entries->size(); ++i) {
+        const Shared& entry = (*m_entries)[i];
+        const std::size_t at = layout->prefixes.size();
+        if (sources[i] != none) {
+            const Row& was = old->rows[sources[i]];
             const auto from = old->prefixes.begin() + was.prefixesAt;
             layout->prefixes.insert(layout->prefixes.end(), from, from + was.prefixCount);
-            next = *found + 1;
         } else {
             entry->haystack.appendWordPrefixes(layout->prefixes);
         }
-        const std::size_t count = layout->prefixes.size() - at;
-        if (count > std::numeric_limits<std::uint32_t>::max())
-            return;
         layout->rows.push_back(Row{
             .lastActive = entry->lastActive,
             .summary = entry->haystack.summary(),
             .source = entry->source,
             .isHidden = entry->isHidden,
             .prefixesAt = static_cast<std::uint32_t>(at),
-            .prefixCount = static_cast<std::uint32_t>(count),
+            .prefixCount = static_cast<std::uint32_t>(layout->prefixes.size() - at),
         });
     }
-    layout->prefixes.shrink_to_fit();
     m_layout = std::move(layout);
 }
 
