@@ -77,8 +77,12 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
             ++x;
         return x;
     };
-    std::vector<QRect> rects;
-    std::vector<std::pair<int, int>> runs, above;
+    // Kept from call to call: the cats following the pointer have their shapes cut at every
+    // frame, and these would be allocated and grown again each time.
+    thread_local std::vector<QRect> rects;
+    thread_local std::vector<std::pair<int, int>> runs, above;
+    rects.clear();
+    above.clear();
     size_t band = 0; // where the rectangles of the row above begin
     const QRect scanned = area.isNull() ? argb.rect() : area & argb.rect();
     const int right = scanned.right() + 1;
@@ -115,7 +119,8 @@ void CatFieldPanel::updateMask()
         // Qt paints nothing here, so it needs no mask of its own: the display joins the
         // cats' shapes itself, where the cats following the pointer reshape the window at
         // every frame.
-        std::vector<QRect> rects;
+        thread_local std::vector<QRect> rects;
+        rects.clear();
         for (const auto& [cat, picture] : m_pictures)
             rects.insert(rects.end(), picture.shape.begin(), picture.shape.end());
         if (m_fields.ownWindow()->setShape(windowHandle(), rects))
