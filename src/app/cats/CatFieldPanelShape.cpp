@@ -45,10 +45,12 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
 {
     // Runs of pixels at least half opaque, row by row; a row that repeats the one above
     // deepens its rectangles, so the list comes out banded as a region keeps it.
-    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
-                                image.format() == QImage::Format_ARGB32
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Read in place: a copy of an image that a painter is on copies its pixels.
+    QImage converted;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied &&
+        image.format() != QImage::Format_ARGB32)
+        converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage& argb = converted.isNull() ? image : converted;
     // Whether a pixel's alpha is at least half is its top bit.
     const auto past = [](const QRgb* line, int x, int right, bool drawn) {
 #if defined(__SSE2__)
