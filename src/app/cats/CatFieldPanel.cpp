@@ -240,7 +240,9 @@ void CatFieldPanel::frame()
     // Whether a seated cat's picture changed: the input shape follows only those.
     bool seatedReshaped = false;
     std::vector<QRect> dirty;
-    const bool wholePixels = devicePixelRatio() == 1;
+    // Asked once a frame: the widget asks its window and the screen each time.
+    const qreal ratio = devicePixelRatio();
+    const bool wholePixels = ratio == 1;
     const std::vector<Cat*> here = catsHere();
     for (const Cat* cat : here) {
         const CatLayerRig* rig = layerRig(*cat);
@@ -253,7 +255,7 @@ void CatFieldPanel::frame()
         Picture& picture = at->second;
         // Nothing changed on the rig since its last frame, and nothing on it moved then or
         // moves now: it shows what it showed, and the cats that sit still cost no more.
-        const Picture::Source source{rig, timeline.revision(), height(), devicePixelRatio()};
+        const Picture::Source source{rig, timeline.revision(), height(), ratio};
         if (!fresh && !moving && picture.stillAt == source)
             continue;
         picture.stillAt = moving ? Picture::Source() : source;
@@ -275,10 +277,13 @@ void CatFieldPanel::frame()
         const bool seated = isSeated(*cat);
         seatedReshaped = seatedReshaped || seated;
         picture.onCat.reset();
+        // A seated cat's pictures are kept and taken back, each painted once.
+        if (seated)
+            picture.painter.reset();
         if (!seated)
             forgetKept(picture);
         // A walking cat's pictures hardly come back: only a seated one's are looked up.
-        const PaintKey key = seated ? keyOf(*rig, shown, now.rect) : PaintKey();
+        const PaintKey key = seated ? keyOf(*rig, shown, now.rect, ratio) : PaintKey();
         // Only the heart or the sleep letters changed, each where it was: the rest of the
         // cat stays as painted (a sleeping cat's letters step every second or so).
         if (!fresh && picture.shown.rect == now.rect && picture.shown.layers == now.layers &&
@@ -308,7 +313,7 @@ void CatFieldPanel::frame()
             continue;
         if (seated)
             picture.image = keepShown(picture, false);
-        paintPicture(picture, *rig, shown);
+        paintPicture(picture, *rig, shown, ratio, !seated);
         picture.key = key;
     }
     // A cat that left is wiped where it was.
@@ -344,12 +349,13 @@ void CatFieldPanel::frame()
 }
 
 CatFieldPanel::PaintKey CatFieldPanel::keyOf(const CatLayerRig& rig,
-                                             const CatRigTimeline::Shown& shown, QRect rect) const
+                                             const CatRigTimeline::Shown& shown, QRect rect,
+                                             qreal ratio) const
 {
     using Layer = CatRigTimeline::Layer;
     PaintKey key;
     key.rect = rect;
-    key.ratio = devicePixelRatio();
+    key.ratio = ratio;
     key.height = height();
     if (shown.removed)
         return key;
@@ -430,16 +436,18 @@ void CatFieldPanel::putPixels(const QRegion& region, const std::vector<Cat*>& he
 }
 
 void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
-                                 const CatRigTimeline::Shown& shown)
+                                 const CatRigTimeline::Shown& shown, qreal ratio, bool walking)
 {
     const QRect rect = picture.shown.rect;
+    if (!walking)
+        picture.painter.reset();
     if (rect.isEmpty()) {
+        picture.painter.reset();
         picture.image = QImage();
         picture.shape = QRegion();
         return;
     }
     // The window's own pixels: a picture drawn at whole pixels lands on them unchanged.
-    const qreal ratio = devicePixelRatio();
     const QSize pixels = (QSizeF(rect.size()) * ratio).toSize();
     // A little larger than the cat needs: a walking cat's picture changes size by a pixel or
     // two at every frame, and a new image costs an allocation and a new paint engine.
@@ -447,6 +455,7 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
     if (picture.image.devicePixelRatio() != ratio || held.width() < pixels.width() ||
         held.height() < pixels.height() || held.width() > pixels.width() + 2 * pictureSlack ||
         held.height() > pixels.height() + 2 * pictureSlack) {
+        picture.painter.reset();
         picture.image =
             QImage(pixels + QSize(pictureSlack, pictureSlack), QImage::Format_ARGB32_Premultiplied);
         picture.image.setDevicePixelRatio(ratio);
@@ -460,7 +469,14 @@ void CatFieldPanel::paintPicture(Picture& picture, const CatLayerRig& rig,
             std::memset(bits + y * stride, 0, std::size_t(pixels.width()) * 4);
     }
     {
-        QPainter painter(&picture.image);
+        std::optional<QPainter> once;
+        if (walking && !picture.painter)
+            picture.painter = std::make_unique<QPainter>(&picture.image);
+        QPainter& painter = walking ? *picture.painter : once.emplace(&picture.image);
+        // As a new painter starts: the rig's painting leaves the rest of its state as it
+        // found it.
+        painter.resetTransform();
+        painter.setClipping(false);
         painter.translate(-rect.topLeft());
         const int rows = rect.height();
         const int bands = bandOf(ratio);
@@ -499,6 +515,8 @@ QRect CatFieldPanel::paintPart(Picture& picture, const CatLayerRig& rig, double 
     part = QRect(rect.left(), part.top(), rect.width(), part.height()) & rect;
     if (part.isEmpty() || picture.image.isNull())
         return {};
+    // One painter at a time on an image.
+    picture.painter.reset();
     {
         QPainter painter(&picture.image);
         painter.translate(-rect.topLeft());

@@ -6,6 +6,7 @@
 #include "core/cats/CatRigTimeline.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRect>
 #include <QRegion>
@@ -14,11 +15,11 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QMenu;
-class QPainter;
 
 namespace purrlot {
 
@@ -136,7 +137,8 @@ private:
         std::array<Layer, 6> layers{};
         bool operator==(const PaintKey&) const = default;
     };
-    PaintKey keyOf(const CatLayerRig& rig, const CatRigTimeline::Shown& shown, QRect rect) const;
+    PaintKey keyOf(const CatLayerRig& rig, const CatRigTimeline::Shown& shown, QRect rect,
+                   qreal ratio) const;
     // A picture painted earlier, with what it was painted from.
     struct Kept {
         PaintKey key;
@@ -149,6 +151,10 @@ private:
         Shown shown;
         PaintKey key;  // what `image` was painted from
         QImage image;  // shown.rect's size, transparent round the cat
+        // The painter on `image` while the cat walks and its picture is painted at every
+        // frame: beginning a painter costs about as much as painting a cat. Ended before
+        // `image` is replaced, shared with a kept picture or painted by another painter.
+        std::unique_ptr<QPainter> painter;
         QRegion shape; // its drawn pixels in the window, when the window is shaped
         // `shape` less the heart and the sleep letters, once asked for.
         mutable std::optional<QRegion> onCat;
@@ -174,7 +180,10 @@ private:
     // is free again, or a null one.
     QImage keepShown(Picture& picture, bool shared);
     void forgetKept(Picture& picture);
-    void paintPicture(Picture& picture, const CatLayerRig& rig, const CatRigTimeline::Shown& shown);
+    // At `ratio`, the window's device pixel ratio; `walking` keeps the picture's painter for
+    // the next frame.
+    void paintPicture(Picture& picture, const CatLayerRig& rig, const CatRigTimeline::Shown& shown,
+                      qreal ratio, bool walking);
     // The pictures of the cats on this window, in the order they are painted.
     std::vector<const Picture*> shownPictures() const { return shownPictures(catsHere()); }
     // The same for the cats on this window, as `catsHere` gives them.

@@ -45,10 +45,12 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
 {
     // Runs of pixels at least half opaque, row by row; a row that repeats the one above
     // deepens its rectangles, so the list comes out banded as a region keeps it.
-    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
-                                image.format() == QImage::Format_ARGB32
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Read in place: a copy of an image that a painter is on copies its pixels.
+    QImage converted;
+    if (image.format() != QImage::Format_ARGB32_Premultiplied &&
+        image.format() != QImage::Format_ARGB32)
+        converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage& argb = converted.isNull() ? image : converted;
     // Whether a pixel's alpha is at least half is its top bit.
     const auto past = [](const QRgb* line, int x, int right, bool drawn) {
 #if defined(__SSE2__)
@@ -77,8 +79,12 @@ QRegion CatFieldPanel::shapeOf(const QImage& image, QPoint at, QRect area)
             ++x;
         return x;
     };
-    std::vector<QRect> rects;
-    std::vector<std::pair<int, int>> runs, above;
+    // Kept from call to call: the cats following the pointer have their shapes cut at every
+    // frame, and these would be allocated and grown again each time.
+    thread_local std::vector<QRect> rects;
+    thread_local std::vector<std::pair<int, int>> runs, above;
+    rects.clear();
+    above.clear();
     size_t band = 0; // where the rectangles of the row above begin
     const QRect scanned = area.isNull() ? argb.rect() : area & argb.rect();
     const int right = scanned.right() + 1;
@@ -115,7 +121,8 @@ void CatFieldPanel::updateMask()
         // Qt paints nothing here, so it needs no mask of its own: the display joins the
         // cats' shapes itself, where the cats following the pointer reshape the window at
         // every frame.
-        std::vector<QRect> rects;
+        thread_local std::vector<QRect> rects;
+        rects.clear();
         for (const auto& [cat, picture] : m_pictures)
             rects.insert(rects.end(), picture.shape.begin(), picture.shape.end());
         if (m_fields.ownWindow()->setShape(windowHandle(), rects))

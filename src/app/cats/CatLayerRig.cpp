@@ -393,11 +393,10 @@ void CatLayerRig::facingStep(const Look& look)
 
 void CatLayerRig::tagStep(const Look& look)
 {
-    const QString signature =
-        look.name.title + u'|' + toString(look.state) + u'|' + toString(look.size);
-    if (m_shown.tag == signature)
+    if (m_shown.tag && m_shown.tag->title == look.name.title &&
+        m_shown.tag->state == look.state && m_shown.tag->size == look.size)
         return;
-    m_shown.tag = signature;
+    m_shown.tag = Shown::Tag{look.name.title, look.state, look.size};
     const CatPictures::Picture tag = pictures().tag(look.name, look.state, look.size);
     m_timeline.model(Layer::nameTag).contents = keep(tag.image);
     const QSizeF size = tag.image.isNull() ? QSizeF() : tag.size;

@@ -56,7 +56,14 @@ public:
     struct Shown {
         std::optional<CatSprites::Key> key;
         std::optional<CatFacing> facing;
-        std::optional<QString> tag;
+        // The name tag's title, state and size.
+        struct Tag {
+            QString title;
+            TriageState state;
+            CatSize size;
+            bool operator==(const Tag&) const = default;
+        };
+        std::optional<Tag> tag;
         std::optional<int> doze;
         std::optional<CatSize> zzzSize;
         std::optional<bool> petted;

@@ -162,7 +162,7 @@ void Cat::resize(CatSize size)
     setSize(size);
     refreshRig();
     if (m_plan && m_target) {
-        const WalkPlan plan = *m_plan;
+        const WalkPlan plan = std::move(*m_plan); // the turn ends it
         turn(*m_target, plan.sample(mediaNow() - m_planStarted), plan);
     }
 }
@@ -359,7 +359,8 @@ bool Cat::cancelGetUp()
 void Cat::head(QPointF to, double after)
 {
     if (m_plan) {
-        const WalkPlan plan = *m_plan;
+        // Taken, not copied: the turn settles the cat, which ends the plan.
+        const WalkPlan plan = std::move(*m_plan);
         turn(to, plan.sample(mediaNow() - m_planStarted), plan);
         return;
     }
@@ -501,7 +502,7 @@ bool Cat::brake()
         m_target = m_position;
         return true;
     }
-    const WalkPlan plan = *m_plan;
+    const WalkPlan plan = std::move(*m_plan); // the turn ends it
     const double t = mediaNow() - m_planStarted;
     const WalkPlan::Sample s0 = plan.sample(t);
     const WalkPlan::Sample s1 = plan.sample(t + 1 / WalkPlan::rate);

@@ -377,7 +377,9 @@ void CatHerd::seat(QPointF p)
     if (move.walks.empty())
         return;
     std::map<CatSize, std::vector<QRectF>> obstacles;
-    QStringList walks;
+    // Named only when the walk is told of: while the cats keep up with the pointer it is not.
+    std::vector<std::pair<const Cat*, int>> walked;
+    walked.reserve(move.walks.size());
     for (const CatSeating::Walk& walk : move.walks) {
         Cat* walker = cat(walk.id);
         if (!walker)
@@ -387,7 +389,7 @@ void CatHerd::seat(QPointF p)
             found = obstacles.emplace(walker->size(), edges(walker->size())).first;
         walker->setObstacles(found->second);
         walker->walk(walk.to, walk.place * placeDelay + (1 - walker->coat().energy) * lazyDelay);
-        walks << quoted(walker->name().title) + QStringLiteral(" to place %1").arg(walk.place);
+        walked.emplace_back(walker, walk.place);
     }
     QString reason = QStringLiteral("?");
     if (move.reason) {
@@ -417,6 +419,9 @@ void CatHerd::seat(QPointF p)
             break;
         }
     }
+    QStringList walks;
+    for (const auto& [walker, place] : walked)
+        walks << quoted(walker->name().title) + QStringLiteral(" to place %1").arg(place);
     PurrlotLog::note(QStringLiteral("cats walk (%1): %2").arg(reason, walks.join(u", ")));
 }
 

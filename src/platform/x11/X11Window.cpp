@@ -270,7 +270,9 @@ bool cut(QWindow* window, const std::vector<QRect>& rects, xcb_shape_kind_t kind
     if (!shape || !shape->present)
         return false;
     const qreal ratio = window->devicePixelRatio();
-    std::vector<xcb_rectangle_t> pixels;
+    // Kept from call to call: a window following cats is cut at every frame.
+    thread_local std::vector<xcb_rectangle_t> pixels;
+    pixels.clear();
     pixels.reserve(rects.size());
     for (const QRect& rect : rects) {
         // A cat's shape runs to hundreds of rectangles, sent at each of its frames.

@@ -101,12 +101,12 @@ protected:
 
     // A cat with the program's own rig, sitting at a point, on the test's clock.
     Cat& drawnCat(const QString& id, QPointF at, CatPictures& pictures,
-                  CatSize size = CatSize::medium)
+                  CatSize size = CatSize::medium, bool reduceMotion = true)
     {
         Cat::Services s;
         s.fields = fields.get();
         s.mediaTime = [this] { return now(); };
-        s.reduceMotion = [] { return true; };
+        s.reduceMotion = [reduceMotion] { return reduceMotion; };
         auto made =
             std::make_unique<Cat>(s, id, CatCoat::coat(CatCoat::fingerprint(id)),
                                   CustomName{id, QString()}, TriageState::blocked, Date{0}, size,
@@ -558,6 +558,67 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
         b.rig()->refresh();
         check("the letters stepped");
     }
+}
+
+// Cats walking across the window: a walking cat's picture is painted anew at every frame over
+// what the frame before left in it, as it grows, shrinks and stops to sit, while the others'
+// pictures stay as they were painted.
+TEST_F(CatFieldWindowsTest, WalkingCatsShowAtEachFrameWhatPaintingTheirRigsShows)
+{
+    keepPixels();
+    stopped = now();
+    CatPictures pictures{2};
+    Cat& a = drawnCat(QStringLiteral("a"), {500, 500}, pictures, CatSize::medium, false);
+    Cat& b = drawnCat(QStringLiteral("b"), {530, 510}, pictures, CatSize::medium, false);
+    // Taller than the rows painted at a time.
+    Cat& c = drawnCat(QStringLiteral("c"), {1100, 300}, pictures, CatSize::large, false);
+    ASSERT_EQ(fields->panels().size(), 1u);
+    CatFieldPanel& panel = *fields->panels().front();
+    auto check = [&](const std::string& when) {
+        panel.frame();
+        ASSERT_FALSE(kept.isNull()) << when;
+        QImage layered(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        layered.fill(Qt::transparent);
+        QRegion alpha;
+        {
+            QPainter painter(&layered);
+            for (Cat* cat : {&a, &b, &c}) {
+                const QImage alone = paintedStraight(panel, {cat}, *stopped);
+                painter.drawImage(0, 0, alone);
+                alpha += alphaShape(alone);
+            }
+        }
+        ASSERT_EQ(kept, layered) << when;
+        QRegion cut;
+        for (const QRect& rect : ownWindow.cuts[panel.windowHandle()])
+            cut += rect;
+        ASSERT_TRUE(sameArea(cut, alpha)) << when;
+    };
+    check("all sitting");
+    // Cats on their way, moved a little over a pixel or a few at each frame.
+    auto walk = [&](const char* what, std::vector<std::pair<Cat*, QPointF>> walkers,
+                    int frames) {
+        for (int frame = 0; frame < frames; ++frame) {
+            *stopped += 0.034;
+            for (const auto& [cat, step] : walkers) {
+                cat->setPosition(cat->position() + step);
+                cat->place();
+            }
+            check(what + std::to_string(frame));
+        }
+    };
+    // Heading somewhere, held back long enough to be moved by hand.
+    a.walk({1500, 560}, 1000);
+    c.walk({200, 420}, 1000);
+    ASSERT_TRUE(a.target() && c.target());
+    // a over b and away from it; c the other way, the bigger.
+    walk("both walking, frame ", {{&a, {6.3, 1.7}}, {&c, {-13.6, 0.4}}}, 30);
+    // a stays where it got to and sits, its picture kept from now on; c walks on.
+    ASSERT_TRUE(a.cancelGetUp());
+    walk("a sat down, frame ", {{&c, {-4.2, -2.9}}}, 5);
+    // b, seated so far, gets up and walks.
+    b.walk({200, 700}, 1000);
+    walk("b walking, frame ", {{&b, {-2.5, 3.1}}, {&c, {1.1, 0}}}, 20);
 }
 
 // A seated cat's looks come round again, here the sleep letters' round three times over: each
