@@ -7,17 +7,24 @@ namespace purrlot::ImageInk {
 
 QRect bounds(const QImage& image, int minAlpha)
 {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    // Each line from both ends inward, to its first pixel with ink: a tile's images have ink
+    // in every line of the card, a margin's width from either end.
+    const int width = image.width();
+    int left = width, right = -1, top = image.height(), bottom = -1;
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (qAlpha(line[x]) < minAlpha)
-                continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
+        int first = 0;
+        while (first < width && qAlpha(line[first]) < minAlpha)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (qAlpha(line[last]) < minAlpha)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
     }
     if (right < 0)
         return {};

@@ -486,12 +486,14 @@ void PurrlotWindow::paintEvent(QPaintEvent* event)
     // Opaque on a panel without a compositor (see PurrlotPanel::setContent): the panel's
     // black is ours to paint.
     const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
-    if (opaque || !m_tiles.empty()) {
+    if (!m_tiles.empty()) {
         QPainter tiles(this);
-        if (opaque)
-            PurrlotPanel::fillOpaque(tiles, event->region());
-        if (!m_tiles.empty())
-            m_stage->paint(tiles, event->region());
+        m_stage->paint(tiles, event->region(),
+                       opaque ? std::optional<QColor>(QColor(PurrlotPanel::opaqueBackdrop))
+                              : std::nullopt);
+    } else if (opaque) {
+        QPainter backdrop(this);
+        PurrlotPanel::fillOpaque(backdrop, event->region());
     }
     if (!m_emptyTitle)
         return;

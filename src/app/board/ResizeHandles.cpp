@@ -4,6 +4,7 @@
 #include "core/board/ResizeRules.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -81,28 +82,40 @@ void ResizeHandle::release()
     update();
 }
 
-void ResizeHandle::paintEvent(QPaintEvent*)
+void ResizeHandle::paintEvent(QPaintEvent* event)
 {
+    // The handle lies over the tiles in the board's margin: a frame of a tile beside it
+    // repaints part of the handle's strip but none of its glyph, which paints nothing there.
+    const QRectF glyph = glyphRect();
+    if (!event->region().intersects(glyph.toAlignedRect().adjusted(-2, -2, 2, 2)))
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor white = Qt::white;
     white.setAlphaF(float(glyphOpacity()));
     if (m_kind == PurrlotWindowController::Handle::columns) {
         // The bar, centred in the board's right margin.
-        const double right = width() - (BoardGrid::margin - barWidth) * 0.5;
-        const QRectF bar(right - barWidth, (height() - barHeight) / 2.0, barWidth, barHeight);
         QPainterPath capsule;
-        capsule.addRoundedRect(bar, bar.width() / 2, bar.width() / 2);
+        capsule.addRoundedRect(glyph, glyph.width() / 2, glyph.width() / 2);
         painter.fillPath(capsule, white);
         return;
     }
     // Two strokes rising to the right, the shorter from the middle of the bottom edge.
     const double g = gripSize;
-    const QRectF grip(width() - gripPadding - g, height() - gripPadding - g, g, g);
     painter.setPen(QPen(white, 1.6, Qt::SolidLine, Qt::RoundCap));
     for (double offset : {g * 0.5, 0.0})
-        painter.drawLine(QPointF(grip.left() + offset, grip.bottom()),
-                         QPointF(grip.right(), grip.top() + offset));
+        painter.drawLine(QPointF(glyph.left() + offset, glyph.bottom()),
+                         QPointF(glyph.right(), glyph.top() + offset));
+}
+
+QRectF ResizeHandle::glyphRect() const
+{
+    if (m_kind == PurrlotWindowController::Handle::columns) {
+        const double right = width() - (BoardGrid::margin - barWidth) * 0.5;
+        return QRectF(right - barWidth, (height() - barHeight) / 2.0, barWidth, barHeight);
+    }
+    const double g = gripSize;
+    return QRectF(width() - gripPadding - g, height() - gripPadding - g, g, g);
 }
 
 void ResizeHandle::enterEvent(QEnterEvent* event)

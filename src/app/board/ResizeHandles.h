@@ -35,6 +35,8 @@ public:
     bool isDragging() const { return m_origin.has_value(); }
     // The glyph's opacity now: lit while dragged at once, under the pointer after a short fade.
     double glyphOpacity() const;
+    // Where the glyph lies in the handle: the bar, or the square of the grip's strokes.
+    QRectF glyphRect() const;
 
     // The drag, in screen points: a press, each pointer position while it is held, the release.
     void press(const QPointF& screen);

@@ -61,8 +61,18 @@ QRect TileStage::shownPart(const QWidget& canvas)
     return shown;
 }
 
-void TileStage::paint(QPainter& painter, const QRegion& region) const
+void TileStage::paint(QPainter& painter, const QRegion& region,
+                      std::optional<QColor> backdrop) const
 {
+    // Tiles shown whole draw their images and dots through a painter of their own on the same
+    // pixels, each in one rect of the region at a time (see PixelPainter).
+    QPainter* pixels = m_pixels.begin(painter) ? &m_pixels.painter() : nullptr;
+    if (backdrop) {
+        // Rect by rect: one fill of the whole canvas under a clip of many small rects walks
+        // every line of it.
+        for (const QRect& rect : region)
+            (pixels ? *pixels : painter).fillRect(rect, *backdrop);
+    }
     // The canvas's children in stacking order: a lifted tile, raised, is painted last.
     // Most tiles lie outside a frame's few rects: the bounds are looked at before the type.
     std::vector<QRect> parts;
@@ -75,8 +85,6 @@ void TileStage::paint(QPainter& painter, const QRegion& region) const
         auto* tile = qobject_cast<TileView*>(child);
         if (!tile || !tile->isOnStage(*this))
             continue;
-        // Moved there and back rather than saved and restored: the tile sets every state it
-        // paints with, and a saved state is a copy of the whole engine's.
         // The region's rects cut to the tile keep their order, bands top to bottom and rects
         // left to right in each, so they make the tile's region as they stand: cheaper than
         // cutting and moving a copy of the whole region, for every tile a frame paints.
@@ -86,12 +94,19 @@ void TileStage::paint(QPainter& painter, const QRegion& region) const
             if (!part.isEmpty())
                 parts.push_back(part.translated(-bounds.topLeft()));
         }
+        if (pixels && tile->paintsInParts()) {
+            tile->paintParts(*pixels, parts);
+            continue;
+        }
         QRegion own;
         own.setRects(parts.data(), int(parts.size()));
+        // Moved there and back rather than saved and restored: the tile sets every state it
+        // paints with, and a saved state is a copy of the whole engine's.
         painter.translate(bounds.topLeft());
         tile->paintTile(painter, own);
         painter.translate(-bounds.topLeft());
     }
+    m_pixels.end();
 }
 
 } // namespace purrlot

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "app/board/PixelPainter.h"
+
+#include <QColor>
 #include <QObject>
 #include <QRect>
 #include <QRegion>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -29,8 +33,10 @@ public:
     // `rect` of the canvas needs painting again.
     void dirty(const QRect& rect);
     // Paints the stage's tiles that lie in `region` of the canvas, bottom to top, as the
-    // tile widgets would have painted themselves.
-    void paint(QPainter& painter, const QRegion& region) const;
+    // tile widgets would have painted themselves; over `backdrop`, filling the region, when
+    // given.
+    void paint(QPainter& painter, const QRegion& region,
+               std::optional<QColor> backdrop = std::nullopt) const;
 
     // The part of `canvas` that the widgets holding it leave in sight, in its coordinates.
     static QRect shownPart(const QWidget& canvas);
@@ -41,6 +47,7 @@ private:
     QWidget& m_canvas;
     AnimationClock& m_clock;
     std::vector<QRect> m_pending; // what the frame asked for, joined as it ends
+    mutable PixelPainter m_pixels;
 };
 
 } // namespace purrlot

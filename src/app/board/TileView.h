@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <optional>
+#include <span>
 
 class QLineEdit;
 class QPainter;
@@ -108,6 +109,12 @@ public:
     }
     // Paints the tile where `region` (in the tile's coordinates) needs it.
     void paintTile(QPainter& painter, const QRegion& region);
+    // Whether the tile shows as paintParts paints it: whole, at one pixel a point.
+    bool paintsInParts() const;
+    // Paints the tile in `parts` (apart, in the tile's coordinates) through a painter whose
+    // origin is the board's and which may have no clip (see PixelPainter): nothing is drawn
+    // outside them.
+    void paintParts(QPainter& pixels, std::span<const QRect> parts);
 
     // The rename editor: its two fields while the board renames this tile.
     QLineEdit* titleField() const { return m_titleField; }
@@ -126,7 +133,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct FrameLook;
+    FrameLook frameLook();
     void paintShown(QPainter& painter, const QRegion& region);
+    void paintParts(QPainter& painter, const QPoint& at, std::span<const QRect> parts,
+                    const FrameLook& look);
     void bounce();
     void settle();
     void advance(double now);

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace purrlot {
 
@@ -51,10 +52,23 @@ void paintPin(QPainter& painter, double size, const QColor& colour)
 
 } // namespace
 
-void TileView::paintShown(QPainter& painter, const QRegion& region)
+// What a paint of the tile shows now; its images drawn anew first where they are out of date.
+struct TileView::FrameLook {
+    TileLayout shown;
+    QPointF card; // the card's corner in the tile
+    double stripe = 1;
+    std::optional<QRectF> frame;
+    bool dotsMove = false;
+    TilePaint::DotLook dots[3];
+    QPointF imagesAt; // where the images lie, off where they were drawn
+    StateMark mark;
+};
+
+TileView::FrameLook TileView::frameLook()
 {
-    const TileLayout shown = layout();
-    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    FrameLook look{layout()};
+    const TileLayout& shown = look.shown;
+    const QPointF card = look.card = m_placedAt + shown.offset - QPointF(pos());
     const double time = m_clock.now() - m_motionStart;
     // The still parts are painted once into images; a frame of the breath or the dots paints
     // only the stripe, at its opacity now, and the dots between them.
@@ -103,20 +117,45 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
         m_overInkRegion = ratio == 1 ? ImageInk::region(m_over) : QRegion();
         m_stillDirty = false;
     }
-    const double stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
-                                                : shown.stripe.colour.alpha;
-    const std::optional<QRectF> frame = markFrameOf(shown);
-    const bool dotsMove = frame && m_inputs.item.state == TriageState::working;
-    TilePaint::DotLook dots[3];
-    if (dotsMove && shown.dotsPulse) {
+    look.stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
+                                        : shown.stripe.colour.alpha;
+    look.frame = markFrameOf(shown);
+    look.dotsMove = look.frame && m_inputs.item.state == TriageState::working;
+    if (look.dotsMove && shown.dotsPulse) {
         for (int i = 0; i < 3; ++i) {
-            const PulsingDots::Look look = PulsingDots::lookAt(i, time);
-            dots[i] = {look.opacity, look.scale};
+            const PulsingDots::Look dot = PulsingDots::lookAt(i, time);
+            look.dots[i] = {dot.opacity, dot.scale};
         }
     }
+    look.imagesAt = imagesAt;
+    look.mark = stateMark(m_inputs.item.state);
+    return look;
+}
+
+bool TileView::paintsInParts() const
+{
+    return devicePixelRatioF() == 1 && m_away.opacity(m_clock.now()) >= 1;
+}
+
+void TileView::paintParts(QPainter& pixels, std::span<const QRect> parts)
+{
+    paintParts(pixels, pos(), parts, frameLook());
+}
+
+void TileView::paintShown(QPainter& painter, const QRegion& region)
+{
+    const FrameLook look = frameLook();
+    const TileLayout& shown = look.shown;
+    const QPointF card = look.card;
+    const std::optional<QRectF>& frame = look.frame;
+    const bool dotsMove = look.dotsMove;
+    const TilePaint::DotLook* dots = look.dots;
+    const StateMark& mark = look.mark;
+    const double stripe = look.stripe;
+    const QPointF imagesAt = look.imagesAt;
     const QPoint inkAt = imagesAt.toPoint();
-    const StateMark mark = stateMark(m_inputs.item.state);
-    const auto paintDots = [&] {
+    const qreal ratio = devicePixelRatioF();
+    const auto paintDots = [&](QPainter& painter) {
         painter.save();
         painter.translate(card);
         if (shown.liftScale != 1) {
@@ -128,63 +167,9 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
         TilePaint::paintStateMark(painter, mark, *frame, dots);
         painter.restore();
     };
-    // Where one image pixel is one device pixel, part by part, each image only where it holds
-    // pixels (the rest would blend nothing). Under the frame's region alone (many rects) Qt
-    // blends every image span by span; under a clip of one rect it blends straight from the
-    // image's rows, which pays for setting the clip (the frame's region cut to the rect) once
-    // a part has two things to draw. A part with one is drawn as a source rectangle that lies
-    // inside the region, with no clip of its own. The parts are apart, so every pixel is
-    // blended in the same order as in one paint of the whole tile.
     if (ratio == 1 && painter.transform().type() <= QTransform::TxTranslate) {
-        const QRect stillAt = m_stillInk.translated(inkAt);
-        const QRect stripeAt = m_stripeInk.translated(inkAt);
-        const QRect overAt = m_overInk.translated(inkAt);
-        // Dots drawn from sprites lie in their rectangle; a lifted tile's scaled dots anywhere.
-        const QRect dotsBox = !dotsMove ? QRect() : shown.liftScale == 1 ? markRect(shown) : rect();
-        const double stripeOpacity = shown.contentOpacity * stripe;
-        for (const QRect& part : region) {
-            const QRect still = part & stillAt;
-            const QRect stripePart = part & stripeAt;
-            // The border leaves the card's inside, where the dots are, empty.
-            QRect over = part & overAt;
-            if (!over.isEmpty() && !m_overInkRegion.intersects(over.translated(-inkAt)))
-                over = QRect();
-            const QRect dotsPart = part & dotsBox;
-            const int draws = !still.isEmpty() + !stripePart.isEmpty() + !over.isEmpty() +
-                              (dotsPart.isEmpty() ? 0 : 3);
-            if (draws == 0)
-                continue;
-            const bool clipped = draws >= 2;
-            if (clipped)
-                painter.setClipRect(part);
-            const auto drawImage = [&](const QImage& image, const QRect& where) {
-                if (where.isEmpty())
-                    return;
-                if (clipped)
-                    painter.drawImage(inkAt, image);
-                else
-                    painter.drawImage(where.topLeft(), image, where.translated(-inkAt));
-            };
-            drawImage(m_still, still);
-            // The moving layer as paintLayer draws it, from the stripe's image.
-            painter.setOpacity(stripeOpacity);
-            drawImage(m_stripe, stripePart);
-            painter.setOpacity(shown.contentOpacity);
-            if (!dotsPart.isEmpty()) {
-                if (dotsPart != part)
-                    painter.setClipRect(dotsPart);
-                if (shown.liftScale == 1)
-                    TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
-                else
-                    paintDots();
-                if (dotsPart != part && !over.isEmpty())
-                    painter.setClipRect(part);
-            }
-            painter.setOpacity(1);
-            drawImage(m_over, over);
-            if (clipped || !dotsPart.isEmpty())
-                painter.setClipping(false);
-        }
+        paintParts(painter, QPoint(0, 0), std::span<const QRect>(region.begin(), region.end()),
+                   look);
         return;
     }
     // Otherwise rect by rect, each image clipped to its part.
@@ -208,13 +193,88 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
             if (sprites)
                 TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
             else
-                paintDots();
+                paintDots(painter);
         }
         painter.setOpacity(1);
         drawImage(m_over, m_overInk);
     }
     painter.setClipping(false);
 }
+
+// Where one image pixel is one device pixel, part by part, each image only where it holds
+// pixels (the rest would blend nothing). Under a paint event's region (many rects) Qt blends
+// every image span by span; under a clip of one rect it blends straight from the image's rows,
+// which pays for setting the clip (the region cut to the rect) once a part has two things to
+// draw. A part with one is drawn as a source rectangle that lies inside the part, with no clip
+// of its own. The parts are apart, so every pixel is blended in the same order as in one paint
+// of the whole tile. Nothing is drawn outside the parts: `painter` may have no clip but its own.
+void TileView::paintParts(QPainter& painter, const QPoint& at, std::span<const QRect> parts,
+                          const FrameLook& look)
+{
+    const TileLayout& shown = look.shown;
+    const QPoint inkAt = look.imagesAt.toPoint();
+    const QRect stillAt = m_stillInk.translated(inkAt);
+    const QRect stripeAt = m_stripeInk.translated(inkAt);
+    const QRect overAt = m_overInk.translated(inkAt);
+    // Dots drawn from sprites lie in their rectangle; a lifted tile's scaled dots anywhere.
+    const QRect dotsBox = !look.dotsMove         ? QRect()
+                          : shown.liftScale == 1 ? markRect(shown)
+                                                 : rect();
+    const double stripeOpacity = shown.contentOpacity * look.stripe;
+    const QPointF card = look.card + QPointF(at);
+    for (const QRect& part : parts) {
+        const QRect still = part & stillAt;
+        const QRect stripePart = part & stripeAt;
+        // The border leaves the card's inside, where the dots are, empty.
+        QRect over = part & overAt;
+        if (!over.isEmpty() && !m_overInkRegion.intersects(over.translated(-inkAt)))
+            over = QRect();
+        const QRect dotsPart = part & dotsBox;
+        const int draws = !still.isEmpty() + !stripePart.isEmpty() + !over.isEmpty() +
+                          (dotsPart.isEmpty() ? 0 : 3);
+        if (draws == 0)
+            continue;
+        const bool clipped = draws >= 2;
+        if (clipped)
+            painter.setClipRect(part.translated(at));
+        const auto drawImage = [&](const QImage& image, const QRect& where) {
+            if (where.isEmpty())
+                return;
+            if (clipped)
+                painter.drawImage(inkAt + at, image);
+            else
+                painter.drawImage(where.topLeft() + at, image, where.translated(-inkAt));
+        };
+        drawImage(m_still, still);
+        // The moving layer as paintLayer draws it, from the stripe's image.
+        painter.setOpacity(stripeOpacity);
+        drawImage(m_stripe, stripePart);
+        painter.setOpacity(shown.contentOpacity);
+        if (!dotsPart.isEmpty()) {
+            if (dotsPart != part)
+                painter.setClipRect(dotsPart.translated(at));
+            if (shown.liftScale == 1) {
+                TilePaint::paintTypingDots(painter, card, look.mark, *look.frame, look.dots);
+            } else {
+                painter.save();
+                painter.translate(card);
+                const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+                painter.translate(centre);
+                painter.scale(shown.liftScale, shown.liftScale);
+                painter.translate(-centre);
+                TilePaint::paintStateMark(painter, look.mark, *look.frame, look.dots);
+                painter.restore();
+            }
+            if (dotsPart != part && !over.isEmpty())
+                painter.setClipRect(part.translated(at));
+        }
+        painter.setOpacity(1);
+        drawImage(m_over, over);
+        if (clipped || !dotsPart.isEmpty())
+            painter.setClipping(false);
+    }
+}
+
 std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
 {
     // Alone in the middle (the chip), or at the head of the header.

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEnterEvent>
+#include <QImage>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -299,6 +300,36 @@ TEST(ResizeHandles, TheGlyphBrightensUnderThePointerAndWhileDragged)
     corner.release();
     test::pumpFor(300);
     EXPECT_DOUBLE_EQ(corner.glyphOpacity(), ResizeHandle::idleOpacity);
+}
+
+// A handle over the tiles is repainted in part with them: any part of it shows what a paint of
+// the whole handle shows there.
+TEST(ResizeHandles, APaintOfAPartShowsTheGlyphAsAWholePaintDoes)
+{
+    Window w;
+    w.window.resize(300, 200);
+    ResizeHandles handles(w.controller, &w.window);
+    handles.place(w.window.size());
+    for (ResizeHandle* handle : {handles.edge(), handles.corner()}) {
+        const auto render = [handle](const QRegion& region) {
+            QImage image(handle->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            // The region's corner lands at the target's offset: each pixel in its place.
+            handle->render(&image, region.boundingRect().topLeft(), region, QWidget::RenderFlags());
+            return image;
+        };
+        const QImage whole = render(QRegion(handle->rect()));
+        int inked = 0;
+        int wrong = 0;
+        for (int y = 0; y < handle->height(); ++y) {
+            for (int x = 0; x < handle->width(); ++x) {
+                inked += whole.pixel(x, y) != 0;
+                wrong += render(QRegion(x, y, 1, 1)).pixel(x, y) != whole.pixel(x, y);
+            }
+        }
+        EXPECT_GT(inked, 10) << "the glyph is drawn";
+        EXPECT_EQ(wrong, 0) << int(handle->kind());
+    }
 }
 
 } // namespace

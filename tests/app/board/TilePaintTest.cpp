@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace purrlot;
 
@@ -88,7 +88,8 @@ TEST(TilePaint, TypingDotsFromPicturesMatchTheDrawnDots)
 }
 
 // An image's ink as a region holds every pixel that would change what it is blended over, and
-// no other: a frame skips an image where the region misses its part.
+// no other: a frame skips an image where the region misses its part. Its bounds hold every
+// pixel of at least the alpha asked for, and are the smallest rect that does.
 TEST(TilePaint, AnImagesInkRegionHoldsExactlyItsPixelsThatBlend)
 {
     const auto image = [](const std::function<void(QPainter&)>& draw) {
@@ -127,6 +128,27 @@ TEST(TilePaint, AnImagesInkRegionHoldsExactlyItsPixelsThatBlend)
             }
         EXPECT_EQ(wrong, 0) << "picture " << i;
     }
+    for (std::size_t i = 0; i < std::size(pictures); ++i) {
+        const QImage& picture = pictures[i];
+        for (int minAlpha : {1, 128, 255}) {
+            QRect expected;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    if (qAlpha(picture.pixel(x, y)) >= minAlpha)
+                        expected |= QRect(x, y, 1, 1);
+            EXPECT_EQ(ImageInk::bounds(picture, minAlpha), expected)
+                << "picture " << i << ", alpha " << minAlpha;
+        }
+    }
+    // Ink touching one edge only, and a single pixel in a line of its own.
+    QImage edges(QSize(9, 5), QImage::Format_ARGB32_Premultiplied);
+    edges.fill(Qt::transparent);
+    edges.setPixel(8, 1, qRgba(0, 0, 0, 255));
+    edges.setPixel(3, 3, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(ImageInk::bounds(edges), QRect(QPoint(3, 1), QPoint(8, 3)));
+    edges.fill(Qt::transparent);
+    edges.setPixel(0, 4, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(ImageInk::bounds(edges), QRect(0, 4, 1, 1));
     EXPECT_TRUE(ImageInk::region(pictures[0]).isEmpty());
     EXPECT_EQ(ImageInk::region(pictures[1]), QRegion(0, 0, 70, 50));
     // The border leaves the card's inside out.

@@ -4,6 +4,7 @@
 #include "app/shell/AnimationClock.h"
 #include "support/SessionBuilder.h"
 
+#include <QBackingStore>
 #include <QColor>
 #include <QCoreApplication>
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,8 @@ public:
     // in a window's backing store: what the screen shows after a run of partial paints.
     QImage kept;
     bool keeping = false;
+    // Paints the board's black under the tiles, as the board does without a compositor.
+    bool backdrop = false;
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -56,7 +60,8 @@ protected:
             return;
         }
         QPainter painter(this);
-        stage->paint(painter, event->region());
+        stage->paint(painter, event->region(),
+                     backdrop ? std::optional<QColor>(Qt::black) : std::nullopt);
     }
 };
 
@@ -218,6 +223,45 @@ TEST(TileStage, AFramePaintsItsRectsAsAWholePaintWouldAndNothingElse)
     board.tiles[2]->setInputs(inputs);
     board.tiles[2]->raise();
     frames(16, "lifted");
+}
+
+// The board's view lies in its window where the grid is scrolled to: a frame lands on the
+// window's pixels where the view shows them, as a paint of the whole view would, and nowhere
+// else.
+TEST(TileStage, AFrameOfAScrolledBoardLandsWhereTheBoardShowsIt)
+{
+    QWidget window;
+    window.resize(440, 200);
+    Board board(true);
+    board.canvas.backdrop = true;
+    board.canvas.setAttribute(Qt::WA_OpaquePaintEvent);
+    board.canvas.setParent(&window);
+    const QPoint at(-7, -50);
+    board.canvas.move(at);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* pixels = dynamic_cast<QImage*>(window.backingStore()->paintDevice());
+    ASSERT_TRUE(pixels);
+    int painting = 0;
+    for (int i = 1; i <= 20; ++i) {
+        const QImage before = pixels->copy();
+        board.time += 1.0 / 15;
+        board.canvas.painted = QRegion();
+        board.clock.tick();
+        const QRegion painted = board.canvas.painted.translated(at);
+        painting += !painted.isEmpty();
+        const QImage whole = board.render();
+        int wrong = 0;
+        for (int y = 0; y < window.height(); ++y)
+            for (int x = 0; x < window.width(); ++x) {
+                const QRgb expected = painted.contains(QPoint(x, y))
+                                          ? whole.pixel(QPoint(x, y) - at)
+                                          : before.pixel(x, y);
+                wrong += pixels->pixel(x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "frame " << i;
+    }
+    EXPECT_GT(painting, 10) << "the tiles move";
 }
 
 TEST(TileStage, TilesScrolledOutOfSightPaintNothing)
