@@ -141,6 +141,32 @@ protected:
     // Regions may list the same pixels in different rectangles.
     static bool sameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
 
+    // After a frame, the window holds each cat painted on its own and laid over the ones
+    // before it in the window's order, and its shape is cut as their alpha is, wherever they
+    // overlap.
+    void expectFrameShowsTheRigs(CatFieldPanel& panel, const std::vector<Cat*>& cats, double t,
+                                 const std::string& when)
+    {
+        panel.frame();
+        ASSERT_FALSE(kept.isNull()) << when;
+        QImage layered(panel.size(), QImage::Format_ARGB32_Premultiplied);
+        layered.fill(Qt::transparent);
+        QRegion alpha;
+        {
+            QPainter painter(&layered);
+            for (Cat* cat : cats) {
+                const QImage alone = paintedStraight(panel, {cat}, t);
+                painter.drawImage(0, 0, alone);
+                alpha += alphaShape(alone);
+            }
+        }
+        EXPECT_EQ(kept, layered) << when;
+        QRegion cut;
+        for (const QRect& rect : ownWindow.cuts[panel.windowHandle()])
+            cut += rect;
+        EXPECT_TRUE(sameArea(cut, alpha)) << when;
+    }
+
     // Without a compositor, the display keeping the window's pixels in `kept` as they are put.
     void keepPixels()
     {
@@ -517,26 +543,7 @@ TEST_F(CatFieldWindowsTest, AWindowWhosePixelsTheDisplayKeepsHoldsWhatPaintingTh
     CatFieldPanel& panel = *fields->panels().front();
     auto check = [&](const char* when) {
         const double t = clock.elapsed() / 1000.0;
-        panel.frame();
-        ASSERT_FALSE(kept.isNull()) << when;
-        // Each cat painted on its own, then laid over the others in the window's order.
-        QImage layered(panel.size(), QImage::Format_ARGB32_Premultiplied);
-        layered.fill(Qt::transparent);
-        QRegion alpha;
-        {
-            QPainter painter(&layered);
-            for (Cat* cat : {&a, &b, &c, &d}) {
-                const QImage alone = paintedStraight(panel, {cat}, t);
-                painter.drawImage(0, 0, alone);
-                alpha += alphaShape(alone);
-            }
-        }
-        EXPECT_EQ(kept, layered) << when;
-        // Cut as the cats' alpha is, wherever they overlap.
-        QRegion cut;
-        for (const QRect& rect : ownWindow.cuts[panel.windowHandle()])
-            cut += rect;
-        EXPECT_TRUE(sameArea(cut, alpha)) << when;
+        expectFrameShowsTheRigs(panel, {&a, &b, &c, &d}, t, when);
     };
     check("sitting, two of them over each other");
     for (const QPointF step :
@@ -575,24 +582,7 @@ TEST_F(CatFieldWindowsTest, WalkingCatsShowAtEachFrameWhatPaintingTheirRigsShows
     ASSERT_EQ(fields->panels().size(), 1u);
     CatFieldPanel& panel = *fields->panels().front();
     auto check = [&](const std::string& when) {
-        panel.frame();
-        ASSERT_FALSE(kept.isNull()) << when;
-        QImage layered(panel.size(), QImage::Format_ARGB32_Premultiplied);
-        layered.fill(Qt::transparent);
-        QRegion alpha;
-        {
-            QPainter painter(&layered);
-            for (Cat* cat : {&a, &b, &c}) {
-                const QImage alone = paintedStraight(panel, {cat}, *stopped);
-                painter.drawImage(0, 0, alone);
-                alpha += alphaShape(alone);
-            }
-        }
-        ASSERT_EQ(kept, layered) << when;
-        QRegion cut;
-        for (const QRect& rect : ownWindow.cuts[panel.windowHandle()])
-            cut += rect;
-        ASSERT_TRUE(sameArea(cut, alpha)) << when;
+        expectFrameShowsTheRigs(panel, {&a, &b, &c}, *stopped, when);
     };
     check("all sitting");
     // Cats on their way, moved a little over a pixel or a few at each frame.
