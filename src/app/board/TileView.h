@@ -138,6 +138,7 @@ private:
     void paintShown(QPainter& painter, const QRegion& region);
     void paintParts(QPainter& painter, const QPoint& at, std::span<const QRect> parts,
                     const FrameLook& look);
+    static void paintScaledMark(QPainter& painter, const FrameLook& look, const QPointF& card);
     void bounce();
     void settle();
     void advance(double now);

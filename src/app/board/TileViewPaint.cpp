@@ -155,18 +155,6 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
     const QPointF imagesAt = look.imagesAt;
     const QPoint inkAt = imagesAt.toPoint();
     const qreal ratio = devicePixelRatioF();
-    const auto paintDots = [&](QPainter& painter) {
-        painter.save();
-        painter.translate(card);
-        if (shown.liftScale != 1) {
-            const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
-            painter.translate(centre);
-            painter.scale(shown.liftScale, shown.liftScale);
-            painter.translate(-centre);
-        }
-        TilePaint::paintStateMark(painter, mark, *frame, dots);
-        painter.restore();
-    };
     if (ratio == 1 && painter.transform().type() <= QTransform::TxTranslate) {
         paintParts(painter, QPoint(0, 0), std::span<const QRect>(region.begin(), region.end()),
                    look);
@@ -193,7 +181,7 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
             if (sprites)
                 TilePaint::paintTypingDots(painter, card, mark, *frame, dots);
             else
-                paintDots(painter);
+                paintScaledMark(painter, look, card);
         }
         painter.setOpacity(1);
         drawImage(m_over, m_overInk);
@@ -256,14 +244,7 @@ void TileView::paintParts(QPainter& painter, const QPoint& at, std::span<const Q
             if (shown.liftScale == 1) {
                 TilePaint::paintTypingDots(painter, card, look.mark, *look.frame, look.dots);
             } else {
-                painter.save();
-                painter.translate(card);
-                const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
-                painter.translate(centre);
-                painter.scale(shown.liftScale, shown.liftScale);
-                painter.translate(-centre);
-                TilePaint::paintStateMark(painter, look.mark, *look.frame, look.dots);
-                painter.restore();
+                paintScaledMark(painter, look, card);
             }
             if (dotsPart != part && !over.isEmpty())
                 painter.setClipRect(part.translated(at));
@@ -273,6 +254,23 @@ void TileView::paintParts(QPainter& painter, const QPoint& at, std::span<const Q
         if (clipped || !dotsPart.isEmpty())
             painter.setClipping(false);
     }
+}
+
+// The state mark and its dots drawn as paths rather than from sprites, scaled with a lifted
+// card about its middle; `card` is the card's corner in the painter's coordinates.
+void TileView::paintScaledMark(QPainter& painter, const FrameLook& look, const QPointF& card)
+{
+    const TileLayout& shown = look.shown;
+    painter.save();
+    painter.translate(card);
+    if (shown.liftScale != 1) {
+        const QPointF centre(shown.size.width() / 2, shown.size.height() / 2);
+        painter.translate(centre);
+        painter.scale(shown.liftScale, shown.liftScale);
+        painter.translate(-centre);
+    }
+    TilePaint::paintStateMark(painter, look.mark, *look.frame, look.dots);
+    painter.restore();
 }
 
 std::optional<QRectF> TileView::markFrameOf(const TileLayout& shown)
