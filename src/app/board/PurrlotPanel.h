@@ -42,7 +42,6 @@ public:
     bool isComposited() const { return m_composited; }
     // The backdrop without a compositor, black, in `region` of the painter's device; the
     // content paints it under its tiles.
-    static constexpr Qt::GlobalColor opaqueBackdrop = Qt::black;
     static void fillOpaque(QPainter& painter, const QRegion& region);
 
 Q_SIGNALS:

@@ -488,9 +488,7 @@ void PurrlotWindow::paintEvent(QPaintEvent* event)
     const bool opaque = testAttribute(Qt::WA_OpaquePaintEvent);
     if (!m_tiles.empty()) {
         QPainter tiles(this);
-        m_stage->paint(tiles, event->region(),
-                       opaque ? std::optional<QColor>(QColor(PurrlotPanel::opaqueBackdrop))
-                              : std::nullopt);
+        m_stage->paint(tiles, event->region(), opaque);
     } else if (opaque) {
         QPainter backdrop(this);
         PurrlotPanel::fillOpaque(backdrop, event->region());

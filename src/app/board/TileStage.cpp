@@ -1,5 +1,6 @@
 #include "app/board/TileStage.h"
 
+#include "app/board/PurrlotPanel.h"
 #include "app/board/TileView.h"
 #include "app/shell/AnimationClock.h"
 
@@ -61,18 +62,13 @@ QRect TileStage::shownPart(const QWidget& canvas)
     return shown;
 }
 
-void TileStage::paint(QPainter& painter, const QRegion& region,
-                      std::optional<QColor> backdrop) const
+void TileStage::paint(QPainter& painter, const QRegion& region, bool opaqueBackdrop) const
 {
     // Tiles shown whole draw their images and dots through a painter of their own on the same
     // pixels, each in one rect of the region at a time (see PixelPainter).
     QPainter* pixels = m_pixels.begin(painter) ? &m_pixels.painter() : nullptr;
-    if (backdrop) {
-        // Rect by rect: one fill of the whole canvas under a clip of many small rects walks
-        // every line of it.
-        for (const QRect& rect : region)
-            (pixels ? *pixels : painter).fillRect(rect, *backdrop);
-    }
+    if (opaqueBackdrop)
+        PurrlotPanel::fillOpaque(pixels ? *pixels : painter, region);
     // The canvas's children in stacking order: a lifted tile, raised, is painted last.
     // Most tiles lie outside a frame's few rects: the bounds are looked at before the type.
     std::vector<QRect> parts;

@@ -2,11 +2,9 @@
 
 #include "app/board/PixelPainter.h"
 
-#include <QColor>
 #include <QObject>
 #include <QRect>
 #include <QRegion>
-#include <optional>
 #include <vector>
 
 class QPainter;
@@ -33,10 +31,9 @@ public:
     // `rect` of the canvas needs painting again.
     void dirty(const QRect& rect);
     // Paints the stage's tiles that lie in `region` of the canvas, bottom to top, as the
-    // tile widgets would have painted themselves; over `backdrop`, filling the region, when
-    // given.
-    void paint(QPainter& painter, const QRegion& region,
-               std::optional<QColor> backdrop = std::nullopt) const;
+    // tile widgets would have painted themselves; over the opaque panel's black, filling the
+    // region, when `opaqueBackdrop`.
+    void paint(QPainter& painter, const QRegion& region, bool opaqueBackdrop = false) const;
 
     // The part of `canvas` that the widgets holding it leave in sight, in its coordinates.
     static QRect shownPart(const QWidget& canvas);

@@ -60,8 +60,7 @@ protected:
             return;
         }
         QPainter painter(this);
-        stage->paint(painter, event->region(),
-                     backdrop ? std::optional<QColor>(Qt::black) : std::nullopt);
+        stage->paint(painter, event->region(), backdrop);
     }
 };
 
