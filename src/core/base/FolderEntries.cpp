@@ -61,10 +61,10 @@ bool lookAt(int folder, const char* name, unsigned char type, FolderEntries::Ite
 }
 
 // Reads the folder open at `descriptor` (taken over) and hands each wanted entry to `visit`;
-// `names`, when given, collects the wanted names.
+// `names`, when given, collects the wanted names, and `count`, when given, counts them.
 bool readFolder(int descriptor, const std::function<bool(QByteArrayView name)>& wanted,
                 const std::function<void(const FolderEntries::Item& item)>& visit,
-                QByteArray* names)
+                QByteArray* names, qsizetype* count = nullptr)
 {
     // The entries are read in blocks straight into the stack, as the C library's directory
     // stream would read them into a block it allocates for each folder.
@@ -87,6 +87,8 @@ bool readFolder(int descriptor, const std::function<bool(QByteArrayView name)>& 
                 continue;
             if (names)
                 names->append(item.name).append('\0');
+            if (count)
+                ++*count;
             if (lookAt(descriptor, entry->d_name, entry->d_type, item))
                 visit(item);
         }
@@ -113,6 +115,22 @@ bool FolderEntries::forEach(const QString& path,
                             const std::function<bool(QByteArrayView name)>& wanted,
                             const std::function<void(const Item& item)>& visit, Remembered& memory)
 {
+    return forEach(path, wanted, visit, memory, nullptr);
+}
+
+bool FolderEntries::forEach(const QString& path,
+                            const std::function<bool(QByteArrayView name)>& wanted,
+                            const std::function<void(const Item& item)>& visit, Remembered& memory,
+                            const KeptNames& kept)
+{
+    return forEach(path, wanted, visit, memory, &kept);
+}
+
+bool FolderEntries::forEach(const QString& path,
+                            const std::function<bool(QByteArrayView name)>& wanted,
+                            const std::function<void(const Item& item)>& visit, Remembered& memory,
+                            const KeptNames* kept)
+{
     const int descriptor = openFolder(path);
     struct stat st {};
     if (descriptor < 0 || ::fstat(descriptor, &st) != 0) {
@@ -125,7 +143,19 @@ bool FolderEntries::forEach(const QString& path,
     const std::int64_t changed = nanosOf(st.st_ctim);
     if (memory.valid && memory.device == std::uint64_t(st.st_dev) &&
         memory.inode == std::uint64_t(st.st_ino) && memory.modifiedNanos == modified &&
-        memory.changedNanos == changed) {
+        memory.changedNanos == changed && (!kept || kept->count == memory.count)) {
+        if (kept) {
+            QByteArray room;
+            for (qsizetype i = 0; i < kept->count; ++i) {
+                kept->name(i, room);
+                Item item;
+                item.name = QByteArrayView(room);
+                if (lookAt(descriptor, room.constData(), DT_UNKNOWN, item))
+                    visit(item);
+            }
+            ::close(descriptor);
+            return true;
+        }
         for (qsizetype at = 0; at < memory.names.size();) {
             const char* name = memory.names.constData() + at;
             Item item;
@@ -144,7 +174,7 @@ bool FolderEntries::forEach(const QString& path,
     memory.inode = std::uint64_t(st.st_ino);
     memory.modifiedNanos = modified;
     memory.changedNanos = changed;
-    if (!readFolder(descriptor, wanted, visit, &memory.names)) {
+    if (!readFolder(descriptor, wanted, visit, kept ? nullptr : &memory.names, &memory.count)) {
         memory = Remembered{};
         return false;
     }

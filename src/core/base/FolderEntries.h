@@ -54,8 +54,11 @@ public:
         std::uint64_t inode = 0;
         std::int64_t modifiedNanos = 0;
         std::int64_t changedNanos = 0;
+        // How many names were wanted.
+        qsizetype count = 0;
         // The wanted ones, one after another, each ended by a zero byte (which no name holds):
-        // one block rather than a string each, as a folder may hold thousands of them.
+        // one block rather than a string each, as a folder may hold thousands of them. Empty
+        // where the caller keeps them (`KeptNames`).
         QByteArray names;
     };
 
@@ -83,6 +86,25 @@ public:
     // name is looked at afresh instead. `memory` is brought up to date.
     static bool forEach(const QString& path, const std::function<bool(QByteArrayView name)>& wanted,
                         const std::function<void(const Item& item)>& visit, Remembered& memory);
+
+    // The wanted names a caller kept of the last read, in the order they were met, for a
+    // caller that holds them anyway in a form of its own: `name(i, room)` writes the i-th into
+    // `room`.
+    struct KeptNames {
+        qsizetype count = 0;
+        std::function<void(qsizetype i, QByteArray& room)> name;
+    };
+    // The same, but the names are not remembered in `memory`: `kept` gives them back. A folder
+    // whose stamp matches is read again all the same when the caller kept fewer names than were
+    // wanted (some were no file it keeps, or could not be looked at).
+    static bool forEach(const QString& path, const std::function<bool(QByteArrayView name)>& wanted,
+                        const std::function<void(const Item& item)>& visit, Remembered& memory,
+                        const KeptNames& kept);
+
+private:
+    static bool forEach(const QString& path, const std::function<bool(QByteArrayView name)>& wanted,
+                        const std::function<void(const Item& item)>& visit, Remembered& memory,
+                        const KeptNames* kept);
 };
 
 } // namespace purrlot

@@ -102,3 +102,58 @@ TEST(FolderEntries, RemembersNamesOnlyWhileTheFolderIsUnchanged)
         folder + QStringLiteral("/missing"), {}, [](const FolderEntries::Item&) {}, gone));
     EXPECT_FALSE(gone.valid);
 }
+
+// A caller that keeps the wanted names itself has them asked back while the folder is
+// unchanged, and the folder read whole when it kept fewer than were wanted.
+TEST(FolderEntries, NamesTheCallerKeptAreLookedAtAfresh)
+{
+    test::TempHome home;
+    const QString a = home.write(QStringLiteral("f/a"), "1");
+    home.write(QStringLiteral("f/b"), "22");
+    home.write(QStringLiteral("f/skipped"), "x");
+    const QString folder = QFileInfo(a).path();
+    const auto wanted = [](QByteArrayView name) { return !name.startsWith("s"); };
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return FolderEntries::folderStamp(folder, false)->settled; }, 10000));
+
+    FolderEntries::Remembered memory;
+    std::vector<QByteArray> kept; // as the caller keeps them: the last pass's names
+    int asked = 0;
+    const auto pass = [&](bool keepsAll) {
+        std::vector<QByteArray> before = std::move(kept);
+        kept.clear();
+        Seen out;
+        const FolderEntries::KeptNames names{qsizetype(before.size()),
+                                             [&](qsizetype i, QByteArray& room) {
+                                                 ++asked;
+                                                 room = before[std::size_t(i)];
+                                             }};
+        EXPECT_TRUE(FolderEntries::forEach(
+            folder, wanted,
+            [&](const FolderEntries::Item& item) {
+                out[item.name.toByteArray()] = {item.kind, item.size};
+                if (keepsAll || item.name != "b")
+                    kept.push_back(item.name.toByteArray());
+            },
+            memory, names));
+        return out;
+    };
+    const Seen all{{"a", {FolderEntries::Kind::file, 1}}, {"b", {FolderEntries::Kind::file, 2}}};
+    EXPECT_EQ(pass(true), all);
+    EXPECT_TRUE(memory.valid);
+    EXPECT_TRUE(memory.names.isEmpty());
+    EXPECT_EQ(asked, 0);
+
+    // Unchanged: the names kept are asked back and looked at afresh.
+    home.write(QStringLiteral("f/a"), "4444");
+    Seen grown = all;
+    grown["a"].second = 4;
+    EXPECT_EQ(pass(false), grown);
+    EXPECT_EQ(asked, 2);
+
+    // The caller kept one name of two: the folder is read again, and nothing is asked.
+    EXPECT_EQ(pass(true), grown);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(pass(true), grown);
+    EXPECT_EQ(asked, 4);
+}
