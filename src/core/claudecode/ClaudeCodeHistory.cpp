@@ -53,17 +53,17 @@ const QString& keyHead()
     return head;
 }
 
-// A transcript's session id as the tail of the session's key ("claude-code:" and the id), so
-// that the key a search entry is known by shares the id's characters instead of holding a
-// copy of its own.
-QString keyedID(QLatin1StringView id)
+// A transcript's session key ("claude-code:" and the id), which the id is made the tail of, so
+// that the key a search entry is known by shares the id's characters instead of holding a copy
+// of its own.
+QString keyedKey(QLatin1StringView id)
 {
     const QString& head = keyHead();
     QString key(head.size() + id.size(), Qt::Uninitialized);
     QChar* out = std::copy_n(head.constData(), head.size(), key.data());
     for (const char c : id)
         *out++ = QLatin1Char(c);
-    return sharedTail(key, head.size());
+    return key;
 }
 
 SessionHost hostOf(const std::optional<QString>& entrypoint)
@@ -152,9 +152,20 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
             // fills to the end, rather than a record of where the id begins in it.
             listed.frame = MaybePath::SharedFrame(
                 new MaybePath::Frame(folderPath + u'/', QStringLiteral(".jsonl"), keyHead()));
-        const std::vector<QString> before = std::move(listed.ids);
-        listed.ids.clear();
-        listed.ids.reserve(before.size());
+        const std::vector<MaybeText> before = std::move(listed.keys);
+        listed.keys.clear();
+        listed.keys.reserve(before.size());
+        const FolderEntries::KeptNames kept{
+            qsizetype(before.size()), [&](qsizetype i, QByteArray& room) {
+                // An id is ASCII, as its name passed the test above: its characters are its
+                // bytes.
+                const QString key = *before[std::size_t(i)];
+                const QStringView id = QStringView(key).sliced(keyHead().size());
+                room.resize(id.size());
+                std::transform(id.begin(), id.end(), room.begin(),
+                               [](QChar c) { return char(c.unicode()); });
+                room.append(".jsonl");
+            }};
         FolderEntries::forEach(
             folderPath, isTranscriptName,
             [&](const FolderEntries::Item& entry) {
@@ -162,18 +173,22 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
                     return;
                 // The name passed the test above, so it is ASCII: its bytes are its characters.
                 const QLatin1StringView id(entry.name.first(36));
-                // An unchanged folder lists its files in the same order: the id made last time
-                // is shared again, and with it what the records kept of the file share of it.
-                const std::size_t at = listed.ids.size();
-                if (at < before.size() && before[at] == id)
-                    listed.ids.push_back(before[at]);
-                else
-                    listed.ids.push_back(keyedID(id));
-                files.push_back(File{QString(), listed.ids.back(), folder.name, entry.size,
+                // An unchanged folder lists its files in the same order: the key made last
+                // time is shared again, and with it what the records kept of the file share of
+                // it.
+                const std::size_t at = listed.keys.size();
+                QString key;
+                if (at < before.size())
+                    key = *before[at];
+                if (key.isNull() || QStringView(key).sliced(keyHead().size()) != id)
+                    key = keyedKey(id);
+                files.push_back(File{QString(), sharedTail(key, keyHead().size()), folder.name,
+                                     entry.size,
                                      Date::fromUnixMillis(double(entry.modifiedMillis))});
+                listed.keys.emplace_back(key);
                 frames.push_back(listed.frame.data());
             },
-            listed.entries);
+            listed.entries, kept);
     }
     // The paths are the listing's own: what is kept of a file holds its folder's frame and its
     // id instead. They are made once every id is, so that they lie apart from what stays when
@@ -363,15 +378,28 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
 }
 
 ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
-    : Facts(known), titleIsCustom(known.customTitle.has_value()),
-      titlesScannedTo(known.titles.scannedTo), summary(std::move(made))
+    : size(known.size), headWindow(std::uint32_t(known.headWindow)),
+      hasStartedAt(known.head.hasStartedAt), headHasLastActive(known.head.hasLastActive),
+      headHasConversation(known.head.hasConversation), isScheduled(known.head.isScheduled),
+      lastActiveLeftOut(known.head.lastActiveLeftOut), namesFolders(known.head.namesFolders),
+      namesEntrypoint(known.head.namesEntrypoint), namesBranch(known.head.namesBranch),
+      tailHasLastActive(known.tail.hasLastActive),
+      tailHasConversation(known.tail.hasConversation), usedTitleReader(known.usedTitleReader),
+      ownRun(known.ownRun), titleIsCustom(known.customTitle.has_value()),
+      scanned(known.titles.scannedTo == Facts::unscanned     ? Scanned::unscanned
+              : known.titles.scannedTo == known.size ? Scanned::toSize
+                                                      : Scanned::rare),
+      summary(std::move(made))
 {
     const MaybeText& shown = summary.session.title;
     // Titles the reader never looked for are none to keep.
-    const bool titlesAsShown = known.titles.scannedTo == unscanned ||
+    const bool titlesAsShown = known.titles.scannedTo == Facts::unscanned ||
                                (known.titles.ai == (titleIsCustom ? MaybeText() : shown) &&
                                 known.titles.custom == (titleIsCustom ? shown : MaybeText()));
-    if (known.headBridgeID || known.tailBridgeID || !titlesAsShown) {
+    // The summary's last activity is the end's where it has one: the head's is then its own.
+    const bool headLastActiveHidden = known.head.hasLastActive && known.tail.hasLastActive;
+    if (known.headBridgeID || known.tailBridgeID || !titlesAsShown || headLastActiveHidden ||
+        scanned == Scanned::rare) {
         auto held = std::make_unique<Rare>();
         held->headBridgeID = known.headBridgeID;
         held->tailBridgeID = known.tailBridgeID;
@@ -380,13 +408,19 @@ ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
             held->ai = known.titles.ai;
             held->custom = known.titles.custom;
         }
+        if (headLastActiveHidden)
+            held->headLastActiveAt = known.head.lastActiveAt;
+        if (scanned == Scanned::rare)
+            held->titlesScannedTo = known.titles.scannedTo;
         rare = std::move(held);
     }
 }
 
 TranscriptTitles::State ClaudeCodeHistory::Kept::titles() const
 {
-    TranscriptTitles::State out{.scannedTo = titlesScannedTo};
+    TranscriptTitles::State out{.scannedTo = scanned == Scanned::unscanned ? Facts::unscanned
+                                             : scanned == Scanned::toSize  ? size
+                                                                           : rare->titlesScannedTo};
     if (rare && rare->hasTitles) {
         out.ai = rare->ai;
         out.custom = rare->custom;
@@ -399,7 +433,29 @@ TranscriptTitles::State ClaudeCodeHistory::Kept::titles() const
 ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
 {
     Known out;
-    static_cast<Facts&>(out) = *this;
+    out.size = size;
+    out.modified = modified();
+    // A moment not there is held as the zero date, as a read leaves it.
+    out.head = Start{
+        .startedAtDate = hasStartedAt ? summary.startedAt : Date{},
+        .lastActiveAt = !headHasLastActive  ? Date{}
+                        : tailHasLastActive ? *rare->headLastActiveAt
+                                            : summary.lastActive,
+        .hasStartedAt = hasStartedAt,
+        .hasLastActive = headHasLastActive,
+        .hasConversation = headHasConversation,
+        .isScheduled = isScheduled,
+        .lastActiveLeftOut = lastActiveLeftOut,
+        .namesFolders = namesFolders,
+        .namesEntrypoint = namesEntrypoint,
+        .namesBranch = namesBranch,
+    };
+    out.tail = End{.lastActiveAt = tailHasLastActive ? summary.lastActive : Date{},
+                   .hasLastActive = tailHasLastActive,
+                   .hasConversation = tailHasConversation};
+    out.headWindow = int(headWindow);
+    out.usedTitleReader = usedTitleReader;
+    out.ownRun = ownRun;
     out.titles = titles();
     if (rare) {
         out.headBridgeID = rare->headBridgeID;
@@ -440,7 +496,8 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
         projects = m_projectsFolder;
     }
 
-    const bool stale = !cached || cached->size != file.size || cached->modified != file.modified;
+    const bool stale =
+        !cached || cached->size != file.size || cached->modified() != file.modified;
     Known current;
     if (stale) {
         // What this summary reads is added to the counters at once, under the lock taken to
@@ -458,10 +515,9 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
             TranscriptBytes bytes = open(file, projects.get(), false);
             // The head is read again only when the new end has no last activity, and then the
             // end names nothing either: the head as known says which names the end must give.
-            const Start& known = cached->head;
             tail = TranscriptHeadTail::readTailUntimed(
                 file, bytes, counter(tally, &Stats::tailReads), nullptr,
-                !known.namesFolders || !known.namesEntrypoint || !known.namesBranch);
+                !cached->namesFolders || !cached->namesEntrypoint || !cached->namesBranch);
             tally.tailTime += laps.lap();
             // The new end has no last activity, and the head's was left out when it was read.
             if (!tail.lastActive && current.head.lastActiveLeftOut) {

@@ -153,20 +153,42 @@ private:
     // facts and the summary last made of it, which holds its texts and which the index shares,
     // so that the texts are held once rather than by a record of the catalogue's and the summary
     // both. Of the two titles only the one shown is kept: the other is never shown while it is.
-    struct Kept : Facts {
-        // What few transcripts have, held apart: bridge ids, and titles found by the title
-        // reader other than those the summary shows, which most have.
+    // The moments the summary holds (the modification date, the start, the last activity) are
+    // not held again, and the flags lie in one word, as thousands of these are kept at once.
+    struct Kept {
+        // What few transcripts have, held apart: bridge ids, titles found by the title reader
+        // other than those the summary shows, which most have, a head's last activity that
+        // the end's hides, and how far the title reader looked when that was not the end.
         struct Rare {
             MaybeText headBridgeID;
             MaybeText tailBridgeID;
             bool hasTitles = false; // the reader's titles are these, not the ones shown
+            bool hasTitlesScannedTo = false;
             MaybeText ai;
             MaybeText custom;
+            MaybeDate headLastActiveAt;
+            std::uint64_t titlesScannedTo = 0;
         };
-        // First, so that it lies in the room the facts' alignment leaves after them.
-        bool titleIsCustom = false;
-        std::uint64_t titlesScannedTo = unscanned;
+        // How far the title reader looked, when a flag does not say.
+        enum class Scanned : std::uint8_t { unscanned, toSize, rare };
+
+        std::uint64_t size = 0;
         std::unique_ptr<const Rare> rare;
+        std::uint32_t headWindow = 0;
+        bool hasStartedAt : 1 = false;
+        bool headHasLastActive : 1 = false;
+        bool headHasConversation : 1 = false;
+        bool isScheduled : 1 = false;
+        bool lastActiveLeftOut : 1 = false;
+        bool namesFolders : 1 = false;
+        bool namesEntrypoint : 1 = false;
+        bool namesBranch : 1 = false;
+        bool tailHasLastActive : 1 = false;
+        bool tailHasConversation : 1 = false;
+        bool usedTitleReader : 1 = false;
+        bool ownRun : 1 = false;
+        bool titleIsCustom : 1 = false;
+        Scanned scanned : 2 = Scanned::unscanned;
         // Made of a transcript that search shows or not; only one that it shows is handed out.
         HistoricSession summary;
 
@@ -175,7 +197,8 @@ private:
         // The facts and texts as the read that made it had them, but for the title not shown.
         Known known() const;
         TranscriptTitles::State titles() const;
-        bool shown() const { return (head.hasConversation || tail.hasConversation) && !ownRun; }
+        Date modified() const { return *summary.transcriptModified; }
+        bool shown() const { return (headHasConversation || tailHasConversation) && !ownRun; }
     };
 
     // The transcript, opened through the projects folder held since the last listing when
@@ -237,11 +260,14 @@ private:
     // The projects folder as the last listing found it, held open so that each transcript is
     // opened relative to it rather than by its whole path.
     mutable std::shared_ptr<const ForeignFile::Folder> m_projectsFolder;
-    // The listing's own: the project folders' names as last read, and how many files they held.
+    // The listing's own: the project folders' files as last read, and how many there were.
     mutable std::mutex m_listingLock;
     struct ListedFolder {
+        // The folder's stamp; its files' names are those of `keys`.
         FolderEntries::Remembered entries;
-        std::vector<QString> ids; // of its files, in listing order
+        // The keys whose tails are its files' ids, in listing order: each key fills its block,
+        // so it is held in the room of a pointer, and its files' names are made of them.
+        std::vector<MaybeText> keys;
         // What its files' paths share: the records kept of them hold it rather than each a path.
         MaybePath::SharedFrame frame;
     };

@@ -4,6 +4,7 @@
 #include "core/base/IsoTimestamp.h"
 #include "support/HostileText.h"
 #include "support/TempHome.h"
+#include "support/Wait.h"
 
 #include <QDir>
 #include <QFile>
@@ -163,6 +164,45 @@ TEST(ClaudeCodeHistory, ARescanOfAnUnchangedFolderSeesWhatChanged)
     EXPECT_EQ(files[0].url, c);
     EXPECT_EQ(files[0].sessionID, QLatin1String(idC));
     EXPECT_EQ(files[1].url, a);
+}
+
+// A folder settled long enough is listed from what the last listing kept of its files, which
+// gives the same files, each id the very one listed before; one that holds something named
+// like a transcript that is no file is read whole each time, and lists the same.
+TEST(ClaudeCodeHistory, ASettledFolderListsTheSameFilesAgain)
+{
+    TempHome home;
+    const QString a = home.write(transcript("-p1", idA), conversation());
+    const QString b = home.write(transcript("-p1", idB), conversation());
+    const QString c = home.write(transcript("-p2", idC), conversation());
+    QDir().mkpath(home.path() + u'/' + transcript("-p2", idA)); // a folder named like one
+    setModified(c, 1700000000);
+    setModified(a, 1700000100);
+    setModified(b, 1700000200);
+    for (const char* slug : {"-p1", "-p2"}) {
+        const QString folder = home.path() + QStringLiteral("/.claude/projects/") + slug;
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return FolderEntries::folderStamp(folder, false)->settled; }, 10000));
+    }
+
+    ClaudeCodeHistory history(home.path());
+    const std::vector<ClaudeCodeHistory::File> first = history.files();
+    ASSERT_EQ(first.size(), 3u);
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<ClaudeCodeHistory::File> again = history.files();
+        EXPECT_EQ(again, first);
+        for (std::size_t i = 0; i < again.size() && i < first.size(); ++i)
+            EXPECT_EQ(again[i].sessionID.constData(), first[i].sessionID.constData());
+    }
+
+    // A file that grew in a settled folder is seen as it is now.
+    const QByteArray longer = conversation() + conversation();
+    home.write(transcript("-p1", idA), longer);
+    setModified(a, 1700000300);
+    const std::vector<ClaudeCodeHistory::File> grown = history.files();
+    ASSERT_EQ(grown.size(), 3u);
+    EXPECT_EQ(grown[0].url, a);
+    EXPECT_EQ(grown[0].size, std::uint64_t(longer.size()));
 }
 
 // The title, the branch and both prompts are shown in search and on tiles: what another
@@ -646,6 +686,36 @@ TEST(ClaudeCodeHistory, TheHeadGivesTheLastActivityWhenTheEndHasNone)
     appendFile(path, assistantLine(QStringLiteral("2025-10-09T09:00:00Z")));
     setModified(path, 1760000200);
     EXPECT_EQ(catalogue.session(path)->lastActive, *at(u"2025-10-09T09:00:00Z"));
+
+    // The head's time was hidden behind the tail's, not lost: once the turn scrolls out of the
+    // end again, it counts again.
+    appendFile(path, more + more + more + more + more + more + more);
+    setModified(path, 1760000300);
+    EXPECT_EQ(catalogue.session(path)->lastActive, *at(u"2025-10-09T08:02:00Z"));
+}
+
+// A transcript caught halfway through writing a line: the title reader goes on from the last
+// whole line it read, so a title line finished later is found.
+TEST(ClaudeCodeHistory, ATitleLineFinishedAfterARead)
+{
+    TempHome home;
+    const QByteArray line = titleLine("ai-title", "aiTitle", QStringLiteral("Finished later"));
+    const qsizetype cut = line.size() / 2;
+    const QString path =
+        home.write(transcript("-home-u-app", idA), conversation("First") + line.first(cut));
+    setModified(path, 1760000000);
+    Catalogue catalogue(home);
+    std::optional<HistoricSession> h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    EXPECT_FALSE(h->session.title);
+
+    appendFile(path, line.sliced(cut));
+    setModified(path, 1760000100);
+    h = catalogue.session(path);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->session.title, u"Finished later"_qs);
+    EXPECT_EQ(h->firstPrompt, u"First"_qs);
+    EXPECT_EQ(h->startedAt, *at(u"2025-10-09T08:00:00Z"));
 }
 
 // The end's folder, branch and entry point stand in for those the head does not name, and only
