@@ -4,6 +4,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
+#include <QUtf8StringView>
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -19,9 +20,10 @@ namespace purrlot {
 // and shares the block with every string made of it. A text that fills only part of its
 // block is held through a small shared record of where it begins and how many characters it
 // has. A long text kept and seldom read may be held packed instead, as Latin-1 bytes at half
-// the room (`packed`). A text given empty stays an empty one that is not none. Reads and is set like a
-// std::optional<QString>, so a record's field can be either; what it reads is a string
-// sharing its characters, not a reference to one it holds.
+// the room, or UTF-8 bytes where most of its characters are ASCII (`packed`). A text given
+// empty stays an empty one that is not none. Reads and is set like a std::optional<QString>,
+// so a record's field can be either; what it reads is a string sharing its characters, not a
+// reference to one it holds.
 class MaybeText {
 public:
     MaybeText() = default;
@@ -34,23 +36,27 @@ public:
     }
     MaybeText(const MaybeText& other) : m_held(other.m_held) { ref(); }
 
-    // The text held as Latin-1 bytes where every character is one, else as `MaybeText(text)`:
-    // for a long text that is kept and seldom read, as each string read of it is a copy of
-    // its own, which shares nothing with the string it was given.
+    // The text held as Latin-1 bytes where every character is one, else as UTF-8 bytes where
+    // those take less room than its characters, else as `MaybeText(text)`: for a long text that
+    // is kept and seldom read, as each string read of it is a copy of its own, which shares
+    // nothing with the string it was given. A text whose UTF-8 bytes would not read back as
+    // the very same characters (a lone surrogate, a leading byte-order mark, which reading
+    // UTF-8 drops) stays a string.
     static MaybeText packed(const std::optional<QString>& text)
     {
-        if (!text || text->isEmpty() ||
-            !std::all_of(text->cbegin(), text->cend(), [](QChar c) { return c.unicode() < 0x100; }))
+        // A size beyond what a packed text's header holds stays a string.
+        constexpr qsizetype longest = (qsizetype(1) << 30) - 1;
+        if (!text || text->isEmpty() || text->size() > longest)
             return MaybeText(text);
-        const auto size = static_cast<std::int32_t>(text->size());
-        void* room = ::operator new(sizeof(Packed) + std::size_t(size));
-        auto* held = new (room) Packed{QAtomicInt(1), size};
-        auto* bytes = reinterpret_cast<char*>(held + 1);
-        for (std::int32_t i = 0; i < size; ++i)
-            bytes[i] = static_cast<char>((*text)[i].unicode());
-        MaybeText out;
-        out.m_held = reinterpret_cast<std::uintptr_t>(held) | packedBit;
-        return out;
+        if (std::all_of(text->cbegin(), text->cend(), [](QChar c) { return c.unicode() < 0x100; }))
+            return packedAs(*text, QByteArrayView(), false);
+        const qsizetype bytes = utf8Size(*text);
+        if (bytes < 0 || bytes >= 2 * text->size() || bytes > longest)
+            return MaybeText(text);
+        const QByteArray utf8 = text->toUtf8();
+        if (utf8.size() != bytes)
+            return MaybeText(text);
+        return packedAs(*text, utf8, true);
     }
     MaybeText(MaybeText&& other) noexcept : m_held(std::exchange(other.m_held, none)) {}
     MaybeText& operator=(const MaybeText& other)
@@ -67,11 +73,11 @@ public:
     }
     ~MaybeText() { release(); }
 
-    // The Latin-1 bytes of a text held packed, read where they lie; empty when the text is
-    // held otherwise. Valid while a MaybeText holds the text.
+    // The Latin-1 bytes of a text held packed as such, read where they lie; empty when the
+    // text is held otherwise. Valid while a MaybeText holds the text.
     QLatin1StringView packedBytes() const
     {
-        return isPacked() ? latin1() : QLatin1StringView();
+        return isPacked() && !packedText()->utf8 ? latin1() : QLatin1StringView();
     }
 
     explicit operator bool() const { return m_held != none; }
@@ -104,6 +110,8 @@ public:
             return true;
         if (!a.has_value() || !b.has_value())
             return false;
+        if (b.isPacked() && b.packedText()->utf8)
+            return a.equals(QStringView(b.text()));
         if (b.isPacked())
             return a.equals(b.latin1());
         return a.equals(b.view());
@@ -132,10 +140,11 @@ private:
         qsizetype begin;
         qsizetype size;
     };
-    // A packed text: its Latin-1 bytes follow.
+    // A packed text: its Latin-1 or UTF-8 bytes follow.
     struct Packed {
         QAtomicInt refs;
-        std::int32_t size;
+        std::int32_t size : 31;
+        bool utf8 : 1;
     };
     // What `m_held` is besides a block, a part or a packed text: none, or an empty text, at
     // addresses where nothing lies. The three lie at addresses that are multiples of eight; a
@@ -152,6 +161,48 @@ private:
     bool isPacked() const { return (m_held & packedBit) != 0; }
     Part* part() const { return reinterpret_cast<Part*>(m_held & ~tagBits); }
     Packed* packedText() const { return reinterpret_cast<Packed*>(m_held & ~tagBits); }
+    // The text's bytes, given as `utf8` or its characters as Latin-1 bytes.
+    static MaybeText packedAs(const QString& text, QByteArrayView utf8, bool isUtf8)
+    {
+        const auto size = static_cast<std::int32_t>(isUtf8 ? utf8.size() : text.size());
+        void* room = ::operator new(sizeof(Packed) + std::size_t(size));
+        auto* held = new (room) Packed{QAtomicInt(1), size, isUtf8};
+        auto* bytes = reinterpret_cast<char*>(held + 1);
+        if (isUtf8)
+            std::copy_n(utf8.data(), size, bytes);
+        else
+            for (std::int32_t i = 0; i < size; ++i)
+                bytes[i] = static_cast<char>(text[i].unicode());
+        MaybeText out;
+        out.m_held = reinterpret_cast<std::uintptr_t>(held) | packedBit;
+        return out;
+    }
+    // The UTF-8 bytes the text takes; -1 when it holds a lone surrogate, or begins with a
+    // byte-order mark, which would not read back.
+    static qsizetype utf8Size(QStringView text)
+    {
+        if (text.front().unicode() == 0xfeff)
+            return -1;
+        qsizetype bytes = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < 0x80) {
+                bytes += 1;
+            } else if (c < 0x800) {
+                bytes += 2;
+            } else if (QChar::isHighSurrogate(c)) {
+                if (i + 1 == text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                    return -1;
+                bytes += 4;
+                ++i;
+            } else if (QChar::isLowSurrogate(c)) {
+                return -1;
+            } else {
+                bytes += 3;
+            }
+        }
+        return bytes;
+    }
     QLatin1StringView latin1() const
     {
         return QLatin1StringView(reinterpret_cast<const char*>(packedText() + 1),
@@ -233,11 +284,20 @@ private:
     // Of a text that is there.
     bool equals(QStringView other) const
     {
+        if (isPacked() && packedText()->utf8)
+            return QtPrivate::compareStrings(utf8(), other) == 0;
         return isPacked() ? latin1() == other : view() == other;
     }
     bool equals(QLatin1StringView other) const
     {
+        if (isPacked() && packedText()->utf8)
+            return QtPrivate::compareStrings(utf8(), other) == 0;
         return isPacked() ? latin1() == other : view() == other;
+    }
+    QUtf8StringView utf8() const
+    {
+        return QUtf8StringView(reinterpret_cast<const char*>(packedText() + 1),
+                               packedText()->size);
     }
 
     QString text() const
@@ -245,7 +305,7 @@ private:
         if (!holdsBlock())
             return m_held == none ? QString() : QStringLiteral("");
         if (isPacked())
-            return QString(latin1());
+            return packedText()->utf8 ? QString::fromUtf8(utf8()) : QString(latin1());
         Block* held = block();
         held->ref();
         return QString(QString::DataPointer(held, const_cast<char16_t*>(begin()), size()));

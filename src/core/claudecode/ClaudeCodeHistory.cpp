@@ -35,7 +35,7 @@ private:
 namespace {
 
 // The prompts are kept for every transcript, are long, and are read only to be searched,
-// titled and quoted: they are held as Latin-1 bytes where they can be, at half the room. A
+// titled and quoted: they are held as Latin-1 or UTF-8 bytes where those take less room. A
 // first prompt of up to 60 characters (the longest title made of a prompt) may be its own
 // title, which then shares its string: it stays one.
 MaybeText keptPrompt(const std::optional<QString>& prompt, bool first)

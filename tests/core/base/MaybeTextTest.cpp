@@ -1,6 +1,7 @@
 #include "core/base/MaybeText.h"
 
 #include <QString>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -119,6 +120,13 @@ TEST(MaybeText, PackedReadsAndComparesAsTheTextGiven)
         {"Latin-1", u"café crème, s'il vous plaît"_s},
         {"beyond Latin-1", u"fix the parser — it stops at “quotes”"_s},
         {"beyond the BMP", u"ship it 🚀"_s},
+        {"mostly beyond ASCII", u"日本語のテキスト"_s},
+        {"a byte-order mark first", u"\uFEFFfix the parser — now"_s},
+        {"a byte-order mark later", u"fix \uFEFFthe parser — now"_s},
+        {"NUL and noncharacters", QStringView(u"a\0b \uFFFF\uFFFE — c", 10).toString()},
+        {"a lone high surrogate", u"fix — "_s + QChar(0xd83d) + u" it"_s},
+        {"a lone low surrogate", u"fix — "_s + QChar(0xde80) + u" it"_s},
+        {"a high surrogate last", u"fix — "_s + QChar(0xd83d)},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -132,7 +140,14 @@ TEST(MaybeText, PackedReadsAndComparesAsTheTextGiven)
             EXPECT_TRUE(*held == MaybeText(row.given));
             EXPECT_TRUE(MaybeText(row.given) == *held);
             EXPECT_EQ(*held == std::nullopt, !row.given);
+            EXPECT_TRUE(*held == MaybeText::packed(row.given));
+            EXPECT_TRUE(MaybeText::packed(row.given) == *held);
             if (row.given) {
+                // Only Latin-1 bytes are handed out as such.
+                EXPECT_EQ(held->packedBytes().isEmpty(),
+                          std::any_of(row.given->cbegin(), row.given->cend(),
+                                      [](QChar c) { return c.unicode() >= 0x100; }) ||
+                              row.given->isEmpty());
                 EXPECT_TRUE(*held == *row.given);
                 EXPECT_TRUE(*held == QStringView(*row.given));
                 EXPECT_FALSE(*held == MaybeText(*row.given + u"!"_s));
