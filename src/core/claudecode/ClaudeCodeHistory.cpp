@@ -377,19 +377,31 @@ std::optional<QString> ClaudeCodeHistory::folder(const QStringList& among, const
     return among.first();
 }
 
+ClaudeCodeHistory::Kept::Window ClaudeCodeHistory::Kept::windowOf(int headWindow)
+{
+    static_assert(TranscriptHeadTail::headWindows.size() == 2);
+    if (headWindow == 0)
+        return Window::none;
+    if (std::uint64_t(headWindow) == TranscriptHeadTail::headWindows[0])
+        return Window::narrow;
+    if (std::uint64_t(headWindow) == TranscriptHeadTail::headWindows[1])
+        return Window::wide;
+    return Window::rare;
+}
+
 ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
-    : size(known.size), headWindow(std::uint32_t(known.headWindow)),
-      hasStartedAt(known.head.hasStartedAt), headHasLastActive(known.head.hasLastActive),
-      headHasConversation(known.head.hasConversation), isScheduled(known.head.isScheduled),
+    : sizeBits(std::min(known.size, largeSize)), hasStartedAt(known.head.hasStartedAt),
+      headHasLastActive(known.head.hasLastActive),
+      headHasConversation(known.head.hasConversation),
       lastActiveLeftOut(known.head.lastActiveLeftOut), namesFolders(known.head.namesFolders),
       namesEntrypoint(known.head.namesEntrypoint), namesBranch(known.head.namesBranch),
       tailHasLastActive(known.tail.hasLastActive),
       tailHasConversation(known.tail.hasConversation), usedTitleReader(known.usedTitleReader),
       ownRun(known.ownRun), titleIsCustom(known.customTitle.has_value()),
-      scanned(known.titles.scannedTo == Facts::unscanned     ? Scanned::unscanned
-              : known.titles.scannedTo == known.size ? Scanned::toSize
-                                                      : Scanned::rare),
-      summary(std::move(made))
+      scanned(known.titles.scannedTo == Facts::unscanned ? Scanned::unscanned
+              : known.titles.scannedTo == known.size    ? Scanned::toSize
+                                                         : Scanned::rare),
+      window(windowOf(known.headWindow)), summary(std::move(made))
 {
     const MaybeText& shown = summary.session.title;
     // Titles the reader never looked for are none to keep.
@@ -399,7 +411,7 @@ ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
     // The summary's last activity is the end's where it has one: the head's is then its own.
     const bool headLastActiveHidden = known.head.hasLastActive && known.tail.hasLastActive;
     if (known.headBridgeID || known.tailBridgeID || !titlesAsShown || headLastActiveHidden ||
-        scanned == Scanned::rare) {
+        scanned == Scanned::rare || sizeBits == largeSize || window == Window::rare) {
         auto held = std::make_unique<Rare>();
         held->headBridgeID = known.headBridgeID;
         held->tailBridgeID = known.tailBridgeID;
@@ -410,16 +422,32 @@ ClaudeCodeHistory::Kept::Kept(const Known& known, HistoricSession made)
         }
         if (headLastActiveHidden)
             held->headLastActiveAt = known.head.lastActiveAt;
-        if (scanned == Scanned::rare)
-            held->titlesScannedTo = known.titles.scannedTo;
+        held->titlesScannedTo = known.titles.scannedTo;
+        held->size = known.size;
+        held->headWindow = known.headWindow;
         rare = std::move(held);
     }
+}
+
+int ClaudeCodeHistory::Kept::headWindow() const
+{
+    switch (window) {
+    case Window::none:
+        return 0;
+    case Window::narrow:
+        return int(TranscriptHeadTail::headWindows[0]);
+    case Window::wide:
+        return int(TranscriptHeadTail::headWindows[1]);
+    case Window::rare:
+        break;
+    }
+    return rare->headWindow;
 }
 
 TranscriptTitles::State ClaudeCodeHistory::Kept::titles() const
 {
     TranscriptTitles::State out{.scannedTo = scanned == Scanned::unscanned ? Facts::unscanned
-                                             : scanned == Scanned::toSize  ? size
+                                             : scanned == Scanned::toSize  ? size()
                                                                            : rare->titlesScannedTo};
     if (rare && rare->hasTitles) {
         out.ai = rare->ai;
@@ -433,7 +461,7 @@ TranscriptTitles::State ClaudeCodeHistory::Kept::titles() const
 ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
 {
     Known out;
-    out.size = size;
+    out.size = size();
     out.modified = modified();
     // A moment not there is held as the zero date, as a read leaves it.
     out.head = Start{
@@ -444,7 +472,7 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
         .hasStartedAt = hasStartedAt,
         .hasLastActive = headHasLastActive,
         .hasConversation = headHasConversation,
-        .isScheduled = isScheduled,
+        .isScheduled = summary.isScheduled,
         .lastActiveLeftOut = lastActiveLeftOut,
         .namesFolders = namesFolders,
         .namesEntrypoint = namesEntrypoint,
@@ -453,7 +481,7 @@ ClaudeCodeHistory::Known ClaudeCodeHistory::Kept::known() const
     out.tail = End{.lastActiveAt = tailHasLastActive ? summary.lastActive : Date{},
                    .hasLastActive = tailHasLastActive,
                    .hasConversation = tailHasConversation};
-    out.headWindow = int(headWindow);
+    out.headWindow = headWindow();
     out.usedTitleReader = usedTitleReader;
     out.ownRun = ownRun;
     out.titles = titles();
@@ -497,7 +525,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
     }
 
     const bool stale =
-        !cached || cached->size != file.size || cached->modified() != file.modified;
+        !cached || cached->size() != file.size || cached->modified() != file.modified;
     Known current;
     if (stale) {
         // What this summary reads is added to the counters at once, under the lock taken to
@@ -505,8 +533,9 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
         Stats tally;
         std::optional<Head> head; // the start as read now, when it was
         Tail tail;                // the end as read now
-        if (cached && file.size > cached->size &&
-            (cached->summary.firstPrompt || cached->size >= std::uint64_t(cached->headWindow))) {
+        if (cached && file.size > cached->size() &&
+            (cached->summary.firstPrompt ||
+             cached->size() >= std::uint64_t(cached->headWindow()))) {
             // Only grown, and the head cannot change: read the new end alone.
             current = cached->known();
             current.size = file.size;

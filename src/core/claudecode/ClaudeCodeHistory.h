@@ -154,31 +154,36 @@ private:
     // so that the texts are held once rather than by a record of the catalogue's and the summary
     // both. Of the two titles only the one shown is kept: the other is never shown while it is.
     // The moments the summary holds (the modification date, the start, the last activity) are
-    // not held again, and the flags lie in one word, as thousands of these are kept at once.
+    // not held again, and the size shares one word with the flags, as thousands of these are
+    // kept at once.
     struct Kept {
         // What few transcripts have, held apart: bridge ids, titles found by the title reader
         // other than those the summary shows, which most have, a head's last activity that
-        // the end's hides, and how far the title reader looked when that was not the end.
+        // the end's hides, how far the title reader looked when that was not the end, and a
+        // size or a head window the word does not hold.
         struct Rare {
             MaybeText headBridgeID;
             MaybeText tailBridgeID;
             bool hasTitles = false; // the reader's titles are these, not the ones shown
-            bool hasTitlesScannedTo = false;
             MaybeText ai;
             MaybeText custom;
             MaybeDate headLastActiveAt;
             std::uint64_t titlesScannedTo = 0;
+            std::uint64_t size = 0;
+            int headWindow = 0;
         };
-        // How far the title reader looked, when a flag does not say.
+        // How far the title reader looked.
         enum class Scanned : std::uint8_t { unscanned, toSize, rare };
+        // The head window: none, one of the windows read, or another held in `rare`.
+        enum class Window : std::uint8_t { none, narrow, wide, rare };
+        // A size this large or larger is held in `rare`.
+        static constexpr std::uint64_t largeSize = (std::uint64_t(1) << 48) - 1;
 
-        std::uint64_t size = 0;
         std::unique_ptr<const Rare> rare;
-        std::uint32_t headWindow = 0;
+        std::uint64_t sizeBits : 48 = 0;
         bool hasStartedAt : 1 = false;
         bool headHasLastActive : 1 = false;
         bool headHasConversation : 1 = false;
-        bool isScheduled : 1 = false;
         bool lastActiveLeftOut : 1 = false;
         bool namesFolders : 1 = false;
         bool namesEntrypoint : 1 = false;
@@ -189,6 +194,7 @@ private:
         bool ownRun : 1 = false;
         bool titleIsCustom : 1 = false;
         Scanned scanned : 2 = Scanned::unscanned;
+        Window window : 2 = Window::none;
         // Made of a transcript that search shows or not; only one that it shows is handed out.
         HistoricSession summary;
 
@@ -197,6 +203,9 @@ private:
         // The facts and texts as the read that made it had them, but for the title not shown.
         Known known() const;
         TranscriptTitles::State titles() const;
+        std::uint64_t size() const { return sizeBits == largeSize ? rare->size : sizeBits; }
+        int headWindow() const;
+        static Window windowOf(int headWindow);
         Date modified() const { return *summary.transcriptModified; }
         bool shown() const { return (headHasConversation || tailHasConversation) && !ownRun; }
     };

@@ -480,6 +480,33 @@ TEST(ClaudeCodeHistory, AFileChangedAfterItsListingIsReadAsItThenIs)
     }
 }
 
+// What is kept of a transcript tells it unchanged, and changed, by its listed size however
+// large, as a file system that reports a huge one would list it.
+TEST(ClaudeCodeHistory, AnyListedSizeTellsAnUnchangedTranscript)
+{
+    TempHome home;
+    const QString path = home.write(transcript("-home-u-app", idA), conversation("First"));
+    setModified(path, 1760000000);
+    for (const std::uint64_t size :
+         {std::uint64_t(1) << 47, (std::uint64_t(1) << 48) - 2, (std::uint64_t(1) << 48) - 1,
+          std::uint64_t(1) << 48, (std::uint64_t(1) << 62) + 3}) {
+        SCOPED_TRACE(size);
+        Catalogue catalogue(home);
+        const std::vector<ClaudeCodeHistory::File> files = catalogue.history.files();
+        ASSERT_EQ(files.size(), 1u);
+        ClaudeCodeHistory::File file = files.front();
+        file.size = size;
+        const std::optional<HistoricSession> first = catalogue.session(file);
+        ASSERT_TRUE(first);
+        const ClaudeCodeHistory::Stats before = catalogue.history.stats();
+        EXPECT_EQ(catalogue.session(file), first);
+        EXPECT_EQ(catalogue.history.stats(), before);
+        --file.size;
+        catalogue.session(file);
+        EXPECT_NE(catalogue.history.stats(), before);
+    }
+}
+
 TEST(ClaudeCodeHistory, AGrownFileRereadsOnlyItsTailAndTitleBytes)
 {
     TempHome home;
