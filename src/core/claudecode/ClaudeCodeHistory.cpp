@@ -56,7 +56,7 @@ const QString& keyHead()
 // A transcript's session key ("claude-code:" and the id), which the id is made the tail of, so
 // that the key a search entry is known by shares the id's characters instead of holding a copy
 // of its own.
-QString keyedKey(QLatin1StringView id)
+QString keyOf(QLatin1StringView id)
 {
     const QString& head = keyHead();
     QString key(head.size() + id.size(), Qt::Uninitialized);
@@ -181,7 +181,7 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
                 if (at < before.size())
                     key = *before[at];
                 if (key.isNull() || QStringView(key).sliced(keyHead().size()) != id)
-                    key = keyedKey(id);
+                    key = keyOf(id);
                 files.push_back(File{QString(), sharedTail(key, keyHead().size()), folder.name,
                                      entry.size,
                                      Date::fromUnixMillis(double(entry.modifiedMillis))});
