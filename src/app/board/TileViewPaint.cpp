@@ -38,6 +38,16 @@ QPainterPath roundedCard(const QRectF& rect, double radius)
     return path;
 }
 
+// `a & b`, with a glance first: most parts of a frame lie beside most of what a tile draws,
+// and rects apart give the empty rect the cut would.
+inline QRect cut(const QRect& a, const QRect& b)
+{
+    if (a.right() < b.left() || b.right() < a.left() || a.bottom() < b.top() ||
+        b.bottom() < a.top())
+        return QRect();
+    return a & b;
+}
+
 // A pin of the pin mark's glyph size, drawn upright about the origin.
 void paintPin(QPainter& painter, double size, const QColor& colour)
 {
@@ -218,13 +228,13 @@ void TileView::paintParts(QPainter& painter, const QPoint& at, std::span<const Q
     const double stripeOpacity = shown.contentOpacity * look.stripe;
     const QPointF card = look.card + QPointF(at);
     for (const QRect& part : parts) {
-        const QRect still = part & stillAt;
-        const QRect stripePart = part & stripeAt;
+        const QRect still = cut(part, stillAt);
+        const QRect stripePart = cut(part, stripeAt);
         // The border leaves the card's inside, where the dots are, empty.
-        QRect over = part & overAt;
+        QRect over = cut(part, overAt);
         if (!over.isEmpty() && !m_overInkRegion.intersects(over.translated(-inkAt)))
             over = QRect();
-        const QRect dotsPart = part & dotsBox;
+        const QRect dotsPart = cut(part, dotsBox);
         const int draws = !still.isEmpty() + !stripePart.isEmpty() + !over.isEmpty() +
                           (dotsPart.isEmpty() ? 0 : 3);
         if (draws == 0)
