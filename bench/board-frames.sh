@@ -35,7 +35,7 @@ cat > "$work/run" <<EOS
 #!/bin/bash
 ( sleep $start; callgrind_control -i on \$\$ >/dev/null
   sleep $secs; callgrind_control -d \$\$ >/dev/null; callgrind_control -i off \$\$ >/dev/null ) &
-exec valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out.part" "$program"
+exec valgrind --tool=callgrind --trace-children=yes --instr-atstart=no --callgrind-out-file="$out.part" "$program"
 EOS
 chmod +x "$work/run"
 bash "$here/board-cpu.sh" $composited -w 2 -t $((start + secs + 15)) "$work/run" "$2" "$3" >/dev/null

@@ -71,6 +71,8 @@ void TileStage::paint(QPainter& painter, const QRegion& region, bool opaqueBackd
         PurrlotPanel::fillOpaque(pixels ? *pixels : painter, region);
     // The canvas's children in stacking order: a lifted tile, raised, is painted last.
     // Most tiles lie outside a frame's few rects: the bounds are looked at before the type.
+    // The tiles are widgets of the canvas's window and share its pixel ratio.
+    const qreal ratio = m_canvas.devicePixelRatioF();
     std::vector<QRect> parts;
     for (QObject* child : m_canvas.children()) {
         if (!child->isWidgetType())
@@ -86,11 +88,15 @@ void TileStage::paint(QPainter& painter, const QRegion& region, bool opaqueBackd
         // cutting and moving a copy of the whole region, for every tile a frame paints.
         parts.clear();
         for (const QRect& rect : region) {
+            // Most of the region lies beside the tile: those rects are passed over at a glance.
+            if (rect.right() < bounds.left() || rect.left() > bounds.right() ||
+                rect.bottom() < bounds.top() || rect.top() > bounds.bottom())
+                continue;
             const QRect part = rect & bounds;
             if (!part.isEmpty())
                 parts.push_back(part.translated(-bounds.topLeft()));
         }
-        if (pixels && tile->paintsInParts()) {
+        if (pixels && tile->paintsInParts(ratio)) {
             tile->paintParts(*pixels, parts);
             continue;
         }

@@ -79,6 +79,7 @@ const TileLayout& TileView::layout() const
     if (!m_shownLayout || m_shownLayoutOffset != m_bounceOffset) {
         m_shownLayout = tileLayout(ruleInputs(m_inputs), m_environment, m_bounceOffset);
         m_shownLayoutOffset = m_bounceOffset;
+        ++m_layoutsMade;
     }
     return *m_shownLayout;
 }
@@ -126,7 +127,9 @@ void TileView::setInputs(const Inputs& inputs)
     if (m_rename.isRenaming())
         placeFields();
     updateClock();
-    if (repaint)
+    if (repaint && looksTheSame(old, inputs))
+        repaintTexts();
+    else if (repaint)
         repaintAll();
 }
 
@@ -271,7 +274,7 @@ void TileView::advance(double now)
         const qint64 look = dotsLook(time);
         if (look != m_shownDots) {
             m_shownDots = look;
-            needsPaint(markRect(shown));
+            needsPaint(markRect());
         }
     }
     updateClock(shown);
@@ -313,7 +316,22 @@ bool TileView::moving() const
     return m_hops.has_value() || m_gliding;
 }
 
-QRect TileView::markRect(const TileLayout& shown) const
+QRect TileView::markRect() const
+{
+    const TileLayout& shown = layout();
+    const QRect tile = geometry();
+    const bool isMoving = moving();
+    // Compared exactly: QPointF's == forgives the fractions the rect is made of.
+    if (m_markBox && m_markBox->layout == m_layoutsMade &&
+        m_markBox->placedAt.x() == m_placedAt.x() && m_markBox->placedAt.y() == m_placedAt.y() &&
+        m_markBox->tile == tile && m_markBox->moving == isMoving)
+        return m_markBox->rect;
+    m_markBox = MarkBox{m_layoutsMade, m_placedAt, tile, isMoving,
+                        markRect(shown, tile.topLeft(), isMoving)};
+    return m_markBox->rect;
+}
+
+QRect TileView::markRect(const TileLayout& shown, const QPoint& at, bool isMoving) const
 {
     const std::optional<QRectF> frame = markFrameOf(shown);
     if (!frame || shown.liftScale != 1)
@@ -325,10 +343,10 @@ QRect TileView::markRect(const TileLayout& shown) const
     QRectF box;
     for (const QPointF& centre : dots.centres)
         box = box.united(QRectF(centre - QPointF(r, r), QSizeF(2 * r, 2 * r)));
-    const QPointF card = m_placedAt + shown.offset - QPointF(pos());
+    const QPointF card = m_placedAt + shown.offset - QPointF(at);
     // A dot's sprite places the dot to a quarter of a pixel, which may reach into the next
     // pixel; while the card moves its images may lie half a pixel off too.
-    const int slack = moving() ? 2 : 1;
+    const int slack = isMoving ? 2 : 1;
     return box.translated(card + frame->topLeft())
         .toAlignedRect()
         .adjusted(-slack, -slack, slack, slack);
@@ -360,6 +378,12 @@ void TileView::needsPaint(const QRect& rect)
 void TileView::repaintAll()
 {
     m_stillDirty = true;
+    needsPaint(rect());
+}
+
+void TileView::repaintTexts()
+{
+    m_textsDirty = true;
     needsPaint(rect());
 }
 

@@ -109,11 +109,12 @@ public:
     }
     // Paints the tile where `region` (in the tile's coordinates) needs it.
     void paintTile(QPainter& painter, const QRegion& region);
-    // Whether the tile shows as paintParts paints it: whole, at one pixel a point.
-    bool paintsInParts() const;
+    // Whether the tile shows as paintParts paints it: whole, at one pixel a point. `ratio` is
+    // the device pixel ratio of the board's window, which the tile, a widget in it, shares.
+    bool paintsInParts(qreal ratio) const;
     // Paints the tile in `parts` (apart, in the tile's coordinates) through a painter whose
     // origin is the board's and which may have no clip (see PixelPainter): nothing is drawn
-    // outside them.
+    // outside them. Only where paintsInParts.
     void paintParts(QPainter& pixels, std::span<const QRect> parts);
 
     // The rename editor: its two fields while the board renames this tile.
@@ -134,7 +135,7 @@ protected:
 
 private:
     struct FrameLook;
-    FrameLook frameLook();
+    FrameLook frameLook(qreal ratio);
     void paintShown(QPainter& painter, const QRegion& region);
     void paintParts(QPainter& painter, const QPoint& at, std::span<const QRect> parts,
                     const FrameLook& look);
@@ -147,6 +148,8 @@ private:
     void reposition();
     void reposition(const TileLayout& shown);
     void repaintAll();
+    // Repaints the whole tile, whose texts alone changed.
+    void repaintTexts();
     // `rect` of the tile needs painting again: by the widget, or by the stage.
     void needsPaint(const QRect& rect);
     void startRename();
@@ -164,7 +167,9 @@ private:
     QRect stripeRect(const TileLayout& shown) const;
     // Hopping or gliding: the images follow the card by whole pixels.
     bool moving() const;
-    QRect markRect(const TileLayout& shown) const;
+    // Where the typing dots paint, in the tile, under the layout shown now.
+    QRect markRect() const;
+    QRect markRect(const TileLayout& shown, const QPoint& at, bool isMoving) const;
 
     AnimationClock& m_clock;
     Inputs m_inputs;
@@ -178,6 +183,17 @@ private:
     qint64 m_shownDots = -1;
     mutable std::optional<TileLayout> m_shownLayout;
     mutable double m_shownLayoutOffset = 0;
+    mutable quint64 m_layoutsMade = 0; // counts the layouts made, to tell them apart
+    // The dots' rect as last worked out, and what it was worked out from: every frame of the
+    // dots asks for it, and it changes only with the layout or the card's place.
+    struct MarkBox {
+        quint64 layout = 0;
+        QPointF placedAt;
+        QRect tile; // the widget's geometry
+        bool moving = false;
+        QRect rect;
+    };
+    mutable std::optional<MarkBox> m_markBox;
     QPointF m_placedAt;
     bool m_gliding = false;
     double m_bounceOffset = 0;
@@ -197,7 +213,8 @@ private:
     // where the dots are; kept only where an image pixel is a device pixel.
     QRegion m_overInkRegion;
     bool m_stillDirty = true;
-    QPointF m_stillAt; // where the card lay in the images
+    bool m_textsDirty = false; // the still image's texts alone are out of date
+    QPointF m_stillAt;         // where the card lay in the images
     TileStage* m_stage = nullptr;
     TileRename m_rename;
     QLineEdit* m_titleField = nullptr;

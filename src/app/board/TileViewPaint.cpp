@@ -38,6 +38,16 @@ QPainterPath roundedCard(const QRectF& rect, double radius)
     return path;
 }
 
+// `a & b`, with a glance first: most parts of a frame lie beside most of what a tile draws,
+// and rects apart give the empty rect the cut would.
+inline QRect cut(const QRect& a, const QRect& b)
+{
+    if (a.right() < b.left() || b.right() < a.left() || a.bottom() < b.top() ||
+        b.bottom() < a.top())
+        return QRect();
+    return a & b;
+}
+
 // A pin of the pin mark's glyph size, drawn upright about the origin.
 void paintPin(QPainter& painter, double size, const QColor& colour)
 {
@@ -64,7 +74,7 @@ struct TileView::FrameLook {
     StateMark mark;
 };
 
-TileView::FrameLook TileView::frameLook()
+TileView::FrameLook TileView::frameLook(qreal ratio)
 {
     FrameLook look{layout()};
     const TileLayout& shown = look.shown;
@@ -72,8 +82,12 @@ TileView::FrameLook TileView::frameLook()
     const double time = m_clock.now() - m_motionStart;
     // The still parts are painted once into images; a frame of the breath or the dots paints
     // only the stripe, at its opacity now, and the dots between them.
-    const qreal ratio = devicePixelRatioF();
     bool redraw = m_still.isNull() || m_stillDirty || m_still.size() != size() * ratio;
+    // New texts alone, on a card where the images were drawn, draw the still image alone:
+    // the other two are as they would be drawn again. Anywhere else all three are drawn anew.
+    if (m_textsDirty && (card.x() != m_stillAt.x() || card.y() != m_stillAt.y()))
+        redraw = true;
+    const bool textsOnly = !redraw && m_textsDirty;
     // While the card hops or glides its fraction of a pixel changes every frame: the images
     // follow it by whole pixels instead of being drawn again, and are redrawn once it rests.
     QPointF imagesAt(0, 0);
@@ -84,7 +98,7 @@ TileView::FrameLook TileView::frameLook()
         else
             redraw = true;
     }
-    if (redraw) {
+    if (redraw || textsOnly) {
         m_stillAt = card;
         TileLayout opaqueStripe = shown;
         opaqueStripe.stripe.breathes = false;
@@ -96,6 +110,8 @@ TileView::FrameLook TileView::frameLook()
         for (auto [image, ink, layer] : {std::tuple{&m_still, &m_stillInk, Layer::still},
                                          {&m_over, &m_overInk, Layer::over},
                                          {&m_stripe, &m_stripeInk, Layer::moving}}) {
+            if (textsOnly && layer != Layer::still)
+                continue;
             // The images are kept from one drawing to the next: only where the last one left
             // pixels is cleared again.
             if (image->size() != pixels || image->devicePixelRatio() != ratio) {
@@ -114,8 +130,10 @@ TileView::FrameLook TileView::frameLook()
             cache.end();
             *ink = inkOf(*image);
         }
-        m_overInkRegion = ratio == 1 ? ImageInk::region(m_over) : QRegion();
+        if (!textsOnly)
+            m_overInkRegion = ratio == 1 ? ImageInk::region(m_over) : QRegion();
         m_stillDirty = false;
+        m_textsDirty = false;
     }
     look.stripe = shown.stripe.breathes ? m_breath.opacityAt(time) * m_breath.colour().alpha
                                         : shown.stripe.colour.alpha;
@@ -132,19 +150,21 @@ TileView::FrameLook TileView::frameLook()
     return look;
 }
 
-bool TileView::paintsInParts() const
+bool TileView::paintsInParts(qreal ratio) const
 {
-    return devicePixelRatioF() == 1 && m_away.opacity(m_clock.now()) >= 1;
+    return ratio == 1 && m_away.opacity(m_clock.now()) >= 1;
 }
 
 void TileView::paintParts(QPainter& pixels, std::span<const QRect> parts)
 {
-    paintParts(pixels, pos(), parts, frameLook());
+    // A tile painted in parts has one pixel a point.
+    paintParts(pixels, pos(), parts, frameLook(1));
 }
 
 void TileView::paintShown(QPainter& painter, const QRegion& region)
 {
-    const FrameLook look = frameLook();
+    const qreal ratio = devicePixelRatioF();
+    const FrameLook look = frameLook(ratio);
     const TileLayout& shown = look.shown;
     const QPointF card = look.card;
     const std::optional<QRectF>& frame = look.frame;
@@ -154,14 +174,13 @@ void TileView::paintShown(QPainter& painter, const QRegion& region)
     const double stripe = look.stripe;
     const QPointF imagesAt = look.imagesAt;
     const QPoint inkAt = imagesAt.toPoint();
-    const qreal ratio = devicePixelRatioF();
     if (ratio == 1 && painter.transform().type() <= QTransform::TxTranslate) {
         paintParts(painter, QPoint(0, 0), std::span<const QRect>(region.begin(), region.end()),
                    look);
         return;
     }
     // Otherwise rect by rect, each image clipped to its part.
-    const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect(shown) : QRect();
+    const QRect dotsBox = dotsMove && shown.liftScale == 1 ? markRect() : QRect();
     const bool sprites =
         !dotsBox.isEmpty() && painter.transform().type() <= QTransform::TxTranslate;
     for (const QRect& part : region) {
@@ -205,19 +224,17 @@ void TileView::paintParts(QPainter& painter, const QPoint& at, std::span<const Q
     const QRect stripeAt = m_stripeInk.translated(inkAt);
     const QRect overAt = m_overInk.translated(inkAt);
     // Dots drawn from sprites lie in their rectangle; a lifted tile's scaled dots anywhere.
-    const QRect dotsBox = !look.dotsMove         ? QRect()
-                          : shown.liftScale == 1 ? markRect(shown)
-                                                 : rect();
+    const QRect dotsBox = !look.dotsMove ? QRect() : shown.liftScale == 1 ? markRect() : rect();
     const double stripeOpacity = shown.contentOpacity * look.stripe;
     const QPointF card = look.card + QPointF(at);
     for (const QRect& part : parts) {
-        const QRect still = part & stillAt;
-        const QRect stripePart = part & stripeAt;
+        const QRect still = cut(part, stillAt);
+        const QRect stripePart = cut(part, stripeAt);
         // The border leaves the card's inside, where the dots are, empty.
-        QRect over = part & overAt;
+        QRect over = cut(part, overAt);
         if (!over.isEmpty() && !m_overInkRegion.intersects(over.translated(-inkAt)))
             over = QRect();
-        const QRect dotsPart = part & dotsBox;
+        const QRect dotsPart = cut(part, dotsBox);
         const int draws = !still.isEmpty() + !stripePart.isEmpty() + !over.isEmpty() +
                           (dotsPart.isEmpty() ? 0 : 3);
         if (draws == 0)

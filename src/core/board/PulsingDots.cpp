@@ -19,7 +19,10 @@ Look lookAt(int index, double t)
     const double local = t - stagger * index;
     if (!(local > 0))
         return {};
-    const double phase = std::fmod(local, 2 * halfCycle) / halfCycle;
+    // The wave repeats every second: the fraction of `local`'s seconds is exactly what fmod
+    // gives, without its call.
+    static_assert(2 * halfCycle == 1);
+    const double phase = (local - std::floor(local)) / halfCycle;
     const double progress = curve.value(phase <= 1 ? phase : 2 - phase);
     return {restingOpacity + (1 - restingOpacity) * progress,
             restingScale + (1 - restingScale) * progress};

@@ -1,6 +1,7 @@
 #include "core/marks/Nicknames.h"
 
 #include "core/base/StoreFile.h"
+#include "core/session/LabelCache.h"
 #include "core/session/SessionLabel.h"
 
 #include <QJsonDocument>
@@ -44,10 +45,23 @@ std::optional<Nicknames> decodeOlder(const QJsonObject& object)
     return result;
 }
 
-CustomName fromLabel(const Session& session)
+CustomName fromLabel(const SessionLabel& label)
 {
-    const SessionLabel label = session.label();
     return CustomName{label.title, label.subtitle};
+}
+
+// What a tile shows: a folder's name never covers a session's real title.
+template <typename LabelOf>
+CustomName displayNameWith(const Nicknames& names, const Session& session, LabelOf labelOf)
+{
+    if (std::optional<CustomName> own = names.ownName(session))
+        return *own;
+    const bool realTitle = session.title && !session.title->isEmpty() && !session.titleIsDerived;
+    if (realTitle)
+        return fromLabel(labelOf(session));
+    if (std::optional<CustomName> project = names.projectName(session))
+        return *project;
+    return fromLabel(labelOf(session));
 }
 
 } // namespace
@@ -137,14 +151,14 @@ std::optional<CustomName> Nicknames::name(const Session& session) const
 
 CustomName Nicknames::displayName(const Session& session) const
 {
-    if (std::optional<CustomName> own = ownName(session))
-        return *own;
-    const bool realTitle = session.title && !session.title->isEmpty() && !session.titleIsDerived;
-    if (realTitle)
-        return fromLabel(session);
-    if (std::optional<CustomName> project = projectName(session))
-        return *project;
-    return fromLabel(session);
+    return displayNameWith(*this, session, [](const Session& s) { return s.label(); });
+}
+
+CustomName Nicknames::displayName(const Session& session, LabelCache& labels) const
+{
+    return displayNameWith(*this, session, [&labels](const Session& s) -> const SessionLabel& {
+        return labels.label(s);
+    });
 }
 
 void Nicknames::set(const std::optional<CustomName>& name, const Session& session)

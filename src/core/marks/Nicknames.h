@@ -10,6 +10,8 @@
 
 namespace purrlot {
 
+class LabelCache;
+
 // A name the user gave a tile.
 struct CustomName {
     QString title;
@@ -44,6 +46,8 @@ struct Nicknames {
     std::optional<CustomName> name(const Session& session) const;
     // What a tile shows: a folder's name never covers a session's real title.
     CustomName displayName(const Session& session) const;
+    // The same, with the labels of sessions seen before taken from `labels`.
+    CustomName displayName(const Session& session, LabelCache& labels) const;
 
     // Renames the session (and its pair), or un-names it when the name is missing or blank.
     // Names of project folders are left alone. The caller saves.

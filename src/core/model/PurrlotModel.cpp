@@ -110,10 +110,17 @@ void PurrlotModel::setEnabled(Settings& settings, bool enabled, const QString& p
 QSet<QString> PurrlotModel::collisions(const std::vector<TrackedSession>& sessions,
                                        const Nicknames& names)
 {
+    LabelCache labels;
+    return collisions(sessions, names, labels);
+}
+
+QSet<QString> PurrlotModel::collisions(const std::vector<TrackedSession>& sessions,
+                                       const Nicknames& names, LabelCache& labels)
+{
     QHash<QString, int> counts;
     QSet<QString> result;
     for (const TrackedSession& tracked : sessions) {
-        const QString title = names.displayName(tracked.session).title;
+        const QString title = names.displayName(tracked.session, labels).title;
         if (++counts[title] == 2)
             result.insert(title);
     }
@@ -234,8 +241,10 @@ void PurrlotModel::settle()
         m_sessions = std::move(triaged); // the ages a view reads stay current
     } else {
         assign(m_sessions, std::move(triaged), &PurrlotModel::sessionsChanged);
-        assign(m_collidingTitles, collisions(m_sessions, m_nicknames),
+        assign(m_collidingTitles, collisions(m_sessions, m_nicknames, m_labels),
                &PurrlotModel::collidingTitlesChanged);
+        m_labels.keepOnly(m_sessions,
+                          [](const TrackedSession& t) -> const Session& { return t.session; });
     }
 
     m_refreshCount += 1;

@@ -12,6 +12,7 @@
 #include "core/model/EmptyBoard.h"
 #include "core/model/PurrlotState.h"
 #include "core/search/SearchSnapshot.h"
+#include "core/session/LabelCache.h"
 #include "core/session/SessionProvider.h"
 #include "core/session/TrackedSession.h"
 #include "core/session/Triage.h"
@@ -192,6 +193,8 @@ public:
     // that tiles and cats can tell such sessions apart.
     static QSet<QString> collisions(const std::vector<TrackedSession>& sessions,
                                     const Nicknames& names);
+    static QSet<QString> collisions(const std::vector<TrackedSession>& sessions,
+                                    const Nicknames& names, LabelCache& labels);
 
     // Timing of the loop.
     static constexpr double readAgeStreaming = 30;
@@ -245,6 +248,7 @@ private:
     std::vector<TrackedSession> m_sessions;
     QSet<QString> m_needsAttention;
     Nicknames m_nicknames;
+    mutable LabelCache m_labels;
     Pins m_pins;
     Hidden m_hidden;
     int m_arrangementEdits = 0;

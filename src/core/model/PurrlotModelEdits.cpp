@@ -88,13 +88,13 @@ void PurrlotModel::rename(const Session& session, const std::optional<CustomName
     m_nicknames.set(name, session);
     Q_EMIT nicknamesChanged();
     m_nicknames.save(m_services.paths);
-    assign(m_collidingTitles, collisions(m_sessions, m_nicknames),
+    assign(m_collidingTitles, collisions(m_sessions, m_nicknames, m_labels),
            &PurrlotModel::collidingTitlesChanged);
 }
 
 CustomName PurrlotModel::displayName(const Session& session) const
 {
-    return m_nicknames.displayName(session);
+    return m_nicknames.displayName(session, m_labels);
 }
 
 std::vector<std::vector<Session>> PurrlotModel::hiddenTiles() const

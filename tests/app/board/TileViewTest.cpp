@@ -522,6 +522,42 @@ TEST(TileView, ARedrawInItsKeptImagesLeavesNothingOfTheLastDrawing)
     }
 }
 
+// New texts alone redraw the still image alone: the tile still paints what a tile made afresh
+// with them paints, its pin, glow, border and moving parts included.
+TEST(TileView, NewTextsAlonePaintWhatATileMadeAfreshWithThemPaints)
+{
+    TileView::Inputs inputs = tile(TriageState::working);
+    inputs.isPinned = true;
+    inputs.isHighlighted = true;
+    struct Step {
+        const char* what;
+        void (*change)(TileView::Inputs&);
+    };
+    const Step steps[] = {
+        {"an older age", [](TileView::Inputs& i) { i.item.age = 3 * 3600; }},
+        {"a longer title",
+         [](TileView::Inputs& i) {
+             i.name.title = QStringLiteral("A much longer title that fills the card");
+         }},
+        {"no subtitle", [](TileView::Inputs& i) { i.name.subtitle.clear(); }},
+        {"the first texts again", [](TileView::Inputs& i) { i = tile(TriageState::working); }},
+    };
+    ManualClock time;
+    TileView view(time.clock, inputs, {});
+    render(view);
+    for (const Step& step : steps) {
+        step.change(inputs);
+        inputs.isPinned = true;
+        inputs.isHighlighted = true;
+        view.setInputs(inputs);
+        const QImage redrawn = render(view);
+        ManualClock freshTime;
+        TileView fresh(freshTime.clock, inputs, {});
+        ASSERT_EQ(fresh.size(), view.size());
+        EXPECT_EQ(redrawn, render(fresh)) << step.what;
+    }
+}
+
 void type(QWidget* field, Qt::Key key, const QString& text = {})
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
