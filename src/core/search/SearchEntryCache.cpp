@@ -5,15 +5,15 @@
 
 namespace purrlot {
 
-bool SearchEntryCache::Kept::matches(const Parts& parts) const
+bool SearchEntryCache::Kept::matches(const Parts& parts, const Apart* apart) const
 {
     // The cheap and most changeable parts first.
     if (mark != parts.mark || isHidden != parts.isHidden || folderExists != parts.folderExists ||
         (apart == nullptr && Apart::hasAny(parts)))
         return false;
-    if (apart && !Apart::same(apart.get(), parts))
+    if (apart && !Apart::same(apart, parts))
         return false;
-    const HistoricSession& held = row();
+    const HistoricSession& held = row(apart);
     return &held == parts.row || held == *parts.row;
 }
 
@@ -27,12 +27,13 @@ SearchEntryCache::Slot SearchEntryCache::Table::find(QStringView id) const
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         if (m_tags[i] == empty)
             return noSlot;
-        if (m_tags[i] == tag && m_slots[i]->id() == id)
+        if (m_tags[i] == tag && idOf(*m_slots[i]) == id)
             return static_cast<Slot>(i);
     }
 }
 
 SearchEntryCache::Slot SearchEntryCache::Table::insert(QStringView id, std::shared_ptr<Kept> kept,
+                                                       std::unique_ptr<const Apart> apart,
                                                        std::vector<Slot>& moved,
                                                        std::vector<Slot>& movedToo)
 {
@@ -52,6 +53,7 @@ SearchEntryCache::Slot SearchEntryCache::Table::insert(QStringView id, std::shar
     if (m_tags[i] == gone)
         --m_gone;
     m_tags[i] = tagOf(hash);
+    hold(*kept, std::move(apart));
     m_slots[i] = std::move(kept);
     ++m_size;
     return static_cast<Slot>(i);
@@ -91,7 +93,7 @@ void SearchEntryCache::Table::rehash(std::size_t capacity, std::vector<Slot>* ma
     for (std::size_t from = 0; from < m_capacity; ++from) {
         if (m_tags[from] < fullTag)
             continue;
-        const std::size_t hash = hashOf(m_slots[from]->id());
+        const std::size_t hash = hashOf(idOf(*m_slots[from]));
         std::size_t i = hash & mask;
         while (out.m_tags[i] != empty)
             i = (i + 1) & mask;
@@ -101,6 +103,7 @@ void SearchEntryCache::Table::rehash(std::size_t capacity, std::vector<Slot>* ma
             (*map)[from] = static_cast<Slot>(i);
     }
     out.m_size = m_size;
+    out.m_aparts = std::move(m_aparts);
     *this = std::move(out);
 }
 
@@ -119,8 +122,8 @@ SearchEntryCache::Slot SearchEntryCache::find(const QString& id) const
             __builtin_prefetch(kept + line);
     }
     if (at + aheadID < m_askedBefore.size())
-        __builtin_prefetch(m_kept.at(m_askedBefore[at + aheadID])->id().constData());
-    if (at < m_askedBefore.size() && m_kept.at(m_askedBefore[at])->id() == id)
+        __builtin_prefetch(m_kept.idOf(*m_kept.at(m_askedBefore[at + aheadID])).constData());
+    if (at < m_askedBefore.size() && m_kept.idOf(*m_kept.at(m_askedBefore[at])) == id)
         return m_askedBefore[at];
     return m_kept.find(id);
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,12 +71,12 @@ public:
             const Kept& kept = *m_kept.at(m_askedBefore[at]);
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
-            const Session& made = kept.row().session;
+            const Session& made = m_kept.rowOf(kept).session;
             if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() &&
                 made.id.constData() == session.data() && made.id.size() == session.size())
-                return kept.id();
-            const QString& before = kept.id();
+                return m_kept.idOf(kept);
+            const QString& before = m_kept.idOf(kept);
             const QStringView view(before);
             if (view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
@@ -107,7 +108,7 @@ public:
         const bool askedBefore = found && (*found)->round == m_round;
         if (!askedBefore)
             ++m_distinct;
-        if (found && (*found)->matches(parts)) {
+        if (found && (*found)->matches(parts, m_kept.apartOf(**found))) {
             (*found)->round = m_round;
             m_asked.push_back(slot);
             return std::shared_ptr<const SearchEntry>(*found, &(*found)->made);
@@ -118,22 +119,24 @@ public:
         // The entry's session is the owned row's own where the entry shares it: the entry then
         // keeps the row, which need not be held again.
         const bool entryHoldsRow = parts.rowOwner && &*made.session == &parts.row->session;
-        auto kept = std::make_shared<Kept>(Kept{
-            m_round, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
-            parts.mark,
+        std::unique_ptr<const Apart> apart =
             Apart::of(parts, idIsEntrys ? std::nullopt : std::optional<QString>(id),
                       entryHoldsRow ? nullptr
                       : parts.rowOwner
                           ? *parts.rowOwner
-                          : std::make_shared<const HistoricSession>(*parts.row)),
-            std::move(made)});
+                          : std::make_shared<const HistoricSession>(*parts.row));
+        auto kept = std::make_shared<Kept>(Kept{m_round, isKeyOf(id, parts.row->session),
+                                                parts.folderExists, parts.isHidden,
+                                                apart != nullptr, parts.mark, std::move(made)});
         const SearchEntry* entry = &kept->made;
         std::shared_ptr<const SearchEntry> out(kept, entry);
         // A record made again takes the place of the one it replaces; a new one may have the
         // table grow, which moves what the rounds asked for along with it.
         if (found)
-            *found = std::move(kept);
-        m_asked.push_back(found ? slot : m_kept.insert(id, std::move(kept), m_asked, m_askedBefore));
+            m_kept.replace(slot, std::move(kept), std::move(apart));
+        m_asked.push_back(found ? slot
+                                : m_kept.insert(id, std::move(kept), std::move(apart), m_asked,
+                                                m_askedBefore));
         return out;
     }
 
@@ -193,24 +196,25 @@ private:
 
     // What the cheap tests read comes first; the round, the flags and the mark share eight
     // bytes, so that a past session's record and its entry fit a smaller block. The id it is
-    // kept under is its entry's, held once.
+    // kept under is its entry's, held once. What it holds apart, the few records that hold
+    // anything apart, the table holds by record: a pointer in every record would have a past
+    // session's record and its entry take the next larger block.
     struct Kept {
         std::uint32_t round = 0;
         bool idIsRowKey : 1 = false; // the id is the row's provider id, ":" and session id
         bool folderExists : 1 = false;
         bool isHidden : 1 = false;
+        bool hasApart : 1 = false;
         SearchMark mark = SearchMark::quiet;
-        std::unique_ptr<const Apart> apart;
         // The entry made, in the same block: a list shares it through the record, which it
         // keeps while it holds the entry, rather than through a block of its own. Last, as a
         // lookup reads only its id.
         SearchEntry made; // never changed once made
 
-        const QString& id() const { return apart && apart->id ? *apart->id : made.id; }
         // Immutable, and shared with its owner where it has one: the very record again is
         // then known equal by its address. Held by the entry, whose session is the row's first
         // part, but where it is held apart.
-        const HistoricSession& row() const
+        const HistoricSession& row(const Apart* apart) const
         {
             // The session is the row's first member, so the row begins where the session does.
             static_assert(std::is_standard_layout_v<HistoricSession> &&
@@ -219,7 +223,8 @@ private:
                 return *apart->row;
             return *reinterpret_cast<const HistoricSession*>(&*made.session);
         }
-        bool matches(const Parts& parts) const;
+        // With what the record holds apart, if anything.
+        bool matches(const Parts& parts, const Apart* apart) const;
     };
 
     static bool isKeyOf(QStringView id, const Session& session)
@@ -243,11 +248,31 @@ private:
         std::shared_ptr<Kept>& at(Slot slot) { return m_slots[slot]; }
         const std::shared_ptr<Kept>& at(Slot slot) const { return m_slots[slot]; }
 
+        // What a record kept here holds apart, if anything.
+        const Apart* apartOf(const Kept& kept) const
+        {
+            return kept.hasApart ? m_aparts.find(&kept)->second.get() : nullptr;
+        }
+        const QString& idOf(const Kept& kept) const
+        {
+            const Apart* apart = apartOf(kept);
+            return apart && apart->id ? *apart->id : kept.made.id;
+        }
+        const HistoricSession& rowOf(const Kept& kept) const { return kept.row(apartOf(kept)); }
+
         Slot find(QStringView id) const;
-        // Puts a record under an id not held yet, and returns where; when the table grows,
-        // the places listed in `moved` and `movedToo` are made the records' new ones.
-        Slot insert(QStringView id, std::shared_ptr<Kept> kept, std::vector<Slot>& moved,
-                    std::vector<Slot>& movedToo);
+        // Puts a record under an id not held yet, with what it holds apart, and returns where;
+        // when the table grows, the places listed in `moved` and `movedToo` are made the
+        // records' new ones.
+        Slot insert(QStringView id, std::shared_ptr<Kept> kept, std::unique_ptr<const Apart> apart,
+                    std::vector<Slot>& moved, std::vector<Slot>& movedToo);
+        // Puts a record made again under its id in the place of the one before.
+        void replace(Slot slot, std::shared_ptr<Kept> kept, std::unique_ptr<const Apart> apart)
+        {
+            forget(*m_slots[slot]);
+            hold(*kept, std::move(apart));
+            m_slots[slot] = std::move(kept);
+        }
         // Room for this many records without growing; the places listed are moved as by
         // `insert`.
         void reserve(std::size_t count, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
@@ -256,6 +281,7 @@ private:
         {
             for (std::size_t i = 0; i < m_capacity; ++i) {
                 if (m_tags[i] >= fullTag && pick(*m_slots[i])) {
+                    forget(*m_slots[i]);
                     m_slots[i].reset();
                     m_tags[i] = gone;
                     --m_size;
@@ -280,12 +306,25 @@ private:
         // slot's new one.
         void rehash(std::size_t capacity, std::vector<Slot>* map);
         void relayOut(std::size_t capacity, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
+        void hold(const Kept& kept, std::unique_ptr<const Apart> apart)
+        {
+            if (apart)
+                m_aparts.insert_or_assign(&kept, std::move(apart));
+        }
+        // What a record taken out holds apart goes with it: a list that still holds the
+        // record reads only its entry.
+        void forget(const Kept& kept)
+        {
+            if (kept.hasApart)
+                m_aparts.erase(&kept);
+        }
 
         std::unique_ptr<std::shared_ptr<Kept>[]> m_slots;
         std::unique_ptr<std::uint8_t[]> m_tags;
         std::size_t m_capacity = 0; // a power of two, or none
         std::size_t m_size = 0;
         std::size_t m_gone = 0;
+        std::unordered_map<const Kept*, std::unique_ptr<const Apart>> m_aparts;
     };
 
     // Where the record kept under the id lies, if anything: first where the round before

@@ -472,8 +472,9 @@ TEST(SessionIndexEntries, CacheKeepsEveryRecordAsItsTableGrowsAndLetsGo)
             };
             const QString key = cache.idFor(chat, row.session.id);
             ASSERT_EQ(key, row.session.key());
-            if (order.size() < before.size() && before[order.size()] == asked.id)
+            if (order.size() < before.size() && before[order.size()] == asked.id) {
                 EXPECT_EQ(key.constData(), latest.at(asked.id)->id.constData()) << asked.id;
+            }
             std::shared_ptr<const SearchEntry> entry = cache.shared(key, parts, make);
             ASSERT_EQ(entry->id, key);
             ASSERT_EQ(entry->title, QString::fromLatin1(asked.title)) << asked.id;
