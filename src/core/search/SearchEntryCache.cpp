@@ -33,7 +33,6 @@ SearchEntryCache::Slot SearchEntryCache::Table::find(QStringView id) const
 }
 
 SearchEntryCache::Slot SearchEntryCache::Table::insert(QStringView id, std::shared_ptr<Kept> kept,
-                                                       std::unique_ptr<const Apart> apart,
                                                        std::vector<Slot>& moved,
                                                        std::vector<Slot>& movedToo)
 {
@@ -53,7 +52,6 @@ SearchEntryCache::Slot SearchEntryCache::Table::insert(QStringView id, std::shar
     if (m_tags[i] == gone)
         --m_gone;
     m_tags[i] = tagOf(hash);
-    hold(*kept, std::move(apart));
     m_slots[i] = std::move(kept);
     ++m_size;
     return static_cast<Slot>(i);
@@ -103,7 +101,6 @@ void SearchEntryCache::Table::rehash(std::size_t capacity, std::vector<Slot>* ma
             (*map)[from] = static_cast<Slot>(i);
     }
     out.m_size = m_size;
-    out.m_aparts = std::move(m_aparts);
     *this = std::move(out);
 }
 

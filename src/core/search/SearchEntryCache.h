@@ -15,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -125,18 +124,19 @@ public:
                       : parts.rowOwner
                           ? *parts.rowOwner
                           : std::make_shared<const HistoricSession>(*parts.row));
-        auto kept = std::make_shared<Kept>(Kept{m_round, isKeyOf(id, parts.row->session),
-                                                parts.folderExists, parts.isHidden,
-                                                apart != nullptr, parts.mark, std::move(made)});
+        Kept head{m_round,          isKeyOf(id, parts.row->session), parts.folderExists,
+                  parts.isHidden,   apart != nullptr,                parts.mark,
+                  std::move(made)};
+        std::shared_ptr<Kept> kept =
+            apart ? std::make_shared<KeptApart>(KeptApart{std::move(head), std::move(apart)})
+                  : std::make_shared<Kept>(std::move(head));
         const SearchEntry* entry = &kept->made;
         std::shared_ptr<const SearchEntry> out(kept, entry);
         // A record made again takes the place of the one it replaces; a new one may have the
         // table grow, which moves what the rounds asked for along with it.
         if (found)
-            m_kept.replace(slot, std::move(kept), std::move(apart));
-        m_asked.push_back(found ? slot
-                                : m_kept.insert(id, std::move(kept), std::move(apart), m_asked,
-                                                m_askedBefore));
+            *found = std::move(kept);
+        m_asked.push_back(found ? slot : m_kept.insert(id, std::move(kept), m_asked, m_askedBefore));
         return out;
     }
 
@@ -197,7 +197,7 @@ private:
     // What the cheap tests read comes first; the round, the flags and the mark share eight
     // bytes, so that a past session's record and its entry fit a smaller block. The id it is
     // kept under is its entry's, held once. What it holds apart, the few records that hold
-    // anything apart, the table holds by record: a pointer in every record would have a past
+    // anything apart hold after it (KeptApart): a pointer in every record would have a past
     // session's record and its entry take the next larger block.
     struct Kept {
         std::uint32_t round = 0;
@@ -226,6 +226,9 @@ private:
         // With what the record holds apart, if anything.
         bool matches(const Parts& parts, const Apart* apart) const;
     };
+    struct KeptApart : Kept {
+        std::unique_ptr<const Apart> apart; // never null
+    };
 
     static bool isKeyOf(QStringView id, const Session& session)
     {
@@ -249,9 +252,9 @@ private:
         const std::shared_ptr<Kept>& at(Slot slot) const { return m_slots[slot]; }
 
         // What a record kept here holds apart, if anything.
-        const Apart* apartOf(const Kept& kept) const
+        static const Apart* apartOf(const Kept& kept)
         {
-            return kept.hasApart ? m_aparts.find(&kept)->second.get() : nullptr;
+            return kept.hasApart ? static_cast<const KeptApart&>(kept).apart.get() : nullptr;
         }
         const QString& idOf(const Kept& kept) const
         {
@@ -261,18 +264,10 @@ private:
         const HistoricSession& rowOf(const Kept& kept) const { return kept.row(apartOf(kept)); }
 
         Slot find(QStringView id) const;
-        // Puts a record under an id not held yet, with what it holds apart, and returns where;
-        // when the table grows, the places listed in `moved` and `movedToo` are made the
-        // records' new ones.
-        Slot insert(QStringView id, std::shared_ptr<Kept> kept, std::unique_ptr<const Apart> apart,
-                    std::vector<Slot>& moved, std::vector<Slot>& movedToo);
-        // Puts a record made again under its id in the place of the one before.
-        void replace(Slot slot, std::shared_ptr<Kept> kept, std::unique_ptr<const Apart> apart)
-        {
-            forget(*m_slots[slot]);
-            hold(*kept, std::move(apart));
-            m_slots[slot] = std::move(kept);
-        }
+        // Puts a record under an id not held yet, and returns where; when the table grows,
+        // the places listed in `moved` and `movedToo` are made the records' new ones.
+        Slot insert(QStringView id, std::shared_ptr<Kept> kept, std::vector<Slot>& moved,
+                    std::vector<Slot>& movedToo);
         // Room for this many records without growing; the places listed are moved as by
         // `insert`.
         void reserve(std::size_t count, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
@@ -281,7 +276,6 @@ private:
         {
             for (std::size_t i = 0; i < m_capacity; ++i) {
                 if (m_tags[i] >= fullTag && pick(*m_slots[i])) {
-                    forget(*m_slots[i]);
                     m_slots[i].reset();
                     m_tags[i] = gone;
                     --m_size;
@@ -306,25 +300,12 @@ private:
         // slot's new one.
         void rehash(std::size_t capacity, std::vector<Slot>* map);
         void relayOut(std::size_t capacity, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
-        void hold(const Kept& kept, std::unique_ptr<const Apart> apart)
-        {
-            if (apart)
-                m_aparts.insert_or_assign(&kept, std::move(apart));
-        }
-        // What a record taken out holds apart goes with it: a list that still holds the
-        // record reads only its entry.
-        void forget(const Kept& kept)
-        {
-            if (kept.hasApart)
-                m_aparts.erase(&kept);
-        }
 
         std::unique_ptr<std::shared_ptr<Kept>[]> m_slots;
         std::unique_ptr<std::uint8_t[]> m_tags;
         std::size_t m_capacity = 0; // a power of two, or none
         std::size_t m_size = 0;
         std::size_t m_gone = 0;
-        std::unordered_map<const Kept*, std::unique_ptr<const Apart>> m_aparts;
     };
 
     // Where the record kept under the id lies, if anything: first where the round before
