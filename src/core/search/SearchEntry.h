@@ -80,6 +80,13 @@ struct SearchEntry {
     // rather than each taking eight bytes of its own further on.
     bool folderExists = false;
     bool showsStart = false;
+    // Held here too, in the rest of that room, rather than in eight bytes of their own further
+    // on: of a long history, the entry and the record it is kept in then fit a smaller block.
+    SearchMark mark = SearchMark::quiet;
+    bool isOnBoard : 1 = false;
+    bool isRunning : 1 = false;
+    bool isArchived : 1 = false;
+    bool isScheduled : 1 = false;
     // The folded text of each SearchField; absent where the field has no text.
     SearchHaystack haystack;
 
@@ -93,11 +100,6 @@ struct SearchEntry {
     MaybeText branch;
     MaybeText firstPrompt;
     MaybeText lastPrompt;
-    SearchMark mark = SearchMark::quiet;
-    bool isOnBoard = false;
-    bool isRunning = false;
-    bool isArchived = false;
-    bool isScheduled = false;
     MaybeText claudeAppID;               // always begins with "local_"
     Date startedAt = session->startedAt; // the session's start when left out
     MaybeText entrypoint;

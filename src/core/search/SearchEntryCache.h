@@ -46,15 +46,18 @@ public:
     // Starts a round of building.
     void begin()
     {
+        // A round left unfinished counts as finished, so that nothing it kept is held on to
+        // beyond the next.
+        if (!m_asked.empty())
+            end();
         ++m_round;
-        m_asked.clear();
         m_asked.reserve(m_askedBefore.size());
         m_distinct = 0;
     }
 
     // Room for this many entries kept, so that a round that asks for many more than the one
     // before does not grow the table one doubling at a time, moving every entry kept at each.
-    void reserve(std::size_t count) { m_kept.reserve(static_cast<qsizetype>(count)); }
+    void reserve(std::size_t count) { m_kept.reserve(count, m_asked, m_askedBefore); }
 
     // The id of the entry this round asks for next, made of a provider id and a session id:
     // the very string the round before asked with at this point when it is the same, so that
@@ -64,15 +67,15 @@ public:
     {
         const std::size_t at = m_asked.size();
         if (at < m_askedBefore.size()) {
-            const Kept& kept = *m_askedBefore[at];
+            const Kept& kept = *m_kept.at(m_askedBefore[at]);
             // The texts the id was made of, held by the kept record: when the pieces are the
             // very characters they hold, the id is the same without a look at them.
-            const Session& made = kept.row().session;
+            const Session& made = m_kept.rowOf(kept).session;
             if (kept.idIsRowKey && made.providerID.constData() == provider.data() &&
                 made.providerID.size() == provider.size() &&
                 made.id.constData() == session.data() && made.id.size() == session.size())
-                return kept.id();
-            const QString& before = kept.id();
+                return m_kept.idOf(kept);
+            const QString& before = m_kept.idOf(kept);
             const QStringView view(before);
             if (view.size() == provider.size() + 1 + session.size() &&
                 view.first(provider.size()) == provider && view[provider.size()] == u':' &&
@@ -99,36 +102,42 @@ public:
     template <typename Make>
     std::shared_ptr<const SearchEntry> shared(const QString& id, const Parts& parts, Make&& make)
     {
-        const std::shared_ptr<Kept>& found = find(id);
-        const bool askedBefore = found && found->round == m_round;
+        const Slot slot = find(id);
+        std::shared_ptr<Kept>* found = slot == noSlot ? nullptr : &m_kept.at(slot);
+        const bool askedBefore = found && (*found)->round == m_round;
         if (!askedBefore)
             ++m_distinct;
-        if (found && found->matches(parts)) {
-            found->round = m_round;
-            m_asked.push_back(found);
-            return std::shared_ptr<const SearchEntry>(found, &found->made);
+        if (found && (*found)->matches(parts, m_kept.apartOf(**found))) {
+            (*found)->round = m_round;
+            m_asked.push_back(slot);
+            return std::shared_ptr<const SearchEntry>(*found, &(*found)->made);
         }
-        if (found)
-            found->replaced = true;
         ++m_madeCount;
         SearchEntry made = make(parts);
         const bool idIsEntrys = made.id == id;
         // The entry's session is the owned row's own where the entry shares it: the entry then
         // keeps the row, which need not be held again.
         const bool entryHoldsRow = parts.rowOwner && &*made.session == &parts.row->session;
-        auto kept = std::make_shared<Kept>(Kept{
-            m_round, false, isKeyOf(id, parts.row->session), parts.folderExists, parts.isHidden,
-            parts.mark,
+        std::unique_ptr<const Apart> apart =
             Apart::of(parts, idIsEntrys ? std::nullopt : std::optional<QString>(id),
                       entryHoldsRow ? nullptr
                       : parts.rowOwner
                           ? *parts.rowOwner
-                          : std::make_shared<const HistoricSession>(*parts.row)),
-            std::move(made)});
-        m_kept.insert(id, kept);
-        m_asked.push_back(kept);
+                          : std::make_shared<const HistoricSession>(*parts.row));
+        Kept head{m_round,          isKeyOf(id, parts.row->session), parts.folderExists,
+                  parts.isHidden,   apart != nullptr,                parts.mark,
+                  std::move(made)};
+        std::shared_ptr<Kept> kept =
+            apart ? std::make_shared<KeptApart>(KeptApart{std::move(head), std::move(apart)})
+                  : std::make_shared<Kept>(std::move(head));
         const SearchEntry* entry = &kept->made;
-        return std::shared_ptr<const SearchEntry>(std::move(kept), entry);
+        std::shared_ptr<const SearchEntry> out(kept, entry);
+        // A record made again takes the place of the one it replaces; a new one may have the
+        // table grow, which moves what the rounds asked for along with it.
+        if (found)
+            *found = std::move(kept);
+        m_asked.push_back(found ? slot : m_kept.insert(id, std::move(kept), m_asked, m_askedBefore));
+        return out;
     }
 
     // The sessions the last merge passed through the removal of the copies two sources
@@ -144,7 +153,7 @@ public:
     void end();
     void clear();
 
-    qsizetype size() const { return m_kept.size(); }
+    qsizetype size() const { return static_cast<qsizetype>(m_kept.size()); }
     // How many entries were made (not reused) since the cache was created.
     std::uint64_t madeCount() const { return m_madeCount; }
 
@@ -187,25 +196,25 @@ private:
 
     // What the cheap tests read comes first; the round, the flags and the mark share eight
     // bytes, so that a past session's record and its entry fit a smaller block. The id it is
-    // kept under is its entry's, held once.
+    // kept under is its entry's, held once. What it holds apart, the few records that hold
+    // anything apart hold after it (KeptApart): a pointer in every record would have a past
+    // session's record and its entry take the next larger block.
     struct Kept {
         std::uint32_t round = 0;
-        bool replaced : 1 = false;   // by an entry made again under its id
         bool idIsRowKey : 1 = false; // the id is the row's provider id, ":" and session id
         bool folderExists : 1 = false;
         bool isHidden : 1 = false;
+        bool hasApart : 1 = false;
         SearchMark mark = SearchMark::quiet;
-        std::unique_ptr<const Apart> apart;
         // The entry made, in the same block: a list shares it through the record, which it
         // keeps while it holds the entry, rather than through a block of its own. Last, as a
         // lookup reads only its id.
         SearchEntry made; // never changed once made
 
-        const QString& id() const { return apart && apart->id ? *apart->id : made.id; }
         // Immutable, and shared with its owner where it has one: the very record again is
         // then known equal by its address. Held by the entry, whose session is the row's first
         // part, but where it is held apart.
-        const HistoricSession& row() const
+        const HistoricSession& row(const Apart* apart) const
         {
             // The session is the row's first member, so the row begins where the session does.
             static_assert(std::is_standard_layout_v<HistoricSession> &&
@@ -214,7 +223,11 @@ private:
                 return *apart->row;
             return *reinterpret_cast<const HistoricSession*>(&*made.session);
         }
-        bool matches(const Parts& parts) const;
+        // With what the record holds apart, if anything.
+        bool matches(const Parts& parts, const Apart* apart) const;
+    };
+    struct KeptApart : Kept {
+        std::unique_ptr<const Apart> apart; // never null
     };
 
     static bool isKeyOf(QStringView id, const Session& session)
@@ -224,15 +237,87 @@ private:
                id[split] == u':' && id.sliced(split + 1) == session.id;
     }
 
-    // What was kept under the id, if anything: first where the round before asked at this
-    // point, as rounds mostly ask in the same order, then by id.
-    const std::shared_ptr<Kept>& find(const QString& id) const;
+    using Slot = std::uint32_t;
+    static constexpr Slot noSlot = ~Slot{0};
 
-    // Held by pointer: a lookup then walks small nodes rather than whole entries.
-    QHash<QString, std::shared_ptr<Kept>> m_kept;
-    // What this round and the one before asked for, in order.
-    std::vector<std::shared_ptr<Kept>> m_asked;
-    std::vector<std::shared_ptr<Kept>> m_askedBefore;
+    // The records kept, by id: a table of their pointers, found by a byte of each id's hash
+    // laid out apart, so that a probe reads a record only where that byte is the id's. A
+    // QHash would hold a copy of each id's string beside its pointer, in nodes of its own.
+    // Records are not taken out one by one, only all that a round did not ask for, at its end;
+    // where one was, a mark stays that a lookup walks past and an insertion takes.
+    class Table {
+    public:
+        std::size_t size() const { return m_size; }
+        std::shared_ptr<Kept>& at(Slot slot) { return m_slots[slot]; }
+        const std::shared_ptr<Kept>& at(Slot slot) const { return m_slots[slot]; }
+
+        // What a record kept here holds apart, if anything.
+        static const Apart* apartOf(const Kept& kept)
+        {
+            return kept.hasApart ? static_cast<const KeptApart&>(kept).apart.get() : nullptr;
+        }
+        const QString& idOf(const Kept& kept) const
+        {
+            const Apart* apart = apartOf(kept);
+            return apart && apart->id ? *apart->id : kept.made.id;
+        }
+        const HistoricSession& rowOf(const Kept& kept) const { return kept.row(apartOf(kept)); }
+
+        Slot find(QStringView id) const;
+        // Puts a record under an id not held yet, and returns where; when the table grows,
+        // the places listed in `moved` and `movedToo` are made the records' new ones.
+        Slot insert(QStringView id, std::shared_ptr<Kept> kept, std::vector<Slot>& moved,
+                    std::vector<Slot>& movedToo);
+        // Room for this many records without growing; the places listed are moved as by
+        // `insert`.
+        void reserve(std::size_t count, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
+        // Takes out every record the predicate picks.
+        template <typename Pick> void removeIf(Pick&& pick)
+        {
+            for (std::size_t i = 0; i < m_capacity; ++i) {
+                if (m_tags[i] >= fullTag && pick(*m_slots[i])) {
+                    m_slots[i].reset();
+                    m_tags[i] = gone;
+                    --m_size;
+                    ++m_gone;
+                }
+            }
+        }
+        void clear() { *this = Table(); }
+
+    private:
+        static constexpr std::uint8_t empty = 0;
+        static constexpr std::uint8_t gone = 1;
+        static constexpr std::uint8_t fullTag = 0x80;
+        static std::size_t hashOf(QStringView id) { return qHash(id, std::size_t{0x9e3779b9}); }
+        static std::uint8_t tagOf(std::size_t hash)
+        {
+            return static_cast<std::uint8_t>(fullTag | (hash >> (sizeof(std::size_t) * 8 - 7)));
+        }
+        // Full up to four fifths, counting the marks of records taken out.
+        static bool fits(std::size_t used, std::size_t capacity) { return used * 5 <= capacity * 4; }
+        // Lays every record out again in a table of this many slots; `map` is given each old
+        // slot's new one.
+        void rehash(std::size_t capacity, std::vector<Slot>* map);
+        void relayOut(std::size_t capacity, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
+
+        std::unique_ptr<std::shared_ptr<Kept>[]> m_slots;
+        std::unique_ptr<std::uint8_t[]> m_tags;
+        std::size_t m_capacity = 0; // a power of two, or none
+        std::size_t m_size = 0;
+        std::size_t m_gone = 0;
+    };
+
+    // Where the record kept under the id lies, if anything: first where the round before
+    // asked at this point, as rounds mostly ask in the same order, then by id.
+    Slot find(const QString& id) const;
+
+    Table m_kept;
+    // Where the records this round and the one before asked for lie, in order. A record made
+    // again under its id takes the place of the one it replaces, which the round before then
+    // reads as that id's.
+    std::vector<Slot> m_asked;
+    std::vector<Slot> m_askedBefore;
     Bridged m_bridged;
     std::size_t m_distinct = 0; // ids asked for this round
     // Counted modulo 2^32: every record kept is of this round or the one before.

@@ -202,9 +202,10 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     std::vector<const Owner*> owners;
     transcripts.reserve(held.size());
     owners.reserve(held.size());
-    for (const Held& one : held) {
-        transcripts.push_back(one.summary()->get());
-        owners.push_back(one.summary());
+    for (const Held at : held) {
+        const Owner& summary = m_transcripts[at].summary;
+        transcripts.push_back(summary.get());
+        owners.push_back(&summary);
     }
     m_publishedFolders.clear();
     const FolderTest asked = [this](const QString& folder) {
@@ -299,23 +300,24 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         const ClaudeCodeHistory::File& file = work[done];
         Owner summary = m_history->sharedSession(file, hostID, appID, threadID, m_folderExists);
         ++m_transcriptsChanged;
-        const auto held = m_transcripts.find(QStringView(file.sessionID));
+        const Held at = m_transcripts.find(QStringView(file.sessionID));
         if (!summary) {
             unreadable.insert(file.sessionID);
-            if (held != m_transcripts.end()) {
-                m_transcripts.erase(held);
+            if (at != Transcripts::none) {
+                m_transcripts.erase(at);
                 m_orderLost = true;
             }
-        } else if (held == m_transcripts.end()) {
-            const auto at = m_transcripts.insert(Transcript{std::move(summary), token}).first;
-            m_unordered.emplace_back(*at);
-        } else if (held->summary == summary || *held->summary == *summary) {
+        } else if (at == Transcripts::none) {
+            const Held added = m_transcripts.add(Transcript{std::move(summary), token});
+            m_unordered.emplace_back(added, m_transcripts[added]);
+        } else if (Transcript& held = m_transcripts[at];
+                   held.summary == summary || *held.summary == *summary) {
             // The summary held stays: the entries made of it share it, and a new copy would
             // leave them holding the old one beside it.
-            held->readBy = token;
+            held.readBy = token;
         } else {
-            held->summary = std::move(summary);
-            held->readBy = token;
+            held.summary = std::move(summary);
+            held.readBy = token;
         }
         const Date now = m_clock->now();
         if (pace.due(now)) {
@@ -325,8 +327,7 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
     }
 
     // What this read did not list is gone from the disk.
-    if (std::erase_if(m_transcripts,
-                      [&](const Transcript& item) { return item.readBy != token; }) > 0) {
+    if (m_transcripts.eraseIf([&](const Transcript& item) { return item.readBy != token; }) > 0) {
         m_orderLost = true;
         ++m_transcriptsChanged;
     }
@@ -403,7 +404,7 @@ void SessionIndex::release()
     });
 }
 
-SessionIndex::Unordered::Unordered(const Transcript& item) : prefix(0), held{&item}
+SessionIndex::Unordered::Unordered(Held at, const Transcript& item) : prefix(0), held(at)
 {
     // Eight characters of ASCII, seven bits each, zero-filled past a shorter id's end (which
     // ties with a NUL of a longer one); any character beyond ASCII leaves the order to the ids.
@@ -420,24 +421,29 @@ SessionIndex::Unordered::Unordered(const Transcript& item) : prefix(0), held{&it
 
 const std::vector<SessionIndex::Held>& SessionIndex::ordered()
 {
-    const auto byID = [](const Held& a, const Held& b) { return codePointLess(a.id(), b.id()); };
+    const auto byID = [this](Held a, Held b) {
+        return codePointLess(m_transcripts[a].id(), m_transcripts[b].id());
+    };
     if (m_orderLost) {
         m_ordered.clear();
         m_unordered.clear();
         m_unordered.reserve(m_transcripts.size());
-        for (const auto& item : m_transcripts)
-            m_unordered.emplace_back(item);
+        for (Held at = 0; at < m_transcripts.size(); ++at)
+            m_unordered.emplace_back(at, m_transcripts[at]);
         m_orderLost = false;
     }
     if (!m_unordered.empty()) {
         // Only what was read since is sorted; the two sorted runs are then merged in one pass.
         std::sort(m_unordered.begin(), m_unordered.end(),
-                  [](const Unordered& a, const Unordered& b) {
+                  [&](const Unordered& a, const Unordered& b) {
                       if (a.prefix != b.prefix && a.prefix != 0 && b.prefix != 0)
                           return a.prefix < b.prefix;
-                      return codePointLess(a.held.id(), b.held.id());
+                      return byID(a.held, b.held);
                   });
         const auto before = static_cast<std::ptrdiff_t>(m_ordered.size());
+        // Room for every summary held at once, rather than a doubling that leaves up to half
+        // of it empty for as long as the summaries are kept.
+        m_ordered.reserve(m_transcripts.size());
         for (const Unordered& one : m_unordered)
             m_ordered.push_back(one.held);
         std::inplace_merge(m_ordered.begin(), m_ordered.begin() + before, m_ordered.end(), byID);

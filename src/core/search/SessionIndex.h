@@ -9,6 +9,7 @@
 #include "core/search/SearchEntryCache.h"
 #include "core/search/SearchIndexUpdate.h"
 #include "core/search/SearchSnapshot.h"
+#include "core/search/TranscriptSummaries.h"
 #include "core/session/HistoricSession.h"
 #include "core/system/MemoryPressure.h"
 
@@ -23,7 +24,6 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 namespace purrlot {
@@ -174,38 +174,13 @@ private:
     std::int64_t m_released = -1;
 
     // Read and written on the queue only.
-    // By session id. A hash, not a tree: a history of 100,000 transcripts would otherwise pay
-    // a walk down a tree of scattered nodes for every transcript read.
-    // The summary is immutable: a new one replaces it, so that the entries made of it can
-    // share it and know it unchanged by its address.
-    // Found by the id its summary's session holds, which is its file's, rather than by a copy of
-    // that id in each node: the summary and the read token change in place, as a new summary
-    // of the same transcript has the same id.
-    struct Transcript {
-        mutable Owner summary; // never null
-        mutable std::int64_t readBy = 0; // the token of the read that last gave it
-
-        const QString& id() const { return summary->session.id; }
-    };
-    struct ByID {
-        using is_transparent = void;
-        std::size_t operator()(QStringView id) const { return qHash(id); }
-        std::size_t operator()(const Transcript& t) const { return qHash(QStringView(t.id())); }
-    };
-    struct SameID {
-        using is_transparent = void;
-        bool operator()(const Transcript& a, const Transcript& b) const { return a.id() == b.id(); }
-        bool operator()(QStringView id, const Transcript& t) const { return id == t.id(); }
-        bool operator()(const Transcript& t, QStringView id) const { return t.id() == id; }
-    };
-    std::unordered_set<Transcript, ByID, SameID> m_transcripts;
-    // A summary and the id it is held under, as the set holds them: one pointer a summary.
-    struct Held {
-        const Transcript* item;
-
-        const QString& id() const { return item->id(); }
-        const Owner* summary() const { return &item->summary; }
-    };
+    using Transcript = TranscriptSummaries::Transcript;
+    using Transcripts = TranscriptSummaries;
+    // Each transcript's summary, by session id.
+    Transcripts m_transcripts;
+    // A summary, by its place among those held: four bytes rather than a pointer's eight, as
+    // the order below holds one of every summary. An erased summary moves another.
+    using Held = Transcripts::Place;
     // Every summary held, in the order of their ids, so that a merge need not sort them.
     const std::vector<Held>& ordered();
     // A summary waiting to be ordered, with its id's first characters as a number that orders
@@ -217,7 +192,7 @@ private:
         std::uint64_t prefix;
         Held held;
 
-        explicit Unordered(const Transcript& item);
+        Unordered(Held at, const Transcript& item);
     };
     // The order `ordered` keeps: the ids read since it last ran wait in `m_unordered` to be
     // sorted and merged in, and an erased summary has the whole order made again.

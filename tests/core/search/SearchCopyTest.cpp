@@ -101,16 +101,16 @@ TEST(SearchCopy, RefusalsSayWhatTheFooterSays)
 TEST(SearchCopy, SpokenLabelNamesWhatTheRowShows)
 {
     const SearchEntry plain = entry({.source = SearchSource::vsCode,
+                                     .mark = SearchMark::needsYou,
                                      .realTitle = QStringLiteral("Fix login"),
-                                     .folder = QStringLiteral("/w/web-app"),
-                                     .mark = SearchMark::needsYou});
+                                     .folder = QStringLiteral("/w/web-app")});
     EXPECT_EQ(SearchCopy::accessibilityLabel(plain, QStringLiteral("5 minutes ago")),
               QStringLiteral("Fix login, VS Code, web-app, last active 5 minutes ago, needs you"));
 
     const SearchEntry scheduledHidden = entry({.isHidden = true,
+                                               .isScheduled = true,
                                                .realTitle = QStringLiteral("Nightly"),
-                                               .folder = QStringLiteral("/w/web-app"),
-                                               .isScheduled = true});
+                                               .folder = QStringLiteral("/w/web-app")});
     const QString label = SearchCopy::accessibilityLabel(scheduledHidden, QStringLiteral("today"));
     EXPECT_EQ(label, QStringLiteral("Nightly, ") + SearchSources::label(SearchSource::terminal) +
                          QStringLiteral(", scheduled, last active today, idle, hidden"));
@@ -235,10 +235,10 @@ TEST(SearchCopy, DetailJoinsTheRowsSecondLine)
     ASSERT_TRUE(snippet);
     EXPECT_EQ(detail(asked, prompt), QStringLiteral("web-app · ") + *snippet);
 
-    SearchEntry scheduled = entry({.realTitle = QStringLiteral("Nightly"),
+    SearchEntry scheduled = entry({.isScheduled = true,
+                                   .realTitle = QStringLiteral("Nightly"),
                                    .folder = QStringLiteral("/w/web-app"),
-                                   .branch = QStringLiteral("main"),
-                                   .isScheduled = true});
+                                   .branch = QStringLiteral("main")});
     scheduled.startedAt = start;
     EXPECT_EQ(detail(scheduled, none), QStringLiteral("Scheduled · Mar 4 at 9:07") + pm);
 }

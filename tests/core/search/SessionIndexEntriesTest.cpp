@@ -2,6 +2,8 @@
 #include "core/search/SessionIndex.h"
 #include "support/SessionBuilder.h"
 
+#include <algorithm>
+#include <deque>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -398,6 +400,92 @@ TEST(SessionIndexEntries, CacheFindsARecordUnderItsIdAndComparesItsRowWhereverHe
         row = std::make_shared<const HistoricSession>(record(chat, "a", now - 10, S("Beta")));
         EXPECT_EQ(round(row), 2u);
         EXPECT_EQ(round(row), 0u);
+    }
+}
+
+// Rounds asked for one at a time, without room reserved: the cache's table grows while a round
+// holds where it found what it asked for so far, records a round did not ask for are let go and
+// their room taken by new ones, and a record made again within a round replaces the one before.
+// Every round must hand out, and keep, the entry of each id's latest parts.
+TEST(SessionIndexEntries, CacheKeepsEveryRecordAsItsTableGrowsAndLetsGo)
+{
+    struct Asked {
+        int id;
+        const char* title = "T";
+    };
+    const auto range = [](int from, int to) {
+        std::vector<Asked> out;
+        for (int i = from; i < to; ++i)
+            out.push_back({i});
+        return out;
+    };
+    const auto joined = [](std::vector<Asked> a, const std::vector<Asked>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto backwards = [](std::vector<Asked> a) {
+        std::reverse(a.begin(), a.end());
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::vector<Asked> asked;
+        std::uint64_t made;
+        qsizetype kept;
+        bool ended = true;
+    } rounds[] = {
+        {"a few", range(0, 10), 10, 10},
+        {"many more after them, then the first again",
+         joined(joined(range(0, 10), range(10, 300)), range(0, 10)), 290, 300},
+        {"the same again", joined(joined(range(0, 10), range(10, 300)), range(0, 10)), 0, 300},
+        {"the same backwards, one changed twice",
+         joined(backwards(range(0, 300)), {{7, "U"}, {7, "V"}}), 2, 300},
+        {"most let go, new ones in their room", joined(range(250, 300), range(1000, 1400)), 400,
+         450},
+        {"those backwards", backwards(joined(range(250, 300), range(1000, 1400))), 0, 450},
+        {"left unfinished", range(0, 5), 5, 455, false},
+        {"after it", range(0, 20), 15, 20},
+        {"none", {}, 0, 0},
+        {"one again", range(1399, 1400), 1, 1},
+    };
+    SearchEntryCache cache;
+    std::uint64_t made = 0;
+    // The latest entry of each id, and the ids the round before asked for, in order: an id
+    // asked for where the round before asked for it is the very string it was kept under.
+    std::map<int, std::shared_ptr<const SearchEntry>> latest;
+    std::vector<int> before;
+    for (const auto& r : rounds) {
+        SCOPED_TRACE(r.name);
+        std::vector<int> order;
+        // Rows that live through the round only: the cache keeps copies of what it compares.
+        std::deque<HistoricSession> rows;
+        cache.begin();
+        for (const Asked& asked : r.asked) {
+            const QByteArray id = QByteArray::number(asked.id);
+            const HistoricSession& row = rows.emplace_back(
+                record(chat, id.constData(), now - 10, S(QString::fromLatin1(asked.title))));
+            const SearchEntryCache::Parts parts{.row = &row};
+            const auto make = [](const SearchEntryCache::Parts& p) {
+                return SearchEntry{.id = p.row->session.key(),
+                                   .session = SharedSession(p.row->session),
+                                   .title = p.row->session.title.value_or(QString())};
+            };
+            const QString key = cache.idFor(chat, row.session.id);
+            ASSERT_EQ(key, row.session.key());
+            if (order.size() < before.size() && before[order.size()] == asked.id) {
+                EXPECT_EQ(key.constData(), latest.at(asked.id)->id.constData()) << asked.id;
+            }
+            std::shared_ptr<const SearchEntry> entry = cache.shared(key, parts, make);
+            ASSERT_EQ(entry->id, key);
+            ASSERT_EQ(entry->title, QString::fromLatin1(asked.title)) << asked.id;
+            latest[asked.id] = std::move(entry);
+            order.push_back(asked.id);
+        }
+        before = std::move(order);
+        if (r.ended)
+            cache.end();
+        EXPECT_EQ(cache.madeCount() - std::exchange(made, cache.madeCount()), r.made);
+        EXPECT_EQ(cache.size(), r.kept);
     }
 }
 

@@ -68,6 +68,7 @@ std::variant<SearchEntry, QString> readEntry(const QJsonValue& value, qsizetype 
         .lastActive = active,
         .source = *source,
         .isHidden = o.value(QLatin1String("isHidden")).toBool(false),
+        .mark = SearchMarks::offBoard(active, true, now),
         .session = session,
         .ownName = text(o, "ownName"),
         .projectName = text(o, "projectName"),
@@ -76,7 +77,6 @@ std::variant<SearchEntry, QString> readEntry(const QJsonValue& value, qsizetype 
         .branch = text(o, "branch"),
         .firstPrompt = text(o, "firstPrompt"),
         .lastPrompt = text(o, "lastPrompt"),
-        .mark = SearchMarks::offBoard(active, true, now),
     });
 }
 
