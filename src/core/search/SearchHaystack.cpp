@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace purrlot {
@@ -137,30 +140,59 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         }
     }
     const auto isOutside = [this](unsigned k) { return ((m_outside >> k) & 1u) != 0; };
-    // Offsets are 32-bit: a field that would carry the block past that is left out, so
+    const unsigned folderFields =
+        (1u << index(SearchField::folderName)) | (1u << index(SearchField::folderPath));
+    // Offsets are 32-bit: a field that would carry its block past that is left out, so
     // absurdly long texts cost their own field and never corrupt the others.
     constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max();
-    std::array<bool, fieldCount> kept{};
-    std::size_t byteCount = 0;
+    std::array<std::size_t, 2> byteCounts{}; // the entry's own block's, the folder's
     for (unsigned k = 0; k < fieldCount; ++k) {
         const std::optional<FoldedText>& f = fields[k];
         if (!f)
             continue;
+        const bool inFolder = ((folderFields >> k) & 1u) != 0;
+        std::size_t& byteCount = byteCounts[inFolder ? 1 : 0];
         const std::size_t moreBytes = byteCount + (isOutside(k) ? 0 : f->bytes.size());
         if (moreBytes >= limit || offsetIndex + boundCount + moreBytes / 4 + 1 >= limit)
             continue;
-        kept[k] = true;
+        m_present |= static_cast<std::uint8_t>(1u << k);
+        if (inFolder)
+            m_inFolder |= static_cast<std::uint8_t>(1u << k);
         byteCount = moreBytes;
     }
     // A prompt left out is read from nowhere.
-    for (unsigned k = 0; k < fieldCount; ++k) {
-        if (!kept[k])
-            m_outside &= static_cast<std::uint8_t>(~(1u << k));
-    }
+    m_outside &= m_present;
     if (!isOutside(index(SearchField::firstPrompt)))
         m_firstPrompt.reset();
     if (!isOutside(index(SearchField::lastPrompt)))
         m_lastPrompt.reset();
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!((m_present >> k) & 1u))
+            continue;
+        const FoldedText& f = *fields[k];
+        const std::size_t size = f.bytes.size();
+        for (const std::int32_t s : f.starts) {
+            const auto from = static_cast<std::size_t>(s);
+            const std::uint8_t first = f.bytes[from];
+            if (first < 0x80)
+                m_asciiStarts[first >> 6] |= std::uint64_t{1} << (first & 63u);
+            if (from + 1 < size)
+                m_firstPairs |= std::uint64_t{1} << pairBit(first, f.bytes[from + 1]);
+        }
+    }
+    m_block = pack(fields, static_cast<std::uint8_t>(m_present & ~m_outside & ~m_inFolder));
+    if (m_inFolder)
+        m_folder = folderBlock(fields, m_inFolder);
+}
+
+SearchHaystack::Block SearchHaystack::pack(const std::array<std::optional<FoldedText>, 8>& fields,
+                                           std::uint8_t which)
+{
+    std::size_t byteCount = 0;
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if ((which >> k) & 1u)
+            byteCount += fields[k]->bytes.size();
+    }
     // Offsets of one or two bytes where the texts are short enough, as nearly all are: a start
     // and a field's end never lie past the bytes' end.
     const std::size_t width = byteCount <= std::numeric_limits<std::uint8_t>::max()    ? 1
@@ -175,28 +207,15 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     words[widthIndex] = static_cast<std::int32_t>(width);
     std::array<std::uint32_t, boundCount> bytesBy{}; // the bytes' bounds
     auto* area = reinterpret_cast<std::uint8_t*>(words + offsetIndex + offsetWords);
-
     std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
         bytesBy[k] = offset;
-        const std::optional<FoldedText>& f = fields[k];
-        if (!kept[k])
+        if (!((which >> k) & 1u))
             continue;
-        m_present |= static_cast<std::uint8_t>(1u << k);
-        const std::size_t size = f->bytes.size();
-        for (const std::int32_t s : f->starts) {
-            const auto from = static_cast<std::size_t>(s);
-            const std::uint8_t first = f->bytes[from];
-            if (first < 0x80)
-                m_asciiStarts[first >> 6] |= std::uint64_t{1} << (first & 63u);
-            if (from + 1 < size)
-                m_firstPairs |= std::uint64_t{1} << pairBit(first, f->bytes[from + 1]);
-        }
-        if (isOutside(k))
-            continue;
-        if (size > 0)
-            std::memcpy(area + offset, f->bytes.data(), size);
-        offset += static_cast<std::uint32_t>(size);
+        const std::vector<std::uint8_t>& bytes = fields[k]->bytes;
+        if (!bytes.empty())
+            std::memcpy(area + offset, bytes.data(), bytes.size());
+        offset += static_cast<std::uint32_t>(bytes.size());
     }
     bytesBy[fieldCount] = offset;
     auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + offsetIndex);
@@ -211,24 +230,67 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
             std::memcpy(offsetArea + 2 * i, &narrow, 2);
         }
     }
-    m_block = std::move(block);
+    return block;
 }
 
-template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs() const
+SearchHaystack::Block
+SearchHaystack::folderBlock(const std::array<std::optional<FoldedText>, 8>& fields,
+                            std::uint8_t which)
 {
-    const auto* at = reinterpret_cast<const Offset*>(m_block.get() + offsetIndex);
-    const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + offsetIndex) +
+    // The blocks made so far, by their fields' bytes. Those no entry holds any more are let go
+    // of as the table doubles: a history has a few hundred folders. Never destroyed, as
+    // entries may be made and let go of while the program ends.
+    struct Known {
+        std::mutex lock;
+        std::unordered_map<std::string, Block> blocks;
+        std::size_t pruneAt = 256;
+    };
+    static Known* const known = new Known;
+    std::string key(1, static_cast<char>(which));
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!((which >> k) & 1u))
+            continue;
+        const std::vector<std::uint8_t>& bytes = fields[k]->bytes;
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const std::lock_guard guard(known->lock);
+    auto [at, made] = known->blocks.try_emplace(std::move(key));
+    if (!made)
+        return at->second;
+    at->second = pack(fields, which);
+    Block out = at->second;
+    if (known->blocks.size() >= known->pruneAt) {
+        std::erase_if(known->blocks, [](const auto& one) { return one.second.alone(); });
+        known->pruneAt = std::max<std::size_t>(256, 2 * known->blocks.size());
+    }
+    return out;
+}
+
+template <typename Offset>
+SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs(const Block& block)
+{
+    const auto* at = reinterpret_cast<const Offset*>(block.get() + offsetIndex);
+    const auto* area = reinterpret_cast<const std::uint8_t*>(block.get() + offsetIndex) +
                        (boundCount * sizeof(Offset) + 3) / 4 * 4;
     return {at, area};
 }
 
-template <typename Use> decltype(auto) SearchHaystack::withOffsets(Use&& use) const
+template <typename Use> decltype(auto) SearchHaystack::withOffsets(const Block& block, Use&& use)
 {
-    if (m_block[widthIndex] == 1)
-        return use(offsetsAs<std::uint8_t>());
-    if (m_block[widthIndex] == 2)
-        return use(offsetsAs<std::uint16_t>());
-    return use(offsetsAs<std::uint32_t>());
+    if (block[widthIndex] == 1)
+        return use(offsetsAs<std::uint8_t>(block));
+    if (block[widthIndex] == 2)
+        return use(offsetsAs<std::uint16_t>(block));
+    return use(offsetsAs<std::uint32_t>(block));
+}
+
+std::pair<const std::uint8_t*, const std::uint8_t*> SearchHaystack::copied(unsigned k) const
+{
+    return withOffsets(((m_inFolder >> k) & 1u) ? m_folder : m_block, [k](const auto o) {
+        return std::pair(o.bytes + o.bytesBy[k], o.bytes + o.bytesBy[k + 1]);
+    });
 }
 
 bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
@@ -247,20 +309,18 @@ void SearchHaystack::appendWordPrefixes(std::vector<std::uint32_t>& out) const
                 seen.emplace_back(prefixAt(at, end, fold), static_cast<std::uint32_t>(seen.size()));
         }
     };
-    withOffsets([&](const auto o) {
-        for (unsigned k = 0; k < fieldCount; ++k) {
-            if (!((m_present >> k) & 1u))
-                continue;
-            if (const MaybeText* text = outside(k)) {
-                const QLatin1StringView packed = text->packedBytes();
-                const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
-                add(begin, begin + packed.size(), lower);
-                continue;
-            }
-            add(o.bytes + o.bytesBy[k], o.bytes + o.bytesBy[k + 1],
-                [](std::uint8_t byte) { return byte; });
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!((m_present >> k) & 1u))
+            continue;
+        if (const MaybeText* text = outside(k)) {
+            const QLatin1StringView packed = text->packedBytes();
+            const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
+            add(begin, begin + packed.size(), lower);
+            continue;
         }
-    });
+        const auto [begin, end] = copied(k);
+        add(begin, end, [](std::uint8_t byte) { return byte; });
+    }
     // Each once, in the order they first occur: a word repeated within an entry (common in
     // prompts) decides nothing its first occurrence does not.
     std::sort(seen.begin(), seen.end());
@@ -278,32 +338,30 @@ bool SearchHaystack::scan(unsigned from, unsigned to, std::span<const std::uint8
     // Each field is searched on its own: the term must fit before the field ends, so a match
     // never runs on into the next field's text. The places that hold the term's first byte
     // are found by memchr; only where the rest follows is the start of a word looked for.
-    return withOffsets([&](const auto o) {
-        const std::size_t n = term.size();
-        const std::uint8_t first = term[0];
-        for (unsigned k = from; k < to; ++k) {
-            if (const MaybeText* text = outside(k)) {
-                if (outsideHasPrefix(text->packedBytes(), term))
-                    return true;
-                continue;
-            }
-            const std::uint8_t* begin = o.bytes + o.bytesBy[k];
-            const std::uint8_t* end = o.bytes + o.bytesBy[k + 1];
-            if (static_cast<std::size_t>(end - begin) < n)
-                continue;
-            const std::uint8_t* last = end - n; // the last place the term fits
-            for (const std::uint8_t* at = begin; at <= last; ++at) {
-                at = static_cast<const std::uint8_t*>(
-                    std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
-                if (!at)
-                    break;
-                if (std::equal(term.begin() + 1, term.end(), at + 1) &&
-                    startsWord(begin, end, at))
-                    return true;
-            }
+    const std::size_t n = term.size();
+    const std::uint8_t first = term[0];
+    for (unsigned k = from; k < to; ++k) {
+        if (!((m_present >> k) & 1u))
+            continue;
+        if (const MaybeText* text = outside(k)) {
+            if (outsideHasPrefix(text->packedBytes(), term))
+                return true;
+            continue;
         }
-        return false;
-    });
+        const auto [begin, end] = copied(k);
+        if (static_cast<std::size_t>(end - begin) < n)
+            continue;
+        const std::uint8_t* last = end - n; // the last place the term fits
+        for (const std::uint8_t* at = begin; at <= last; ++at) {
+            at = static_cast<const std::uint8_t*>(
+                std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
+            if (!at)
+                break;
+            if (std::equal(term.begin() + 1, term.end(), at + 1) && startsWord(begin, end, at))
+                return true;
+        }
+    }
+    return false;
 }
 
 const MaybeText* SearchHaystack::outside(unsigned k) const
@@ -353,15 +411,12 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
         }
         return out;
     }
-    withOffsets([&](const auto o) {
-        const std::uint8_t* begin = o.bytes + o.bytesBy[k];
-        const std::uint8_t* end = o.bytes + o.bytesBy[k + 1];
-        out.bytes.assign(begin, end);
-        for (const std::uint8_t* at = begin; at < end; ++at) {
-            if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
-                out.starts.push_back(static_cast<std::int32_t>(at - begin));
-        }
-    });
+    const auto [begin, end] = copied(k);
+    out.bytes.assign(begin, end);
+    for (const std::uint8_t* at = begin; at < end; ++at) {
+        if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
+            out.starts.push_back(static_cast<std::int32_t>(at - begin));
+    }
     return out;
 }
 
@@ -379,13 +434,20 @@ bool SearchHaystack::operator==(const SearchHaystack& other) const
         }
         return true;
     }
-    if (m_firstPrompt != other.m_firstPrompt || m_lastPrompt != other.m_lastPrompt)
+    if (m_inFolder != other.m_inFolder || m_firstPrompt != other.m_firstPrompt ||
+        m_lastPrompt != other.m_lastPrompt)
         return false;
-    if (!m_block || !other.m_block)
-        return m_block == other.m_block;
-    const std::int32_t length = m_block[lengthIndex];
-    return length == other.m_block[lengthIndex] &&
-           std::equal(m_block.get(), m_block.get() + length, other.m_block.get());
+    return sameBytes(m_block, other.m_block) && sameBytes(m_folder, other.m_folder);
+}
+
+bool SearchHaystack::sameBytes(const Block& a, const Block& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    const std::int32_t length = a[lengthIndex];
+    return length == b[lengthIndex] && std::equal(a.get(), a.get() + length, b.get());
 }
 
 } // namespace purrlot
