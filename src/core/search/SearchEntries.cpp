@@ -143,9 +143,10 @@ bool layTable(SearchEntries::Layout& layout, const SearchEntries::Layout* old,
             for (std::size_t i = 0; i < sources.size(); ++i) {
                 if (sources[i] == std::numeric_limits<std::uint32_t>::max())
                     continue;
-                const SearchEntries::Row& was = old->rows[sources[i]];
-                for (std::uint32_t c = 0; c < was.prefixCount; ++c) {
-                    const std::uint16_t code = old->codes[was.prefixesAt + c];
+                const std::uint32_t from = old->rows[sources[i]].prefixesAt;
+                const std::uint32_t count = old->prefixCount(sources[i]);
+                for (std::uint32_t c = 0; c < count; ++c) {
+                    const std::uint16_t code = old->codes[from + c];
                     if (!kept[code]) {
                         kept[code] = true;
                         ++keptCount;
@@ -287,7 +288,7 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
             found = placeOf(entry.get());
         std::size_t count = 0;
         if (found) {
-            count = old->rows[*found].prefixCount;
+            count = old->prefixCount(*found);
             next = *found + 1;
         } else {
             const std::size_t at = fresh.size();
@@ -318,7 +319,6 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
                 .source = entry.source,
                 .isHidden = entry.isHidden,
                 .prefixesAt = static_cast<std::uint32_t>(at),
-                .prefixCount = counts[i],
             });
             at += counts[i];
         }
@@ -332,7 +332,7 @@ std::vector<std::uint32_t> SearchEntries::Layout::prefixesOf(std::size_t row) co
 {
     const Row& r = rows.at(row);
     std::vector<std::uint32_t> out;
-    for (std::uint32_t c = 0; c < r.prefixCount; ++c)
+    for (std::uint32_t c = 0; c < prefixCount(row); ++c)
         out.push_back(table ? keyOf((*table)[codes[r.prefixesAt + c]])
                             : prefixes[r.prefixesAt + c]);
     return out;

@@ -81,8 +81,9 @@ public:
         [[no_unique_address]] SearchHaystack::Summary summary;
         SearchSource source = SearchSource::terminal;
         bool isHidden = false;
-        std::uint32_t prefixesAt = 0; // where the entry's word prefixes begin in `prefixes`
-        std::uint32_t prefixCount = 0;
+        // Where the entry's word prefixes begin in `codes` or `prefixes`; they end where the
+        // next entry's begin.
+        std::uint32_t prefixesAt = 0;
     };
     // Each entry's distinct word prefixes, in entry order. Over a long history few prefixes
     // are told apart compared with how often they occur, so the list holds each once, in byte
@@ -98,6 +99,14 @@ public:
         std::vector<std::uint16_t> codes;    // places in `table`, when there is one
         std::vector<std::uint32_t> prefixes; // the prefixes themselves, when there is none
 
+        // How many word prefixes the row has.
+        std::uint32_t prefixCount(std::size_t row) const
+        {
+            const std::size_t end = row + 1 < rows.size() ? rows[row + 1].prefixesAt
+                                    : table               ? codes.size()
+                                                          : prefixes.size();
+            return static_cast<std::uint32_t>(end - rows[row].prefixesAt);
+        }
         // The row's word prefixes (as `SearchHaystack::appendWordPrefixes` gives them).
         std::vector<std::uint32_t> prefixesOf(std::size_t row) const;
     };

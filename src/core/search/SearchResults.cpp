@@ -239,6 +239,7 @@ struct CodeRange {
 // the entries themselves, read only for the ones that match.
 struct LaidList {
     std::span<const SearchEntries::Row> rows;
+    std::uint32_t end = 0;                   // where the last row's prefixes end
     const std::uint16_t* codes = nullptr;    // the whole list's, where it has a table
     const std::uint32_t* prefixes = nullptr; // the whole list's, where it has none
     // Each term's places in the table, where the list has one.
@@ -248,7 +249,11 @@ struct LaidList {
     std::size_t size() const { return rows.size(); }
     LaidList subspan(std::size_t from, std::size_t count) const
     {
-        return {rows.subspan(from, count), codes, prefixes, ranges, shared.subspan(from, count)};
+        LaidList part = *this;
+        part.rows = rows.subspan(from, count);
+        part.end = from + count < rows.size() ? rows[from + count].prefixesAt : end;
+        part.shared = shared.subspan(from, count);
+        return part;
     }
 };
 
@@ -302,7 +307,7 @@ bool anyCode(const std::uint16_t* codes, std::uint32_t count, CodeRange range)
 // The word-prefix test of every term, as `SearchEntry::matches` makes it, from the row alone
 // for terms of up to four bytes; a longer term whose first four bytes start a word is
 // finished on the entry's own folded texts.
-bool matchesRow(const SearchEntries::Row& row, const LaidList& list,
+bool matchesRow(const SearchEntries::Row& row, std::uint32_t count, const LaidList& list,
                 std::span<const LaidTerm> terms, const SearchEntries::Shared& entry)
 {
     for (std::size_t t = 0; t < terms.size(); ++t) {
@@ -316,8 +321,8 @@ bool matchesRow(const SearchEntries::Row& row, const LaidList& list,
             return false;
         if (term.oneAscii)
             continue;
-        if (list.codes ? !anyCode(list.codes + row.prefixesAt, row.prefixCount, (*list.ranges)[t])
-                       : !anyPrefix(list.prefixes + row.prefixesAt, row.prefixCount, term))
+        if (list.codes ? !anyCode(list.codes + row.prefixesAt, count, (*list.ranges)[t])
+                       : !anyPrefix(list.prefixes + row.prefixesAt, count, term))
             return false;
         if (term.bytes.size() > 4 && !entry->haystack.anyHasPrefix(term.bytes))
             return false;
@@ -332,7 +337,8 @@ void filterChunk(const Prepared& prepared, LaidList list, std::size_t first, Fil
         const SearchEntries::Row& row = list.rows[i];
         if (!prepared.admission.admits(row.source, row.lastActive))
             continue;
-        if (!matchesRow(row, list, prepared.terms, list.shared[i]))
+        const std::uint32_t end = i + 1 < list.size() ? list.rows[i + 1].prefixesAt : list.end;
+        if (!matchesRow(row, end - row.prefixesAt, list, prepared.terms, list.shared[i]))
             continue;
         if (row.isHidden && !includeHidden) {
             ++out.hiddenMatches;
@@ -704,7 +710,10 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
                                                 std::stop_token stop)
 {
     if (const SearchEntries::Layout* layout = entries.layout()) {
-        LaidList list{.rows = layout->rows, .shared = entries.shared()};
+        LaidList list{.rows = layout->rows,
+                      .end = static_cast<std::uint32_t>(layout->table ? layout->codes.size()
+                                                                      : layout->prefixes.size()),
+                      .shared = entries.shared()};
         if (layout->table) {
             auto ranges = std::make_shared<std::vector<CodeRange>>();
             for (const std::vector<std::uint8_t>& term : query.termBytes)

@@ -588,3 +588,34 @@ TEST(SearchResults, ListsOfMoreDistinctWordStartsThanSixteenBitsTellApartGiveWha
         }
     }
 }
+
+TEST(SearchResults, EachRowOfALaidOutListIsTestedOnItsOwnWordPrefixesAlone)
+{
+    // Words alike in their first two bytes, so that only the prefixes tell the rows apart, over
+    // a list long enough to be walked in several stretches: a row at the end of one is tested
+    // on its own prefixes, not on those of the rows after it.
+    const double t = 1'800'000'000;
+    std::vector<SearchEntries::Shared> shared;
+    std::vector<SearchEntry> plain;
+    for (int i = 0; i < 9000; ++i) {
+        Session s;
+        s.providerID = QStringLiteral("claude-code");
+        s.id = QStringLiteral("s%1").arg(i);
+        plain.push_back(SearchEntry::make({
+            .lastActive = Date::fromUnix(t - i * 60),
+            .session = s,
+            .realTitle = QStringLiteral("wa%1").arg(i % 10),
+        }));
+        shared.push_back(std::make_shared<const SearchEntry>(plain.back()));
+    }
+    const SearchEntries list(std::move(shared), SearchEntries::LaidOut::yes);
+    ASSERT_NE(list.layout(), nullptr);
+    const Date now = Date::fromUnix(t);
+    for (const char* text : {"wa0", "wa5", "wa9", "wa"}) {
+        SCOPED_TRACE(text);
+        const SearchQuery q = query(QString::fromUtf8(text));
+        const SearchResults laid = SearchResults::run(q, list, now, berlin, 20000);
+        EXPECT_EQ(laid, SearchResults::run(q, plain, now, berlin, 20000));
+        EXPECT_EQ(laid.total, std::string_view(text).size() == 2 ? 9000 : 900);
+    }
+}
