@@ -22,23 +22,13 @@ constexpr std::size_t widthIndex = 2; // the bytes of each offset: 1, 2 or 4
 constexpr std::size_t offsetIndex = 3;
 constexpr std::size_t boundCount = fieldCount + 1;
 
-std::uint32_t packed(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t word = 0;
-    for (std::size_t j = 0; j < bytes.size() && j < 4; ++j)
-        word |= std::uint32_t{bytes[j]} << (8 * j);
-    return word;
-}
-
-// The first four bytes of the word starting at `at`, 0xFF past the field's end, each byte
-// as `fold` gives it.
-template <typename Fold>
-std::uint32_t prefixAt(const std::uint8_t* at, const std::uint8_t* end, Fold fold)
+// The first four bytes of the word starting at `at`, 0xFF past the field's end.
+std::uint32_t prefixAt(const std::uint8_t* at, const std::uint8_t* end)
 {
     std::uint32_t word = 0xFFFFFFFFu;
     for (std::size_t j = 0; j < 4 && at + j < end; ++j) {
         word &= ~(std::uint32_t{0xFF} << (8 * j));
-        word |= std::uint32_t{fold(at[j])} << (8 * j);
+        word |= std::uint32_t{at[j]} << (8 * j);
     }
     return word;
 }
@@ -81,44 +71,142 @@ bool startsWord(const std::uint8_t* begin, const std::uint8_t* end, const std::u
     return !SearchMatcher::isWordCharacter(scalarAt(before, at));
 }
 
-std::uint8_t lower(std::uint8_t byte)
+// How a Latin-1 character folds alone: the UTF-8 of its folded text, and whether its first
+// and its last scalar are word characters.
+struct Latin1Fold {
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint8_t length = 0; // none: a text that holds the character is copied folded
+    bool wordFirst = false;
+    bool wordLast = false;
+};
+
+const std::array<Latin1Fold, 256>& latin1Folds()
 {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<std::uint8_t>(byte | 0x20u) : byte;
+    static const std::array<Latin1Fold, 256> folds = [] {
+        std::array<Latin1Fold, 256> out{};
+        for (unsigned c = 0; c < out.size(); ++c) {
+            const FoldedText f(QString(QChar(static_cast<char16_t>(c))));
+            // A word that starts inside a character's folded text, after its first scalar,
+            // is not looked for: no Latin-1 character folds so, but nothing is taken on trust.
+            if (f.bytes.empty() || f.bytes.size() > 4 ||
+                !(f.starts.empty() || (f.starts.size() == 1 && f.starts[0] == 0)))
+                continue;
+            Latin1Fold& fold = out[c];
+            std::copy(f.bytes.begin(), f.bytes.end(), fold.bytes.begin());
+            fold.length = static_cast<std::uint8_t>(f.bytes.size());
+            fold.wordFirst = !f.starts.empty();
+            const std::uint8_t* end = f.bytes.data() + f.bytes.size();
+            const std::uint8_t* last = end - 1;
+            while (last > f.bytes.data() && (*last & 0xC0u) == 0x80)
+                --last;
+            fold.wordLast = SearchMatcher::isWordCharacter(scalarAt(last, end));
+        }
+        return out;
+    }();
+    return folds;
 }
 
-// Whether the folded text is the packed text's bytes in lower case, all ASCII.
-bool foldsToItself(const FoldedText& folded, const MaybeText& text)
-{
-    const QLatin1StringView packed = text.packedBytes();
-    if (packed.isEmpty() || std::size_t(packed.size()) != folded.bytes.size())
-        return false;
-    for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(packed.data()[i]);
-        if (byte >= 0x80 || lower(byte) != folded.bytes[i])
+// A prompt's packed Latin-1 text read as its folded text, each character folded alone where
+// it lies; made only of a text whose folded text that is (`matches`).
+class FoldedLatin1 {
+public:
+    explicit FoldedLatin1(QLatin1StringView text)
+        : m_begin(reinterpret_cast<const std::uint8_t*>(text.data())), m_end(m_begin + text.size()),
+          m_folds(latin1Folds())
+    {
+    }
+
+    // Whether the folded text is this one's, bytes and word starts alike.
+    bool matches(const FoldedText& folded) const
+    {
+        if (m_begin == m_end)
             return false;
+        std::size_t at = 0;
+        std::size_t start = 0;
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            const Latin1Fold& fold = m_folds[*c];
+            if (fold.length == 0 || at + fold.length > folded.bytes.size() ||
+                !std::equal(fold.bytes.begin(), fold.bytes.begin() + fold.length,
+                            folded.bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+                return false;
+            if (startsWord(c)) {
+                if (start >= folded.starts.size() ||
+                    folded.starts[start] != static_cast<std::int32_t>(at))
+                    return false;
+                ++start;
+            }
+            at += fold.length;
+        }
+        return at == folded.bytes.size() && start == folded.starts.size();
     }
-    return true;
-}
 
-// The word-prefix test on ASCII text that folds to its lower case, read as it is.
-bool outsideHasPrefix(QLatin1StringView text, std::span<const std::uint8_t> term)
-{
-    const std::size_t n = term.size();
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::uint8_t* end = begin + text.size();
-    if (static_cast<std::size_t>(end - begin) < n)
+    // The word-prefix test; the term is not empty. It must fit before the text ends.
+    bool hasPrefix(std::span<const std::uint8_t> term) const
+    {
+        const std::uint8_t first = term[0];
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            if (m_folds[*c].bytes[0] == first && startsWord(c) && beginsWith(c, term))
+                return true;
+        }
         return false;
-    const std::uint8_t first = term[0];
-    for (const std::uint8_t* at = begin; at <= end - n; ++at) {
-        if (lower(*at) != first)
-            continue;
-        if (std::equal(term.begin() + 1, term.end(), at + 1,
-                       [](std::uint8_t t, std::uint8_t b) { return t == lower(b); }) &&
-            startsWord(begin, end, at))
-            return true;
     }
-    return false;
-}
+
+    // Calls `use` with the first four bytes of each word start's folded text, 0xFF past its
+    // end, in order.
+    template <typename Use> void forEachPrefix(Use&& use) const
+    {
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            if (!startsWord(c))
+                continue;
+            std::uint32_t word = 0xFFFFFFFFu;
+            std::size_t j = 0;
+            for (const std::uint8_t* d = c; d < m_end && j < 4; ++d) {
+                const Latin1Fold& fold = m_folds[*d];
+                for (std::size_t b = 0; b < fold.length && j < 4; ++b, ++j) {
+                    word &= ~(std::uint32_t{0xFF} << (8 * j));
+                    word |= std::uint32_t{fold.bytes[b]} << (8 * j);
+                }
+            }
+            use(word);
+        }
+    }
+
+    FoldedText folded() const
+    {
+        FoldedText out;
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            const Latin1Fold& fold = m_folds[*c];
+            if (startsWord(c))
+                out.starts.push_back(static_cast<std::int32_t>(out.bytes.size()));
+            out.bytes.insert(out.bytes.end(), fold.bytes.begin(), fold.bytes.begin() + fold.length);
+        }
+        return out;
+    }
+
+private:
+    bool startsWord(const std::uint8_t* c) const
+    {
+        return m_folds[*c].wordFirst && (c == m_begin || !m_folds[c[-1]].wordLast);
+    }
+
+    // Whether the folded text from the character at `c` on begins with the term.
+    bool beginsWith(const std::uint8_t* c, std::span<const std::uint8_t> term) const
+    {
+        std::size_t i = 0;
+        for (; c < m_end && i < term.size(); ++c) {
+            const Latin1Fold& fold = m_folds[*c];
+            for (std::size_t b = 0; b < fold.length && i < term.size(); ++b, ++i) {
+                if (fold.bytes[b] != term[i])
+                    return false;
+            }
+        }
+        return i == term.size();
+    }
+
+    const std::uint8_t* m_begin;
+    const std::uint8_t* m_end;
+    const std::array<Latin1Fold, 256>& m_folds;
+};
 
 } // namespace
 
@@ -134,7 +222,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
          {std::tuple(SearchField::firstPrompt, &firstPrompt, &m_firstPrompt),
           std::tuple(SearchField::lastPrompt, &lastPrompt, &m_lastPrompt)}) {
         const std::optional<FoldedText>& f = fields[index(field)];
-        if (f && foldsToItself(*f, *text)) {
+        if (f && FoldedLatin1(text->packedBytes()).matches(*f)) {
             m_outside |= static_cast<std::uint8_t>(1u << index(field));
             *held = *text;
         }
@@ -303,23 +391,20 @@ void SearchHaystack::appendWordPrefixes(std::vector<std::uint32_t>& out) const
     if (!m_block)
         return;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> seen; // prefix, place
-    const auto add = [&](const std::uint8_t* begin, const std::uint8_t* end, auto fold) {
-        for (const std::uint8_t* at = begin; at < end; ++at) {
-            if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
-                seen.emplace_back(prefixAt(at, end, fold), static_cast<std::uint32_t>(seen.size()));
-        }
-    };
     for (unsigned k = 0; k < fieldCount; ++k) {
         if (!((m_present >> k) & 1u))
             continue;
         if (const MaybeText* text = outside(k)) {
-            const QLatin1StringView packed = text->packedBytes();
-            const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
-            add(begin, begin + packed.size(), lower);
+            FoldedLatin1(text->packedBytes()).forEachPrefix([&](std::uint32_t prefix) {
+                seen.emplace_back(prefix, static_cast<std::uint32_t>(seen.size()));
+            });
             continue;
         }
         const auto [begin, end] = copied(k);
-        add(begin, end, [](std::uint8_t byte) { return byte; });
+        for (const std::uint8_t* at = begin; at < end; ++at) {
+            if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
+                seen.emplace_back(prefixAt(at, end), static_cast<std::uint32_t>(seen.size()));
+        }
     }
     // Each once, in the order they first occur: a word repeated within an entry (common in
     // prompts) decides nothing its first occurrence does not.
@@ -344,7 +429,7 @@ bool SearchHaystack::scan(unsigned from, unsigned to, std::span<const std::uint8
         if (!((m_present >> k) & 1u))
             continue;
         if (const MaybeText* text = outside(k)) {
-            if (outsideHasPrefix(text->packedBytes(), term))
+            if (FoldedLatin1(text->packedBytes()).hasPrefix(term))
                 return true;
             continue;
         }
@@ -400,17 +485,8 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
         return std::nullopt;
     const unsigned k = index(field);
     FoldedText out;
-    if (const MaybeText* text = outside(k)) {
-        const QLatin1StringView packed = text->packedBytes();
-        const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
-        const std::uint8_t* end = begin + packed.size();
-        for (const std::uint8_t* at = begin; at < end; ++at) {
-            out.bytes.push_back(lower(*at));
-            if (startsWord(begin, end, at))
-                out.starts.push_back(static_cast<std::int32_t>(at - begin));
-        }
-        return out;
-    }
+    if (const MaybeText* text = outside(k))
+        return FoldedLatin1(text->packedBytes()).folded();
     const auto [begin, end] = copied(k);
     out.bytes.assign(begin, end);
     for (const std::uint8_t* at = begin; at < end; ++at) {

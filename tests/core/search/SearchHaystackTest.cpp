@@ -103,3 +103,44 @@ TEST(SearchHaystack, FoldersOfTheSameBytesSplitOtherwiseAreNotTheSame)
     EXPECT_TRUE(d.hasPrefix(SearchField::folderName, bytes("abc")));
     EXPECT_FALSE(c.hasPrefix(SearchField::folderName, bytes("abc")));
 }
+
+TEST(SearchHaystack, PromptsInLatin1ReadWhereTheyLieAsTheirFoldedCopies)
+{
+    // Every Latin-1 character, alone and between others, at a prompt's ends and inside it:
+    // a prompt read from its packed text matches, and reads back, as its folded copy does, for
+    // every stretch of the folded bytes from every place.
+    for (unsigned c = 1; c < 0x100; ++c) {
+        const QChar ch(static_cast<char16_t>(c));
+        for (const QString& text : {QString(ch), QString(ch) + QStringLiteral("Ab ") + ch,
+                                    QStringLiteral("x") + ch + ch + QStringLiteral("-y") + ch,
+                                    QStringLiteral("1 ") + ch + QStringLiteral("z")}) {
+            const FoldedText folded(text);
+            Fields f;
+            f[at(SearchField::firstPrompt)] = folded;
+            f[at(SearchField::lastPrompt)] = FoldedText(QStringLiteral("tail"));
+            const SearchHaystack copied(f);
+            const SearchHaystack read(f, MaybeText::packed(text), MaybeText());
+            const std::string trace =
+                "U+" + QString::number(c, 16).toStdString() + " in \"" + text.toStdString() + "\"";
+            EXPECT_EQ(read.field(SearchField::firstPrompt), folded) << trace;
+            EXPECT_EQ(read, copied) << trace;
+            std::vector<std::uint32_t> readPrefixes;
+            std::vector<std::uint32_t> copiedPrefixes;
+            read.appendWordPrefixes(readPrefixes);
+            copied.appendWordPrefixes(copiedPrefixes);
+            EXPECT_EQ(readPrefixes, copiedPrefixes) << trace;
+            for (std::size_t from = 0; from < folded.bytes.size(); ++from) {
+                if ((folded.bytes[from] & 0xC0u) == 0x80)
+                    continue; // a term begins with a whole scalar
+                for (std::size_t n = 1; from + n <= folded.bytes.size() && n <= 6; ++n) {
+                    const std::span<const std::uint8_t> term(folded.bytes.data() + from, n);
+                    EXPECT_EQ(read.hasPrefix(SearchField::firstPrompt, term),
+                              folded.hasPrefix(term))
+                        << trace << " from " << from << " for " << n;
+                    EXPECT_EQ(read.anyHasPrefix(term), copied.anyHasPrefix(term))
+                        << trace << " from " << from << " for " << n;
+                }
+            }
+        }
+    }
+}
