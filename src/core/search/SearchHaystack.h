@@ -25,18 +25,19 @@ namespace purrlot {
 // lays them out itself (SearchEntries), and a copy here would cost four bytes a distinct word
 // of every entry, most of the block, once more.
 //
-// A prompt whose text is kept as ASCII bytes anyway (MaybeText::packed) is not copied: its
-// folded text is those bytes in lower case, which a longer term is compared with where they
-// lie. Over a long history the prompts are most of the folded text. The folder's path and
-// name lie in a block of their own, one for all the entries of a folder: a long history has
-// a few hundred folders, and they were the most of what was left.
+// A prompt whose text is kept as Latin-1 bytes anyway (MaybeText::packed) is not copied where
+// its folded text is those bytes each folded alone (in ASCII, their lower case; beyond it,
+// mostly without their accents), which a longer term is compared with where they lie. Over a
+// long history the prompts are most of the folded text. The folder's path and name lie in a
+// block of their own, one for all the entries of a folder: a long history has a few hundred
+// folders, and they were the most of what was left.
 class SearchHaystack {
 public:
     SearchHaystack() = default;
     explicit SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields);
     // The same, with the two prompts' texts the fields were folded from: a prompt is read
-    // from its text rather than copied where that text is packed ASCII that folds to itself
-    // in lower case.
+    // from its text rather than copied where that text is packed Latin-1 whose characters,
+    // each folded alone, give its folded text.
     SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields,
                    const MaybeText& firstPrompt, const MaybeText& lastPrompt);
 
