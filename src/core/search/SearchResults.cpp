@@ -307,9 +307,9 @@ bool anyCode(const std::uint16_t* codes, std::uint32_t count, CodeRange range)
 // The word-prefix test of every term, as `SearchEntry::matches` makes it, from the row alone
 // for terms of up to four bytes; a longer term whose first four bytes start a word is
 // finished on the entry's own folded texts.
-bool matchesRow(const SearchEntries::Row& row, std::uint32_t count, const LaidList& list,
-                std::span<const LaidTerm> terms, const SearchEntries::Shared& entry)
+bool matchesRow(const LaidList& list, std::size_t i, std::span<const LaidTerm> terms)
 {
+    const SearchEntries::Row& row = list.rows[i];
     for (std::size_t t = 0; t < terms.size(); ++t) {
         const LaidTerm& term = terms[t];
         if (term.bytes.empty()) {
@@ -321,10 +321,12 @@ bool matchesRow(const SearchEntries::Row& row, std::uint32_t count, const LaidLi
             return false;
         if (term.oneAscii)
             continue;
+        const std::uint32_t end = i + 1 < list.size() ? list.rows[i + 1].prefixesAt : list.end;
+        const std::uint32_t count = end - row.prefixesAt;
         if (list.codes ? !anyCode(list.codes + row.prefixesAt, count, (*list.ranges)[t])
                        : !anyPrefix(list.prefixes + row.prefixesAt, count, term))
             return false;
-        if (term.bytes.size() > 4 && !entry->haystack.anyHasPrefix(term.bytes))
+        if (term.bytes.size() > 4 && !list.shared[i]->haystack.anyHasPrefix(term.bytes))
             return false;
     }
     return true;
@@ -337,8 +339,7 @@ void filterChunk(const Prepared& prepared, LaidList list, std::size_t first, Fil
         const SearchEntries::Row& row = list.rows[i];
         if (!prepared.admission.admits(row.source, row.lastActive))
             continue;
-        const std::uint32_t end = i + 1 < list.size() ? list.rows[i + 1].prefixesAt : list.end;
-        if (!matchesRow(row, end - row.prefixesAt, list, prepared.terms, list.shared[i]))
+        if (!matchesRow(list, i, prepared.terms))
             continue;
         if (row.isHidden && !includeHidden) {
             ++out.hiddenMatches;
