@@ -17,6 +17,209 @@ SearchEntries::SearchEntries(const std::vector<SearchEntry>& entries)
     m_entries = std::make_shared<const std::vector<Shared>>(std::move(own));
 }
 
+namespace {
+
+// A prefix's bytes read most significant first: numeric order is then byte order.
+std::uint32_t keyOf(std::uint32_t prefix)
+{
+    return __builtin_bswap32(prefix);
+}
+
+// Keys to their places in a table, looked up for each prefix of an entry laid out afresh.
+class KeyPlaces {
+public:
+    explicit KeyPlaces(std::size_t expected)
+    {
+        const std::size_t size = std::bit_ceil(std::max<std::size_t>(64, 2 * expected));
+        m_shift = 32 - std::countr_zero(size);
+        m_keys.assign(size, empty);
+        m_places.assign(size, 0);
+    }
+
+    // The key's place, or nothing when it has none yet.
+    std::optional<std::uint32_t> find(std::uint32_t key) const
+    {
+        if (key == empty)
+            return m_emptyPlace;
+        for (std::size_t k = slot(key);; k = (k + 1) & (m_keys.size() - 1)) {
+            if (m_keys[k] == key)
+                return m_places[k];
+            if (m_keys[k] == empty)
+                return std::nullopt;
+        }
+    }
+    // Gives a key that has no place yet its place; false when it had one.
+    bool add(std::uint32_t key, std::uint32_t place)
+    {
+        if (key == empty) {
+            if (m_emptyPlace)
+                return false;
+            m_emptyPlace = place;
+            return true;
+        }
+        if (2 * (m_count + 1) > m_keys.size())
+            grow();
+        std::size_t k = slot(key);
+        for (; m_keys[k] != empty; k = (k + 1) & (m_keys.size() - 1)) {
+            if (m_keys[k] == key)
+                return false;
+        }
+        m_keys[k] = key;
+        m_places[k] = place;
+        ++m_count;
+        return true;
+    }
+
+private:
+    // No prefix reads so: a word's first byte is never 0xFF.
+    static constexpr std::uint32_t empty = 0xFFFFFFFFu;
+
+    std::size_t slot(std::uint32_t key) const
+    {
+        return static_cast<std::size_t>((key * 0x9E3779B1u) >> m_shift);
+    }
+    void grow()
+    {
+        KeyPlaces bigger(m_keys.size());
+        for (std::size_t k = 0; k < m_keys.size(); ++k) {
+            if (m_keys[k] != empty)
+                bigger.add(m_keys[k], m_places[k]);
+        }
+        bigger.m_emptyPlace = m_emptyPlace;
+        *this = std::move(bigger);
+    }
+
+    std::vector<std::uint32_t> m_keys;
+    std::vector<std::uint32_t> m_places;
+    std::size_t m_count = 0;
+    int m_shift = 32;
+    std::optional<std::uint32_t> m_emptyPlace;
+};
+
+// Lays the prefixes out as places in a table of the distinct ones, that of the list before
+// where it holds them all; false, with nothing laid out, where the table would outgrow
+// sixteen-bit places.
+template <typename AddRows>
+bool layTable(SearchEntries::Layout& layout, const SearchEntries::Layout* old,
+              const std::vector<std::uint32_t>& sources, const std::vector<std::uint32_t>& fresh,
+              std::size_t total, const AddRows& addRows)
+{
+    // A list before that holds its prefixes themselves has more distinct ones than a table
+    // takes; this one, made of most of its entries, is laid out the same.
+    if (old && !old->table)
+        return false;
+    static const std::vector<std::uint32_t> nothing;
+    const std::vector<std::uint32_t>& oldTable = old ? *old->table : nothing;
+    if (old && fresh.empty()) {
+        layout.table = old->table;
+        layout.codes.reserve(total);
+        addRows([&](const SearchEntries::Row* was, const std::uint32_t*, std::uint32_t count) {
+            if (was) { // else a new entry that starts no word
+                const auto codes = old->codes.begin() + was->prefixesAt;
+                layout.codes.insert(layout.codes.end(), codes, codes + count);
+            }
+        });
+        return true;
+    }
+    KeyPlaces known(oldTable.size() + fresh.size() / 8);
+    for (std::size_t j = 0; j < oldTable.size(); ++j)
+        known.add(oldTable[j], static_cast<std::uint32_t>(j));
+    std::vector<std::uint32_t> missing; // keys of prefixes the table before does not hold
+    for (const std::uint32_t prefix : fresh) {
+        const std::uint32_t key = keyOf(prefix);
+        if (known.add(key, 0))
+            missing.push_back(key);
+    }
+    std::vector<std::uint32_t> remap; // a place before to its place now, where they differ
+    if (!missing.empty() || !old) {
+        std::sort(missing.begin(), missing.end());
+        // Places no entry of this list reads any more are let go of only when the table would
+        // otherwise outgrow sixteen bits: most lists follow one before that holds the same.
+        std::vector<bool> kept(oldTable.size(), true);
+        std::size_t keptCount = oldTable.size();
+        if (keptCount + missing.size() > SearchEntries::mostCoded) {
+            kept.assign(oldTable.size(), false);
+            keptCount = 0;
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                if (sources[i] == std::numeric_limits<std::uint32_t>::max())
+                    continue;
+                const std::uint32_t from = old->rows[sources[i]].prefixesAt;
+                const std::uint32_t count = old->prefixCount(sources[i]);
+                for (std::uint32_t c = 0; c < count; ++c) {
+                    const std::uint16_t code = old->codes[from + c];
+                    if (!kept[code]) {
+                        kept[code] = true;
+                        ++keptCount;
+                    }
+                }
+            }
+        }
+        if (keptCount + missing.size() > SearchEntries::mostCoded)
+            return false;
+        auto table = std::make_shared<std::vector<std::uint32_t>>();
+        table->reserve(keptCount + missing.size());
+        remap.assign(oldTable.size(), 0);
+        known = KeyPlaces(keptCount + missing.size());
+        auto from = missing.begin();
+        const auto place = [&](std::uint32_t key) {
+            known.add(key, static_cast<std::uint32_t>(table->size()));
+            table->push_back(key);
+        };
+        for (std::size_t j = 0; j < oldTable.size(); ++j) {
+            if (!kept[j])
+                continue;
+            for (; from != missing.end() && *from < oldTable[j]; ++from)
+                place(*from);
+            remap[j] = static_cast<std::uint32_t>(table->size());
+            place(oldTable[j]);
+        }
+        for (; from != missing.end(); ++from)
+            place(*from);
+        layout.table = std::move(table);
+    } else {
+        layout.table = old->table;
+    }
+    layout.codes.reserve(total);
+    addRows([&](const SearchEntries::Row* was, const std::uint32_t* worked, std::uint32_t count) {
+        if (was) {
+            const auto codes = old->codes.begin() + was->prefixesAt;
+            if (remap.empty()) {
+                layout.codes.insert(layout.codes.end(), codes, codes + count);
+            } else {
+                for (std::uint32_t c = 0; c < count; ++c)
+                    layout.codes.push_back(static_cast<std::uint16_t>(remap[codes[c]]));
+            }
+            return;
+        }
+        for (std::uint32_t c = 0; c < count; ++c)
+            layout.codes.push_back(static_cast<std::uint16_t>(*known.find(keyOf(worked[c]))));
+    });
+    return true;
+}
+
+// Lays the prefixes themselves out.
+template <typename AddRows>
+void layPlain(SearchEntries::Layout& layout, const SearchEntries::Layout* old, std::size_t total,
+              const AddRows& addRows)
+{
+    layout.table.reset();
+    layout.codes.clear();
+    layout.prefixes.reserve(total);
+    addRows([&](const SearchEntries::Row* was, const std::uint32_t* worked, std::uint32_t count) {
+        if (!was) {
+            layout.prefixes.insert(layout.prefixes.end(), worked, worked + count);
+        } else if (old->table) {
+            for (std::uint32_t c = 0; c < count; ++c)
+                layout.prefixes.push_back(keyOf((*old->table)[old->codes[was->prefixesAt + c]]));
+        } else {
+            const auto from = old->prefixes.begin() + was->prefixesAt;
+            layout.prefixes.insert(layout.prefixes.end(), from, from + count);
+        }
+    });
+}
+
+} // namespace
+
 SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
                              const SearchEntries* before)
     : m_entries(std::make_shared<const std::vector<Shared>>(std::move(entries)))
@@ -30,6 +233,8 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
         old && before->size() < std::numeric_limits<std::uint32_t>::max()
             ? before->shared()
             : std::span<const Shared>();
+    if (oldEntries.empty())
+        old = nullptr;
     layout->rows.reserve(m_entries->size());
     // The list before holds most entries of this one in the same order: the next one it holds
     // is looked for a few places on, and only where it is not there in a table of where each
@@ -60,14 +265,17 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
         }
         return std::nullopt;
     };
-    // Where each entry's prefixes come from: its place in the list before, or `none`. They are
-    // counted first, so that the list holds them in a block of their exact size: a block grown
-    // or cut to size leaves the room it moved from among the summaries a read makes meanwhile.
+    // Where each entry's prefixes come from: its place in the list before, or `none` and the
+    // prefixes worked out of its texts, kept in `fresh`. They are counted first, so that the
+    // list holds them in a block of their exact size: a block grown or cut to size leaves the
+    // room it moved from among the summaries a read makes meanwhile.
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> sources;
+    std::vector<std::uint32_t> counts;
     sources.reserve(m_entries->size());
+    counts.reserve(m_entries->size());
+    std::vector<std::uint32_t> fresh;
     std::size_t total = 0;
-    std::vector<std::uint32_t> scratch;
     for (const Shared& entry : *m_entries) {
         std::optional<std::size_t> found;
         for (std::size_t j = next; j < oldEntries.size() && j < next + lookAhead; ++j) {
@@ -78,40 +286,56 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
         }
         if (!found && !oldEntries.empty())
             found = placeOf(entry.get());
+        std::size_t count = 0;
         if (found) {
-            total += old->rows[*found].prefixCount;
+            count = old->prefixCount(*found);
             next = *found + 1;
         } else {
-            scratch.clear();
-            entry->haystack.appendWordPrefixes(scratch);
-            total += scratch.size();
+            const std::size_t at = fresh.size();
+            entry->haystack.appendWordPrefixes(fresh);
+            count = fresh.size() - at;
         }
+        total += count;
         sources.push_back(found ? static_cast<std::uint32_t>(*found) : none);
+        counts.push_back(static_cast<std::uint32_t>(count));
     }
     // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
     if (total > std::numeric_limits<std::uint32_t>::max())
         return;
-    layout->prefixes.reserve(total);
-    for (std::size_t i = 0; i < m_entries->size(); ++i) {
-        const Shared& entry = (*m_entries)[i];
-        const std::size_t at = layout->prefixes.size();
-        if (sources[i] != none) {
-            const Row& was = old->rows[sources[i]];
-            const auto from = old->prefixes.begin() + was.prefixesAt;
-            layout->prefixes.insert(layout->prefixes.end(), from, from + was.prefixCount);
-        } else {
-            entry->haystack.appendWordPrefixes(layout->prefixes);
+    const auto addRows = [&](const auto& put) {
+        std::size_t at = 0;
+        const std::uint32_t* freshAt = fresh.data();
+        for (std::size_t i = 0; i < m_entries->size(); ++i) {
+            const SearchEntry& entry = *(*m_entries)[i];
+            if (sources[i] != none) {
+                put(&old->rows[sources[i]], nullptr, counts[i]);
+            } else {
+                put(nullptr, freshAt, counts[i]);
+                freshAt += counts[i];
+            }
+            layout->rows.push_back(Row{
+                .lastActive = entry.lastActive,
+                .summary = entry.haystack.summary(),
+                .source = entry.source,
+                .isHidden = entry.isHidden,
+                .prefixesAt = static_cast<std::uint32_t>(at),
+            });
+            at += counts[i];
         }
-        layout->rows.push_back(Row{
-            .lastActive = entry->lastActive,
-            .summary = entry->haystack.summary(),
-            .source = entry->source,
-            .isHidden = entry->isHidden,
-            .prefixesAt = static_cast<std::uint32_t>(at),
-            .prefixCount = static_cast<std::uint32_t>(layout->prefixes.size() - at),
-        });
-    }
+    };
+    if (!layTable(*layout, old, sources, fresh, total, addRows))
+        layPlain(*layout, old, total, addRows);
     m_layout = std::move(layout);
+}
+
+std::vector<std::uint32_t> SearchEntries::Layout::prefixesOf(std::size_t row) const
+{
+    const Row& r = rows.at(row);
+    std::vector<std::uint32_t> out;
+    for (std::uint32_t c = 0; c < prefixCount(row); ++c)
+        out.push_back(table ? keyOf((*table)[codes[r.prefixesAt + c]])
+                            : prefixes[r.prefixesAt + c]);
+    return out;
 }
 
 bool SearchEntries::operator==(const SearchEntries& other) const

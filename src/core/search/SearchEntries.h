@@ -81,13 +81,37 @@ public:
         [[no_unique_address]] SearchHaystack::Summary summary;
         SearchSource source = SearchSource::terminal;
         bool isHidden = false;
-        std::uint32_t prefixesAt = 0; // where the entry's word prefixes begin in `prefixes`
-        std::uint32_t prefixCount = 0;
+        // Where the entry's word prefixes begin in `codes` or `prefixes`; they end where the
+        // next entry's begin.
+        std::uint32_t prefixesAt = 0;
     };
+    // Each entry's distinct word prefixes, in entry order. Over a long history few prefixes
+    // are told apart compared with how often they occur, so the list holds each once, in byte
+    // order, and an entry's as their places in that table (two bytes each rather than four):
+    // the prefixes a term begins then lie at one stretch of places. A list whose table would
+    // outgrow sixteen-bit places holds the prefixes themselves instead.
     struct Layout {
         std::vector<Row> rows;
-        std::vector<std::uint32_t> prefixes; // each entry's distinct word prefixes, in entry order
+        // The distinct prefixes, each as its four bytes read most significant first, so that
+        // numeric order is byte order; shared with the lists before and after that hold the
+        // same ones. None when the list holds its prefixes themselves.
+        std::shared_ptr<const std::vector<std::uint32_t>> table;
+        std::vector<std::uint16_t> codes;    // places in `table`, when there is one
+        std::vector<std::uint32_t> prefixes; // the prefixes themselves, when there is none
+
+        // How many word prefixes the row has.
+        std::uint32_t prefixCount(std::size_t row) const
+        {
+            const std::size_t end = row + 1 < rows.size() ? rows[row + 1].prefixesAt
+                                    : table               ? codes.size()
+                                                          : prefixes.size();
+            return static_cast<std::uint32_t>(end - rows[row].prefixesAt);
+        }
+        // The row's word prefixes (as `SearchHaystack::appendWordPrefixes` gives them).
+        std::vector<std::uint32_t> prefixesOf(std::size_t row) const;
     };
+    // The most places sixteen bits tell apart.
+    static constexpr std::size_t mostCoded = std::size_t{1} << 16;
     enum class LaidOut : std::uint8_t { no, yes };
 
     SearchEntries() = default;

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace purrlot {
@@ -19,23 +22,13 @@ constexpr std::size_t widthIndex = 2; // the bytes of each offset: 1, 2 or 4
 constexpr std::size_t offsetIndex = 3;
 constexpr std::size_t boundCount = fieldCount + 1;
 
-std::uint32_t packed(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t word = 0;
-    for (std::size_t j = 0; j < bytes.size() && j < 4; ++j)
-        word |= std::uint32_t{bytes[j]} << (8 * j);
-    return word;
-}
-
-// The first four bytes of the word starting at `at`, 0xFF past the field's end, each byte
-// as `fold` gives it.
-template <typename Fold>
-std::uint32_t prefixAt(const std::uint8_t* at, const std::uint8_t* end, Fold fold)
+// The first four bytes of the word starting at `at`, 0xFF past the field's end.
+std::uint32_t prefixAt(const std::uint8_t* at, const std::uint8_t* end)
 {
     std::uint32_t word = 0xFFFFFFFFu;
     for (std::size_t j = 0; j < 4 && at + j < end; ++j) {
         word &= ~(std::uint32_t{0xFF} << (8 * j));
-        word |= std::uint32_t{fold(at[j])} << (8 * j);
+        word |= std::uint32_t{at[j]} << (8 * j);
     }
     return word;
 }
@@ -78,44 +71,142 @@ bool startsWord(const std::uint8_t* begin, const std::uint8_t* end, const std::u
     return !SearchMatcher::isWordCharacter(scalarAt(before, at));
 }
 
-std::uint8_t lower(std::uint8_t byte)
+// How a Latin-1 character folds alone: the UTF-8 of its folded text, and whether its first
+// and its last scalar are word characters.
+struct Latin1Fold {
+    std::array<std::uint8_t, 4> bytes{};
+    std::uint8_t length = 0; // none: a text that holds the character is copied folded
+    bool wordFirst = false;
+    bool wordLast = false;
+};
+
+const std::array<Latin1Fold, 256>& latin1Folds()
 {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<std::uint8_t>(byte | 0x20u) : byte;
+    static const std::array<Latin1Fold, 256> folds = [] {
+        std::array<Latin1Fold, 256> out{};
+        for (unsigned c = 0; c < out.size(); ++c) {
+            const FoldedText f(QString(QChar(static_cast<char16_t>(c))));
+            // A word that starts inside a character's folded text, after its first scalar,
+            // is not looked for: no Latin-1 character folds so, but nothing is taken on trust.
+            if (f.bytes.empty() || f.bytes.size() > 4 ||
+                !(f.starts.empty() || (f.starts.size() == 1 && f.starts[0] == 0)))
+                continue;
+            Latin1Fold& fold = out[c];
+            std::copy(f.bytes.begin(), f.bytes.end(), fold.bytes.begin());
+            fold.length = static_cast<std::uint8_t>(f.bytes.size());
+            fold.wordFirst = !f.starts.empty();
+            const std::uint8_t* end = f.bytes.data() + f.bytes.size();
+            const std::uint8_t* last = end - 1;
+            while (last > f.bytes.data() && (*last & 0xC0u) == 0x80)
+                --last;
+            fold.wordLast = SearchMatcher::isWordCharacter(scalarAt(last, end));
+        }
+        return out;
+    }();
+    return folds;
 }
 
-// Whether the folded text is the packed text's bytes in lower case, all ASCII.
-bool foldsToItself(const FoldedText& folded, const MaybeText& text)
-{
-    const QLatin1StringView packed = text.packedBytes();
-    if (packed.isEmpty() || std::size_t(packed.size()) != folded.bytes.size())
-        return false;
-    for (std::size_t i = 0; i < folded.bytes.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(packed.data()[i]);
-        if (byte >= 0x80 || lower(byte) != folded.bytes[i])
+// A prompt's packed Latin-1 text read as its folded text, each character folded alone where
+// it lies; made only of a text whose folded text that is (`matches`).
+class FoldedLatin1 {
+public:
+    explicit FoldedLatin1(QLatin1StringView text)
+        : m_begin(reinterpret_cast<const std::uint8_t*>(text.data())), m_end(m_begin + text.size()),
+          m_folds(latin1Folds())
+    {
+    }
+
+    // Whether the folded text is this one's, bytes and word starts alike.
+    bool matches(const FoldedText& folded) const
+    {
+        if (m_begin == m_end)
             return false;
+        std::size_t at = 0;
+        std::size_t start = 0;
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            const Latin1Fold& fold = m_folds[*c];
+            if (fold.length == 0 || at + fold.length > folded.bytes.size() ||
+                !std::equal(fold.bytes.begin(), fold.bytes.begin() + fold.length,
+                            folded.bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+                return false;
+            if (startsWord(c)) {
+                if (start >= folded.starts.size() ||
+                    folded.starts[start] != static_cast<std::int32_t>(at))
+                    return false;
+                ++start;
+            }
+            at += fold.length;
+        }
+        return at == folded.bytes.size() && start == folded.starts.size();
     }
-    return true;
-}
 
-// The word-prefix test on ASCII text that folds to its lower case, read as it is.
-bool outsideHasPrefix(QLatin1StringView text, std::span<const std::uint8_t> term)
-{
-    const std::size_t n = term.size();
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    const std::uint8_t* end = begin + text.size();
-    if (static_cast<std::size_t>(end - begin) < n)
+    // The word-prefix test; the term is not empty. It must fit before the text ends.
+    bool hasPrefix(std::span<const std::uint8_t> term) const
+    {
+        const std::uint8_t first = term[0];
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            if (m_folds[*c].bytes[0] == first && startsWord(c) && beginsWith(c, term))
+                return true;
+        }
         return false;
-    const std::uint8_t first = term[0];
-    for (const std::uint8_t* at = begin; at <= end - n; ++at) {
-        if (lower(*at) != first)
-            continue;
-        if (std::equal(term.begin() + 1, term.end(), at + 1,
-                       [](std::uint8_t t, std::uint8_t b) { return t == lower(b); }) &&
-            startsWord(begin, end, at))
-            return true;
     }
-    return false;
-}
+
+    // Calls `use` with the first four bytes of each word start's folded text, 0xFF past its
+    // end, in order.
+    template <typename Use> void forEachPrefix(Use&& use) const
+    {
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            if (!startsWord(c))
+                continue;
+            std::uint32_t word = 0xFFFFFFFFu;
+            std::size_t j = 0;
+            for (const std::uint8_t* d = c; d < m_end && j < 4; ++d) {
+                const Latin1Fold& fold = m_folds[*d];
+                for (std::size_t b = 0; b < fold.length && j < 4; ++b, ++j) {
+                    word &= ~(std::uint32_t{0xFF} << (8 * j));
+                    word |= std::uint32_t{fold.bytes[b]} << (8 * j);
+                }
+            }
+            use(word);
+        }
+    }
+
+    FoldedText folded() const
+    {
+        FoldedText out;
+        for (const std::uint8_t* c = m_begin; c < m_end; ++c) {
+            const Latin1Fold& fold = m_folds[*c];
+            if (startsWord(c))
+                out.starts.push_back(static_cast<std::int32_t>(out.bytes.size()));
+            out.bytes.insert(out.bytes.end(), fold.bytes.begin(), fold.bytes.begin() + fold.length);
+        }
+        return out;
+    }
+
+private:
+    bool startsWord(const std::uint8_t* c) const
+    {
+        return m_folds[*c].wordFirst && (c == m_begin || !m_folds[c[-1]].wordLast);
+    }
+
+    // Whether the folded text from the character at `c` on begins with the term.
+    bool beginsWith(const std::uint8_t* c, std::span<const std::uint8_t> term) const
+    {
+        std::size_t i = 0;
+        for (; c < m_end && i < term.size(); ++c) {
+            const Latin1Fold& fold = m_folds[*c];
+            for (std::size_t b = 0; b < fold.length && i < term.size(); ++b, ++i) {
+                if (fold.bytes[b] != term[i])
+                    return false;
+            }
+        }
+        return i == term.size();
+    }
+
+    const std::uint8_t* m_begin;
+    const std::uint8_t* m_end;
+    const std::array<Latin1Fold, 256>& m_folds;
+};
 
 } // namespace
 
@@ -131,36 +222,65 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
          {std::tuple(SearchField::firstPrompt, &firstPrompt, &m_firstPrompt),
           std::tuple(SearchField::lastPrompt, &lastPrompt, &m_lastPrompt)}) {
         const std::optional<FoldedText>& f = fields[index(field)];
-        if (f && foldsToItself(*f, *text)) {
+        if (f && FoldedLatin1(text->packedBytes()).matches(*f)) {
             m_outside |= static_cast<std::uint8_t>(1u << index(field));
             *held = *text;
         }
     }
     const auto isOutside = [this](unsigned k) { return ((m_outside >> k) & 1u) != 0; };
-    // Offsets are 32-bit: a field that would carry the block past that is left out, so
+    const unsigned folderFields =
+        (1u << index(SearchField::folderName)) | (1u << index(SearchField::folderPath));
+    // Offsets are 32-bit: a field that would carry its block past that is left out, so
     // absurdly long texts cost their own field and never corrupt the others.
     constexpr std::size_t limit = std::numeric_limits<std::int32_t>::max();
-    std::array<bool, fieldCount> kept{};
-    std::size_t byteCount = 0;
+    std::array<std::size_t, 2> byteCounts{}; // the entry's own block's, the folder's
     for (unsigned k = 0; k < fieldCount; ++k) {
         const std::optional<FoldedText>& f = fields[k];
         if (!f)
             continue;
+        const bool inFolder = ((folderFields >> k) & 1u) != 0;
+        std::size_t& byteCount = byteCounts[inFolder ? 1 : 0];
         const std::size_t moreBytes = byteCount + (isOutside(k) ? 0 : f->bytes.size());
         if (moreBytes >= limit || offsetIndex + boundCount + moreBytes / 4 + 1 >= limit)
             continue;
-        kept[k] = true;
+        m_present |= static_cast<std::uint8_t>(1u << k);
+        if (inFolder)
+            m_inFolder |= static_cast<std::uint8_t>(1u << k);
         byteCount = moreBytes;
     }
     // A prompt left out is read from nowhere.
-    for (unsigned k = 0; k < fieldCount; ++k) {
-        if (!kept[k])
-            m_outside &= static_cast<std::uint8_t>(~(1u << k));
-    }
+    m_outside &= m_present;
     if (!isOutside(index(SearchField::firstPrompt)))
         m_firstPrompt.reset();
     if (!isOutside(index(SearchField::lastPrompt)))
         m_lastPrompt.reset();
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!((m_present >> k) & 1u))
+            continue;
+        const FoldedText& f = *fields[k];
+        const std::size_t size = f.bytes.size();
+        for (const std::int32_t s : f.starts) {
+            const auto from = static_cast<std::size_t>(s);
+            const std::uint8_t first = f.bytes[from];
+            if (first < 0x80)
+                m_asciiStarts[first >> 6] |= std::uint64_t{1} << (first & 63u);
+            if (from + 1 < size)
+                m_firstPairs |= std::uint64_t{1} << pairBit(first, f.bytes[from + 1]);
+        }
+    }
+    m_block = pack(fields, static_cast<std::uint8_t>(m_present & ~m_outside & ~m_inFolder));
+    if (m_inFolder)
+        m_folder = folderBlock(fields, m_inFolder);
+}
+
+SearchHaystack::Block SearchHaystack::pack(const std::array<std::optional<FoldedText>, 8>& fields,
+                                           std::uint8_t which)
+{
+    std::size_t byteCount = 0;
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if ((which >> k) & 1u)
+            byteCount += fields[k]->bytes.size();
+    }
     // Offsets of one or two bytes where the texts are short enough, as nearly all are: a start
     // and a field's end never lie past the bytes' end.
     const std::size_t width = byteCount <= std::numeric_limits<std::uint8_t>::max()    ? 1
@@ -175,28 +295,15 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
     words[widthIndex] = static_cast<std::int32_t>(width);
     std::array<std::uint32_t, boundCount> bytesBy{}; // the bytes' bounds
     auto* area = reinterpret_cast<std::uint8_t*>(words + offsetIndex + offsetWords);
-
     std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
         bytesBy[k] = offset;
-        const std::optional<FoldedText>& f = fields[k];
-        if (!kept[k])
+        if (!((which >> k) & 1u))
             continue;
-        m_present |= static_cast<std::uint8_t>(1u << k);
-        const std::size_t size = f->bytes.size();
-        for (const std::int32_t s : f->starts) {
-            const auto from = static_cast<std::size_t>(s);
-            const std::uint8_t first = f->bytes[from];
-            if (first < 0x80)
-                m_asciiStarts[first >> 6] |= std::uint64_t{1} << (first & 63u);
-            if (from + 1 < size)
-                m_firstPairs |= std::uint64_t{1} << pairBit(first, f->bytes[from + 1]);
-        }
-        if (isOutside(k))
-            continue;
-        if (size > 0)
-            std::memcpy(area + offset, f->bytes.data(), size);
-        offset += static_cast<std::uint32_t>(size);
+        const std::vector<std::uint8_t>& bytes = fields[k]->bytes;
+        if (!bytes.empty())
+            std::memcpy(area + offset, bytes.data(), bytes.size());
+        offset += static_cast<std::uint32_t>(bytes.size());
     }
     bytesBy[fieldCount] = offset;
     auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + offsetIndex);
@@ -211,24 +318,67 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
             std::memcpy(offsetArea + 2 * i, &narrow, 2);
         }
     }
-    m_block = std::move(block);
+    return block;
 }
 
-template <typename Offset> SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs() const
+SearchHaystack::Block
+SearchHaystack::folderBlock(const std::array<std::optional<FoldedText>, 8>& fields,
+                            std::uint8_t which)
 {
-    const auto* at = reinterpret_cast<const Offset*>(m_block.get() + offsetIndex);
-    const auto* area = reinterpret_cast<const std::uint8_t*>(m_block.get() + offsetIndex) +
+    // The blocks made so far, by their fields' bytes. Those no entry holds any more are let go
+    // of as the table doubles: a history has a few hundred folders. Never destroyed, as
+    // entries may be made and let go of while the program ends.
+    struct Known {
+        std::mutex lock;
+        std::unordered_map<std::string, Block> blocks;
+        std::size_t pruneAt = 256;
+    };
+    static Known* const known = new Known;
+    std::string key(1, static_cast<char>(which));
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!((which >> k) & 1u))
+            continue;
+        const std::vector<std::uint8_t>& bytes = fields[k]->bytes;
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        key.append(reinterpret_cast<const char*>(&size), sizeof size);
+        key.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const std::lock_guard guard(known->lock);
+    auto [at, made] = known->blocks.try_emplace(std::move(key));
+    if (!made)
+        return at->second;
+    at->second = pack(fields, which);
+    Block out = at->second;
+    if (known->blocks.size() >= known->pruneAt) {
+        std::erase_if(known->blocks, [](const auto& one) { return one.second.alone(); });
+        known->pruneAt = std::max<std::size_t>(256, 2 * known->blocks.size());
+    }
+    return out;
+}
+
+template <typename Offset>
+SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs(const Block& block)
+{
+    const auto* at = reinterpret_cast<const Offset*>(block.get() + offsetIndex);
+    const auto* area = reinterpret_cast<const std::uint8_t*>(block.get() + offsetIndex) +
                        (boundCount * sizeof(Offset) + 3) / 4 * 4;
     return {at, area};
 }
 
-template <typename Use> decltype(auto) SearchHaystack::withOffsets(Use&& use) const
+template <typename Use> decltype(auto) SearchHaystack::withOffsets(const Block& block, Use&& use)
 {
-    if (m_block[widthIndex] == 1)
-        return use(offsetsAs<std::uint8_t>());
-    if (m_block[widthIndex] == 2)
-        return use(offsetsAs<std::uint16_t>());
-    return use(offsetsAs<std::uint32_t>());
+    if (block[widthIndex] == 1)
+        return use(offsetsAs<std::uint8_t>(block));
+    if (block[widthIndex] == 2)
+        return use(offsetsAs<std::uint16_t>(block));
+    return use(offsetsAs<std::uint32_t>(block));
+}
+
+std::pair<const std::uint8_t*, const std::uint8_t*> SearchHaystack::copied(unsigned k) const
+{
+    return withOffsets(((m_inFolder >> k) & 1u) ? m_folder : m_block, [k](const auto o) {
+        return std::pair(o.bytes + o.bytesBy[k], o.bytes + o.bytesBy[k + 1]);
+    });
 }
 
 bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
@@ -241,26 +391,21 @@ void SearchHaystack::appendWordPrefixes(std::vector<std::uint32_t>& out) const
     if (!m_block)
         return;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> seen; // prefix, place
-    const auto add = [&](const std::uint8_t* begin, const std::uint8_t* end, auto fold) {
+    for (unsigned k = 0; k < fieldCount; ++k) {
+        if (!((m_present >> k) & 1u))
+            continue;
+        if (const MaybeText* text = outside(k)) {
+            FoldedLatin1(text->packedBytes()).forEachPrefix([&](std::uint32_t prefix) {
+                seen.emplace_back(prefix, static_cast<std::uint32_t>(seen.size()));
+            });
+            continue;
+        }
+        const auto [begin, end] = copied(k);
         for (const std::uint8_t* at = begin; at < end; ++at) {
             if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
-                seen.emplace_back(prefixAt(at, end, fold), static_cast<std::uint32_t>(seen.size()));
+                seen.emplace_back(prefixAt(at, end), static_cast<std::uint32_t>(seen.size()));
         }
-    };
-    withOffsets([&](const auto o) {
-        for (unsigned k = 0; k < fieldCount; ++k) {
-            if (!((m_present >> k) & 1u))
-                continue;
-            if (const MaybeText* text = outside(k)) {
-                const QLatin1StringView packed = text->packedBytes();
-                const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
-                add(begin, begin + packed.size(), lower);
-                continue;
-            }
-            add(o.bytes + o.bytesBy[k], o.bytes + o.bytesBy[k + 1],
-                [](std::uint8_t byte) { return byte; });
-        }
-    });
+    }
     // Each once, in the order they first occur: a word repeated within an entry (common in
     // prompts) decides nothing its first occurrence does not.
     std::sort(seen.begin(), seen.end());
@@ -278,32 +423,30 @@ bool SearchHaystack::scan(unsigned from, unsigned to, std::span<const std::uint8
     // Each field is searched on its own: the term must fit before the field ends, so a match
     // never runs on into the next field's text. The places that hold the term's first byte
     // are found by memchr; only where the rest follows is the start of a word looked for.
-    return withOffsets([&](const auto o) {
-        const std::size_t n = term.size();
-        const std::uint8_t first = term[0];
-        for (unsigned k = from; k < to; ++k) {
-            if (const MaybeText* text = outside(k)) {
-                if (outsideHasPrefix(text->packedBytes(), term))
-                    return true;
-                continue;
-            }
-            const std::uint8_t* begin = o.bytes + o.bytesBy[k];
-            const std::uint8_t* end = o.bytes + o.bytesBy[k + 1];
-            if (static_cast<std::size_t>(end - begin) < n)
-                continue;
-            const std::uint8_t* last = end - n; // the last place the term fits
-            for (const std::uint8_t* at = begin; at <= last; ++at) {
-                at = static_cast<const std::uint8_t*>(
-                    std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
-                if (!at)
-                    break;
-                if (std::equal(term.begin() + 1, term.end(), at + 1) &&
-                    startsWord(begin, end, at))
-                    return true;
-            }
+    const std::size_t n = term.size();
+    const std::uint8_t first = term[0];
+    for (unsigned k = from; k < to; ++k) {
+        if (!((m_present >> k) & 1u))
+            continue;
+        if (const MaybeText* text = outside(k)) {
+            if (FoldedLatin1(text->packedBytes()).hasPrefix(term))
+                return true;
+            continue;
         }
-        return false;
-    });
+        const auto [begin, end] = copied(k);
+        if (static_cast<std::size_t>(end - begin) < n)
+            continue;
+        const std::uint8_t* last = end - n; // the last place the term fits
+        for (const std::uint8_t* at = begin; at <= last; ++at) {
+            at = static_cast<const std::uint8_t*>(
+                std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
+            if (!at)
+                break;
+            if (std::equal(term.begin() + 1, term.end(), at + 1) && startsWord(begin, end, at))
+                return true;
+        }
+    }
+    return false;
 }
 
 const MaybeText* SearchHaystack::outside(unsigned k) const
@@ -342,26 +485,14 @@ std::optional<FoldedText> SearchHaystack::field(SearchField field) const
         return std::nullopt;
     const unsigned k = index(field);
     FoldedText out;
-    if (const MaybeText* text = outside(k)) {
-        const QLatin1StringView packed = text->packedBytes();
-        const auto* begin = reinterpret_cast<const std::uint8_t*>(packed.data());
-        const std::uint8_t* end = begin + packed.size();
-        for (const std::uint8_t* at = begin; at < end; ++at) {
-            out.bytes.push_back(lower(*at));
-            if (startsWord(begin, end, at))
-                out.starts.push_back(static_cast<std::int32_t>(at - begin));
-        }
-        return out;
+    if (const MaybeText* text = outside(k))
+        return FoldedLatin1(text->packedBytes()).folded();
+    const auto [begin, end] = copied(k);
+    out.bytes.assign(begin, end);
+    for (const std::uint8_t* at = begin; at < end; ++at) {
+        if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
+            out.starts.push_back(static_cast<std::int32_t>(at - begin));
     }
-    withOffsets([&](const auto o) {
-        const std::uint8_t* begin = o.bytes + o.bytesBy[k];
-        const std::uint8_t* end = o.bytes + o.bytesBy[k + 1];
-        out.bytes.assign(begin, end);
-        for (const std::uint8_t* at = begin; at < end; ++at) {
-            if ((*at & 0xC0u) != 0x80 && startsWord(begin, end, at))
-                out.starts.push_back(static_cast<std::int32_t>(at - begin));
-        }
-    });
     return out;
 }
 
@@ -379,13 +510,20 @@ bool SearchHaystack::operator==(const SearchHaystack& other) const
         }
         return true;
     }
-    if (m_firstPrompt != other.m_firstPrompt || m_lastPrompt != other.m_lastPrompt)
+    if (m_inFolder != other.m_inFolder || m_firstPrompt != other.m_firstPrompt ||
+        m_lastPrompt != other.m_lastPrompt)
         return false;
-    if (!m_block || !other.m_block)
-        return m_block == other.m_block;
-    const std::int32_t length = m_block[lengthIndex];
-    return length == other.m_block[lengthIndex] &&
-           std::equal(m_block.get(), m_block.get() + length, other.m_block.get());
+    return sameBytes(m_block, other.m_block) && sameBytes(m_folder, other.m_folder);
+}
+
+bool SearchHaystack::sameBytes(const Block& a, const Block& b)
+{
+    if (a == b)
+        return true;
+    if (!a || !b)
+        return false;
+    const std::int32_t length = a[lengthIndex];
+    return length == b[lengthIndex] && std::equal(a.get(), a.get() + length, b.get());
 }
 
 } // namespace purrlot

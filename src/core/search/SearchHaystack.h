@@ -25,16 +25,19 @@ namespace purrlot {
 // lays them out itself (SearchEntries), and a copy here would cost four bytes a distinct word
 // of every entry, most of the block, once more.
 //
-// A prompt whose text is kept as ASCII bytes anyway (MaybeText::packed) is not copied: its
-// folded text is those bytes in lower case, which a longer term is compared with where they
-// lie. Over a long history the prompts are most of the folded text.
+// A prompt whose text is kept as Latin-1 bytes anyway (MaybeText::packed) is not copied where
+// its folded text is those bytes each folded alone (in ASCII, their lower case; beyond it,
+// mostly without their accents), which a longer term is compared with where they lie. Over a
+// long history the prompts are most of the folded text. The folder's path and name lie in a
+// block of their own, one for all the entries of a folder: a long history has a few hundred
+// folders, and they were the most of what was left.
 class SearchHaystack {
 public:
     SearchHaystack() = default;
     explicit SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields);
     // The same, with the two prompts' texts the fields were folded from: a prompt is read
-    // from its text rather than copied where that text is packed ASCII that folds to itself
-    // in lower case.
+    // from its text rather than copied where that text is packed Latin-1 whose characters,
+    // each folded alone, give its folded text.
     SearchHaystack(const std::array<std::optional<FoldedText>, 8>& fields,
                    const MaybeText& firstPrompt, const MaybeText& lastPrompt);
 
@@ -50,7 +53,8 @@ public:
     // False when the term surely starts no word here; decided without reading the block.
     bool mayStartWith(std::span<const std::uint8_t> term) const;
 
-    // Where the packed block lies, so a caller walking many entries can fetch ahead.
+    // Where the packed block lies, so a caller walking many entries can fetch ahead. The
+    // folder's texts lie in another, shared by the entries of the folder.
     const void* block() const { return m_block.get(); }
 
     // What decides a term of up to four bytes, for a list that lays it out next to other
@@ -96,16 +100,27 @@ private:
         const Offset* bytesBy; // where each field's bytes begin, nine values
         const std::uint8_t* bytes;
     };
-    template <typename Offset> Offsets<Offset> offsetsAs() const;
+    class Block;
+    template <typename Offset> static Offsets<Offset> offsetsAs(const Block& block);
     // `use` called with the block's offsets as they are stored.
-    template <typename Use> decltype(auto) withOffsets(Use&& use) const;
+    template <typename Use> static decltype(auto) withOffsets(const Block& block, Use&& use);
+    // A block of the fields in `which`.
+    static Block pack(const std::array<std::optional<FoldedText>, 8>& fields, std::uint8_t which);
+    // The block of the folder's fields in `which`: the one already made for the same texts
+    // where there is one.
+    static Block folderBlock(const std::array<std::optional<FoldedText>, 8>& fields,
+                             std::uint8_t which);
+    // Where the folded bytes of a present field that is not read from a prompt's own text lie.
+    std::pair<const std::uint8_t*, const std::uint8_t*> copied(unsigned k) const;
+    static bool sameBytes(const Block& a, const Block& b);
 
     // Which ASCII bytes begin words (exact), and which first two bytes (hashed to 64 bits).
     // Small enough to share one cache line with the entry's other hot fields.
     std::array<std::uint64_t, 2> m_asciiStarts{};
     std::uint64_t m_firstPairs = 0;
     std::uint8_t m_present = 0;
-    std::uint8_t m_outside = 0; // the fields read from the prompts' own texts
+    std::uint8_t m_outside = 0;  // the fields read from the prompts' own texts
+    std::uint8_t m_inFolder = 0; // the fields read from the folder's block
     // Shared by every copy of the haystack, with its count of holders in a word before it
     // rather than in a control block of its own and a second pointer to that.
     class Block {
@@ -139,6 +154,8 @@ private:
         }
 
         explicit operator bool() const { return m_words != nullptr; }
+        // Whether this is the block's only holder.
+        bool alone() const { return holders().load(std::memory_order_acquire) == 1; }
         bool operator==(const Block& other) const { return m_words == other.m_words; }
         const std::int32_t& operator[](std::size_t i) const { return m_words[i]; }
         const std::int32_t* get() const { return m_words; }
@@ -161,6 +178,8 @@ private:
     // last their end), padded to a word; then the bytes, four to a word. A term is decided on
     // the bytes, at each place where they hold its first byte and a word starts.
     Block m_block;
+    // The folder's path and name, laid out the same; shared with every entry of the folder.
+    Block m_folder;
     // The first and the last prompt, where they are read from their texts.
     MaybeText m_firstPrompt;
     MaybeText m_lastPrompt;

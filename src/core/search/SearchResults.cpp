@@ -213,17 +213,47 @@ void filterChunk(const Prepared& prepared, List entries, std::size_t first, Filt
     }
 }
 
+// The places in a list's table of the word prefixes that begin with a term's first bytes, one
+// stretch as the table is in byte order: [first, first + count).
+struct CodeRange {
+    std::uint16_t first = 0;
+    std::uint32_t count = 0;
+
+    CodeRange() = default;
+    CodeRange(const std::vector<std::uint32_t>& table, std::span<const std::uint8_t> term)
+    {
+        // The keys that begin with the term's first bytes, read most significant first.
+        const std::size_t head = std::min<std::size_t>(term.size(), 4);
+        std::uint32_t lo = 0;
+        for (std::size_t j = 0; j < head; ++j)
+            lo |= std::uint32_t{term[j]} << (24 - 8 * j);
+        const std::uint32_t hi = head == 4 ? lo : lo | ((std::uint32_t{1} << (32 - 8 * head)) - 1);
+        const auto from = std::lower_bound(table.begin(), table.end(), lo);
+        const auto to = std::upper_bound(from, table.end(), hi);
+        first = static_cast<std::uint16_t>(from - table.begin());
+        count = static_cast<std::uint32_t>(to - from);
+    }
+};
+
 // A laid-out list from some place on: what a search reads of each entry, side by side, and
 // the entries themselves, read only for the ones that match.
 struct LaidList {
     std::span<const SearchEntries::Row> rows;
-    const std::uint32_t* prefixes = nullptr; // the whole list's
+    std::uint32_t end = 0;                   // where the last row's prefixes end
+    const std::uint16_t* codes = nullptr;    // the whole list's, where it has a table
+    const std::uint32_t* prefixes = nullptr; // the whole list's, where it has none
+    // Each term's places in the table, where the list has one.
+    std::shared_ptr<const std::vector<CodeRange>> ranges;
     std::span<const SearchEntries::Shared> shared;
 
     std::size_t size() const { return rows.size(); }
     LaidList subspan(std::size_t from, std::size_t count) const
     {
-        return {rows.subspan(from, count), prefixes, shared.subspan(from, count)};
+        LaidList part = *this;
+        part.rows = rows.subspan(from, count);
+        part.end = from + count < rows.size() ? rows[from + count].prefixesAt : end;
+        part.shared = shared.subspan(from, count);
+        return part;
     }
 };
 
@@ -248,13 +278,40 @@ bool anyPrefix(const std::uint32_t* prefixes, std::uint32_t count, const LaidTer
     return false;
 }
 
+// Whether any of `count` places lies in the range; eight at a time where the processor allows.
+bool anyCode(const std::uint16_t* codes, std::uint32_t count, CodeRange range)
+{
+    if (range.count == 0)
+        return false;
+    // A place lies in the range when its distance past the first, wrapping, is below the count.
+    const auto last = static_cast<std::uint16_t>(range.count - 1);
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(static_cast<short>(range.first));
+    const __m128i most = _mm_set1_epi16(static_cast<short>(last));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= count; i += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes + i));
+        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(eight, first), most);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0)
+            return true;
+    }
+#endif
+    for (; i < count; ++i) {
+        if (static_cast<std::uint16_t>(codes[i] - range.first) <= last)
+            return true;
+    }
+    return false;
+}
+
 // The word-prefix test of every term, as `SearchEntry::matches` makes it, from the row alone
 // for terms of up to four bytes; a longer term whose first four bytes start a word is
 // finished on the entry's own folded texts.
-bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
-                std::span<const LaidTerm> terms, const SearchEntries::Shared& entry)
+bool matchesRow(const LaidList& list, std::size_t i, std::span<const LaidTerm> terms)
 {
-    for (const LaidTerm& term : terms) {
+    const SearchEntries::Row& row = list.rows[i];
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        const LaidTerm& term = terms[t];
         if (term.bytes.empty()) {
             if (row.summary.present == 0)
                 return false;
@@ -264,9 +321,12 @@ bool matchesRow(const SearchEntries::Row& row, const std::uint32_t* prefixes,
             return false;
         if (term.oneAscii)
             continue;
-        if (!anyPrefix(prefixes + row.prefixesAt, row.prefixCount, term))
+        const std::uint32_t end = i + 1 < list.size() ? list.rows[i + 1].prefixesAt : list.end;
+        const std::uint32_t count = end - row.prefixesAt;
+        if (list.codes ? !anyCode(list.codes + row.prefixesAt, count, (*list.ranges)[t])
+                       : !anyPrefix(list.prefixes + row.prefixesAt, count, term))
             return false;
-        if (term.bytes.size() > 4 && !entry->haystack.anyHasPrefix(term.bytes))
+        if (term.bytes.size() > 4 && !list.shared[i]->haystack.anyHasPrefix(term.bytes))
             return false;
     }
     return true;
@@ -279,7 +339,7 @@ void filterChunk(const Prepared& prepared, LaidList list, std::size_t first, Fil
         const SearchEntries::Row& row = list.rows[i];
         if (!prepared.admission.admits(row.source, row.lastActive))
             continue;
-        if (!matchesRow(row, list.prefixes, prepared.terms, list.shared[i]))
+        if (!matchesRow(list, i, prepared.terms))
             continue;
         if (row.isHidden && !includeHidden) {
             ++out.hiddenMatches;
@@ -650,9 +710,22 @@ std::optional<SearchResults> SearchResults::run(const SearchQuery& query,
                                                 const QTimeZone& zone, int cap,
                                                 std::stop_token stop)
 {
-    if (const SearchEntries::Layout* layout = entries.layout())
-        return runOver(query, LaidList{layout->rows, layout->prefixes.data(), entries.shared()},
-                       entries, now, zone, cap, std::move(stop));
+    if (const SearchEntries::Layout* layout = entries.layout()) {
+        LaidList list{.rows = layout->rows,
+                      .end = static_cast<std::uint32_t>(layout->table ? layout->codes.size()
+                                                                      : layout->prefixes.size()),
+                      .shared = entries.shared()};
+        if (layout->table) {
+            auto ranges = std::make_shared<std::vector<CodeRange>>();
+            for (const std::vector<std::uint8_t>& term : query.termBytes)
+                ranges->emplace_back(*layout->table, term);
+            list.codes = layout->codes.data();
+            list.ranges = std::move(ranges);
+        } else {
+            list.prefixes = layout->prefixes.data();
+        }
+        return runOver(query, std::move(list), entries, now, zone, cap, std::move(stop));
+    }
     return runOver(query, entries.shared(), entries, now, zone, cap, std::move(stop));
 }
 

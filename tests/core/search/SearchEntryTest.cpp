@@ -241,19 +241,24 @@ TEST(SearchEntry, PackedFieldsMatchLikeEachFoldedText)
 
 TEST(SearchEntry, PromptsReadFromTheirPackedTextsMatchAndShowAsCopiedOnes)
 {
-    // Prompts kept packed as the catalogue keeps them: in ASCII of both cases (read where they
-    // lie), and beyond ASCII or with characters that fold to more (copied folded, as before).
+    // Prompts kept packed as the catalogue keeps them: in ASCII of both cases and in Latin-1,
+    // with characters that lose their accents or fold to more (read where they lie), and
+    // beyond Latin-1 (copied folded).
     const char* prompts[] = {
         "Fix the Parser NOW, then RUN tests_x-y 42 times",
         "please look at THE build: it fails (twice)",
         "Naïve CAFÉ and Grüße: STRASSE",
         "“Quoted” Words — and ＦＵＬＬ width",
         "x",
+        "µ-Øre þorn ÿes ß×2 ÷ ª º ¹²³ ¼ «Ça» ¿Qué? ¡Olé! soft\u00ADhyphen",
     };
     const char* terms[] = {"fix",  "parser", "now",   "run",    "tests",  "tests_x", "x",
                            "y",    "42",     "times", "please", "build",  "fails",   "twice",
                            "the",  "th",     "ail",   "naive",  "cafe",   "grusse",  "strasse",
-                           "quot", "words",  "full",  "width",  "parsers", "un",     "2"};
+                           "quot", "words",  "full",  "width",  "parsers", "un",     "2",
+                           "μ",    "ø",      "øre",   "re",     "þorn",   "yes",     "ss",
+                           "s",    "ss2",    "1",     "¹",      "¼",      "ça",      "ca",
+                           "que",  "ole",    "soft",  "hyphen", "a",      "o"};
     int matched = 0;
     for (const char* prompt : prompts) {
         const QString text = QString::fromUtf8(prompt);
@@ -275,13 +280,14 @@ TEST(SearchEntry, PromptsReadFromTheirPackedTextsMatchAndShowAsCopiedOnes)
         EXPECT_EQ(read.lastPrompt, text) << prompt;
         for (SearchField field : {SearchField::firstPrompt, SearchField::lastPrompt})
             EXPECT_EQ(read.haystack.field(field), copied.haystack.field(field)) << prompt;
-        // The block's first word is its length: a prompt in ASCII is not copied into it.
+        // The block's first word is its length: a prompt kept packed, in Latin-1, is not
+        // copied into it.
         const auto length = [](const SearchEntry& e) {
             return static_cast<const std::int32_t*>(e.haystack.block())[0];
         };
-        const bool ascii = std::all_of(text.cbegin(), text.cend(),
-                                       [](QChar c) { return c.unicode() < 0x80; });
-        if (ascii)
+        const bool latin1 = std::all_of(text.cbegin(), text.cend(),
+                                        [](QChar c) { return c.unicode() < 0x100; });
+        if (latin1)
             EXPECT_LT(length(read), length(copied)) << prompt;
         else
             EXPECT_EQ(length(read), length(copied)) << prompt;

@@ -371,10 +371,10 @@ TEST(SearchResults, ALaidOutListGivesWhatThePlainListGives)
     // a word but whose rest does not follow, one that would run on into the next field, and
     // the filters and the hidden switch.
     const double t = 1'800'000'000;
-    const QString titles[] = {
-        QStringLiteral("parser pars"), QStringLiteral("Straße café"), QStringLiteral("東京 データ"),
-        QStringLiteral("сервер ошибка"), QStringLiteral("--verbose fix"), QStringLiteral("😀deploy"),
-        QStringLiteral("auth fixer"), QString()};
+    const QString titles[] = {QStringLiteral("parser pars"),   QStringLiteral("Straße café"),
+                              QStringLiteral("東京 データ"),   QStringLiteral("сервер ошибка"),
+                              QStringLiteral("--verbose fix"), QStringLiteral("😀deploy"),
+                              QStringLiteral("auth fixer"),    QString()};
     std::vector<SearchEntry> entries;
     for (int i = 0; i < 60000; ++i) {
         Session s;
@@ -478,11 +478,10 @@ TEST(SearchResults, AListLaidOutAfterAnotherGivesWhatOneLaidOutAloneGives)
     const SearchEntries alone(after, SearchEntries::LaidOut::yes);
     ASSERT_NE(next.layout(), nullptr);
     ASSERT_NE(alone.layout(), nullptr);
-    EXPECT_EQ(next.layout()->prefixes, alone.layout()->prefixes);
     ASSERT_EQ(next.layout()->rows.size(), alone.layout()->rows.size());
     for (std::size_t i = 0; i < alone.layout()->rows.size(); ++i) {
         EXPECT_EQ(next.layout()->rows[i].prefixesAt, alone.layout()->rows[i].prefixesAt) << i;
-        EXPECT_EQ(next.layout()->rows[i].prefixCount, alone.layout()->rows[i].prefixCount) << i;
+        EXPECT_EQ(next.layout()->prefixesOf(i), alone.layout()->prefixesOf(i)) << i;
     }
     std::vector<SearchEntry> plain;
     for (const SearchEntries::Shared& e : after)
@@ -494,5 +493,129 @@ TEST(SearchResults, AListLaidOutAfterAnotherGivesWhatOneLaidOutAloneGives)
         const SearchQuery q = query(QString::fromUtf8(text));
         EXPECT_EQ(SearchResults::run(q, next, now, berlin),
                   SearchResults::run(q, plain, now, berlin));
+    }
+
+    // The only new entry starts no word.
+    Session s;
+    s.providerID = QStringLiteral("claude-code");
+    s.id = QStringLiteral("wordless");
+    std::vector<SearchEntries::Shared> more = after;
+    more.insert(more.begin() + 3, std::make_shared<const SearchEntry>(SearchEntry::make({
+                                      .lastActive = Date::fromUnix(t),
+                                      .session = s,
+                                      .realTitle = QStringLiteral("😀 —"),
+                                  })));
+    const SearchEntries last(more, SearchEntries::LaidOut::yes, &next);
+    ASSERT_NE(last.layout(), nullptr);
+    plain.insert(plain.begin() + 3, *more[3]);
+    for (const char* text : {"fix", "omeg", "dep pan", ""}) {
+        SCOPED_TRACE(text);
+        const SearchQuery q = query(QString::fromUtf8(text));
+        EXPECT_EQ(SearchResults::run(q, last, now, berlin),
+                  SearchResults::run(q, plain, now, berlin));
+    }
+}
+
+TEST(SearchResults, ListsOfMoreDistinctWordStartsThanSixteenBitsTellApartGiveWhatPlainListsGive)
+{
+    // Each entry's prompt starts words no other entry's does, so the lists' tables of distinct
+    // word prefixes grow past what sixteen-bit places tell apart: one list laid out after
+    // another lets go of the places only entries dropped used, and holds the prefixes
+    // themselves once even that is not enough, as does the list after it.
+    const double t = 1'800'000'000;
+    const auto wordOf = [](int n) {
+        QString word;
+        for (int j = 0; j < 4; ++j, n /= 26)
+            word.prepend(QChar(u'a' + n % 26));
+        return word;
+    };
+    const auto make = [&](int i) {
+        QStringList words;
+        for (int k = 0; k < 40; ++k) {
+            const int n = i * 40 + k;
+            words << wordOf(n) + (n % 2 == 0 ? QStringLiteral("q") : QString());
+        }
+        Session s;
+        s.providerID = QStringLiteral("claude-code");
+        s.id = QStringLiteral("s%1").arg(i);
+        return std::make_shared<const SearchEntry>(SearchEntry::make({
+            .lastActive = Date::fromUnix(t - i * 60),
+            .session = s,
+            .realTitle = QStringLiteral("Task %1").arg(i),
+            .firstPrompt = MaybeText::packed(words.join(u' ')),
+        }));
+    };
+    std::vector<SearchEntries::Shared> made;
+    for (int i = 0; i < 2300; ++i)
+        made.push_back(make(i));
+    const auto stretch = [&](int from, int to) {
+        return std::vector<SearchEntries::Shared>(made.begin() + from, made.begin() + to);
+    };
+    // About 61,500 distinct prefixes; then 41,000 of them kept and 16,400 new; then 16,400
+    // more; then fewer again.
+    const SearchEntries a(stretch(0, 1500), SearchEntries::LaidOut::yes);
+    const SearchEntries b(stretch(500, 1900), SearchEntries::LaidOut::yes, &a);
+    const SearchEntries c(stretch(500, 2300), SearchEntries::LaidOut::yes, &b);
+    const SearchEntries d(stretch(900, 2300), SearchEntries::LaidOut::yes, &c);
+    const SearchEntries* chained[] = {&a, &b, &c, &d};
+    for (const SearchEntries* list : chained)
+        ASSERT_NE(list->layout(), nullptr);
+    EXPECT_NE(a.layout()->table, nullptr);
+    EXPECT_NE(b.layout()->table, nullptr);
+    EXPECT_LE(b.layout()->table->size(), SearchEntries::mostCoded);
+    EXPECT_EQ(c.layout()->table, nullptr);
+    EXPECT_EQ(d.layout()->table, nullptr);
+
+    const Date now = Date::fromUnix(t);
+    for (const SearchEntries* list : chained) {
+        const std::vector<SearchEntries::Shared> entries(list->shared().begin(),
+                                                         list->shared().end());
+        const SearchEntries alone(entries, SearchEntries::LaidOut::yes);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            ASSERT_EQ(list->layout()->prefixesOf(i), alone.layout()->prefixesOf(i)) << i;
+        std::vector<SearchEntry> plain;
+        for (const SearchEntries::Shared& e : entries)
+            plain.push_back(*e);
+        for (const QString& text :
+             {QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("dx"),
+              QStringLiteral("dxa"), wordOf(36000), wordOf(36000) + QStringLiteral("q"),
+              wordOf(36001) + QStringLiteral("q"), wordOf(70000), wordOf(83999),
+              QStringLiteral("task ") + wordOf(61001), QStringLiteral("zzzz")}) {
+            SCOPED_TRACE(text.toStdString());
+            const SearchQuery q = query(text);
+            EXPECT_EQ(SearchResults::run(q, *list, now, berlin, 50),
+                      SearchResults::run(q, plain, now, berlin, 50));
+        }
+    }
+}
+
+TEST(SearchResults, EachRowOfALaidOutListIsTestedOnItsOwnWordPrefixesAlone)
+{
+    // Words alike in their first two bytes, so that only the prefixes tell the rows apart, over
+    // a list long enough to be walked in several stretches: a row at the end of one is tested
+    // on its own prefixes, not on those of the rows after it.
+    const double t = 1'800'000'000;
+    std::vector<SearchEntries::Shared> shared;
+    std::vector<SearchEntry> plain;
+    for (int i = 0; i < 9000; ++i) {
+        Session s;
+        s.providerID = QStringLiteral("claude-code");
+        s.id = QStringLiteral("s%1").arg(i);
+        plain.push_back(SearchEntry::make({
+            .lastActive = Date::fromUnix(t - i * 60),
+            .session = s,
+            .realTitle = QStringLiteral("wa%1").arg(i % 10),
+        }));
+        shared.push_back(std::make_shared<const SearchEntry>(plain.back()));
+    }
+    const SearchEntries list(std::move(shared), SearchEntries::LaidOut::yes);
+    ASSERT_NE(list.layout(), nullptr);
+    const Date now = Date::fromUnix(t);
+    for (const char* text : {"wa0", "wa5", "wa9", "wa"}) {
+        SCOPED_TRACE(text);
+        const SearchQuery q = query(QString::fromUtf8(text));
+        const SearchResults laid = SearchResults::run(q, list, now, berlin, 20000);
+        EXPECT_EQ(laid, SearchResults::run(q, plain, now, berlin, 20000));
+        EXPECT_EQ(laid.total, std::string_view(text).size() == 2 ? 9000 : 900);
     }
 }
