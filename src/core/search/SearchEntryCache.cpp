@@ -21,37 +21,22 @@ SearchEntryCache::Slot SearchEntryCache::Table::find(QStringView id) const
 {
     if (m_size == 0)
         return noSlot;
-    const std::size_t hash = hashOf(id);
-    const std::uint8_t tag = tagOf(hash);
-    const std::size_t mask = m_capacity - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        if (m_tags[i] == empty)
-            return noSlot;
-        if (m_tags[i] == tag && idOf(*m_slots[i]) == id)
-            return static_cast<Slot>(i);
-    }
+    const std::optional<std::size_t> slot =
+        m_tags.find(id, [&](std::size_t i) { return idOf(*m_slots[i]) == id; });
+    return slot ? static_cast<Slot>(*slot) : noSlot;
 }
 
 SearchEntryCache::Slot SearchEntryCache::Table::insert(QStringView id, std::shared_ptr<Kept> kept,
                                                        std::vector<Slot>& moved,
                                                        std::vector<Slot>& movedToo)
 {
-    if (!fits(m_size + m_gone + 1, m_capacity)) {
+    if (!m_tags.holds(m_size + 1)) {
         // Laid out again: in a table twice the size when the records alone would soon fill
         // this one again, else in one of the same size, rid of the marks of those taken out.
-        std::size_t capacity = std::max<std::size_t>(m_capacity, 16);
-        while (!fits(m_size + 1 + (m_size + 1) / 4, capacity))
-            capacity *= 2;
-        relayOut(capacity, moved, movedToo);
+        const std::size_t count = m_size + 1;
+        relayOut(m_tags.capacityFor(count + count / 4), moved, movedToo);
     }
-    const std::size_t hash = hashOf(id);
-    const std::size_t mask = m_capacity - 1;
-    std::size_t i = hash & mask;
-    while (m_tags[i] >= fullTag)
-        i = (i + 1) & mask;
-    if (m_tags[i] == gone)
-        --m_gone;
-    m_tags[i] = tagOf(hash);
+    const std::size_t i = m_tags.claim(IdTags::hashOf(id));
     m_slots[i] = std::move(kept);
     ++m_size;
     return static_cast<Slot>(i);
@@ -60,12 +45,8 @@ SearchEntryCache::Slot SearchEntryCache::Table::insert(QStringView id, std::shar
 void SearchEntryCache::Table::reserve(std::size_t count, std::vector<Slot>& moved,
                                       std::vector<Slot>& movedToo)
 {
-    if (fits(count + m_gone, m_capacity))
-        return;
-    std::size_t capacity = std::max<std::size_t>(m_capacity, 16);
-    while (!fits(count, capacity))
-        capacity *= 2;
-    relayOut(capacity, moved, movedToo);
+    if (!m_tags.holds(count))
+        relayOut(m_tags.capacityFor(count), moved, movedToo);
 }
 
 void SearchEntryCache::Table::relayOut(std::size_t capacity, std::vector<Slot>& moved,
@@ -83,19 +64,13 @@ void SearchEntryCache::Table::rehash(std::size_t capacity, std::vector<Slot>* ma
 {
     Table out;
     out.m_slots = std::make_unique<std::shared_ptr<Kept>[]>(capacity);
-    out.m_tags = std::make_unique<std::uint8_t[]>(capacity);
-    out.m_capacity = capacity;
+    out.m_tags.reset(capacity);
     if (map)
-        map->assign(m_capacity, noSlot);
-    const std::size_t mask = capacity - 1;
-    for (std::size_t from = 0; from < m_capacity; ++from) {
-        if (m_tags[from] < fullTag)
+        map->assign(m_tags.capacity(), noSlot);
+    for (std::size_t from = 0; from < m_tags.capacity(); ++from) {
+        if (!m_tags.isFull(from))
             continue;
-        const std::size_t hash = hashOf(idOf(*m_slots[from]));
-        std::size_t i = hash & mask;
-        while (out.m_tags[i] != empty)
-            i = (i + 1) & mask;
-        out.m_tags[i] = tagOf(hash);
+        const std::size_t i = out.m_tags.claim(IdTags::hashOf(idOf(*m_slots[from])));
         out.m_slots[i] = std::move(m_slots[from]);
         if (map)
             (*map)[from] = static_cast<Slot>(i);

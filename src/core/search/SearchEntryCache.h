@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/marks/Nicknames.h"
+#include "core/search/IdTags.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchMark.h"
 #include "core/search/SearchTiles.h"
@@ -274,38 +275,25 @@ private:
         // Takes out every record the predicate picks.
         template <typename Pick> void removeIf(Pick&& pick)
         {
-            for (std::size_t i = 0; i < m_capacity; ++i) {
-                if (m_tags[i] >= fullTag && pick(*m_slots[i])) {
+            for (std::size_t i = 0; i < m_tags.capacity(); ++i) {
+                if (m_tags.isFull(i) && pick(*m_slots[i])) {
                     m_slots[i].reset();
-                    m_tags[i] = gone;
+                    m_tags.takeOut(i);
                     --m_size;
-                    ++m_gone;
                 }
             }
         }
         void clear() { *this = Table(); }
 
     private:
-        static constexpr std::uint8_t empty = 0;
-        static constexpr std::uint8_t gone = 1;
-        static constexpr std::uint8_t fullTag = 0x80;
-        static std::size_t hashOf(QStringView id) { return qHash(id, std::size_t{0x9e3779b9}); }
-        static std::uint8_t tagOf(std::size_t hash)
-        {
-            return static_cast<std::uint8_t>(fullTag | (hash >> (sizeof(std::size_t) * 8 - 7)));
-        }
-        // Full up to four fifths, counting the marks of records taken out.
-        static bool fits(std::size_t used, std::size_t capacity) { return used * 5 <= capacity * 4; }
         // Lays every record out again in a table of this many slots; `map` is given each old
         // slot's new one.
         void rehash(std::size_t capacity, std::vector<Slot>* map);
         void relayOut(std::size_t capacity, std::vector<Slot>& moved, std::vector<Slot>& movedToo);
 
         std::unique_ptr<std::shared_ptr<Kept>[]> m_slots;
-        std::unique_ptr<std::uint8_t[]> m_tags;
-        std::size_t m_capacity = 0; // a power of two, or none
+        IdTags m_tags;
         std::size_t m_size = 0;
-        std::size_t m_gone = 0;
     };
 
     // Where the record kept under the id lies, if anything: first where the round before

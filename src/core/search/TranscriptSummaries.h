@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/search/IdTags.h"
 #include "core/session/HistoricSession.h"
 
-#include <QHashFunctions>
 #include <QString>
 #include <QStringView>
 #include <cstddef>
@@ -49,23 +49,13 @@ public:
     {
         const std::size_t erased = std::erase_if(m_items, pick);
         if (erased > 0)
-            relayOut(m_capacity);
+            relayOut(m_tags.capacity());
         return erased;
     }
     void reserve(std::size_t count);
     void clear() { *this = TranscriptSummaries(); }
 
 private:
-    static constexpr std::uint8_t empty = 0;
-    static constexpr std::uint8_t gone = 1;
-    static constexpr std::uint8_t fullTag = 0x80;
-    static std::size_t hashOf(QStringView id) { return qHash(id, std::size_t{0x9e3779b9}); }
-    static std::uint8_t tagOf(std::size_t hash)
-    {
-        return static_cast<std::uint8_t>(fullTag | (hash >> (sizeof(std::size_t) * 8 - 7)));
-    }
-    // Full up to four fifths, counting the marks of those taken out.
-    static bool fits(std::size_t used, std::size_t capacity) { return used * 5 <= capacity * 4; }
     // The slot holding this place, found by the id of the summary there.
     std::size_t slotOf(Place at) const;
     void put(Place at);
@@ -74,9 +64,7 @@ private:
 
     std::vector<Transcript> m_items;
     std::unique_ptr<Place[]> m_slots;
-    std::unique_ptr<std::uint8_t[]> m_tags;
-    std::size_t m_capacity = 0; // a power of two, or none
-    std::size_t m_gone = 0;
+    IdTags m_tags;
 };
 
 } // namespace purrlot
