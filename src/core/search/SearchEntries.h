@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/MappedAllocator.h"
 #include "core/search/SearchEntry.h"
 
 #include <cstddef>
@@ -91,13 +92,16 @@ public:
     // the prefixes a term begins then lie at one stretch of places. A list whose table would
     // outgrow sixteen-bit places holds the prefixes themselves instead.
     struct Layout {
-        std::vector<Row> rows;
+        // Made anew on each publication: their blocks are mappings of their own.
+        std::vector<Row, MappedAllocator<Row>> rows;
         // The distinct prefixes, each as its four bytes read most significant first, so that
         // numeric order is byte order; shared with the lists before and after that hold the
         // same ones. None when the list holds its prefixes themselves.
         std::shared_ptr<const std::vector<std::uint32_t>> table;
-        std::vector<std::uint16_t> codes;    // places in `table`, when there is one
-        std::vector<std::uint32_t> prefixes; // the prefixes themselves, when there is none
+        // Places in `table`, when there is one.
+        std::vector<std::uint16_t, MappedAllocator<std::uint16_t>> codes;
+        // The prefixes themselves, when there is none.
+        std::vector<std::uint32_t, MappedAllocator<std::uint32_t>> prefixes;
 
         // How many word prefixes the row has.
         std::uint32_t prefixCount(std::size_t row) const
