@@ -210,7 +210,7 @@ std::optional<std::vector<ClaudeCodeHistory::File>> ClaudeCodeHistory::listing()
         // long history's first read has long let out of the cache. Its size once grown is the
         // same.
         std::lock_guard<std::mutex> guard(m_lock);
-        m_known.reserve(qsizetype(files.size()));
+        m_known.reserve(files.size());
     }
     sortNewestFirst(files);
     return files;
@@ -520,7 +520,7 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
     std::shared_ptr<const ForeignFile::Folder> projects;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        cached = m_known.value(path);
+        cached = m_known.find(path, file.sessionID);
         projects = m_projectsFolder;
     }
 
@@ -638,12 +638,56 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
     if (stale || !(made == cached->summary)) {
         auto kept = std::make_shared<Kept>(current, std::move(made));
         std::lock_guard<std::mutex> guard(m_lock);
-        m_known.insert(path, kept);
+        m_known.put(kept);
         cached = std::move(kept);
     }
     if (!cached->shown())
         return nullptr;
     return std::shared_ptr<const HistoricSession>(cached, &cached->summary);
+}
+
+std::optional<std::size_t> ClaudeCodeHistory::KeptTable::slotOf(const MaybePath& path,
+                                                                QStringView id) const
+{
+    return m_tags.find(id, [&](std::size_t i) { return pathOf(*m_items[m_slots[i]]) == path; });
+}
+
+ClaudeCodeHistory::KeptTable::Shared ClaudeCodeHistory::KeptTable::find(const MaybePath& path,
+                                                                        QStringView id) const
+{
+    const std::optional<std::size_t> slot = slotOf(path, id);
+    return slot ? m_items[m_slots[*slot]] : nullptr;
+}
+
+void ClaudeCodeHistory::KeptTable::put(Shared kept)
+{
+    if (const std::optional<std::size_t> slot = slotOf(pathOf(*kept), kept->summary.session.id)) {
+        m_items[m_slots[*slot]] = std::move(kept);
+        return;
+    }
+    if (!m_tags.holds(m_items.size() + 1)) {
+        // Laid out again: in a table twice the size when the records alone would soon fill
+        // this one again, else in one of the same size, rid of the marks of those taken out.
+        const std::size_t count = m_items.size() + 1;
+        relayOut(m_tags.capacityFor(count + count / 4));
+    }
+    m_slots[m_tags.claim(hashOf(*kept))] = Place(m_items.size());
+    m_items.push_back(std::move(kept));
+}
+
+void ClaudeCodeHistory::KeptTable::reserve(std::size_t count)
+{
+    m_items.reserve(count);
+    if (!m_tags.holds(count))
+        relayOut(m_tags.capacityFor(count));
+}
+
+void ClaudeCodeHistory::KeptTable::relayOut(std::size_t capacity)
+{
+    m_slots = std::make_unique<Place[]>(capacity);
+    m_tags.reset(capacity);
+    for (Place at = 0; at < m_items.size(); ++at)
+        m_slots[m_tags.claim(hashOf(*m_items[at]))] = at;
 }
 
 MaybePath ClaudeCodeHistory::pathOf(const File& file) const
@@ -790,12 +834,7 @@ void ClaudeCodeHistory::forget(const std::vector<File>& except)
         keep.insert(pathOf(file));
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        for (auto it = m_known.begin(); it != m_known.end();) {
-            if (keep.contains(it.key()))
-                ++it;
-            else
-                it = m_known.erase(it);
-        }
+        m_known.keepOnly([&](const Kept& kept) { return keep.contains(kept.summary.transcript); });
         // What the kept summaries share stays with them; the table starts afresh.
         m_interned.clear();
         m_internedLists.clear();

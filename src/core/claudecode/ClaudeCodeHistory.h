@@ -2,6 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
+#include "core/base/IdTags.h"
 #include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
 #include "core/claudecode/TranscriptHeadTail.h"
@@ -12,6 +13,8 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -210,6 +213,44 @@ private:
         bool shown() const { return (headHasConversation || tailHasConversation) && !ownRun; }
     };
 
+    // What is kept of each transcript, side by side, found by its path through a table of
+    // their places, with a byte of each id's hash laid out apart (IdTags): over a long history
+    // a set of nodes, each a block of its own holding a second copy of its path, with a bucket
+    // or two besides, cost twice the room. A record's place changes only where one is taken out.
+    class KeptTable {
+    public:
+        using Shared = std::shared_ptr<const Kept>;
+
+        // The record kept of the transcript at `path`, whose session id is `id`; null when
+        // none is.
+        Shared find(const MaybePath& path, QStringView id) const;
+        // Holds the record for its transcript, in place of the one held of it before.
+        void put(Shared kept);
+        void reserve(std::size_t count);
+        void clear() { *this = KeptTable(); }
+        // Takes out the records `keep` does not pick; the rest keep their order but not
+        // their places.
+        template <typename Keep> void keepOnly(Keep&& keep)
+        {
+            if (std::erase_if(m_items, [&](const Shared& kept) { return !keep(*kept); }) > 0)
+                relayOut(m_tags.capacity());
+        }
+
+    private:
+        using Place = std::uint32_t;
+        static const MaybePath& pathOf(const Kept& kept) { return kept.summary.transcript; }
+        static std::size_t hashOf(const Kept& kept)
+        {
+            return IdTags::hashOf(kept.summary.session.id);
+        }
+        std::optional<std::size_t> slotOf(const MaybePath& path, QStringView id) const;
+        void relayOut(std::size_t capacity);
+
+        std::vector<Shared> m_items;
+        std::unique_ptr<Place[]> m_slots;
+        IdTags m_tags;
+    };
+
     // The transcript, opened through the projects folder held since the last listing when
     // it lies there. `wholeEnd`: the caller will look at the whole kept end, which is then
     // read as the file is opened.
@@ -261,8 +302,8 @@ private:
     const std::shared_ptr<TranscriptTitles> m_titles;
     mutable std::mutex m_lock;
     // Shared and never changed once stored, so an unchanged transcript costs no copy.
-    // By path; a listing makes room in it for the summaries of the files it found.
-    mutable QHash<MaybePath, std::shared_ptr<const Kept>> m_known;
+    // A listing makes room in it for the summaries of the files it found.
+    mutable KeptTable m_known;
     QSet<QString> m_interned;
     QSet<QStringList> m_internedLists;
     Stats m_counters;

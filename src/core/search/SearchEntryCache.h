@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/IdTags.h"
 #include "core/marks/Nicknames.h"
-#include "core/search/IdTags.h"
 #include "core/search/SearchEntry.h"
 #include "core/search/SearchMark.h"
 #include "core/search/SearchTiles.h"

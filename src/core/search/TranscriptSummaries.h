@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/search/IdTags.h"
+#include "core/base/IdTags.h"
 #include "core/session/HistoricSession.h"
 
 #include <QString>

@@ -609,6 +609,94 @@ TEST(ClaudeCodeHistory, AVanishedFileKeepsItsSummaryAndForgetDropsThem)
     EXPECT_EQ(catalogue.history.stats().headReads, reads + 1);
 }
 
+// Many transcripts, some of one session id in two project folders: each keeps its own record,
+// found again by its path while its file is unchanged, through the table's growth and after
+// others are forgotten or replaced.
+TEST(ClaudeCodeHistory, EachTranscriptKeepsItsOwnRecordByPath)
+{
+    TempHome home;
+    const auto idOf = [](int i) {
+        return QStringLiteral("0a1b2c3d-0000-4000-8000-%1").arg(i, 12, 10, QChar(u'0'));
+    };
+    const auto promptOf = [](const QString& slug, int i) {
+        return QStringLiteral("Prompt %1 in %2").arg(i).arg(slug);
+    };
+    const auto write = [&](const QString& slug, int i, const QString& prompt) {
+        return home.write(QStringLiteral(".claude/projects/%1/%2.jsonl").arg(slug, idOf(i)),
+                          conversation(prompt.toUtf8().constData()));
+    };
+    for (int i = 0; i < 60; ++i) {
+        const QString slug = QStringLiteral("-p%1").arg(i % 3);
+        write(slug, i, promptOf(slug, i));
+        if (i < 12)
+            write(QStringLiteral("-q"), i, promptOf(QStringLiteral("-q"), i));
+    }
+    Catalogue catalogue(home);
+    const auto shared = [&](const ClaudeCodeHistory::File& file) {
+        return catalogue.history.sharedSession(file, catalogue.hostID, catalogue.appID,
+                                               catalogue.threadID,
+                                               [](const QString&) { return false; });
+    };
+    const std::vector<ClaudeCodeHistory::File> files = catalogue.history.files();
+    ASSERT_EQ(files.size(), 72u);
+    std::vector<std::shared_ptr<const HistoricSession>> first;
+    for (const ClaudeCodeHistory::File& file : files) {
+        first.push_back(shared(file));
+        ASSERT_TRUE(first.back()) << file.url.toStdString();
+        const int i = file.sessionID.right(12).toInt();
+        EXPECT_EQ(first.back()->firstPrompt, promptOf(file.slug, i)) << file.url.toStdString();
+        EXPECT_EQ(first.back()->transcript, file.url);
+    }
+    const auto reads = [&] { return catalogue.history.stats().headReads; };
+    const qint64 cold = reads();
+    EXPECT_EQ(cold, 72);
+    for (std::size_t k = 0; k < files.size(); ++k)
+        EXPECT_EQ(shared(files[k]), first[k]) << files[k].url.toStdString();
+    EXPECT_EQ(reads(), cold);
+
+    // Every other one forgotten: the rest stand, the forgotten are read again as they were.
+    std::vector<ClaudeCodeHistory::File> kept;
+    for (std::size_t k = 0; k < files.size(); k += 2)
+        kept.push_back(files[k]);
+    catalogue.history.forget(kept);
+    for (std::size_t k = 0; k < files.size(); k += 2)
+        EXPECT_EQ(shared(files[k]), first[k]) << files[k].url.toStdString();
+    EXPECT_EQ(reads(), cold);
+    for (std::size_t k = 1; k < files.size(); k += 2) {
+        const std::shared_ptr<const HistoricSession> again = shared(files[k]);
+        ASSERT_TRUE(again);
+        EXPECT_NE(again, first[k]);
+        EXPECT_EQ(*again, *first[k]) << files[k].url.toStdString();
+        first[k] = again;
+    }
+    EXPECT_EQ(reads(), cold + 36);
+
+    // One of the session ids held twice, rewritten shorter in one of its folders (a longer one
+    // would be read as grown): that record alone
+    // is made again.
+    const auto inQ = std::find_if(files.begin(), files.end(), [](const auto& file) {
+        return file.slug == u"-q" && file.sessionID.endsWith(u"000000000005");
+    });
+    ASSERT_NE(inQ, files.end());
+    write(QStringLiteral("-q"), 5, QStringLiteral("Rewritten"));
+    const std::vector<ClaudeCodeHistory::File> now = catalogue.history.files();
+    ASSERT_EQ(now.size(), files.size());
+    for (const ClaudeCodeHistory::File& file : now) {
+        const auto was = std::find_if(files.begin(), files.end(),
+                                      [&](const auto& other) { return other.url == file.url; });
+        ASSERT_NE(was, files.end());
+        const std::shared_ptr<const HistoricSession> record = shared(file);
+        ASSERT_TRUE(record);
+        if (file.url == inQ->url) {
+            EXPECT_EQ(record->firstPrompt, QStringLiteral("Rewritten"));
+            EXPECT_EQ(shared(file), record);
+        } else {
+            EXPECT_EQ(record, first[std::size_t(was - files.begin())]) << file.url.toStdString();
+        }
+    }
+    EXPECT_EQ(reads(), cold + 37);
+}
+
 TEST(ClaudeCodeHistory, IsFolder)
 {
     TempHome home;
