@@ -16,11 +16,12 @@ namespace purrlot {
 namespace {
 
 constexpr unsigned fieldCount = 8;
-constexpr std::size_t lengthIndex = 0;
-constexpr std::size_t byteCountIndex = 1;
-constexpr std::size_t widthIndex = 2; // the bytes of each offset: 1, 2 or 4
-constexpr std::size_t offsetIndex = 3;
-constexpr std::size_t boundCount = fieldCount + 1;
+
+// The words a block's offsets take, each `width` bytes wide.
+constexpr std::size_t offsetWords(std::size_t width)
+{
+    return (fieldCount * width + 3) / 4;
+}
 
 // The first four bytes of the word starting at `at`, 0xFF past the field's end.
 std::uint32_t prefixAt(const std::uint8_t* at, const std::uint8_t* end)
@@ -241,7 +242,7 @@ SearchHaystack::SearchHaystack(const std::array<std::optional<FoldedText>, 8>& f
         const bool inFolder = ((folderFields >> k) & 1u) != 0;
         std::size_t& byteCount = byteCounts[inFolder ? 1 : 0];
         const std::size_t moreBytes = byteCount + (isOutside(k) ? 0 : f->bytes.size());
-        if (moreBytes >= limit || offsetIndex + boundCount + moreBytes / 4 + 1 >= limit)
+        if (moreBytes >= limit || offsetWords(4) + moreBytes / 4 + 1 >= limit)
             continue;
         m_present |= static_cast<std::uint8_t>(1u << k);
         if (inFolder)
@@ -286,35 +287,30 @@ SearchHaystack::Block SearchHaystack::pack(const std::array<std::optional<Folded
     const std::size_t width = byteCount <= std::numeric_limits<std::uint8_t>::max()    ? 1
                               : byteCount <= std::numeric_limits<std::uint16_t>::max() ? 2
                                                                                        : 4;
-    const std::size_t offsetWords = (boundCount * width + 3) / 4;
-    const std::size_t length = offsetIndex + offsetWords + (byteCount + 3) / 4;
-    Block block = Block::ofLength(length);
+    const std::size_t length = offsetWords(width) + (byteCount + 3) / 4;
+    Block block = Block::ofLength(length, width);
     std::int32_t* words = block.words();
-    words[lengthIndex] = static_cast<std::int32_t>(length);
-    words[byteCountIndex] = static_cast<std::int32_t>(byteCount);
-    words[widthIndex] = static_cast<std::int32_t>(width);
-    std::array<std::uint32_t, boundCount> bytesBy{}; // the bytes' bounds
-    auto* area = reinterpret_cast<std::uint8_t*>(words + offsetIndex + offsetWords);
+    std::array<std::uint32_t, fieldCount> ends{}; // where each field's bytes end
+    auto* area = reinterpret_cast<std::uint8_t*>(words + offsetWords(width));
     std::uint32_t offset = 0;
     for (unsigned k = 0; k < fieldCount; ++k) {
-        bytesBy[k] = offset;
-        if (!((which >> k) & 1u))
-            continue;
-        const std::vector<std::uint8_t>& bytes = fields[k]->bytes;
-        if (!bytes.empty())
-            std::memcpy(area + offset, bytes.data(), bytes.size());
-        offset += static_cast<std::uint32_t>(bytes.size());
+        if ((which >> k) & 1u) {
+            const std::vector<std::uint8_t>& bytes = fields[k]->bytes;
+            if (!bytes.empty())
+                std::memcpy(area + offset, bytes.data(), bytes.size());
+            offset += static_cast<std::uint32_t>(bytes.size());
+        }
+        ends[k] = offset;
     }
-    bytesBy[fieldCount] = offset;
-    auto* offsetArea = reinterpret_cast<std::uint8_t*>(words + offsetIndex);
+    auto* offsetArea = reinterpret_cast<std::uint8_t*>(words);
     if (width == 4) {
-        std::memcpy(offsetArea, bytesBy.data(), bytesBy.size() * 4);
+        std::memcpy(offsetArea, ends.data(), ends.size() * 4);
     } else if (width == 1) {
-        for (std::size_t i = 0; i < bytesBy.size(); ++i)
-            offsetArea[i] = static_cast<std::uint8_t>(bytesBy[i]);
+        for (std::size_t i = 0; i < ends.size(); ++i)
+            offsetArea[i] = static_cast<std::uint8_t>(ends[i]);
     } else {
-        for (std::size_t i = 0; i < bytesBy.size(); ++i) {
-            const auto narrow = static_cast<std::uint16_t>(bytesBy[i]);
+        for (std::size_t i = 0; i < ends.size(); ++i) {
+            const auto narrow = static_cast<std::uint16_t>(ends[i]);
             std::memcpy(offsetArea + 2 * i, &narrow, 2);
         }
     }
@@ -359,17 +355,16 @@ SearchHaystack::folderBlock(const std::array<std::optional<FoldedText>, 8>& fiel
 template <typename Offset>
 SearchHaystack::Offsets<Offset> SearchHaystack::offsetsAs(const Block& block)
 {
-    const auto* at = reinterpret_cast<const Offset*>(block.get() + offsetIndex);
-    const auto* area = reinterpret_cast<const std::uint8_t*>(block.get() + offsetIndex) +
-                       (boundCount * sizeof(Offset) + 3) / 4 * 4;
-    return {at, area};
+    return {reinterpret_cast<const Offset*>(block.get()),
+            reinterpret_cast<const std::uint8_t*>(block.get() + offsetWords(sizeof(Offset)))};
 }
 
 template <typename Use> decltype(auto) SearchHaystack::withOffsets(const Block& block, Use&& use)
 {
-    if (block[widthIndex] == 1)
+    const std::size_t width = block.width();
+    if (width == 1)
         return use(offsetsAs<std::uint8_t>(block));
-    if (block[widthIndex] == 2)
+    if (width == 2)
         return use(offsetsAs<std::uint16_t>(block));
     return use(offsetsAs<std::uint32_t>(block));
 }
@@ -377,8 +372,15 @@ template <typename Use> decltype(auto) SearchHaystack::withOffsets(const Block& 
 std::pair<const std::uint8_t*, const std::uint8_t*> SearchHaystack::copied(unsigned k) const
 {
     return withOffsets(((m_inFolder >> k) & 1u) ? m_folder : m_block, [k](const auto o) {
-        return std::pair(o.bytes + o.bytesBy[k], o.bytes + o.bytesBy[k + 1]);
+        return std::pair(o.bytes + o.begin(k), o.bytes + o.ends[k]);
     });
+}
+
+std::size_t SearchHaystack::ownBytes() const
+{
+    if (!m_block)
+        return 0;
+    return withOffsets(m_block, [](const auto o) { return o.byteCount(); });
 }
 
 bool SearchHaystack::mayStartWith(std::span<const std::uint8_t> term) const
@@ -522,8 +524,14 @@ bool SearchHaystack::sameBytes(const Block& a, const Block& b)
         return true;
     if (!a || !b)
         return false;
-    const std::int32_t length = a[lengthIndex];
-    return length == b[lengthIndex] && std::equal(a.get(), a.get() + length, b.get());
+    const auto lengthOf = [](const Block& block) {
+        return withOffsets(block, [&block](const auto o) {
+            return offsetWords(block.width()) + (o.byteCount() + 3) / 4;
+        });
+    };
+    const std::size_t length = lengthOf(a);
+    return a.width() == b.width() && length == lengthOf(b) &&
+           std::equal(a.get(), a.get() + length, b.get());
 }
 
 } // namespace purrlot

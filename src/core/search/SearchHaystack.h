@@ -56,6 +56,9 @@ public:
     // Where the packed block lies, so a caller walking many entries can fetch ahead. The
     // folder's texts lie in another, shared by the entries of the folder.
     const void* block() const { return m_block.get(); }
+    // The folded bytes the entry's own block holds: neither the folder's nor those of a prompt
+    // read from its own text.
+    std::size_t ownBytes() const;
 
     // What decides a term of up to four bytes, for a list that lays it out next to other
     // entries': the summary of the bytes that begin words and which fields are present, with
@@ -97,8 +100,11 @@ private:
     const MaybeText* outside(unsigned k) const;
     // Where the block's offsets and bytes lie, for offsets of one width.
     template <typename Offset> struct Offsets {
-        const Offset* bytesBy; // where each field's bytes begin, nine values
+        const Offset* ends; // where each field's bytes end, eight values
         const std::uint8_t* bytes;
+
+        std::size_t begin(unsigned k) const { return k == 0 ? 0 : ends[k - 1]; }
+        std::size_t byteCount() const { return ends[7]; }
     };
     class Block;
     template <typename Offset> static Offsets<Offset> offsetsAs(const Block& block);
@@ -122,15 +128,18 @@ private:
     std::uint8_t m_outside = 0;  // the fields read from the prompts' own texts
     std::uint8_t m_inFolder = 0; // the fields read from the folder's block
     // Shared by every copy of the haystack, with its count of holders in a word before it
-    // rather than in a control block of its own and a second pointer to that.
+    // rather than in a control block of its own and a second pointer to that, and the width of
+    // its offsets in the word beside that one, which the pointer's alignment leaves anyway.
     class Block {
     public:
         Block() = default;
-        // A block of `length` words, all zero.
-        static Block ofLength(std::size_t length)
+        // A block of `length` words, all zero, whose offsets are `width` bytes wide.
+        static Block ofLength(std::size_t length, std::size_t width)
         {
             void* room = ::operator new(header + length * sizeof(std::int32_t));
             new (room) std::atomic<std::int32_t>(1);
+            new (static_cast<char*>(room) + sizeof(std::int32_t))
+                std::int32_t(static_cast<std::int32_t>(width));
             Block out;
             out.m_words = reinterpret_cast<std::int32_t*>(static_cast<char*>(room) + header);
             std::fill_n(out.m_words, length, 0);
@@ -157,9 +166,14 @@ private:
         // Whether this is the block's only holder.
         bool alone() const { return holders().load(std::memory_order_acquire) == 1; }
         bool operator==(const Block& other) const { return m_words == other.m_words; }
-        const std::int32_t& operator[](std::size_t i) const { return m_words[i]; }
         const std::int32_t* get() const { return m_words; }
         std::int32_t* words() { return m_words; } // only while the block is being filled
+        // The bytes of each offset: 1, 2 or 4.
+        std::size_t width() const
+        {
+            return static_cast<std::size_t>(*reinterpret_cast<const std::int32_t*>(
+                reinterpret_cast<const char*>(m_words) - header + sizeof(std::int32_t)));
+        }
 
     private:
         // Eight bytes, so that the words lie as a pointer's alignment would have them.
@@ -172,11 +186,11 @@ private:
 
         std::int32_t* m_words = nullptr;
     };
-    // [0]: the block's length in words; [1]: the number of bytes; [2]: the width of an offset,
-    // 1 byte when the texts have no more than 255 bytes, 2 when they have no more than 65,535,
-    // else 4; then, as offsets of that width, where each field's bytes begin (nine values, the
-    // last their end), padded to a word; then the bytes, four to a word. A term is decided on
-    // the bytes, at each place where they hold its first byte and a word starts.
+    // Offsets of the block's width (1 byte when the texts have no more than 255 bytes, 2 when
+    // they have no more than 65,535, else 4), where each field's bytes end (eight values: the
+    // first field's begin where the bytes do, each other's where the one before it ends, and
+    // the last's end is the bytes'), padded to a word; then the bytes, four to a word. A term is
+    // decided on the bytes, at each place where they hold its first byte and a word starts.
     Block m_block;
     // The folder's path and name, laid out the same; shared with every entry of the folder.
     Block m_folder;

@@ -280,11 +280,8 @@ TEST(SearchEntry, PromptsReadFromTheirPackedTextsMatchAndShowAsCopiedOnes)
         EXPECT_EQ(read.lastPrompt, text) << prompt;
         for (SearchField field : {SearchField::firstPrompt, SearchField::lastPrompt})
             EXPECT_EQ(read.haystack.field(field), copied.haystack.field(field)) << prompt;
-        // The block's first word is its length: a prompt kept packed, in Latin-1, is not
-        // copied into it.
-        const auto length = [](const SearchEntry& e) {
-            return static_cast<const std::int32_t*>(e.haystack.block())[0];
-        };
+        // A prompt kept packed, in Latin-1, is not copied into the entry's block.
+        const auto length = [](const SearchEntry& e) { return e.haystack.ownBytes(); };
         const bool latin1 = std::all_of(text.cbegin(), text.cend(),
                                         [](QChar c) { return c.unicode() < 0x100; });
         if (latin1)

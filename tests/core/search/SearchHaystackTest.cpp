@@ -27,12 +27,6 @@ Fields fields(const QString& title, const std::optional<QString>& folderName,
     return out;
 }
 
-// The block's first word is its length.
-std::int32_t lengthOf(const SearchHaystack& haystack)
-{
-    return static_cast<const std::int32_t*>(haystack.block())[0];
-}
-
 std::vector<std::uint8_t> bytes(const char* folded)
 {
     const QByteArray b(folded);
@@ -81,8 +75,9 @@ TEST(SearchHaystack, FolderTextsLieApartFromTheEntrysAndReadAsTheirOwn)
         EXPECT_EQ(check(i, QStringLiteral("Task %1").arg(i)), one) << i;
         EXPECT_NE(check(i + 1, QStringLiteral("Task %1").arg(i)), one) << i;
         // The folder's texts take no room in the entry's own block.
-        EXPECT_EQ(lengthOf(one), lengthOf(SearchHaystack(fields(QStringLiteral("Task %1").arg(i),
-                                                                std::nullopt, std::nullopt))))
+        EXPECT_EQ(one.ownBytes(), SearchHaystack(fields(QStringLiteral("Task %1").arg(i),
+                                                        std::nullopt, std::nullopt))
+                                      .ownBytes())
             << i;
     }
 }
@@ -142,5 +137,37 @@ TEST(SearchHaystack, PromptsInLatin1ReadWhereTheyLieAsTheirFoldedCopies)
                 }
             }
         }
+    }
+}
+
+TEST(SearchHaystack, EqualOnlyForTheSameBytesInTheSameFieldsAtEveryOffsetWidth)
+{
+    // A first field, the one whose bytes begin where the block's do, split from the next at
+    // different places, or a last byte that no word starts with; with a prompt long enough that the
+    // offsets take one, two and four bytes.
+    const auto made = [](const QString& ownName, const QString& title, int lorems) {
+        Fields f;
+        f[at(SearchField::ownName)] = FoldedText(ownName);
+        f[at(SearchField::title)] = FoldedText(title);
+        if (lorems > 0)
+            f[at(SearchField::lastPrompt)] =
+                FoldedText(QStringLiteral("lorem ").repeated(lorems) + QStringLiteral("end"));
+        return std::pair(SearchHaystack(f), f);
+    };
+    for (const int lorems : {0, 60, 12000}) {
+        const auto [one, f] = made(QStringLiteral("ab"), QStringLiteral("cdx"), lorems);
+        for (const SearchField field : SearchFields::allCases)
+            EXPECT_EQ(one.field(field), f[at(field)]) << lorems;
+        EXPECT_TRUE(one.hasPrefix(SearchField::ownName, bytes("ab")));
+        EXPECT_FALSE(one.hasPrefix(SearchField::title, bytes("ab")));
+        EXPECT_TRUE(one.hasPrefix(SearchField::title, bytes("cd")));
+        EXPECT_EQ(one.hasPrefix(SearchField::lastPrompt, bytes("end")), lorems > 0);
+        EXPECT_EQ(one, made(QStringLiteral("ab"), QStringLiteral("cdx"), lorems).first) << lorems;
+        EXPECT_NE(one, made(QStringLiteral("a"), QStringLiteral("bcdx"), lorems).first) << lorems;
+        EXPECT_NE(one, made(QStringLiteral("ab"), QStringLiteral("cdy"), lorems).first) << lorems;
+        EXPECT_NE(one, made(QStringLiteral("ab"), QStringLiteral("cdx"), lorems + 1).first)
+            << lorems;
+        const std::optional<FoldedText>& prompt = f[at(SearchField::lastPrompt)];
+        EXPECT_EQ(one.ownBytes(), 5 + (prompt ? prompt->bytes.size() : 0)) << lorems;
     }
 }
