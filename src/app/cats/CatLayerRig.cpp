@@ -127,6 +127,12 @@ QRect CatLayerRig::drawnPart(int contents) const
     auto& [key, part] = m_drawnParts[i];
     if (key == image.cacheKey())
         return part;
+    // A walking cat's slots take turns with its few stride pictures: each comes back often.
+    if (const auto known = m_drawnByKey.find(image.cacheKey()); known != m_drawnByKey.end()) {
+        key = known->first;
+        part = known->second;
+        return part;
+    }
     const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
                                 image.format() == QImage::Format_ARGB32
                             ? image
@@ -146,6 +152,9 @@ QRect CatLayerRig::drawnPart(int contents) const
     const QRect drawn = bottom < 0 ? QRect() : QRect(0, top, argb.width(), bottom - top + 1);
     key = image.cacheKey();
     part = drawn.isEmpty() ? QRect() : drawn.adjusted(0, -2, 0, 2) & argb.rect();
+    if (m_drawnByKey.size() >= drawnKept)
+        m_drawnByKey.clear();
+    m_drawnByKey.emplace(key, part);
     return part;
 }
 
@@ -509,10 +518,8 @@ void CatLayerRig::cheer()
 
 void CatLayerRig::settle(QPointF spot)
 {
-    for (Layer layer : {Layer::root, Layer::box, Layer::ground, Layer::front, Layer::back}) {
-        for (const QString& key : walkKeys)
-            m_timeline.remove(layer, key);
-    }
+    m_timeline.remove({Layer::root, Layer::box, Layer::ground, Layer::front, Layer::back},
+                      walkKeys);
     m_timeline.model(Layer::root).position = spot;
     m_shown.key.reset();
 }

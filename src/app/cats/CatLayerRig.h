@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,10 @@ private:
     std::vector<QImage> m_images; // by contents number
     // drawnPart by contents number, with the cache key of the picture it was found for.
     mutable std::vector<std::pair<qint64, QRect>> m_drawnParts;
+    // The drawn rows of the pictures seen lately, by the pictures' cache keys: a key names
+    // pixels that never change.
+    static constexpr size_t drawnKept = 64;
+    mutable std::unordered_map<qint64, QRect> m_drawnByKey;
     CatField* m_field = nullptr;
 };
 

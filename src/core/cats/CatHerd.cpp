@@ -310,14 +310,16 @@ void CatHerd::dropDeparted()
 
 void CatHerd::seat(QPointF p)
 {
-    std::vector<Cat*> walkers;
+    // Filled afresh at each tick, in buffers kept from tick to tick.
+    std::vector<Cat*>& walkers = m_walkers;
+    walkers.clear();
     for (const auto& [id, cat] : m_cats) {
         if (!cat->isGoingHome())
             walkers.push_back(cat.get());
     }
     const std::optional<QString> oldNear = m_seating.near();
-    std::vector<CatSeating::Seat> seats;
-    seats.reserve(walkers.size());
+    std::vector<CatSeating::Seat>& seats = m_seats;
+    seats.clear();
     for (const Cat* cat : walkers)
         seats.push_back(cat->seat());
     const double now = m_services.uptime ? m_services.uptime() : 0;

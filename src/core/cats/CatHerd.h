@@ -225,6 +225,9 @@ private:
     bool m_periodic = false;
     // The cats out at the last tick, and whether this one may leave the seating alone.
     std::vector<Cat*> m_seatedCats;
+    // The seating pass's cats and their seats, kept for their room.
+    std::vector<Cat*> m_walkers;
+    std::vector<CatSeating::Seat> m_seats;
     bool m_seatingSettled = false;
     Date m_lastSync;
     // When the pointer's place was last asked afresh.

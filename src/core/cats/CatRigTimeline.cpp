@@ -87,6 +87,15 @@ void CatRigTimeline::remove(Layer layer, const QString& key)
     });
 }
 
+void CatRigTimeline::remove(std::initializer_list<Layer> layers, std::span<const QString> keys)
+{
+    m_revision = nextRevision();
+    std::erase_if(m_animations, [&](const Animation& animation) {
+        return std::find(layers.begin(), layers.end(), animation.layer) != layers.end() &&
+               std::find(keys.begin(), keys.end(), animation.key) != keys.end();
+    });
+}
+
 bool CatRigTimeline::has(Layer layer, const QString& key, double t) const
 {
     return std::any_of(m_animations.begin(), m_animations.end(), [&](const Animation& a) {

@@ -7,7 +7,9 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace purrlot {
@@ -70,6 +72,8 @@ public:
     // Replaces any animation under the same key on the same layer.
     void add(Animation animation);
     void remove(Layer layer, const QString& key);
+    // Removes every animation under any of the keys on any of the layers, in one pass.
+    void remove(std::initializer_list<Layer> layers, std::span<const QString> keys);
     // Whether the layer has the animation at `t`: added and not yet done, or kept.
     bool has(Layer layer, const QString& key, double t) const;
     // Whether anything still moves at `t`: an animation not yet at its end.

@@ -197,11 +197,14 @@ CatSeating::Move CatSeating::decide(QPointF p, double now, const std::vector<Sea
 
     // Departures leave gaps; a cat leaving from under the pointer moves the leash there.
     bool leftFromUnder = false;
-    QSet<QString> present;
-    for (const Seat& seat : seats)
-        present.insert(seat.id);
+    // At most a few cats: a look along them costs less than a set of their ids made at each
+    // tick.
+    const auto present = [&seats](const QString& id) {
+        return std::any_of(seats.begin(), seats.end(),
+                           [&id](const Seat& seat) { return seat.id == id; });
+    };
     for (auto it = m_places.begin(); it != m_places.end();) {
-        if (present.contains(it.key())) {
+        if (present(it.key())) {
             ++it;
             continue;
         }
@@ -227,18 +230,23 @@ CatSeating::Move CatSeating::decide(QPointF p, double now, const std::vector<Sea
     if (leftFromUnder)
         m_leashFrom = p;
 
-    std::vector<Seat> sorted = seats;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const Seat& a, const Seat& b) {
-        if (a.since != b.since)
-            return a.since < b.since;
-        return codePointLess(a.id, b.id);
+    // The seats in order, as pointers into `seats`: sorting copies of them would copy every
+    // id at each tick. Kept from call to call, as the herd decides at every tick.
+    thread_local std::vector<const Seat*> sorted;
+    sorted.clear();
+    for (const Seat& seat : seats)
+        sorted.push_back(&seat);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Seat* a, const Seat* b) {
+        if (a->since != b->since)
+            return a->since < b->since;
+        return codePointLess(a->id, b->id);
     });
 
     // The cats the pointer is on.
     std::vector<const Seat*> covered;
-    for (const Seat& seat : sorted) {
-        if (isNear(p, seat, m_anchor, m_size))
-            covered.push_back(&seat);
+    for (const Seat* seat : sorted) {
+        if (isNear(p, *seat, m_anchor, m_size))
+            covered.push_back(seat);
     }
     const QSet<QString> wasUnder = m_under;
     m_under.clear();
@@ -328,9 +336,9 @@ CatSeating::Move CatSeating::decide(QPointF p, double now, const std::vector<Sea
     }
 
     std::vector<const Seat*> newcomers;
-    for (const Seat& seat : sorted) {
-        if (!m_places.contains(seat.id))
-            newcomers.push_back(&seat);
+    for (const Seat* seat : sorted) {
+        if (!m_places.contains(seat->id))
+            newcomers.push_back(seat);
     }
     if (newcomers.empty())
         return Move{{}, std::nullopt, holds};
@@ -349,13 +357,13 @@ CatSeating::Move CatSeating::decide(QPointF p, double now, const std::vector<Sea
 
     // Where seated cats are, and where moving ones will be.
     std::vector<QRectF> occupied;
-    for (const Seat& seat : sorted) {
-        const auto place = m_places.constFind(seat.id);
+    for (const Seat* seat : sorted) {
+        const auto place = m_places.constFind(seat->id);
         if (place == m_places.cend())
             continue;
-        if (!(seat.arriving && seat.motion.isMoving()))
-            occupied.push_back(seat.frame);
-        if (seat.motion.isMoving())
+        if (!(seat->arriving && seat->motion.isMoving()))
+            occupied.push_back(seat->frame);
+        if (seat->motion.isMoving())
             occupied.push_back(placeBox(*place));
     }
     const auto overlapsACat = [&](const QRectF& box) {
@@ -401,7 +409,7 @@ CatSeating::Move CatSeating::decide(QPointF p, double now, const std::vector<Sea
     return move;
 }
 
-CatSeating::Move CatSeating::layOut(const std::vector<Seat>& seats, QPointF centre,
+CatSeating::Move CatSeating::layOut(const std::vector<const Seat*>& seats, QPointF centre,
                                     const ScreenAt& screen, Reason why)
 {
     m_anchor = centre;
@@ -412,14 +420,15 @@ CatSeating::Move CatSeating::layOut(const std::vector<Seat>& seats, QPointF cent
     m_restPending = why.kind == Reason::Kind::pointerMoved;
     const QRectF frame = screen(centre);
     Move move{{}, why, {}};
+    move.walks.reserve(seats.size());
     for (int place = 0; place < int(seats.size()); ++place) {
-        m_places.insert(seats[place].id, place);
-        move.walks.push_back(Walk{seats[place].id, place, spot(place, centre, frame, m_size)});
+        m_places.insert(seats[place]->id, place);
+        move.walks.push_back(Walk{seats[place]->id, place, spot(place, centre, frame, m_size)});
     }
     return move;
 }
 
-CatSeating::Move CatSeating::reseat(const std::vector<Seat>& seats, QPointF pointer,
+CatSeating::Move CatSeating::reseat(const std::vector<const Seat*>& seats, QPointF pointer,
                                     const ScreenAt& screen)
 {
     if (!m_anchor || !m_resizing)
@@ -427,19 +436,19 @@ CatSeating::Move CatSeating::reseat(const std::vector<Seat>& seats, QPointF poin
     const QRectF frame = screen(*m_anchor);
     Move move;
     bool allSettled = true;
-    for (const Seat& seat : seats) {
-        const auto place = m_places.constFind(seat.id);
+    for (const Seat* seat : seats) {
+        const auto place = m_places.constFind(seat->id);
         if (place == m_places.cend())
             continue;
         const QPointF to = spot(*place, *m_anchor, frame, m_size);
         if (*m_resizing == Resizing::pending) {
-            move.walks.push_back(Walk{seat.id, *place, to});
+            move.walks.push_back(Walk{seat->id, *place, to});
             continue;
         }
-        const bool still = !seat.motion.isMoving();
-        const bool off = distance(seat.frame.center(), to) > 2;
+        const bool still = !seat->motion.isMoving();
+        const bool off = distance(seat->frame.center(), to) > 2;
         if (still && off)
-            move.walks.push_back(Walk{seat.id, *place, to});
+            move.walks.push_back(Walk{seat->id, *place, to});
         allSettled &= still && !off;
     }
     if (*m_resizing == Resizing::pending) {

@@ -168,8 +168,9 @@ private:
     };
     enum class Resizing { pending, settling };
 
-    Move layOut(const std::vector<Seat>& seats, QPointF centre, const ScreenAt& screen, Reason why);
-    Move reseat(const std::vector<Seat>& seats, QPointF pointer, const ScreenAt& screen);
+    Move layOut(const std::vector<const Seat*>& seats, QPointF centre, const ScreenAt& screen,
+                Reason why);
+    Move reseat(const std::vector<const Seat*>& seats, QPointF pointer, const ScreenAt& screen);
     bool headingUnder(QPointF pointer, const std::vector<Seat>& seats,
                       const ScreenAt& screen) const;
 

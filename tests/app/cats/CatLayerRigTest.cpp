@@ -9,6 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <set>
 
 using namespace purrlot;
 
@@ -625,6 +626,58 @@ TEST_F(CatWalkPlaybackTest, PaintingTheDrawnRowsOfThePicturesShowsWhatPaintingTh
         }
     }
     EXPECT_GT(tilted, 0) << "the hop tilts the picture";
+}
+
+// The drawn rows of a picture are remembered by the picture: a walk after a walk puts other
+// pictures into the slots the first one used, and each slot answers for what it holds now.
+TEST_F(CatWalkPlaybackTest, TheDrawnRowsOfASlotAreThoseOfThePictureItHoldsNow)
+{
+    const auto walker = cat();
+    CatLayerRig rig(walker.get(), services());
+    // The rows with any pixel drawn, two clear ones round them, counted afresh.
+    const auto drawnRows = [](const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) != 0) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? QRect()
+                       : QRect(0, top - 2, image.width(), bottom - top + 5) & image.rect();
+    };
+    int checked = 0;
+    std::set<qint64> pictures;
+    const auto check = [&](const WalkPlan& walk) {
+        for (double t = clock; t < clock + walk.samples.back().time; t += 1 / 30.0) {
+            for (const Layer layer : {Layer::ground, Layer::front, Layer::back}) {
+                const int contents = rig.timeline().present(layer, t).contents;
+                if (!rig.hasImage(contents))
+                    continue;
+                ASSERT_EQ(rig.drawnPart(contents), drawnRows(rig.image(contents)))
+                    << "at " << t << ", slot " << contents;
+                pictures.insert(rig.image(contents).cacheKey());
+                ++checked;
+            }
+        }
+    };
+    const WalkPlan first = plan({300, 300}, {900, 300});
+    rig.play(first, all(first), QPointF(), 0);
+    check(first);
+    rig.settle(QPointF(900, 300));
+    const WalkPlan second = hopping(QPointF(900, 320)); // leaping pictures too
+    rig.play(second, all(second), QPointF(), 0);
+    check(second);
+    rig.settle(QPointF(900, 320));
+    rig.play(first, all(first), QPointF(), 0);
+    check(first);
+    EXPECT_GT(checked, 100);
+    EXPECT_GT(pictures.size(), 4u) << "the walks' strides show several pictures";
 }
 
 TEST(CatLayerRigReach, EachSizeReachesItsBoundsScaledAboutTheGroundPoint)

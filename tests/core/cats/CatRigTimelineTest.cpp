@@ -1,5 +1,6 @@
 #include "core/cats/CatRigTimeline.h"
 
+#include <array>
 #include <gtest/gtest.h>
 
 using namespace purrlot;
@@ -45,6 +46,47 @@ TEST(CatRigTimeline, AnAnimationShowsOnlyFromItsBeginUntilItsEndUnlessKept)
     EXPECT_EQ(timeline.animations().size(), 1u);
     timeline.remove(Layer::root, QStringLiteral("fade"));
     EXPECT_DOUBLE_EQ(timeline.present(Layer::root, 50).opacity, 0.25);
+}
+
+// A walk's end takes its animations off several layers at once: only those under the given
+// keys on the given layers go, and the change is counted.
+TEST(CatRigTimeline, RemovingKeysFromLayersTakesOnlyThoseOffThoseLayers)
+{
+    CatRigTimeline timeline;
+    const auto animation = [](Layer layer, const char* key) {
+        CatRigTimeline::Animation a = fadeIn(0, 1);
+        a.layer = layer;
+        a.key = QString::fromLatin1(key);
+        a.kept = true;
+        return a;
+    };
+    for (const Layer layer : {Layer::root, Layer::box, Layer::heart}) {
+        for (const char* key : {"walk", "bob", "fade"})
+            timeline.add(animation(layer, key));
+    }
+    const std::uint64_t before = timeline.revision();
+    const std::array<QString, 2> keys = {QStringLiteral("walk"), QStringLiteral("bob")};
+    timeline.remove({Layer::root, Layer::box}, keys);
+    EXPECT_NE(timeline.revision(), before);
+
+    struct Case {
+        Layer layer;
+        const char* key;
+        bool stays;
+    };
+    for (const Case& c : std::initializer_list<Case>{{Layer::root, "walk", false},
+                                                     {Layer::root, "bob", false},
+                                                     {Layer::root, "fade", true},
+                                                     {Layer::box, "walk", false},
+                                                     {Layer::box, "bob", false},
+                                                     {Layer::box, "fade", true},
+                                                     {Layer::heart, "walk", true},
+                                                     {Layer::heart, "bob", true},
+                                                     {Layer::heart, "fade", true}}) {
+        EXPECT_EQ(timeline.has(c.layer, QString::fromLatin1(c.key), 5), c.stays)
+            << int(c.layer) << " " << c.key;
+    }
+    EXPECT_EQ(timeline.animations().size(), 5u);
 }
 
 TEST(CatRigTimeline, KeyframesFollowTheirKeyTimesLinearOrInSteps)
