@@ -71,9 +71,9 @@ int main(int argc, char** argv)
     for (const SearchEntry& entry : *entries) {
         const QString shown = QStringList{entry.id,
                                           entry.title,
-                                          entry.folder.value_or(QString()),
-                                          entry.firstPrompt.value_or(QString()),
-                                          entry.lastPrompt.value_or(QString()),
+                                          entry.folder().value_or(QString()),
+                                          entry.firstPrompt().value_or(QString()),
+                                          entry.lastPrompt().value_or(QString()),
                                           QString::number(entry.lastActive.seconds, 'f', 3),
                                           QString::number(int(entry.mark)),
                                           QString::number(int(entry.folderExists))}

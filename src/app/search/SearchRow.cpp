@@ -279,9 +279,9 @@ SearchRow::Texts SearchRow::texts(const QTimeZone& zone, const QLocale& locale,
     if (!result.detail.isEmpty()) {
         result.detailEmphasis = SearchMatcher::highlights(result.detail, query.terms);
         // The home folder is never empty on a working desktop; without one the path stands.
-        if (entry.folder)
+        if (entry.folder())
             result.detailTooltip =
-                home.isEmpty() ? *entry.folder : SearchCopy::folderTooltip(*entry.folder, home);
+                home.isEmpty() ? *entry.folder() : SearchCopy::folderTooltip(*entry.folder(), home);
     }
     result.age = SearchCopy::age(entry.lastActive, now, zone, locale);
     result.ageTooltip = SearchCopy::lastActive(entry.lastActive, locale, zone);

@@ -42,7 +42,7 @@ struct Spec {
 
 SearchEntry entry(const Spec& spec)
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.session.edit().providerID = QStringLiteral("claude-code");
     e.session.edit().id = QString::fromUtf8(spec.id);
     e.ownName = QString::fromUtf8(spec.title);

@@ -18,7 +18,7 @@ SearchQuery query(const QString& text)
     return SearchQuery(text, SearchSourceFilter::all, SearchTimeRange::any, false);
 }
 
-SearchEntry entry(SearchEntry init)
+SearchEntry entry(SearchEntry::Given init)
 {
     init.session.edit().providerID = QStringLiteral("claude-code");
     if (init.session->id.isEmpty())
