@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     QCryptographicHash digest(QCryptographicHash::Sha1);
     for (const SearchEntry& entry : *entries) {
         const QString shown = QStringList{entry.id,
-                                          entry.title,
+                                          *entry.title,
                                           entry.folder().value_or(QString()),
                                           entry.firstPrompt().value_or(QString()),
                                           entry.lastPrompt().value_or(QString()),

@@ -189,7 +189,7 @@ QString noResults(SearchSourceFilter source, SearchTimeRange time, int hidden)
 
 QString accessibilityLabel(const SearchEntry& entry, const QString& lastActive)
 {
-    QStringList parts{entry.title, SearchSources::label(entry.source)};
+    QStringList parts{*entry.title, SearchSources::label(entry.source)};
     if (entry.isScheduled)
         parts << QStringLiteral("scheduled");
     else if (const std::optional<QString> folder = entry.folderName())

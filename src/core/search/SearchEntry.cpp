@@ -50,6 +50,16 @@ std::optional<FoldedText> folded(const MaybeText& text)
     return FoldedText(*text);
 }
 
+// The text in a block it fills, which a MaybeText holds alone rather than through a record of
+// where in the block it lies.
+QString whole(const QString& text)
+{
+    if (text.isEmpty() || (text.data_ptr().freeSpaceAtBegin() == 0 &&
+                           text.data_ptr().constAllocatedCapacity() == text.size()))
+        return text;
+    return QString(text.constData(), text.size());
+}
+
 // Whether the record holds the texts given as they are, so that the entry can read them there.
 bool holdsAsGiven(const HistoricSession& record, const SearchEntry::Given& e)
 {
@@ -116,25 +126,27 @@ SearchEntry SearchEntry::make(Given e)
 
     const MaybeText& firstPrompt = out.firstPrompt();
     QString opening;
+    bool openingIsPrompt = false;
     if (firstPrompt) {
         opening = ClaudeConversations::shortOpening(*firstPrompt);
         // A short prompt is its own opening: the title then shares its text.
-        if (opening == *firstPrompt)
-            opening = *firstPrompt;
+        openingIsPrompt = opening == *firstPrompt;
     }
     const Session& session = *out.session;
     if (out.ownName())
-        out.title = *out.ownName();
+        out.title = out.ownName();
     else if (out.realTitle())
-        out.title = *out.realTitle();
+        out.title = out.realTitle();
     else if (out.projectName())
-        out.title = *out.projectName();
+        out.title = out.projectName();
+    else if (openingIsPrompt && !opening.isEmpty())
+        out.title = firstPrompt;
     else if (!opening.isEmpty()) // a prompt whose first line is only spaces gives no title
-        out.title = opening;
+        out.title = whole(opening);
     else if (folderName)
-        out.title = *folderName;
+        out.title = whole(*folderName);
     else if (session.title && !isBlank(*session.title))
-        out.title = *session.title;
+        out.title = session.title;
     else
         out.title = session.id;
 
@@ -230,7 +242,7 @@ std::optional<QString> SearchEntry::snippet(const SearchQuery& query) const
             onlyPrompts = onlyPrompts && SearchFields::isPrompt(field);
         if (!onlyPrompts)
             continue;
-        if (SearchMatcher::matchesDisplay(title, query.terms[i]))
+        if (SearchMatcher::matchesDisplay(*title, query.terms[i]))
             continue;
         const bool inFirst = matched.front() == SearchField::firstPrompt;
         const MaybeText& prompt = inFirst ? firstPrompt() : lastPrompt();

@@ -150,7 +150,9 @@ struct SearchEntry {
     QString id; // provider id, ":" and session id
     // The record the texts below are read from.
     SharedSession session;
-    QString title; // the display title, never empty
+    // The display title, never empty (never none once made): the very text it is taken from
+    // where that is held as a text already, a name, a title or the first prompt.
+    MaybeText title;
 
     const MaybeText& ownName() const { return holdsOwn ? own().ownName : none(); }
     const MaybeText& projectName() const { return holdsOwn ? own().projectName : none(); }

@@ -100,7 +100,7 @@ struct Harness {
             .pointerMoved = [this](const QString& id) { moved.push_back(id); },
             .click = [this](const QString& id) { clicked.push_back(id); },
             .accessibilityLabel =
-                [](const SearchEntry& e) { return QStringLiteral("label ") + e.title; },
+                [](const SearchEntry& e) { return QStringLiteral("label ") + *e.title; },
         },
         time,
         time};

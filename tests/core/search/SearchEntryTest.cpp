@@ -131,7 +131,7 @@ TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
         .firstPrompt = S("Refactor the lexer"),
     });
     // The display title came from the project name; the session's own title is not searched.
-    EXPECT_EQ(e.title, "Website");
+    EXPECT_EQ(*e.title, "Website");
     EXPECT_EQ(e.fields(bytes("session")), std::vector<SearchField>{});
     EXPECT_EQ(e.fields(bytes("web")), std::vector<SearchField>{SearchField::projectName});
     EXPECT_EQ(e.fields(bytes("cafe")),
