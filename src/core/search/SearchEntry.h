@@ -26,7 +26,7 @@ struct SearchQuery;
 // An entry's record of its session: the session and what a source or a transcript says of it,
 // held by a shared pointer to an immutable one. A past session's entry shares the summary the
 // index holds, which over a long history is most of an entry, instead of keeping copies of its
-// session and its texts. Reads as the session it holds; equal when the records are.
+// session and its texts. Reads as the session it holds; equal when the sessions are.
 class SharedSession {
 public:
     SharedSession() : m_record(empty()) {}
@@ -49,7 +49,7 @@ public:
 
     bool operator==(const SharedSession& other) const
     {
-        return m_record == other.m_record || *m_record == *other.m_record;
+        return m_record == other.m_record || m_record->session == other.m_record->session;
     }
 
 protected:
