@@ -70,10 +70,10 @@ int main(int argc, char** argv)
     QCryptographicHash digest(QCryptographicHash::Sha1);
     for (const SearchEntry& entry : *entries) {
         const QString shown = QStringList{entry.id,
-                                          entry.title,
-                                          entry.folder.value_or(QString()),
-                                          entry.firstPrompt.value_or(QString()),
-                                          entry.lastPrompt.value_or(QString()),
+                                          *entry.title,
+                                          entry.folder().value_or(QString()),
+                                          entry.firstPrompt().value_or(QString()),
+                                          entry.lastPrompt().value_or(QString()),
                                           QString::number(entry.lastActive.seconds, 'f', 3),
                                           QString::number(int(entry.mark)),
                                           QString::number(int(entry.folderExists))}

@@ -63,7 +63,7 @@ std::vector<SearchEntry> makeEntries(int count)
         Session session;
         session.providerID = SearchSources::providerID(source);
         session.id = QStringLiteral("%1-%2").arg(i).arg(words[i % words.size()]);
-        SearchEntry init{.source = source, .session = session};
+        SearchEntry::Given init{.source = source, .session = session};
         if (i % 7 == 0)
             init.ownName = sentence(random, shortLength(random));
         if (i % 3 != 0)

@@ -52,7 +52,7 @@ SearchResults results(const QString& word, int salt)
 {
     std::vector<SearchEntry> entries;
     for (int i = 0; i < SearchResults::cap; ++i) {
-        SearchEntry e;
+        SearchEntry::Given e;
         e.session.edit().providerID = QStringLiteral("claude-code");
         e.session.edit().id = QStringLiteral("session-%1-%2").arg(i).arg(salt);
         e.ownName =

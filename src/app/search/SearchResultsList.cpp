@@ -504,7 +504,7 @@ QString SearchResultsList::itemLabel(int index) const
     if (found->isHeader)
         return SearchSections::title(found->section);
     return m_closures.accessibilityLabel ? m_closures.accessibilityLabel(found->row.entry)
-                                         : found->row.entry.title;
+                                         : *found->row.entry.title;
 }
 
 void SearchResultsList::activate(int index)

@@ -274,14 +274,14 @@ SearchRow::Texts SearchRow::texts(const QTimeZone& zone, const QLocale& locale,
                                   const QString& home) const
 {
     Texts result;
-    result.titleEmphasis = SearchMatcher::highlights(entry.title, query.terms);
+    result.titleEmphasis = SearchMatcher::highlights(*entry.title, query.terms);
     result.detail = oneLine(SearchCopy::detail(entry, query, now, zone, locale));
     if (!result.detail.isEmpty()) {
         result.detailEmphasis = SearchMatcher::highlights(result.detail, query.terms);
         // The home folder is never empty on a working desktop; without one the path stands.
-        if (entry.folder)
+        if (entry.folder())
             result.detailTooltip =
-                home.isEmpty() ? *entry.folder : SearchCopy::folderTooltip(*entry.folder, home);
+                home.isEmpty() ? *entry.folder() : SearchCopy::folderTooltip(*entry.folder(), home);
     }
     result.age = SearchCopy::age(entry.lastActive, now, zone, locale);
     result.ageTooltip = SearchCopy::lastActive(entry.lastActive, locale, zone);
@@ -312,7 +312,7 @@ SearchRow::Layout SearchRow::layout(double width, const Texts& texts) const
     const bool hasDetail = !texts.detail.isEmpty();
     const double columnHeight = titleHeight + (hasDetail ? lineSpacing + smallHeight : 0);
     const double top = (height - columnHeight) / 2;
-    const QString title = oneLine(entry.title);
+    const QString title = oneLine(*entry.title);
     const double markWidth = entry.isHidden ? SearchSymbol::width(eyeSlash, smallSize) : 0;
     const double titleRoom = std::max(0.0, room - (entry.isHidden ? titleSpacing + markWidth : 0));
     const double titleWidth =
@@ -368,7 +368,7 @@ void SearchRow::paint(QPainter& painter, double, const Texts& texts, const Layou
     const bool hidden = entry.isHidden;
     SearchSymbol::paint(painter, SearchSources::symbol(entry.source), layout.symbol.center(),
                         symbolSize, colour(Element::sourceSymbol, selected, hidden, palette));
-    paintEmphasised(painter, oneLine(entry.title), texts.titleEmphasis, titleSize,
+    paintEmphasised(painter, oneLine(*entry.title), texts.titleEmphasis, titleSize,
                     colour(Element::title, selected, hidden, palette),
                     colour(Element::titleEmphasis, selected, hidden, palette), layout.title);
     if (hidden)

@@ -189,7 +189,7 @@ QString noResults(SearchSourceFilter source, SearchTimeRange time, int hidden)
 
 QString accessibilityLabel(const SearchEntry& entry, const QString& lastActive)
 {
-    QStringList parts{entry.title, SearchSources::label(entry.source)};
+    QStringList parts{*entry.title, SearchSources::label(entry.source)};
     if (entry.isScheduled)
         parts << QStringLiteral("scheduled");
     else if (const std::optional<QString> folder = entry.folderName())
@@ -242,13 +242,13 @@ QString detail(const SearchEntry& entry, const SearchQuery& query, Date now, con
     std::optional<QString> parts[3];
     if (entry.isScheduled) {
         parts[0] = scheduled();
-        parts[1] = started(entry.startedAt, now, zone, locale);
+        parts[1] = started(entry.startedAt(), now, zone, locale);
         parts[2] = snippet;
     } else {
         parts[0] = entry.folderName();
-        parts[1] = isBlank(snippet) ? entry.branch.get() : snippet;
+        parts[1] = isBlank(snippet) ? entry.branch().get() : snippet;
         if (entry.showsStart)
-            parts[2] = started(entry.startedAt, now, zone, locale);
+            parts[2] = started(entry.startedAt(), now, zone, locale);
     }
     QStringList kept;
     for (const std::optional<QString>& part : parts) {

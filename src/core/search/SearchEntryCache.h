@@ -116,9 +116,9 @@ public:
         ++m_madeCount;
         SearchEntry made = make(parts);
         const bool idIsEntrys = made.id == id;
-        // The entry's session is the owned row's own where the entry shares it: the entry then
-        // keeps the row, which need not be held again.
-        const bool entryHoldsRow = parts.rowOwner && &*made.session == &parts.row->session;
+        // The entry's record is the owned row where the entry shares it: the entry then keeps
+        // the row, which need not be held again.
+        const bool entryHoldsRow = parts.rowOwner && &made.session.record() == parts.row;
         std::unique_ptr<const Apart> apart =
             Apart::of(parts, idIsEntrys ? std::nullopt : std::optional<QString>(id),
                       entryHoldsRow ? nullptr
@@ -213,16 +213,13 @@ private:
         SearchEntry made; // never changed once made
 
         // Immutable, and shared with its owner where it has one: the very record again is
-        // then known equal by its address. Held by the entry, whose session is the row's first
-        // part, but where it is held apart.
+        // then known equal by its address. Held by the entry as its record, but where it is
+        // held apart.
         const HistoricSession& row(const Apart* apart) const
         {
-            // The session is the row's first member, so the row begins where the session does.
-            static_assert(std::is_standard_layout_v<HistoricSession> &&
-                          offsetof(HistoricSession, session) == 0);
             if (apart && apart->row)
                 return *apart->row;
-            return *reinterpret_cast<const HistoricSession*>(&*made.session);
+            return made.session.record();
         }
         // With what the record holds apart, if anything.
         bool matches(const Parts& parts, const Apart* apart) const;

@@ -57,8 +57,8 @@ SearchPrimaryAction::Effects SearchModel::effects()
             },
         .resume =
             [this](const SearchEntry& entry, SearchRoute route) {
-                if (route == SearchRoute::openInVSCode && entry.folder &&
-                    m_c.openEndedInEditor(*entry.folder, entry.session->id,
+                if (route == SearchRoute::openInVSCode && entry.folder() &&
+                    m_c.openEndedInEditor(*entry.folder(), entry.session->id,
                                           QStringLiteral("vscode"))) {
                     m_c.log(QStringLiteral("search: reopen (vscode)"));
                     return;
@@ -432,11 +432,11 @@ bool SearchModel::offersT3Code() const
 void SearchModel::showInFinder()
 {
     const SearchEntry* entry = selected();
-    if (!entry || !entry->folder || !entry->folderExists) {
+    if (!entry || !entry->folder() || !entry->folderExists) {
         m_c.beep();
         return;
     }
-    const QString folder = *entry->folder;
+    const QString folder = *entry->folder();
     FolderReveal* reveal = m_c.reveal;
     std::function<void(const QString&)> log = m_c.log;
     m_close([reveal, folder, log] {

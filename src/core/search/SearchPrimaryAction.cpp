@@ -161,13 +161,13 @@ void SearchPrimaryAction::answered(const RegistryCheck& registry, OptionalDate m
 
 void SearchPrimaryAction::reopen(const SearchEntry& entry, const QString& said)
 {
-    if (!entry.claudeAppID) {
+    if (!entry.claudeAppID()) {
         m_effects.log(said + QStringLiteral(": dropped (no Claude app id)"));
         m_effects.beep();
         return;
     }
     m_effects.close([reopenInClaude = m_effects.reopenInClaude, log = m_effects.log, entry,
-                     id = *entry.claudeAppID, said] {
+                     id = *entry.claudeAppID(), said] {
         if (reopenInClaude(entry, id))
             log(said + QStringLiteral(": opened in Claude"));
         else

@@ -669,9 +669,9 @@ std::optional<SearchResults> runOver(const SearchQuery& query, List entries,
     // Rows titled alike show their start time so they can be told apart.
     QHash<QString, int> titles;
     for (const SearchEntry& row : results.rows)
-        ++titles[row.title];
+        ++titles[*row.title];
     for (SearchEntry& row : results.rows)
-        row.showsStart = titles.value(row.title) > 1;
+        row.showsStart = titles.value(*row.title) > 1;
 
     const SearchSections::Boundaries boundaries(now, zone);
     for (const SearchEntry& row : results.rows) {

@@ -9,7 +9,7 @@ SearchRoute of(const SearchEntry& entry, bool reopensVSCode, bool claudeAppIsHer
     if (entry.source == SearchSource::t3Code) {
         switch (t3Code) {
         case T3Code::Reach::threads:
-            return entry.t3ThreadID ? SearchRoute::openInT3Code : SearchRoute::switchToT3Code;
+            return entry.t3ThreadID() ? SearchRoute::openInT3Code : SearchRoute::switchToT3Code;
         case T3Code::Reach::appOnly:
             return SearchRoute::switchToT3Code;
         case T3Code::Reach::missing:
@@ -22,11 +22,11 @@ SearchRoute of(const SearchEntry& entry, bool reopensVSCode, bool claudeAppIsHer
         return SearchRoute::openInClaude;
     if (entry.isRunning)
         return SearchRoute::open;
-    if (claudeAppIsHere && entry.claudeAppID)
+    if (claudeAppIsHere && entry.claudeAppID())
         return SearchRoute::reopenInClaude;
-    if (!entry.folder || !entry.folderExists)
+    if (!entry.folder() || !entry.folderExists)
         return SearchRoute::folderGone;
-    if (reopensVSCode && entry.entrypoint == u"claude-vscode")
+    if (reopensVSCode && entry.entrypoint() == u"claude-vscode")
         return SearchRoute::openInVSCode;
     return SearchRoute::resume;
 }

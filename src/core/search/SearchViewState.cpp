@@ -83,7 +83,7 @@ Footer footer(const FooterInputs& in)
     if (!in.primaryLabel)
         return out;
     out.primary = in.primaryLabel;
-    if (in.selected && in.selected->folder && in.selected->folderExists)
+    if (in.selected && in.selected->folder() && in.selected->folderExists)
         out.finder = KeyNames::forDesktop(u"Show in Finder ⌘R");
     out.copy = copy;
     return out;

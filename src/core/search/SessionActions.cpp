@@ -37,7 +37,7 @@ bool SessionActions::claudeAppIsHere() const
 void SessionActions::check(const SearchEntry& entry, Answer answer) const
 {
     QThreadPool::globalInstance()->start([registry = m_registry, id = entry.session->id,
-                                          transcript = entry.transcript,
+                                          transcript = entry.transcript(),
                                           answer = std::move(answer)]() mutable {
         const RegistryCheck found = registry ? registry(id) : RegistryCheck::uncertain();
         OptionalDate modified;
@@ -59,10 +59,10 @@ void SessionActions::resume(const SearchEntry& entry, Terminal terminal)
         PurrlotLog::note(QStringLiteral("search: resume failed (no script)"));
         m_workspace.beep();
     };
-    if (!entry.folder)
+    if (!entry.folder())
         return failed();
     const Result<QString, QString> script =
-        ResumeCommand::write(*entry.folder, entry.session->id, m_scriptsFolder, m_clock.now());
+        ResumeCommand::write(*entry.folder(), entry.session->id, m_scriptsFolder, m_clock.now());
     if (!script)
         return failed();
     // Every terminal here is asked the same way; the word in the log names the one asked for.
@@ -108,7 +108,7 @@ std::optional<QString> SessionActions::command(const SearchEntry& entry)
     if (!SearchSources::isClaudeCode(entry.source) || entry.source == SearchSource::t3Code ||
         entry.isRunning || entry.isOnBoard)
         return std::nullopt;
-    return ResumeCommand::copyable(entry.folder, entry.session->id);
+    return ResumeCommand::copyable(entry.folder(), entry.session->id);
 }
 
 } // namespace purrlot

@@ -216,7 +216,7 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
         (session.workingDirectory && snapshot.hidden.keys.contains(*session.workingDirectory));
 
     const auto make = [&](const SearchEntryCache::Parts& p) {
-        // A summary the index holds is immutable: an entry of it alone shares its session.
+        // A summary the index holds is immutable: an entry of it alone shares it.
         const bool shares = !tile && p.rowOwner && p.rowOwner->get() == &row;
         SearchEntry made = SearchEntry::make({
             .lastActive = lastActive,
@@ -229,8 +229,7 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
             .isArchived = row.isArchived,
             .isScheduled = row.isScheduled,
             .session =
-                shares ? SharedSession(std::shared_ptr<const Session>(*p.rowOwner, &row.session))
-                       : SharedSession(session),
+                shares ? SharedSession(*p.rowOwner) : SharedSession(session),
             .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
             .projectName =
                 p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,

@@ -96,7 +96,7 @@ struct SearchModelRig {
     // A past Claude Code session, the n-th: the higher, the more recently active.
     static SearchEntry past(int n)
     {
-        SearchEntry e;
+        SearchEntry::Given e;
         e.session.edit().providerID = QStringLiteral("claude-code");
         e.session.edit().id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
         e.folder = QStringLiteral("/w/web-app");

@@ -42,7 +42,7 @@ struct Spec {
 
 SearchEntry entry(const Spec& spec)
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.session.edit().providerID = QStringLiteral("claude-code");
     e.session.edit().id = QString::fromUtf8(spec.id);
     e.ownName = QString::fromUtf8(spec.title);
@@ -100,7 +100,7 @@ struct Harness {
             .pointerMoved = [this](const QString& id) { moved.push_back(id); },
             .click = [this](const QString& id) { clicked.push_back(id); },
             .accessibilityLabel =
-                [](const SearchEntry& e) { return QStringLiteral("label ") + e.title; },
+                [](const SearchEntry& e) { return QStringLiteral("label ") + *e.title; },
         },
         time,
         time};

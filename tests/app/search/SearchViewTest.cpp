@@ -31,7 +31,7 @@ namespace {
 // An ended Claude Code session, last active `hoursAgo` before the fake clock's start.
 SearchEntry past(int n, double hoursAgo, bool hidden = false)
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.session.edit().providerID = QStringLiteral("claude-code");
     e.session.edit().id = QStringLiteral("%1-1111-4222-8333-944455556666").arg(n, 8, 10, QChar(u'0'));
     e.folder = QStringLiteral("/w/web-app");

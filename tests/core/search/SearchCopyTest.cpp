@@ -30,7 +30,7 @@ Date at(int year, int month, int day, int hour, int minute, const QTimeZone& zon
         double(QDateTime(QDate(year, month, day), QTime(hour, minute), zone).toSecsSinceEpoch()));
 }
 
-SearchEntry entry(SearchEntry e)
+SearchEntry entry(SearchEntry::Given e)
 {
     e.session.edit().providerID = QStringLiteral("claude-code");
     if (e.session->id.isEmpty())
@@ -216,12 +216,12 @@ TEST(SearchCopy, DetailJoinsTheRowsSecondLine)
                                     .branch = QStringLiteral("main")});
     EXPECT_EQ(detail(withBranch, none), QStringLiteral("web-app · main"));
     withBranch.showsStart = true;
-    withBranch.startedAt = start;
+    withBranch.edit().startedAt = start;
     EXPECT_EQ(detail(withBranch, none), QStringLiteral("web-app · main · Mar 4 at 9:07") + pm);
 
     // A branch of spaces only is left out.
     SearchEntry blankBranch = withBranch;
-    blankBranch.branch = QStringLiteral("   ");
+    blankBranch.edit().branch = QStringLiteral("   ");
     blankBranch.showsStart = false;
     EXPECT_EQ(detail(blankBranch, none), QStringLiteral("web-app"));
 
@@ -239,6 +239,6 @@ TEST(SearchCopy, DetailJoinsTheRowsSecondLine)
                                    .realTitle = QStringLiteral("Nightly"),
                                    .folder = QStringLiteral("/w/web-app"),
                                    .branch = QStringLiteral("main")});
-    scheduled.startedAt = start;
+    scheduled.edit().startedAt = start;
     EXPECT_EQ(detail(scheduled, none), QStringLiteral("Scheduled · Mar 4 at 9:07") + pm);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <array>
 #include <vector>
 
@@ -39,7 +41,7 @@ TEST(SearchEntry, TitleTakesTheFirstTextThatApplies)
     const S none;
     struct Row {
         const char* name;
-        SearchEntry init;
+        SearchEntry::Given init;
         const char* title;
     } rows[] = {
         {"own name wins, spaces kept",
@@ -92,17 +94,17 @@ TEST(SearchEntry, BlankTextsBranchesAndIdsBecomeAbsent)
         .t3ThreadID = S("0F8FAD5B-D9CB-469F-A165-70867728950E"),
     });
     EXPECT_EQ(e.id, "claude-code:s1");
-    EXPECT_EQ(e.ownName, std::nullopt);
-    EXPECT_EQ(e.projectName, std::nullopt);
-    EXPECT_EQ(e.realTitle, S(" Real "));
-    EXPECT_EQ(e.folder, std::nullopt);
+    EXPECT_EQ(e.ownName(), std::nullopt);
+    EXPECT_EQ(e.projectName(), std::nullopt);
+    EXPECT_EQ(e.realTitle(), S(" Real "));
+    EXPECT_EQ(e.folder(), std::nullopt);
     EXPECT_EQ(e.folderName(), std::nullopt);
-    EXPECT_EQ(e.branch, std::nullopt);
-    EXPECT_EQ(e.firstPrompt, std::nullopt);
-    EXPECT_EQ(e.lastPrompt, S("last"));
-    EXPECT_EQ(e.claudeAppID, std::nullopt);
-    EXPECT_EQ(e.t3ThreadID, std::nullopt);
-    EXPECT_EQ(e.startedAt, Date{5000});
+    EXPECT_EQ(e.branch(), std::nullopt);
+    EXPECT_EQ(e.firstPrompt(), std::nullopt);
+    EXPECT_EQ(e.lastPrompt(), S("last"));
+    EXPECT_EQ(e.claudeAppID(), std::nullopt);
+    EXPECT_EQ(e.t3ThreadID(), std::nullopt);
+    EXPECT_EQ(e.startedAt(), Date{5000});
     EXPECT_FALSE(e.showsStart);
 
     const SearchEntry kept = SearchEntry::make({
@@ -112,10 +114,10 @@ TEST(SearchEntry, BlankTextsBranchesAndIdsBecomeAbsent)
         .startedAt = Date{42},
         .t3ThreadID = S("0f8fad5b-d9cb-469f-a165-70867728950e"),
     });
-    EXPECT_EQ(kept.branch, S("head"));
-    EXPECT_EQ(kept.claudeAppID, S("local_abc"));
-    EXPECT_EQ(kept.t3ThreadID, S("0f8fad5b-d9cb-469f-a165-70867728950e"));
-    EXPECT_EQ(kept.startedAt, Date{42});
+    EXPECT_EQ(kept.branch(), S("head"));
+    EXPECT_EQ(kept.claudeAppID(), S("local_abc"));
+    EXPECT_EQ(kept.t3ThreadID(), S("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    EXPECT_EQ(kept.startedAt(), Date{42});
 }
 
 TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
@@ -129,7 +131,7 @@ TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
         .firstPrompt = S("Refactor the lexer"),
     });
     // The display title came from the project name; the session's own title is not searched.
-    EXPECT_EQ(e.title, "Website");
+    EXPECT_EQ(*e.title, "Website");
     EXPECT_EQ(e.fields(bytes("session")), std::vector<SearchField>{});
     EXPECT_EQ(e.fields(bytes("web")), std::vector<SearchField>{SearchField::projectName});
     EXPECT_EQ(e.fields(bytes("cafe")),
@@ -147,20 +149,100 @@ TEST(SearchEntry, HaystackHoldsTheEightFieldsNotTheDisplayTitle)
     EXPECT_EQ(e.haystack.field(SearchField::folderName), FoldedText(u"café-app"));
 }
 
-TEST(SearchEntry, SharedSessionsCompareByValueAndAnEditLeavesOtherHoldersAlone)
+TEST(SearchEntry, AnEntryOfASummaryReadsItWhereItHoldsTheTextsAsGiven)
 {
-    const auto held = std::make_shared<const Session>(session("a", QStringLiteral("Title")));
-    const SearchEntry shared = SearchEntry::make({.session = SharedSession(held)});
-    const SearchEntry copied = SearchEntry::make({.session = *held});
-    EXPECT_EQ(&*shared.session, held.get());
-    EXPECT_EQ(shared, copied);
+    using S = std::optional<QString>;
+    const QString thread = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    struct Case {
+        const char* name;
+        std::function<void(HistoricSession&)> change;
+        bool sharesSummary;
+        S firstPrompt; // as the entry reads it
+        S branch;
+        S realTitle;
+    } cases[] = {
+        {"every text as given", [](HistoricSession&) {}, true, S("fix it"), S("main"), S("Title")},
+        {"a derived title is no real one",
+         [](HistoricSession& h) {
+             h.session.titleIsDerived = true;
+             h.titleIsReal = false;
+         },
+         true, S("fix it"), S("main"), std::nullopt},
+        {"a blank prompt", [](HistoricSession& h) { h.firstPrompt = QStringLiteral(" \n "); },
+         false, std::nullopt, S("main"), S("Title")},
+        {"a detached HEAD", [](HistoricSession& h) { h.session.branch = QStringLiteral("HEAD"); },
+         false, S("fix it"), std::nullopt, S("Title")},
+        {"a blank title", [](HistoricSession& h) { h.session.title = QStringLiteral("  "); },
+         false, S("fix it"), S("main"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoricSession made{.session = session("a", S("Title"))};
+        made.session.branch = QStringLiteral("main");
+        made.firstPrompt = QStringLiteral("fix it");
+        made.lastPrompt = QStringLiteral("and test it");
+        made.folder = QStringLiteral("/w/app");
+        made.entrypoint = QStringLiteral("cli");
+        made.transcript = QStringLiteral("/h/.claude/projects/w-app/a.jsonl");
+        made.claudeAppID = QStringLiteral("local_abc");
+        made.t3ThreadID = thread;
+        made.startedAt = Date{4000};
+        c.change(made);
+        const auto summary = std::make_shared<const HistoricSession>(std::move(made));
+        // As the index gives an entry its summary's texts, shared and copied.
+        const auto given = [&](GivenSession held) {
+            return SearchEntry::make({
+                .session = std::move(held),
+                .realTitle = summary->titleIsReal ? summary->session.title : std::nullopt,
+                .folder = summary->folder,
+                .branch = summary->session.branch,
+                .firstPrompt = summary->firstPrompt,
+                .lastPrompt = summary->lastPrompt,
+                .claudeAppID = summary->claudeAppID,
+                .startedAt = summary->startedAt,
+                .entrypoint = summary->entrypoint,
+                .transcript = summary->transcript,
+                .t3ThreadID = summary->t3ThreadID,
+            });
+        };
+        const SearchEntry shared = given(SharedSession(summary));
+        const SearchEntry copied = given(summary->session);
+        EXPECT_EQ(&shared.session.record() == summary.get(), c.sharesSummary);
+        EXPECT_NE(&copied.session.record(), summary.get());
+        EXPECT_EQ(shared, copied);
+        for (const SearchEntry* e : {&shared, &copied}) {
+            EXPECT_EQ(e->id, QStringLiteral("claude-code:a"));
+            EXPECT_EQ(e->firstPrompt(), c.firstPrompt);
+            EXPECT_EQ(e->branch(), c.branch);
+            EXPECT_EQ(e->realTitle(), c.realTitle);
+            EXPECT_EQ(e->ownName(), std::nullopt);
+            EXPECT_EQ(e->projectName(), std::nullopt);
+            EXPECT_EQ(e->lastPrompt(), S("and test it"));
+            EXPECT_EQ(e->folder(), S("/w/app"));
+            EXPECT_EQ(e->entrypoint(), S("cli"));
+            EXPECT_EQ(e->transcript(), S("/h/.claude/projects/w-app/a.jsonl"));
+            EXPECT_EQ(e->claudeAppID(), S("local_abc"));
+            EXPECT_EQ(e->t3ThreadID(), S(thread));
+            EXPECT_EQ(e->startedAt(), Date{4000});
+            EXPECT_EQ(e->haystack.has(SearchField::firstPrompt), c.firstPrompt.has_value());
+            EXPECT_EQ(e->haystack.has(SearchField::branch), c.branch.has_value());
+        }
 
-    SearchEntry edited = shared;
-    edited.session.edit().title = QStringLiteral("Other");
-    EXPECT_EQ(held->title, QStringLiteral("Title"));
-    EXPECT_EQ(shared.session->title, QStringLiteral("Title"));
-    EXPECT_NE(edited, shared);
+        // An edit makes a record of the entry's own and leaves the summary alone.
+        SearchEntry edited = shared;
+        edited.edit().folder = QStringLiteral("/w/other");
+        EXPECT_EQ(edited.firstPrompt(), c.firstPrompt);
+        EXPECT_EQ(edited.branch(), c.branch);
+        EXPECT_EQ(edited.realTitle(), c.realTitle);
+        EXPECT_EQ(edited.folder(), S("/w/other"));
+        EXPECT_EQ(summary->folder, S("/w/app"));
+        EXPECT_EQ(shared.folder(), S("/w/app"));
+        EXPECT_NE(edited, shared);
+        edited.edit().folder = QStringLiteral("/w/app");
+        EXPECT_EQ(edited, shared);
+    }
     EXPECT_EQ(SearchEntry{}.session->id, QString());
+    EXPECT_EQ(SearchEntry{}.realTitle(), std::nullopt);
 }
 
 TEST(SearchEntry, FolderName)
@@ -276,8 +358,8 @@ TEST(SearchEntry, PromptsReadFromTheirPackedTextsMatchAndShowAsCopiedOnes)
                                                     .lastPrompt = QStringLiteral("other")})
                                      .haystack)
             << prompt;
-        EXPECT_EQ(read.firstPrompt, text) << prompt;
-        EXPECT_EQ(read.lastPrompt, text) << prompt;
+        EXPECT_EQ(read.firstPrompt(), text) << prompt;
+        EXPECT_EQ(read.lastPrompt(), text) << prompt;
         for (SearchField field : {SearchField::firstPrompt, SearchField::lastPrompt})
             EXPECT_EQ(read.haystack.field(field), copied.haystack.field(field)) << prompt;
         // A prompt kept packed, in Latin-1, is not copied into the entry's block.

@@ -30,17 +30,23 @@ namespace {
 const QString pastID = QStringLiteral("5c3a8e2b-1111-4222-8333-944455556666");
 
 // A past Claude Code session, ended, in a folder that is still there.
-SearchEntry past(QString id = pastID, QString folder = QStringLiteral("/w/web-app"),
-                 double lastActive = 699'000'000)
+SearchEntry::Given givenPast(QString id = pastID, QString folder = QStringLiteral("/w/web-app"),
+                             double lastActive = 699'000'000)
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.session.edit().providerID = QStringLiteral("claude-code");
     e.session.edit().id = std::move(id);
     e.folder = std::move(folder);
     e.folderExists = true;
     e.lastActive = Date{lastActive};
     e.realTitle = QStringLiteral("fix the parser");
-    return SearchEntry::make(std::move(e));
+    return e;
+}
+
+SearchEntry past(QString id = pastID, QString folder = QStringLiteral("/w/web-app"),
+                 double lastActive = 699'000'000)
+{
+    return SearchEntry::make(givenPast(std::move(id), std::move(folder), lastActive));
 }
 
 // Entries whose ids count up, all found by "parser".
@@ -410,7 +416,7 @@ TEST(SearchModel, ThePrimaryActionActsThroughTheModel)
         Rig rig;
         rig.claudeAppIsHere = false;
         rig.model->opened();
-        SearchEntry e;
+        SearchEntry::Given e;
         e.source = SearchSource::chat;
         e.session.edit().providerID = QStringLiteral("claude-app");
         e.session.edit().id = QStringLiteral("chat-42");
@@ -654,7 +660,7 @@ TEST(SearchModel, ThePointerChoosesRowsWithoutScrolling)
     EXPECT_EQ(changes, 1);
 
     // Hovering another row clears a refusal shown for the first.
-    SearchEntry thread;
+    SearchEntry::Given thread;
     thread.source = SearchSource::t3Code;
     thread.session.edit().providerID = QStringLiteral("t3-code");
     thread.session.edit().id = QStringLiteral("thread");
@@ -767,7 +773,7 @@ TEST(SearchModel, TheT3CodeFilterIsOfferedWhileItMeansSomething)
     rig.model->setSource(SearchSourceFilter::t3Code);
     EXPECT_TRUE(rig.model->offersT3Code()); // a filter once chosen stays offered
     rig.model->setSource(SearchSourceFilter::all);
-    SearchEntry e;
+    SearchEntry::Given e;
     e.source = SearchSource::t3Code;
     e.session.edit().providerID = QStringLiteral("claude-code");
     e.session.edit().id = pastID;
@@ -829,13 +835,13 @@ TEST(SearchModel, NothingToCopyBeeps)
 {
     struct Case {
         const char* name;
-        std::function<void(SearchEntry&)> change;
+        std::function<void(SearchEntry::Given&)> change;
     };
     const Case cases[] = {
-        {"a running session", [](SearchEntry& e) { e.isRunning = true; }},
-        {"a session on the board", [](SearchEntry& e) { e.isOnBoard = true; }},
+        {"a running session", [](SearchEntry::Given& e) { e.isRunning = true; }},
+        {"a session on the board", [](SearchEntry::Given& e) { e.isOnBoard = true; }},
         {"a Claude app session",
-         [](SearchEntry& e) {
+         [](SearchEntry::Given& e) {
              e.source = SearchSource::chat;
              e.session.edit().providerID = QStringLiteral("claude-app");
          }},
@@ -843,7 +849,7 @@ TEST(SearchModel, NothingToCopyBeeps)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
-        SearchEntry e = past();
+        SearchEntry::Given e = givenPast();
         c.change(e);
         rig.openOver({SearchEntry::make(e)});
         rig.events.clear();

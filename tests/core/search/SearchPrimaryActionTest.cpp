@@ -17,7 +17,7 @@ const QString pastID = QStringLiteral("5c3a8e2b-1111-4222-8333-944455556666");
 const QString appID = QStringLiteral("local_0123456789abcdef");
 
 // A past Claude Code session in a terminal, ended, with its folder still there.
-SearchEntry past(SearchEntry e = {})
+SearchEntry past(SearchEntry::Given e = {})
 {
     e.session.edit().providerID = QStringLiteral("claude-code");
     if (e.session->id.isEmpty())
@@ -31,7 +31,7 @@ SearchEntry past(SearchEntry e = {})
 
 SearchEntry ofClaudeApp(SearchSource source, bool onBoard)
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.source = source;
     e.session.edit().providerID = QStringLiteral("claude-app");
     e.session.edit().id = QStringLiteral("chat-42");
@@ -230,7 +230,7 @@ TEST(SearchPrimaryAction, TheCheckDecidesBetweenResumingOpeningAndRefusing)
         SCOPED_TRACE(c.name);
         World world;
         SearchEntry entry = past();
-        entry.claudeAppID = appID;
+        entry.edit().claudeAppID = appID;
         SearchPrimaryAction action(world.effects(), world.time);
         action.perform(entry, c.route);
         ASSERT_EQ(world.checks.size(), 1u);
@@ -248,11 +248,11 @@ TEST(SearchPrimaryAction, TheCheckDecidesBetweenResumingOpeningAndRefusing)
 TEST(SearchPrimaryAction, RoutesThatNeedNoCheckActOrRefuseAtOnce)
 {
     SearchEntry gone = past({.folderExists = false, .folder = QStringLiteral("/w/gone")});
-    SearchEntry t3;
-    t3.source = SearchSource::t3Code;
-    t3.session.edit().providerID = QStringLiteral("t3-code");
-    t3.session.edit().id = QStringLiteral("abcdef0123456789");
-    t3 = SearchEntry::make(t3);
+    SearchEntry::Given givenT3;
+    givenT3.source = SearchSource::t3Code;
+    givenT3.session.edit().providerID = QStringLiteral("t3-code");
+    givenT3.session.edit().id = QStringLiteral("abcdef0123456789");
+    const SearchEntry t3 = SearchEntry::make(givenT3);
     SearchEntry onBoard = past({.isOnBoard = true});
 
     const QString noApp =
@@ -368,7 +368,7 @@ TEST(SearchPrimaryAction, TheLogShortensSessionIds)
         World world;
         world.claudeAppIsHere = false;
         SearchPrimaryAction action(world.effects(), world.time);
-        SearchEntry e;
+        SearchEntry::Given e;
         e.session.edit().providerID = QStringLiteral("claude-code");
         e.session.edit().id = QString::fromLatin1(c.id);
         action.perform(SearchEntry::make(e), SearchRoute::folderGone);

@@ -18,7 +18,7 @@ SearchQuery query(const QString& text)
     return SearchQuery(text, SearchSourceFilter::all, SearchTimeRange::any, false);
 }
 
-SearchEntry entry(SearchEntry init)
+SearchEntry entry(SearchEntry::Given init)
 {
     init.session.edit().providerID = QStringLiteral("claude-code");
     if (init.session->id.isEmpty())
@@ -101,7 +101,7 @@ TEST(SearchQuery, PromptSnippetOnlyWhenTheMatchIsNotVisible)
     // Title from the first prompt.
     const SearchEntry e = entry({.firstPrompt = S("Tidy the build scripts"),
                                  .lastPrompt = S("Now also rename the\n\nrelease notes")});
-    ASSERT_EQ(e.title, "Tidy the build scripts");
+    ASSERT_EQ(*e.title, "Tidy the build scripts");
     EXPECT_EQ(e.snippet(query(QStringLiteral("release"))),
               S(QStringLiteral("“Now also rename the release notes”")));
     // The term shows in the title: no snippet for it.

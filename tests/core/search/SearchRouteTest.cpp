@@ -13,8 +13,8 @@ namespace {
 SearchEntry row()
 {
     SearchEntry entry;
-    entry.session.edit().id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
-    entry.folder = QStringLiteral("/w/app");
+    entry.edit().session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    entry.edit().folder = QStringLiteral("/w/app");
     entry.folderExists = true;
     return entry;
 }
@@ -33,11 +33,11 @@ TEST(SearchRoute, FirstMatchingRuleDecides)
     const auto t3 = [](SearchEntry& e) { e.source = SearchSource::t3Code; };
     const auto withThread = [&](SearchEntry& e) {
         t3(e);
-        e.t3ThreadID = QStringLiteral("1f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+        e.edit().t3ThreadID = QStringLiteral("1f8e6c2a-1b2c-4d5e-8f90-123456789abc");
     };
     const auto t3WithProcess = [&](SearchEntry& e) {
         t3(e);
-        e.session.edit().processID = 42;
+        e.edit().session.processID = 42;
     };
     const auto hosted = [](SearchEntry& e) { e.source = SearchSource::codeTab; };
     const auto hostedGone = [](SearchEntry& e) {
@@ -53,12 +53,12 @@ TEST(SearchRoute, FirstMatchingRuleDecides)
         e.folderExists = false;
     };
     const auto gone = [](SearchEntry& e) { e.folderExists = false; };
-    const auto noFolder = [](SearchEntry& e) { e.folder.reset(); };
+    const auto noFolder = [](SearchEntry& e) { e.edit().folder.reset(); };
     const auto inApp = [](SearchEntry& e) {
-        e.claudeAppID = QStringLiteral("local_ab-12");
+        e.edit().claudeAppID = QStringLiteral("local_ab-12");
         e.folderExists = false;
     };
-    const auto vsCode = [](SearchEntry& e) { e.entrypoint = QStringLiteral("claude-vscode"); };
+    const auto vsCode = [](SearchEntry& e) { e.edit().entrypoint = QStringLiteral("claude-vscode"); };
 
     const struct {
         const char* name;

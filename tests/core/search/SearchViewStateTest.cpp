@@ -20,7 +20,7 @@ const QString pastID = QStringLiteral("5c3a8e2b-1111-4222-8333-944455556666");
 // An ended Claude Code session in a folder that is still there: it has a resume command.
 SearchEntry past(bool hidden = false, QString id = pastID)
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.session.edit().providerID = QStringLiteral("claude-code");
     e.session.edit().id = std::move(id);
     e.folder = QStringLiteral("/w/web-app");
@@ -34,7 +34,7 @@ SearchEntry past(bool hidden = false, QString id = pastID)
 // A Claude app chat: nothing to copy, no folder.
 SearchEntry chat()
 {
-    SearchEntry e;
+    SearchEntry::Given e;
     e.session.edit().providerID = QStringLiteral("claude-chat");
     e.session.edit().id = QStringLiteral("chat-1");
     e.lastActive = Date{699'000'000};

@@ -25,8 +25,8 @@ const QString id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
 SearchEntry ended(std::optional<QString> folder = QStringLiteral("/w/web-app"))
 {
     SearchEntry entry;
-    entry.session.edit().id = id;
-    entry.folder = std::move(folder);
+    entry.edit().session.id = id;
+    entry.edit().folder = std::move(folder);
     entry.folderExists = true;
     return entry;
 }
@@ -101,7 +101,7 @@ TEST_F(SessionActionsTest, CommandOnlyForEndedClaudeCodeRows)
     SearchEntry onBoard = ended();
     onBoard.isOnBoard = true;
     SearchEntry notUUID = ended();
-    notUUID.session.edit().id = id.toUpper();
+    notUUID.edit().session.id = id.toUpper();
     for (const SearchEntry& entry : {t3, claudeApp, running, onBoard, notUUID})
         EXPECT_EQ(SessionActions::command(entry), std::nullopt);
 }
@@ -136,7 +136,7 @@ TEST_F(SessionActionsTest, ResumeWritesTheScriptAndRunsItInTheTerminal)
 TEST_F(SessionActionsTest, ResumeWithoutAScriptLogsAndBeeps)
 {
     SearchEntry notUUID = ended();
-    notUUID.session.edit().id = QStringLiteral("0F8E6C2A-1B2C-4D5E-8F90-123456789ABC");
+    notUUID.edit().session.id = QStringLiteral("0F8E6C2A-1B2C-4D5E-8F90-123456789ABC");
     actions.resume(ended(std::nullopt), Terminal::terminal);
     actions.resume(notUUID, Terminal::terminal);
 
@@ -206,11 +206,11 @@ TEST_F(SessionActionsTest, CheckAnswersOnTheMainThreadWithTheRegistryAndTheTrans
                             }};
 
     SearchEntry entry = ended();
-    entry.transcript = home.write(QStringLiteral("t.jsonl"), "{}\n");
+    entry.edit().transcript = home.write(QStringLiteral("t.jsonl"), "{}\n");
     const Date modified = Date{790'000'000};
     const struct timeval times[2] = {{time_t(modified.toUnix()), 0},
                                      {time_t(modified.toUnix()), 0}};
-    ASSERT_EQ(::utimes(QFile::encodeName(*entry.transcript).constData(), times), 0);
+    ASSERT_EQ(::utimes(QFile::encodeName(*entry.transcript()).constData(), times), 0);
 
     const Answered answered = waitForAnswer(checking, entry);
     ASSERT_TRUE(answered.done);
@@ -220,8 +220,8 @@ TEST_F(SessionActionsTest, CheckAnswersOnTheMainThreadWithTheRegistryAndTheTrans
     EXPECT_EQ(answered.registry, RegistryCheck::running(running));
     EXPECT_EQ(answered.modified, modified);
 
-    entry.transcript.reset();
+    entry.edit().transcript.reset();
     EXPECT_EQ(waitForAnswer(checking, entry).modified, std::nullopt);
-    entry.transcript = home.path() + QStringLiteral("/gone.jsonl");
+    entry.edit().transcript = home.path() + QStringLiteral("/gone.jsonl");
     EXPECT_EQ(waitForAnswer(checking, entry).modified, std::nullopt);
 }

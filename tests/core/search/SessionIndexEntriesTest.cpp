@@ -86,8 +86,8 @@ TEST(SessionIndexEntries, OneKeyFromTwoProvidersKeepsOneRow)
         const std::vector<SearchEntry> entries =
             SessionIndex::merge(snapshot({{chat, {fromChat}}, {code, {fromCode}}}), {}, noFolders);
         ASSERT_EQ(ids(entries), QStringList{QStringLiteral("claude-code:s1")});
-        EXPECT_EQ(entries[0].realTitle, S(QString::fromUtf8(c.title)));
-        EXPECT_EQ(entries[0].firstPrompt.has_value(), QString::fromUtf8(c.title) == u"from chat");
+        EXPECT_EQ(entries[0].realTitle(), S(QString::fromUtf8(c.title)));
+        EXPECT_EQ(entries[0].firstPrompt().has_value(), QString::fromUtf8(c.title) == u"from chat");
     }
 }
 
@@ -134,7 +134,7 @@ TEST(SessionIndexEntries, SourcesOffAndDemoBoard)
                 EXPECT_EQ(e.lastActive, now - 30);
             }
             EXPECT_EQ(entries[0].mark, SearchMark::needsYou);
-            EXPECT_EQ(entries[1].folder, S("/demo/one"));
+            EXPECT_EQ(entries[1].folder(), S("/demo/one"));
         }
     }
 }
@@ -180,20 +180,20 @@ TEST(SessionIndexEntries, TranscriptFillsTheSourcesRecord)
     const SearchEntry& e = entries[1];
     EXPECT_TRUE(e.isRunning);
     EXPECT_TRUE(e.isArchived);
-    EXPECT_EQ(e.folder, S("/w/live"));
-    EXPECT_EQ(e.firstPrompt, S("first"));
-    EXPECT_EQ(e.lastPrompt, S("last"));
-    EXPECT_EQ(e.entrypoint, S("claude-vscode"));
+    EXPECT_EQ(e.folder(), S("/w/live"));
+    EXPECT_EQ(e.firstPrompt(), S("first"));
+    EXPECT_EQ(e.lastPrompt(), S("last"));
+    EXPECT_EQ(e.entrypoint(), S("claude-vscode"));
     EXPECT_EQ(e.source, SearchSource::vsCode);
-    EXPECT_EQ(e.transcript, S("/h/t/s1.jsonl"));
-    EXPECT_EQ(e.startedAt, now - 5000);
+    EXPECT_EQ(e.transcript(), S("/h/t/s1.jsonl"));
+    EXPECT_EQ(e.startedAt(), now - 5000);
     EXPECT_EQ(e.lastActive, now - 60);
     EXPECT_TRUE(e.isScheduled);
-    EXPECT_EQ(e.claudeAppID, S("local_live"));
-    EXPECT_EQ(e.t3ThreadID, S("7e7e7e7e-0000-4000-8000-000000000001"));
+    EXPECT_EQ(e.claudeAppID(), S("local_live"));
+    EXPECT_EQ(e.t3ThreadID(), S("7e7e7e7e-0000-4000-8000-000000000001"));
     // The branch and the real title both come from the transcript.
-    EXPECT_EQ(e.branch, S("feature"));
-    EXPECT_EQ(e.realTitle, S("AI title"));
+    EXPECT_EQ(e.branch(), S("feature"));
+    EXPECT_EQ(e.realTitle(), S("AI title"));
     EXPECT_EQ(e.title, QStringLiteral("AI title"));
     EXPECT_FALSE(e.session->titleIsDerived);
 }
@@ -220,9 +220,9 @@ TEST(SessionIndexEntries, CopiesThatTwoSourcesReportGoAndLendTheirTitles)
     ASSERT_EQ(ids(entries),
               (QStringList{"claude-chat:before", "claude-code:s1", "claude-code:plain",
                            "claude-code-remote:r2", "claude-cowork:w1"}));
-    EXPECT_EQ(entries[1].realTitle, S("Remote title"));
+    EXPECT_EQ(entries[1].realTitle(), S("Remote title"));
     EXPECT_EQ(entries[1].lastActive, now - 10);
-    EXPECT_EQ(entries[4].realTitle, S("Partner title"));
+    EXPECT_EQ(entries[4].realTitle(), S("Partner title"));
 }
 
 TEST(SessionIndexEntries, TilesMarksAndHiddenKeys)
@@ -306,19 +306,19 @@ TEST(SessionIndexEntries, NamesBranchesAndFolders)
     });
     ASSERT_EQ(entries.size(), 40u);
     EXPECT_EQ(tests, 1); // one folder, tested once
-    EXPECT_EQ(entries[0].ownName, S("Mine · sub"));
+    EXPECT_EQ(entries[0].ownName(), S("Mine · sub"));
     EXPECT_EQ(entries[0].title, QStringLiteral("Mine · sub"));
-    EXPECT_EQ(entries[0].branch, std::nullopt);
+    EXPECT_EQ(entries[0].branch(), std::nullopt);
     EXPECT_EQ(entries[1].title, QStringLiteral("Solo"));
-    EXPECT_EQ(entries[1].branch, S(" main "));
+    EXPECT_EQ(entries[1].branch(), S(" main "));
     // A derived title, no name, no prompt: the folder's name shows; nothing in the title slot.
     EXPECT_EQ(entries[2].title, QStringLiteral("same"));
     EXPECT_FALSE(entries[2].haystack.has(SearchField::title));
     EXPECT_TRUE(entries[2].folderExists);
     // A name given to the session's project folder.
-    EXPECT_EQ(entries[3].projectName, S("Project"));
+    EXPECT_EQ(entries[3].projectName(), S("Project"));
     EXPECT_EQ(entries[3].title, QStringLiteral("Project"));
-    EXPECT_EQ(entries[2].projectName, std::nullopt);
+    EXPECT_EQ(entries[2].projectName(), std::nullopt);
 }
 
 TEST(SessionIndexEntries, CacheReusesUnchangedEntriesOnly)
@@ -375,8 +375,7 @@ TEST(SessionIndexEntries, CacheFindsARecordUnderItsIdAndComparesItsRowWhereverHe
             const auto make = [&](const SearchEntryCache::Parts& p) {
                 return SearchEntry{
                     .id = c.entryID,
-                    .session = c.shares ? SharedSession(std::shared_ptr<const Session>(
-                                              *p.rowOwner, &p.row->session))
+                    .session = c.shares ? SharedSession(*p.rowOwner)
                                         : SharedSession(p.row->session),
                     .title = u"made"_s};
             };
@@ -523,7 +522,7 @@ TEST(SessionIndexEntries, CachedMergesFollowTilesAndNames)
         EXPECT_EQ(SessionIndex::merge(snap, {}, noFolders, std::nullopt, &cache), fresh);
         EXPECT_EQ(*SessionIndex::mergeShared(snap, {}, noFolders, cache), fresh);
         EXPECT_EQ(fresh.at(0).isOnBoard, round.tileOfA.has_value());
-        EXPECT_EQ(fresh.at(1).ownName.has_value(), round.nameOfB.has_value());
+        EXPECT_EQ(fresh.at(1).ownName().has_value(), round.nameOfB.has_value());
     }
 }
 
@@ -547,10 +546,10 @@ TEST(SessionIndexEntries, CachedMergesFollowTheCopiesTwoSourcesReport)
         EXPECT_EQ(*SessionIndex::mergeShared(snap, {}, noFolders, cache), fresh);
         return fresh;
     };
-    EXPECT_EQ(check("first").at(0).realTitle, S("Remote title"));
-    EXPECT_EQ(check("unchanged").at(0).realTitle, S("Remote title"));
+    EXPECT_EQ(check("first").at(0).realTitle(), S("Remote title"));
+    EXPECT_EQ(check("unchanged").at(0).realTitle(), S("Remote title"));
     remoteRecords[0].session.title = QStringLiteral("Renamed remotely");
-    EXPECT_EQ(check("the copy renamed").at(0).realTitle, S("Renamed remotely"));
+    EXPECT_EQ(check("the copy renamed").at(0).realTitle(), S("Renamed remotely"));
     codeRecords[0].session.hostSessionID.reset();
     EXPECT_EQ(ids(check("no longer hosted")),
               (QStringList{"claude-code:s1", "claude-code:plain", "claude-code-remote:r1",

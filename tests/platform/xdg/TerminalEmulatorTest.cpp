@@ -173,8 +173,8 @@ TEST_F(ResumeInTerminalTest, AHostileFolderNameReachesClaudeOnlyAsAFolder)
     ASSERT_TRUE(QDir().mkpath(folder));
 
     SearchEntry entry;
-    entry.session.edit().id = id;
-    entry.folder = folder;
+    entry.edit().session.id = id;
+    entry.edit().folder = folder;
     entry.folderExists = true;
     actions.resume(entry, SessionActions::Terminal::terminal);
 
@@ -196,8 +196,8 @@ TEST_F(ResumeInTerminalTest, AScriptsFolderPlantedAsALinkIsRefused)
     ASSERT_TRUE(QFile::link(elsewhere, scripts()));
 
     SearchEntry entry;
-    entry.session.edit().id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
-    entry.folder = home.path();
+    entry.edit().session.id = QStringLiteral("0f8e6c2a-1b2c-4d5e-8f90-123456789abc");
+    entry.edit().folder = home.path();
     entry.folderExists = true;
     actions.resume(entry, SessionActions::Terminal::terminal);
 
