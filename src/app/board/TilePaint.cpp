@@ -134,8 +134,8 @@ struct DotPlacing {
 // A filled dot from a sprite, `centre` placed by the transform `at` was made with, one that
 // only moves; drawn at the whole pixel through the painter's own translation: saving and
 // restoring the painter for each dot costs more than the dot.
-void paintDotSprite(QPainter& painter, const DotPlacing& at, const QPointF& centre,
-                    double diameter, QRgb colour)
+void paintDotSprite(QPainter& painter, const DotPlacing& at, const QPointF& centre, double diameter,
+                    QRgb colour)
 {
     const int diameterSteps = int(std::lround(diameter * spriteSteps));
     // As the transform maps the centre: its moves added to the centre's coordinates.
@@ -243,8 +243,7 @@ void paintTypingDots(QPainter& painter, const QPointF& offset, const StateMark& 
         if (d <= 0)
             continue;
         painter.setOpacity(baseOpacity * look.opacity);
-        paintDotSprite(painter, at, frame.topLeft() + geometry.centres[std::size_t(i)], d,
-                       accent);
+        paintDotSprite(painter, at, frame.topLeft() + geometry.centres[std::size_t(i)], d, accent);
     }
     painter.setOpacity(baseOpacity);
 }
