@@ -41,14 +41,40 @@ void TileStage::frameEnded()
         return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
     });
     QRegion pending;
-    for (const QRect& rect : m_pending)
-        pending += rect & shown;
+    if (!asBands(shown, pending)) {
+        for (const QRect& rect : m_pending)
+            pending += rect & shown;
+    }
     m_pending.clear();
     if (pending.isEmpty())
         return;
     // Painted now rather than asked for: the frame is over, and an update would post an event
     // that wakes the event loop once more for every frame.
     m_canvas.repaint(pending);
+}
+
+bool TileStage::asBands(const QRect& shown, QRegion& region)
+{
+    // A frame of a board at rest asks for the same few rows of stripes and dots: rects of a
+    // row as high as each other and apart, rows apart. Rects like that, in order, are already
+    // the rects a union of them would make, and are taken as they are; rects that meet,
+    // overlap or lie in rows of their own heights are joined one by one.
+    m_bands.clear();
+    for (const QRect& asked : m_pending) {
+        const QRect rect = asked & shown;
+        if (rect.isEmpty())
+            continue;
+        if (!m_bands.empty()) {
+            const QRect& last = m_bands.back();
+            const bool sameBand = rect.top() == last.top() && rect.bottom() == last.bottom();
+            // Apart: a union joins rects that touch, and rows that touch with the same rects.
+            if (sameBand ? rect.left() <= last.right() + 1 : rect.top() <= last.bottom() + 1)
+                return false;
+        }
+        m_bands.push_back(rect);
+    }
+    region.setRects(m_bands.data(), int(m_bands.size()));
+    return true;
 }
 
 QRect TileStage::shownPart(const QWidget& canvas)
