@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <cmath>
+#include <cwchar>
 
 namespace purrlot {
 
@@ -29,6 +30,40 @@ bool PixelPainter::begin(const QPainter& painter)
     if (!m_painter.begin(&m_view))
         return false;
     m_painter.translate(placed.dx(), placed.dy());
+    m_origin = QPoint(int(placed.dx()), int(placed.dy()));
+    return true;
+}
+
+bool PixelPainter::fillOpaque(const QRegion& region, QRgb colour)
+{
+    if (!m_painter.isActive())
+        return false;
+    switch (m_view.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
+        return false;
+    }
+    // An opaque colour is the same premultiplied or not, and RGB32 keeps its alpha byte full.
+    const QRgb pixel = colour | 0xff000000u;
+    const QRect image = m_view.rect();
+    const qsizetype stride = m_view.bytesPerLine();
+    // The image's own bytes, which are the widget's: bits() would copy a view's.
+    auto* bits = const_cast<uchar*>(m_view.constBits());
+    for (const QRect& rect : region) {
+        const QRect part = rect.translated(m_origin) & image;
+        if (part.isEmpty())
+            continue;
+        // A 32-bit pixel is a wide character here: the C library's fill of those is the
+        // vectorised one.
+        static_assert(sizeof(wchar_t) == sizeof(QRgb));
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            auto* row = reinterpret_cast<wchar_t*>(bits + y * stride) + part.left();
+            std::wmemset(row, wchar_t(pixel), std::size_t(part.width()));
+        }
+    }
     return true;
 }
 

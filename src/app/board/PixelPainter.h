@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 namespace purrlot {
 
@@ -24,12 +25,18 @@ public:
     void end();
     bool isActive() const { return m_painter.isActive(); }
     QPainter& painter() { return m_painter; }
+    // Fills `region` (of the painter's coordinates, within the image) with `colour`, opaque,
+    // as the painter's fillRect would before anything else is painted: the pixels are written
+    // as they are, without the painter's machinery for every rect. False, filling nothing,
+    // where the image holds its pixels in a format other than 32-bit RGB.
+    bool fillOpaque(const QRegion& region, QRgb colour);
 
 private:
     // The image's pixels under another QImage, kept from one paint to the next while they
     // stay where they are, so that its paint engine is not made anew for every frame.
     QImage m_view;
     QPainter m_painter;
+    QPoint m_origin; // where the painter's origin lies in the image
 };
 
 } // namespace purrlot

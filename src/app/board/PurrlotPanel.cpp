@@ -204,7 +204,7 @@ void PurrlotPanel::fillOpaque(QPainter& painter, const QRegion& region)
     // Rect by rect: one fill of the whole panel under a clip of many small rects walks every
     // line of the panel.
     for (const QRect& part : region)
-        painter.fillRect(part, Qt::black);
+        painter.fillRect(part, QColor::fromRgba(opaqueBlack));
 }
 
 void PurrlotPanel::resizeEvent(QResizeEvent* event)

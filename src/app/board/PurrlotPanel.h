@@ -43,6 +43,7 @@ public:
     // The backdrop without a compositor, black, in `region` of the painter's device; the
     // content paints it under its tiles.
     static void fillOpaque(QPainter& painter, const QRegion& region);
+    static constexpr QRgb opaqueBlack = 0xff000000u;
 
 Q_SIGNALS:
     // The window was shown, hidden or exposed: whether it can be seen now.

@@ -23,11 +23,11 @@
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSet>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <ranges>
-#include <set>
 
 namespace purrlot {
 
@@ -252,7 +252,10 @@ void PurrlotWindow::render()
     m_displayIndex = BoardOrder::displayIndex(m_hold.order(current), m_dragging);
     const QHash<QString, qint64>& displayIndex = m_displayIndex;
     const TileEnvironment env = environment();
-    std::set<QString> shownIDs;
+    // Hashed: every session of the board goes in at every render, whose names share long
+    // beginnings that an ordered set compares again and again.
+    QSet<QString> shownIDs;
+    shownIDs.reserve(qsizetype(m_model.sessions().size()));
     bool moved = false;
     for (const TrackedSession& item : m_model.sessions()) {
         const QString& id = item.id();
@@ -322,7 +325,7 @@ void PurrlotWindow::render()
         }
     }
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-        if (shownIDs.count(it->first)) {
+        if (shownIDs.contains(it->first)) {
             ++it;
             continue;
         }

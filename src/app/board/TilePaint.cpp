@@ -117,21 +117,35 @@ const QImage& dotSprite(QRgb colour, int diameterSteps, int offsetX, int offsetY
     return sprites.back().image;
 }
 
-// A filled dot from a sprite, `centre` placed by `placed`, a painter's transform that only
-// moves; drawn at the whole pixel through the painter's own translation: saving and restoring
-// the painter for each dot costs more than the dot.
-void paintDotSprite(QPainter& painter, const QTransform& placed, const QPointF& centre,
-                    double diameter, QRgb colour)
+// Where a painter that only moves puts its dots, worked out once for all of them.
+struct DotPlacing {
+    QPointF placed; // the moves of the transform the dots' centres are given in
+    QPointF moved;  // the painter's own moves
+    qreal ratio;
+
+    DotPlacing(const QPainter& painter, const QTransform& placedBy)
+        : placed(placedBy.dx(), placedBy.dy()),
+          moved(painter.transform().dx(), painter.transform().dy()),
+          ratio(painter.device()->devicePixelRatio())
+    {
+    }
+};
+
+// A filled dot from a sprite, `centre` placed by the transform `at` was made with, one that
+// only moves; drawn at the whole pixel through the painter's own translation: saving and
+// restoring the painter for each dot costs more than the dot.
+void paintDotSprite(QPainter& painter, const DotPlacing& at, const QPointF& centre, double diameter,
+                    QRgb colour)
 {
     const int diameterSteps = int(std::lround(diameter * spriteSteps));
-    const QPointF corner = placed.map(centre) - QPointF(diameter, diameter) / 2;
+    // As the transform maps the centre: its moves added to the centre's coordinates.
+    const QPointF mapped(centre.x() + at.placed.x(), centre.y() + at.placed.y());
+    const QPointF corner = mapped - QPointF(diameter, diameter) / 2;
     const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
     int x = int(std::lround((corner.x() - whole.x()) * spriteSteps));
     int y = int(std::lround((corner.y() - whole.y()) * spriteSteps));
-    const QImage& sprite =
-        dotSprite(colour, diameterSteps, x, y, painter.device()->devicePixelRatio());
-    const QTransform& moved = painter.transform();
-    painter.drawImage(whole - QPointF(moved.dx(), moved.dy()), sprite);
+    const QImage& sprite = dotSprite(colour, diameterSteps, x, y, at.ratio);
+    painter.drawImage(whole - at.moved, sprite);
 }
 
 // A filled dot, from a sprite where the painter only moves (the board's frames), else drawn.
@@ -143,7 +157,8 @@ void paintDot(QPainter& painter, const QPointF& centre, double diameter, const Q
         painter.drawEllipse(centre, diameter / 2, diameter / 2);
         return;
     }
-    paintDotSprite(painter, painter.transform(), centre, diameter, colour.rgba());
+    paintDotSprite(painter, DotPlacing(painter, painter.transform()), centre, diameter,
+                   colour.rgba());
 }
 
 } // namespace
@@ -221,14 +236,14 @@ void paintTypingDots(QPainter& painter, const QPointF& offset, const StateMark& 
     const QRgb accent = colour(mark.colour).rgba();
     const PulsingDots::Geometry geometry = PulsingDots::geometry(frame.size());
     const double baseOpacity = painter.opacity();
+    const DotPlacing at(painter, placed);
     for (int i = 0; i < 3; ++i) {
         const DotLook look = dots ? dots[i] : DotLook{};
         const double d = geometry.diameter * look.scale;
         if (d <= 0)
             continue;
         painter.setOpacity(baseOpacity * look.opacity);
-        paintDotSprite(painter, placed, frame.topLeft() + geometry.centres[std::size_t(i)], d,
-                       accent);
+        paintDotSprite(painter, at, frame.topLeft() + geometry.centres[std::size_t(i)], d, accent);
     }
     painter.setOpacity(baseOpacity);
 }

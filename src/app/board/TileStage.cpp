@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QWidget>
 #include <algorithm>
+#include <span>
 
 namespace purrlot {
 
@@ -40,14 +41,40 @@ void TileStage::frameEnded()
         return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
     });
     QRegion pending;
-    for (const QRect& rect : m_pending)
-        pending += rect & shown;
+    if (!asBands(shown, pending)) {
+        for (const QRect& rect : m_pending)
+            pending += rect & shown;
+    }
     m_pending.clear();
     if (pending.isEmpty())
         return;
     // Painted now rather than asked for: the frame is over, and an update would post an event
     // that wakes the event loop once more for every frame.
     m_canvas.repaint(pending);
+}
+
+bool TileStage::asBands(const QRect& shown, QRegion& region)
+{
+    // A frame of a board at rest asks for the same few rows of stripes and dots: rects of a
+    // row as high as each other and apart, rows apart. Rects like that, in order, are already
+    // the rects a union of them would make, and are taken as they are; rects that meet,
+    // overlap or lie in rows of their own heights are joined one by one.
+    m_bands.clear();
+    for (const QRect& asked : m_pending) {
+        const QRect rect = asked & shown;
+        if (rect.isEmpty())
+            continue;
+        if (!m_bands.empty()) {
+            const QRect& last = m_bands.back();
+            const bool sameBand = rect.top() == last.top() && rect.bottom() == last.bottom();
+            // Apart: a union joins rects that touch, and rows that touch with the same rects.
+            if (sameBand ? rect.left() <= last.right() + 1 : rect.top() <= last.bottom() + 1)
+                return false;
+        }
+        m_bands.push_back(rect);
+    }
+    region.setRects(m_bands.data(), int(m_bands.size()));
+    return true;
 }
 
 QRect TileStage::shownPart(const QWidget& canvas)
@@ -67,35 +94,40 @@ void TileStage::paint(QPainter& painter, const QRegion& region, bool opaqueBackd
     // Tiles shown whole draw their images and dots through a painter of their own on the same
     // pixels, each in one rect of the region at a time (see PixelPainter).
     QPainter* pixels = m_pixels.begin(painter) ? &m_pixels.painter() : nullptr;
-    if (opaqueBackdrop)
+    if (opaqueBackdrop && !(pixels && m_pixels.fillOpaque(region, PurrlotPanel::opaqueBlack)))
         PurrlotPanel::fillOpaque(pixels ? *pixels : painter, region);
     // The canvas's children in stacking order: a lifted tile, raised, is painted last.
     // Most tiles lie outside a frame's few rects: the bounds are looked at before the type.
     // The tiles are widgets of the canvas's window and share its pixel ratio.
     const qreal ratio = m_canvas.devicePixelRatioF();
+    // A region's rects lie in bands top to bottom, every rect of a band as high as the band,
+    // so their bottoms never fall: a tile's rects start at the first that reaches its top and
+    // end before the first that starts below it, found by a search rather than a walk of all.
+    const std::span<const QRect> rects(region.begin(), region.end());
+    const QRect extent = region.boundingRect();
     std::vector<QRect> parts;
     for (QObject* child : m_canvas.children()) {
         if (!child->isWidgetType())
             continue;
         const QRect bounds = static_cast<QWidget*>(child)->geometry();
-        if (!region.intersects(bounds))
-            continue;
-        auto* tile = qobject_cast<TileView*>(child);
-        if (!tile || !tile->isOnStage(*this))
+        if (!extent.intersects(bounds))
             continue;
         // The region's rects cut to the tile keep their order, bands top to bottom and rects
         // left to right in each, so they make the tile's region as they stand: cheaper than
         // cutting and moving a copy of the whole region, for every tile a frame paints.
         parts.clear();
-        for (const QRect& rect : region) {
-            // Most of the region lies beside the tile: those rects are passed over at a glance.
-            if (rect.right() < bounds.left() || rect.left() > bounds.right() ||
-                rect.bottom() < bounds.top() || rect.top() > bounds.bottom())
+        auto rect = std::lower_bound(rects.begin(), rects.end(), bounds.top(),
+                                     [](const QRect& r, int top) { return r.bottom() < top; });
+        for (; rect != rects.end() && rect->top() <= bounds.bottom(); ++rect) {
+            if (rect->right() < bounds.left() || rect->left() > bounds.right())
                 continue;
-            const QRect part = rect & bounds;
-            if (!part.isEmpty())
-                parts.push_back(part.translated(-bounds.topLeft()));
+            parts.push_back((*rect & bounds).translated(-bounds.topLeft()));
         }
+        if (parts.empty())
+            continue;
+        auto* tile = qobject_cast<TileView*>(child);
+        if (!tile || !tile->isOnStage(*this))
+            continue;
         if (pixels && tile->paintsInParts(ratio)) {
             tile->paintParts(*pixels, parts);
             continue;

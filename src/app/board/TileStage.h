@@ -40,10 +40,15 @@ public:
 
 private:
     void frameEnded();
+    // Sets `region` to the union of the frame's rects cut to `shown`, when they lie, in their
+    // order, as a region's own rects lie: apart, in rows apart, every rect of a row as high
+    // as the row. False, leaving `region` as it was, when they do not.
+    bool asBands(const QRect& shown, QRegion& region);
 
     QWidget& m_canvas;
     AnimationClock& m_clock;
     std::vector<QRect> m_pending; // what the frame asked for, joined as it ends
+    std::vector<QRect> m_bands;   // the same cut to what is shown, when they make bands
     mutable PixelPainter m_pixels;
 };
 

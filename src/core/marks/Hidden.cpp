@@ -50,6 +50,9 @@ void Hidden::show(const Session& session)
 
 bool Hidden::hides(const Session& session) const
 {
+    // Asked for every session at every settle, and most boards hide nothing: no keys made.
+    if (keys.isEmpty())
+        return false;
     return keys.contains(key(session)) || hidesProject(session);
 }
 

@@ -34,7 +34,8 @@ void Highlights::remove(const Session& session)
 
 bool Highlights::contains(const Session& session) const
 {
-    return keys.contains(session.key());
+    // Asked for every tile the board shows again: with none highlighted, no key is made.
+    return !keys.isEmpty() && keys.contains(session.key());
 }
 
 } // namespace purrlot

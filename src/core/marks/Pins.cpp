@@ -53,6 +53,9 @@ bool Pins::save(const AppPaths& paths) const
 
 std::optional<qint64> Pins::slot(const Session& session) const
 {
+    // Asked for every tile of every arrangement: with no pins, no key is made.
+    if (slots.isEmpty())
+        return std::nullopt;
     const auto it = slots.constFind(key(session));
     if (it == slots.cend())
         return std::nullopt;

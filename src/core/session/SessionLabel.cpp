@@ -153,31 +153,53 @@ QString Session::hostBadge() const
     return QStringLiteral("\u2014");
 }
 
-QString shortDuration(double seconds)
+namespace {
+
+// What shortDuration shows: a whole count of a unit, or nothing (no unit).
+struct ShownDuration {
+    std::int64_t count = 0;
+    char16_t unit = 0;
+    bool operator==(const ShownDuration&) const = default;
+};
+
+ShownDuration shownDuration(double seconds)
 {
     if (!(seconds >= 0) || std::isinf(seconds))
-        return QString();
+        return {};
     if (seconds < 60)
-        return QString::number(static_cast<std::int64_t>(seconds)) + u's';
+        return {static_cast<std::int64_t>(seconds), u's'};
     if (seconds < 3600)
-        return QString::number(static_cast<std::int64_t>(seconds / 60)) + u'm';
+        return {static_cast<std::int64_t>(seconds / 60), u'm'};
     if (seconds < 86400)
-        return QString::number(static_cast<std::int64_t>(seconds / 3600)) + u'h';
+        return {static_cast<std::int64_t>(seconds / 3600), u'h'};
     // No real age comes near 2^63 days, but converting a larger double would be undefined;
     // the count stops at the largest one that fits.
     const double days = seconds / 86400;
     constexpr double firstOutOfRange = 9223372036854775808.0; // 2^63
-    const std::int64_t whole = days < firstOutOfRange ? static_cast<std::int64_t>(days) : INT64_MAX;
-    return QString::number(whole) + u'd';
+    return {days < firstOutOfRange ? static_cast<std::int64_t>(days) : INT64_MAX, u'd'};
+}
+
+} // namespace
+
+QString shortDuration(double seconds)
+{
+    const ShownDuration shown = shownDuration(seconds);
+    if (!shown.unit)
+        return QString();
+    return QString::number(shown.count) + QChar(shown.unit);
 }
 
 bool readTheSame(const TrackedSession& a, const TrackedSession& b)
 {
     if (a.age == b.age)
         return a == b;
+    // Every session's age moves on at every settle: what it reads is compared as the count
+    // and unit it shows, without writing them out.
+    if (shownDuration(a.age) != shownDuration(b.age))
+        return false;
     TrackedSession aged = b;
     aged.age = a.age;
-    return a == aged && shortDuration(a.age) == shortDuration(b.age);
+    return a == aged;
 }
 
 QString shortReason(const std::optional<QString>& reason)

@@ -46,5 +46,45 @@ TEST(PixelPainter, PaintsWhereThePainterItFollowsPaintsOrRefuses)
     EXPECT_FALSE(pixels.begin(onSharp));
 }
 
+// The backdrop's fill writes the very pixels the painter's fills would, where the painter
+// would put them (moved, cut to the image), or leaves a format it does not know to the painter.
+TEST(PixelPainter, FillsOpaqueAsThePainterWouldOrRefuses)
+{
+    const struct {
+        QImage::Format format;
+        bool fills;
+    } cases[] = {
+        {QImage::Format_RGB32, true},
+        {QImage::Format_ARGB32, true},
+        {QImage::Format_ARGB32_Premultiplied, true},
+        {QImage::Format_RGB16, false},
+        {QImage::Format_RGBA8888_Premultiplied, false},
+    };
+    QRegion region(QRect(1, 1, 6, 3));
+    region += QRect(10, 2, 4, 9);
+    region += QRect(30, 20, 20, 20); // reaches past the image once moved
+    const QPoint moved(5, 3);
+    for (const auto& c : cases) {
+        QImage start(40, 30, c.format);
+        start.fill(QColor(40, 90, 200, 130));
+        QImage filled = start.copy();
+        QImage expected = start.copy();
+        {
+            QPainter reference(&expected);
+            reference.translate(moved);
+            for (const QRect& rect : region)
+                reference.fillRect(rect, QColor::fromRgba(0xff000000u));
+        }
+        QPainter painter(&filled);
+        painter.translate(moved);
+        PixelPainter pixels;
+        ASSERT_TRUE(pixels.begin(painter)) << c.format;
+        EXPECT_EQ(pixels.fillOpaque(region, 0xff000000u), c.fills) << c.format;
+        pixels.end();
+        painter.end();
+        EXPECT_EQ(filled, c.fills ? expected : start) << c.format;
+    }
+}
+
 } // namespace
 } // namespace purrlot

@@ -32,6 +32,7 @@ public:
     int paints = 0;
     qint64 mostArea = 0; // the most pixels one paint's region held
     QRegion painted;
+    QRegion lastRegion; // the last paint's region as it came
     // When set, paints go here and each leaves the pixels outside its region as they were, as
     // in a window's backing store: what the screen shows after a run of partial paints.
     QImage kept;
@@ -43,6 +44,7 @@ protected:
     void paintEvent(QPaintEvent* event) override
     {
         ++paints;
+        lastRegion = event->region();
         painted += event->region();
         qint64 area = 0;
         for (const QRect& rect : event->region())
@@ -174,6 +176,57 @@ TEST(TileStage, AFrameIsOnePaintOfTheBoardAndNoneOfTheTiles)
     EXPECT_LE(board.canvas.paints, frames);
     // Only the stripes and the dots, not the cards.
     EXPECT_LT(board.canvas.mostArea, qint64(board.canvas.width()) * board.canvas.height() / 4);
+}
+
+// Whatever rects a frame asks for, it paints their union within the canvas, as a region
+// joined rect by rect holds it: the same rects, whether they came in rows of their own or not.
+TEST(TileStage, AFramePaintsTheUnionOfWhatItAskedFor)
+{
+    const struct {
+        const char* what;
+        std::vector<QRect> rects;
+    } cases[] = {
+        {"rows apart", {{12, 20, 100, 3}, {160, 20, 100, 3}, {20, 30, 21, 8}, {168, 30, 21, 8}}},
+        {"rows that touch", {{0, 0, 10, 3}, {0, 3, 10, 3}, {40, 6, 10, 2}}},
+        {"rects that touch in a row", {{0, 0, 10, 3}, {10, 0, 5, 3}}},
+        {"rects that overlap", {{0, 0, 10, 10}, {5, 5, 10, 10}}},
+        {"the same rect twice", {{30, 40, 20, 8}, {30, 40, 20, 8}}},
+        {"one row in another", {{0, 10, 50, 20}, {60, 12, 10, 4}}},
+        {"the same top, other heights", {{0, 10, 10, 4}, {20, 10, 10, 6}}},
+        {"in the clock's order", {{200, 90, 30, 5}, {10, 20, 30, 5}, {100, 20, 30, 5}}},
+        {"beyond the canvas", {{440, 250, 40, 30}, {500, 300, 10, 10}, {10, 10, 5, 5}}},
+        {"beyond it alone", {{600, 10, 10, 10}}},
+    };
+    Board board(true);
+    board.canvas.show();
+    QCoreApplication::processEvents();
+    const std::vector<QRect>* asked = nullptr;
+    QObject asker;
+    board.clock.add(&asker, [&](double) {
+        for (const QRect& rect : *asked)
+            board.canvas.stage->dirty(rect);
+    });
+    for (const auto& c : cases) {
+        // The tiles rest: only the case's rects are asked for. Still tiles ask for nothing.
+        for (TileView* tile : board.tiles) {
+            TileView::Inputs inputs = tile->inputs();
+            inputs.item.state = TriageState::done;
+            tile->setInputs(inputs);
+        }
+        QCoreApplication::processEvents();
+        asked = &c.rects;
+        board.canvas.lastRegion = QRegion();
+        board.canvas.paints = 0;
+        board.time += 1.0 / 15;
+        board.clock.tick();
+        QRegion expected;
+        for (const QRect& rect : c.rects)
+            expected += rect & board.canvas.rect();
+        EXPECT_EQ(board.canvas.paints, expected.isEmpty() ? 0 : 1) << c.what;
+        const std::vector<QRect> painted(board.canvas.lastRegion.begin(),
+                                         board.canvas.lastRegion.end());
+        EXPECT_EQ(painted, std::vector<QRect>(expected.begin(), expected.end())) << c.what;
+    }
 }
 
 // Pixels of `kept` that differ from `inside` within `region` or from `outside` beyond it.

@@ -1,5 +1,6 @@
 #include "core/session/SessionLabel.h"
 
+#include "core/session/TrackedSession.h"
 #include "support/SessionBuilder.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +192,39 @@ TEST(SessionLabel, ShortDuration)
     };
     for (const Row& row : rows)
         EXPECT_EQ(shortDuration(row.seconds), row.text) << row.seconds;
+}
+
+// Two looks of a session read the same when their ages show the same, and only when all else
+// is alike.
+TEST(SessionLabel, ReadTheSameWhereTheAgesShowTheSame)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        double a, b;
+        bool same;
+    } rows[] = {
+        {5, 5, true},          {5, 5.9, true},
+        {59.9, 60, false},     {60, 119.5, true},
+        {119, 120, false},     {3599, 3600, false},
+        {3600, 7199, true},    {86399, 86400, false},
+        {86400, 172799, true}, {0, -0.0, true},
+        {-1, -5, true},        {-1, 0, false},
+        {inf, -1, true},       {inf, 1e300, false},
+        {1e300, 1e301, true},  {1e20, 1e20 + 86400 * 4096, false},
+    };
+    TrackedSession look;
+    look.session = test::session(QStringLiteral("s1"), SessionStatus::idle);
+    look.state = TriageState::done;
+    for (const Row& row : rows) {
+        TrackedSession a = look;
+        TrackedSession b = look;
+        a.age = row.a;
+        b.age = row.b;
+        EXPECT_EQ(readTheSame(a, b), row.same) << row.a << " and " << row.b;
+        EXPECT_EQ(readTheSame(b, a), row.same) << row.b << " and " << row.a;
+        b.state = TriageState::recent;
+        EXPECT_FALSE(readTheSame(a, b)) << row.a << " and " << row.b << ", another state";
+    }
 }
 
 TEST(SessionLabel, ShortReason)
