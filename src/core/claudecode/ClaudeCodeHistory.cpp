@@ -646,50 +646,6 @@ ClaudeCodeHistory::sharedSession(const File& file, const Lookup& hostID, const L
     return std::shared_ptr<const HistoricSession>(cached, &cached->summary);
 }
 
-std::optional<std::size_t> ClaudeCodeHistory::KeptTable::slotOf(const MaybePath& path,
-                                                                QStringView id) const
-{
-    return m_tags.find(id, [&](std::size_t i) { return pathOf(*m_items[m_slots[i]]) == path; });
-}
-
-ClaudeCodeHistory::KeptTable::Shared ClaudeCodeHistory::KeptTable::find(const MaybePath& path,
-                                                                        QStringView id) const
-{
-    const std::optional<std::size_t> slot = slotOf(path, id);
-    return slot ? m_items[m_slots[*slot]] : nullptr;
-}
-
-void ClaudeCodeHistory::KeptTable::put(Shared kept)
-{
-    if (const std::optional<std::size_t> slot = slotOf(pathOf(*kept), kept->summary.session.id)) {
-        m_items[m_slots[*slot]] = std::move(kept);
-        return;
-    }
-    if (!m_tags.holds(m_items.size() + 1)) {
-        // Laid out again: in a table twice the size when the records alone would soon fill
-        // this one again, else in one of the same size, rid of the marks of those taken out.
-        const std::size_t count = m_items.size() + 1;
-        relayOut(m_tags.capacityFor(count + count / 4));
-    }
-    m_slots[m_tags.claim(hashOf(*kept))] = Place(m_items.size());
-    m_items.push_back(std::move(kept));
-}
-
-void ClaudeCodeHistory::KeptTable::reserve(std::size_t count)
-{
-    m_items.reserve(count);
-    if (!m_tags.holds(count))
-        relayOut(m_tags.capacityFor(count));
-}
-
-void ClaudeCodeHistory::KeptTable::relayOut(std::size_t capacity)
-{
-    m_slots = std::make_unique<Place[]>(capacity);
-    m_tags.reset(capacity);
-    for (Place at = 0; at < m_items.size(); ++at)
-        m_slots[m_tags.claim(hashOf(*m_items[at]))] = at;
-}
-
 MaybePath ClaudeCodeHistory::pathOf(const File& file) const
 {
     MaybePath::SharedFrame frame;

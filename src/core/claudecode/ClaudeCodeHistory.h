@@ -2,7 +2,7 @@
 
 #include "core/base/FolderEntries.h"
 #include "core/base/ForeignFile.h"
-#include "core/base/IdTags.h"
+#include "core/base/IdTable.h"
 #include "core/base/MaybePath.h"
 #include "core/base/MaybeText.h"
 #include "core/claudecode/TranscriptHeadTail.h"
@@ -213,42 +213,49 @@ private:
         bool shown() const { return (headHasConversation || tailHasConversation) && !ownRun; }
     };
 
-    // What is kept of each transcript, side by side, found by its path through a table of
-    // their places, with a byte of each id's hash laid out apart (IdTags): over a long history
-    // a set of nodes, each a block of its own holding a second copy of its path, with a bucket
-    // or two besides, cost twice the room. A record's place changes only where one is taken out.
+    // What is kept of each transcript, found by its path: by its session id in an IdTable,
+    // then by the path among the few that share the id. Over a long history a hash of nodes,
+    // each a block of its own holding a second copy of its path, with a bucket or two besides,
+    // cost twice the room.
     class KeptTable {
     public:
         using Shared = std::shared_ptr<const Kept>;
 
         // The record kept of the transcript at `path`, whose session id is `id`; null when
         // none is.
-        Shared find(const MaybePath& path, QStringView id) const;
+        Shared find(const MaybePath& path, QStringView id) const
+        {
+            const Table::Place at = placeOf(path, id);
+            return at == Table::none ? nullptr : m_table[at];
+        }
         // Holds the record for its transcript, in place of the one held of it before.
-        void put(Shared kept);
-        void reserve(std::size_t count);
-        void clear() { *this = KeptTable(); }
+        void put(Shared kept)
+        {
+            const Table::Place at = placeOf(kept->summary.transcript, kept->summary.session.id);
+            if (at == Table::none)
+                m_table.add(std::move(kept));
+            else
+                m_table[at] = std::move(kept);
+        }
+        void reserve(std::size_t count) { m_table.reserve(count); }
+        void clear() { m_table.clear(); }
         // Takes out the records `keep` does not pick; the rest keep their order but not
         // their places.
         template <typename Keep> void keepOnly(Keep&& keep)
         {
-            if (std::erase_if(m_items, [&](const Shared& kept) { return !keep(*kept); }) > 0)
-                relayOut(m_tags.capacity());
+            m_table.eraseIf([&](const Shared& kept) { return !keep(*kept); });
         }
 
     private:
-        using Place = std::uint32_t;
-        static const MaybePath& pathOf(const Kept& kept) { return kept.summary.transcript; }
-        static std::size_t hashOf(const Kept& kept)
+        static const QString& idOf(const Shared& kept) { return kept->summary.session.id; }
+        using Table = IdTable<Shared, &KeptTable::idOf>;
+        Table::Place placeOf(const MaybePath& path, QStringView id) const
         {
-            return IdTags::hashOf(kept.summary.session.id);
+            return m_table.find(
+                id, [&](const Shared& kept) { return kept->summary.transcript == path; });
         }
-        std::optional<std::size_t> slotOf(const MaybePath& path, QStringView id) const;
-        void relayOut(std::size_t capacity);
 
-        std::vector<Shared> m_items;
-        std::unique_ptr<Place[]> m_slots;
-        IdTags m_tags;
+        Table m_table;
     };
 
     // The transcript, opened through the projects folder held since the last listing when
