@@ -3,11 +3,13 @@
 #include "core/board/PulsingDots.h"
 
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -88,16 +90,18 @@ const QImage& dotSprite(QRgb colour, int diameterSteps, int offsetX, int offsetY
         qreal ratio;
         bool operator==(const Key&) const = default;
     };
-    struct Sprite {
-        Key key;
-        QImage image;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            return qHashMulti(0, key.colour, key.diameter, key.x, key.y, key.ratio);
+        }
     };
-    static std::vector<Sprite> sprites;
+    // Found by hash: every frame of a pulse asks for three, for each working tile, among the
+    // few dozen a size and colour makes.
+    static std::unordered_map<Key, QImage, KeyHash> sprites;
     const Key key{colour, diameterSteps, offsetX, offsetY, ratio};
-    for (const Sprite& sprite : sprites) {
-        if (sprite.key == key)
-            return sprite.image;
-    }
+    if (const auto found = sprites.find(key); found != sprites.end())
+        return found->second;
     // Each tile size and colour needs only a few dozen; a board rescaled over and over starts
     // afresh rather than growing.
     if (sprites.size() >= 512)
@@ -113,8 +117,7 @@ const QImage& dotSprite(QRgb colour, int diameterSteps, int offsetX, int offsetY
     painter.setBrush(QColor::fromRgba(colour));
     painter.drawEllipse(QRectF(offsetX / spriteSteps, offsetY / spriteSteps, diameter, diameter));
     painter.end();
-    sprites.push_back({key, std::move(image)});
-    return sprites.back().image;
+    return sprites.emplace(key, std::move(image)).first->second;
 }
 
 // Where a painter that only moves puts its dots, worked out once for all of them.
