@@ -50,9 +50,18 @@ CatFieldWindows::~CatFieldWindows()
 
 std::vector<QRect> CatFieldWindows::screenRects() const
 {
-    if (m_services.screens)
-        return m_services.screens();
     std::vector<QRect> rects;
+    screenRectsInto(rects);
+    return rects;
+}
+
+void CatFieldWindows::screenRectsInto(std::vector<QRect>& rects) const
+{
+    if (m_services.screens) {
+        rects = m_services.screens();
+        return;
+    }
+    rects.clear();
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (primary)
         rects.push_back(primary->geometry());
@@ -60,7 +69,6 @@ std::vector<QRect> CatFieldWindows::screenRects() const
         if (screen != primary)
             rects.push_back(screen->geometry());
     }
-    return rects;
 }
 
 std::vector<Cat*> CatFieldWindows::catsOut() const
@@ -101,7 +109,14 @@ void CatFieldWindows::pointerArrived()
 
 std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
 {
-    const std::vector<QRect> screens = screenRects();
+    // Taken out while in use: a window made here could, in principle, ask again.
+    struct Room {
+        std::vector<QRect>& kept;
+        std::vector<QRect> rects = std::move(kept);
+        ~Room() { kept = std::move(rects); }
+    } room{m_screensRoom};
+    screenRectsInto(room.rects);
+    const std::vector<QRect>& screens = room.rects;
     if (screens.empty())
         return nullptr;
     const ScreenSpace points(screens.front());

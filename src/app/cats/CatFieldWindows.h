@@ -102,6 +102,8 @@ public:
 
 private:
     std::vector<QRect> screenRects() const;
+    // The same, into `rects`, whose room is used again.
+    void screenRectsInto(std::vector<QRect>& rects) const;
     void watch();
     void closeNow();
     void showCursor(std::optional<CatClickAction> action);
@@ -110,6 +112,8 @@ private:
 
     Services m_services;
     mutable std::vector<std::shared_ptr<CatFieldPanel>> m_panels;
+    // Room for the screens that `field` reads, asked for every sample of every walk planned.
+    mutable std::vector<QRect> m_screensRoom;
     QTimer m_closing;
     bool m_watching = false;
     bool m_reportsMoves = false;
