@@ -102,7 +102,9 @@ std::vector<Cat*> CatFieldPanel::catsHere() const
         if (here(cat) && std::find(m_order.begin(), m_order.end(), cat) == m_order.end())
             m_order.emplace_back(cat);
     }
+    // Asked at every frame and every hit test.
     std::vector<Cat*> result;
+    result.reserve(m_order.size());
     for (const QPointer<Cat>& cat : m_order)
         result.push_back(cat.data());
     return result;
