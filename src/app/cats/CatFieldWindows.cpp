@@ -109,14 +109,10 @@ void CatFieldWindows::pointerArrived()
 
 std::shared_ptr<CatField> CatFieldWindows::field(QPointF at) const
 {
-    // Taken out while in use: a window made here could, in principle, ask again.
-    struct Room {
-        std::vector<QRect>& kept;
-        std::vector<QRect> rects = std::move(kept);
-        ~Room() { kept = std::move(rects); }
-    } room{m_screensRoom};
-    screenRectsInto(room.rects);
-    const std::vector<QRect>& screens = room.rects;
+    // Nothing reads the list once a window is made and shown below, so a call made while it
+    // shows may read into the same room.
+    screenRectsInto(m_screensRoom);
+    const std::vector<QRect>& screens = m_screensRoom;
     if (screens.empty())
         return nullptr;
     const ScreenSpace points(screens.front());
