@@ -8,7 +8,8 @@
 namespace purrlot {
 
 // Where the search panel opens: on the screen under the pointer, centred across that screen's
-// visible area, its top edge a fifth of the visible height below the visible area's top. The
+// visible area, its top edge a fifth of the visible height below the visible area's top, and
+// moved up (or left) as far as the whole panel needs to stay inside that area. The
 // rule is kept in the bottom-left, y-up points it was made in (rounding there), and given in
 // Qt's top-left, y-down screen coordinates, so the panel lands on the same spot.
 namespace SearchPanelPlace {

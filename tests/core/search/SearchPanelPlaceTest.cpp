@@ -53,6 +53,46 @@ TEST(SearchPanelPlace, OpensOnThePointersScreenCentredAFifthDown)
     }
 }
 
+TEST(SearchPanelPlace, ThePanelStaysInsideAScreenTooShortForAFifthAbove)
+{
+    // 1920 x 1080 at twice the density is 960 x 540 points: a fifth down (108), the panel's
+    // bottom would be at 578, past the screen. It goes up until its bottom is the visible
+    // area's, and no higher than the visible area's top when even that is too short.
+    struct Case {
+        const char* name;
+        Screen screen;
+        QRectF expected;
+    };
+    const std::vector<Case> cases = {
+        {"twice the density, no panels",
+         {QRectF(0, 0, 960, 540), QRectF(0, 0, 960, 540)},
+         {160, 70, 640, 470}},
+        {"twice the density, a 30-point panel along the bottom",
+         {QRectF(0, 0, 960, 540), QRectF(0, 0, 960, 510)},
+         {160, 40, 640, 470}},
+        {"twice the density, a 24-point panel along the top",
+         {QRectF(0, 0, 960, 540), QRectF(0, 24, 960, 516)},
+         {160, 70, 640, 470}},
+        {"a visible area shorter and narrower than the panel: its top-left corner shows",
+         {QRectF(0, 0, 600, 400), QRectF(0, 20, 600, 380)},
+         {0, 20, 640, 470}},
+        {"a short screen to the right of the main one",
+         {QRectF(1920, 0, 800, 500), QRectF(1920, 0, 800, 500)},
+         {2000, 30, 640, 470}},
+    };
+    const Screen main{QRectF(0, 0, 1920, 1080), QRectF(0, 0, 1920, 1080)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool second = c.screen.frame.left() > 0;
+        const std::vector<Screen> screens =
+            second ? std::vector<Screen>{main, c.screen} : std::vector<Screen>{c.screen};
+        const std::optional<QRectF> frame =
+            SearchPanelPlace::frame(c.screen.frame.center(), screens, 0);
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(*frame, c.expected);
+    }
+}
+
 TEST(SearchPanelPlace, WithoutScreensThePanelKeepsItsFrame)
 {
     EXPECT_FALSE(SearchPanelPlace::frame({0, 0}, {}, 0).has_value());
