@@ -65,15 +65,9 @@ Scheduler& schedulerOf(AdvancedSettings::Hooks& hooks, std::unique_ptr<Scheduler
 
 } // namespace
 
-AdvancedSettings::AdvancedSettings(SettingsWatch& watch, std::function<bool()> canRaiseWindows,
-                                   QWidget* parent)
-    : AdvancedSettings(watch, Hooks{std::move(canRaiseWindows), {}, nullptr, {}}, parent)
-{
-}
-
 AdvancedSettings::AdvancedSettings(SettingsWatch& watch, Hooks hooks, QWidget* parent)
-    : QWidget(parent), m_watch(watch), m_hooks(std::move(hooks)), m_page(watch.settings()),
-      m_option(m_hooks.modifiers),
+    : QWidget(parent), m_watch(watch), m_hooks(std::move(hooks)),
+      m_page(watch.settings(), m_hooks.updatesConfigured), m_option(m_hooks.modifiers),
       m_poll(
           m_hooks.canRaiseWindows ? m_hooks.canRaiseWindows : [] { return true; },
           schedulerOf(m_hooks, m_ownScheduler))
@@ -95,15 +89,17 @@ void AdvancedSettings::build()
     layout->addWidget(form);
     layout->addStretch(1);
 
-    m_updates = form->addSection(SettingsForm::header(AdvancedPage::updatesHeader),
-                                 new Note(KeyNames::forDesktop(AdvancedPage::updatesNote)));
-    m_updates->setObjectName(QStringLiteral("updates"));
-    m_testReleases = new QCheckBox;
-    m_testReleases->setObjectName(QStringLiteral("betaUpdates"));
-    m_testReleases->setAccessibleName(AdvancedPage::testReleasesTitle);
-    m_updates->addRow(AdvancedPage::testReleasesTitle, QString(), m_testReleases);
-    connect(m_testReleases, &QCheckBox::toggled, this,
-            [this](bool on) { m_page.setGetsTestReleases(on); });
+    if (m_page.offersUpdates()) {
+        m_updates = form->addSection(SettingsForm::header(AdvancedPage::updatesHeader),
+                                     new Note(KeyNames::forDesktop(AdvancedPage::updatesNote)));
+        m_updates->setObjectName(QStringLiteral("updates"));
+        m_testReleases = new QCheckBox;
+        m_testReleases->setObjectName(QStringLiteral("betaUpdates"));
+        m_testReleases->setAccessibleName(AdvancedPage::testReleasesTitle);
+        m_updates->addRow(AdvancedPage::testReleasesTitle, QString(), m_testReleases);
+        connect(m_testReleases, &QCheckBox::toggled, this,
+                [this](bool on) { m_page.setGetsTestReleases(on); });
+    }
 
     SettingsSection* clicking =
         form->addSection(SettingsForm::header(AdvancedPage::clickingHeader),
@@ -140,9 +136,11 @@ void AdvancedSettings::build()
 
 void AdvancedSettings::showValues()
 {
-    SettingsForm::showChecked(m_testReleases, m_page.getsTestReleases());
+    if (m_updates) {
+        SettingsForm::showChecked(m_testReleases, m_page.getsTestReleases());
+        m_updates->setVisible(m_page.showsUpdates(m_option.held()));
+    }
     SettingsForm::showChecked(m_preferClaudeApp, m_page.prefersClaudeApp());
-    m_updates->setVisible(m_page.showsUpdates(m_option.held()));
     m_trusted->setVisible(m_poll.trusted());
     m_turnOn->setVisible(!m_poll.trusted());
 }

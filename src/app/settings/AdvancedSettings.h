@@ -17,9 +17,9 @@ namespace purrlot {
 class SettingsSection;
 class SettingsWatch;
 
-// The Advanced page: test releases (shown while Alt is held or once they are on), the Claude
-// app over the editor, and whether windows can be raised precisely, checked every second while
-// the page is on screen.
+// The Advanced page: test releases (where updates are set up: shown while Alt is held or once
+// they are on), the Claude app over the editor, and whether windows can be raised precisely,
+// checked every second while the page is on screen.
 class AdvancedSettings : public QWidget {
     Q_OBJECT
 
@@ -34,10 +34,10 @@ public:
         Scheduler* scheduler = nullptr;
         // The modifier keys down when the page is made; the keyboard's when empty.
         OptionKey::ModifierQuery modifiers;
+        // The build has an update feed; without one the page has no Updates section.
+        bool updatesConfigured = false;
     };
 
-    explicit AdvancedSettings(SettingsWatch& watch, std::function<bool()> canRaiseWindows = {},
-                              QWidget* parent = nullptr);
     AdvancedSettings(SettingsWatch& watch, Hooks hooks, QWidget* parent = nullptr);
     ~AdvancedSettings() override;
 

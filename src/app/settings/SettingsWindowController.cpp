@@ -64,8 +64,12 @@ QWidget* makePage(SettingsPage page, const SettingsWindowController::Context& co
         if (context.model)
             return new SourceSettings(context.settings, *context.model);
         break;
-    case SettingsPage::advanced:
-        return new AdvancedSettings(context.settings, context.canRaiseWindows);
+    case SettingsPage::advanced: {
+        AdvancedSettings::Hooks hooks;
+        hooks.canRaiseWindows = context.canRaiseWindows;
+        hooks.updatesConfigured = context.updatesConfigured;
+        return new AdvancedSettings(context.settings, hooks);
+    }
     }
     return new SettingsForm;
 }

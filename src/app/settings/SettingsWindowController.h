@@ -42,6 +42,8 @@ public:
         std::function<bool()> hasTrayHost;
         // A compositing manager runs: the board's backdrop can be see-through.
         bool composited = true;
+        // The build has an update feed (the Advanced page offers test releases only then).
+        bool updatesConfigured = false;
     };
 
     explicit SettingsWindowController(Context context, QObject* parent = nullptr);

@@ -161,7 +161,8 @@ bool AppDelegate::applicationDidFinishLaunching()
                                           {},
                                           [focus] { return focus->canRaiseWindows(); },
                                           [this] { return m_trayHost; },
-                                          m_services->ownWindow->hasCompositor()});
+                                          m_services->ownWindow->hasCompositor(),
+                                          m_updates->isConfigured()});
     m_herd->attach(*m_settingsWindow);
 
     // Find Session and the diagnostic report come with their own windows.

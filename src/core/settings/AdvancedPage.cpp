@@ -26,7 +26,10 @@ const QString AdvancedPage::windowSwitchingNote = QStringLiteral(
     "in two cases: an app with lots of windows open, like a terminal, and a window you've "
     "minimised. macOS will ask you to allow Accessibility access.");
 
-AdvancedPage::AdvancedPage(Settings& settings) : m_settings(settings) {}
+AdvancedPage::AdvancedPage(Settings& settings, bool updatesConfigured)
+    : m_settings(settings), m_updatesConfigured(updatesConfigured)
+{
+}
 
 bool AdvancedPage::getsTestReleases() const
 {

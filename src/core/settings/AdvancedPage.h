@@ -7,26 +7,31 @@
 namespace purrlot {
 
 // What the Advanced page shows and what its switches do, without the widgets: test releases
-// (offered only while the option key is held, or once they are on), the Claude app over the
-// editor, and the row of precise window switching. Test releases are the updater's
-// `betaUpdates` setting.
+// (offered only where updates are set up, and there while the option key is held or once they
+// are on), the Claude app over the editor, and the row of precise window switching. Test
+// releases are the updater's `betaUpdates` setting.
 class AdvancedPage {
 public:
-    explicit AdvancedPage(Settings& settings);
+    // `updatesConfigured`: the build has an update feed (Updates::isConfigured).
+    AdvancedPage(Settings& settings, bool updatesConfigured);
 
     bool getsTestReleases() const;
     void setGetsTestReleases(bool on);
     bool prefersClaudeApp() const;
     void setPrefersClaudeApp(bool on);
 
-    // The Updates section is there while the option key is held or test releases are on.
-    static bool showsUpdates(bool optionHeld, bool testReleases)
+    // Whether the page has an Updates section at all: a switch for test releases promises
+    // versions that a build without an update feed never gets.
+    bool offersUpdates() const { return m_updatesConfigured; }
+    // Where it has one, the section is there while the option key is held or test releases
+    // are on.
+    static bool showsUpdates(bool updatesConfigured, bool optionHeld, bool testReleases)
     {
-        return optionHeld || testReleases;
+        return updatesConfigured && (optionHeld || testReleases);
     }
     bool showsUpdates(bool optionHeld) const
     {
-        return showsUpdates(optionHeld, getsTestReleases());
+        return showsUpdates(m_updatesConfigured, optionHeld, getsTestReleases());
     }
 
     static const QString updatesHeader;
@@ -44,6 +49,7 @@ private:
     void store(const Setting<bool>& setting, bool on);
 
     Settings& m_settings;
+    bool m_updatesConfigured;
 };
 
 } // namespace purrlot

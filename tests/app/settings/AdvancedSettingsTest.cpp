@@ -21,6 +21,7 @@ struct Page {
     test::FakeTime time;
     bool altDown = false;
     bool granted = true;
+    bool updatesConfigured = true;
     int requests = 0;
     std::unique_ptr<AdvancedSettings> page;
 
@@ -35,6 +36,7 @@ struct Page {
             hooks.requestPermission = [this] { ++requests; };
         hooks.scheduler = &time;
         hooks.modifiers = [this] { return altDown ? Qt::AltModifier : Qt::NoModifier; };
+        hooks.updatesConfigured = updatesConfigured;
         page = std::make_unique<AdvancedSettings>(*watch, hooks);
     }
 
@@ -104,6 +106,22 @@ TEST(AdvancedSettings, AltCountsOnlyThroughKeyEventsThatReachUs)
     EXPECT_TRUE(p.shows("updates"));
     p.key(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier);
     EXPECT_FALSE(p.shows("updates"));
+}
+
+// A build without an update feed has no test releases to offer: neither Alt nor a setting left
+// on from elsewhere brings the section or its switch, and the setting stays as it was.
+TEST(AdvancedSettings, WithoutAnUpdaterNoUpdatesSection)
+{
+    Page p;
+    p.updatesConfigured = false;
+    p.altDown = true;
+    p.open(R"({"betaUpdates": true})");
+    EXPECT_EQ(p.part("updates"), nullptr);
+    EXPECT_EQ(p.toggle("betaUpdates"), nullptr);
+    p.key(QEvent::KeyPress, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_EQ(p.page->findChildren<QWidget*>(QStringLiteral("updates")).size(), 0);
+    EXPECT_EQ(p.settings->value(QStringLiteral("betaUpdates")), QVariant(true));
+    EXPECT_TRUE(p.shows("preferClaudeApp"));
 }
 
 TEST(AdvancedSettings, PreferringTheClaudeAppIsStored)

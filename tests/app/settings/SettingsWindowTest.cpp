@@ -19,7 +19,8 @@ namespace purrlot {
 namespace {
 
 struct Window : test::SettingsPagesHarness {
-    SettingsWindowController controller{{watch, nullptr, &hotKey, nullptr, {}}};
+    // With an update feed, so that the Advanced page's Updates section can come and go.
+    SettingsWindowController controller{{watch, nullptr, &hotKey, nullptr, {}, {}, {}, true, true}};
 
     QString title() const { return controller.window()->windowTitle(); }
     // The window's height beyond the page it shows: the tab row.

@@ -8,12 +8,30 @@
 namespace purrlot {
 namespace {
 
-TEST(AdvancedPage, UpdatesShowWhileOptionIsHeldOrTestReleasesAreOn)
+TEST(AdvancedPage, UpdatesShowWhileOptionIsHeldOrTestReleasesAreOnWhereTheyAreSetUp)
 {
-    EXPECT_FALSE(AdvancedPage::showsUpdates(false, false));
-    EXPECT_TRUE(AdvancedPage::showsUpdates(true, false));
-    EXPECT_TRUE(AdvancedPage::showsUpdates(false, true));
-    EXPECT_TRUE(AdvancedPage::showsUpdates(true, true));
+    EXPECT_FALSE(AdvancedPage::showsUpdates(true, false, false));
+    EXPECT_TRUE(AdvancedPage::showsUpdates(true, true, false));
+    EXPECT_TRUE(AdvancedPage::showsUpdates(true, false, true));
+    EXPECT_TRUE(AdvancedPage::showsUpdates(true, true, true));
+    // Without an update feed there is nothing to get early, whatever the key or the setting.
+    for (const bool held : {false, true}) {
+        for (const bool on : {false, true})
+            EXPECT_FALSE(AdvancedPage::showsUpdates(false, held, on)) << held << on;
+    }
+}
+
+TEST(AdvancedPage, WithoutAnUpdaterTestReleasesAreNotOffered)
+{
+    test::TempHome home;
+    Settings settings(
+        home.write(QStringLiteral(".config/Purrlot/settings.json"), R"({"betaUpdates": true})"));
+    const AdvancedPage without(settings, false);
+    EXPECT_FALSE(without.offersUpdates());
+    EXPECT_FALSE(without.showsUpdates(true));
+    const AdvancedPage with(settings, true);
+    EXPECT_TRUE(with.offersUpdates());
+    EXPECT_TRUE(with.showsUpdates(false));
 }
 
 TEST(AdvancedPage, ReadsOnlyBooleans)
@@ -31,7 +49,7 @@ TEST(AdvancedPage, ReadsOnlyBooleans)
     for (const Row& row : rows) {
         test::TempHome home;
         Settings settings(home.write(QStringLiteral(".config/Purrlot/settings.json"), row.json));
-        AdvancedPage page(settings);
+        AdvancedPage page(settings, true);
         EXPECT_EQ(page.getsTestReleases(), row.testReleases) << row.json;
         EXPECT_EQ(page.prefersClaudeApp(), row.prefersClaudeApp) << row.json;
         EXPECT_EQ(page.showsUpdates(false), row.testReleases) << row.json;
@@ -43,7 +61,7 @@ TEST(AdvancedPage, StoresBooleansBeforeTellingTheReaders)
     test::TempHome home;
     Settings settings(home.paths().settingsFile());
     std::vector<QVariant> seen;
-    AdvancedPage page(settings);
+    AdvancedPage page(settings, true);
     QObject::connect(&settings, &Settings::changed, [&] {
         seen.push_back(settings.value(QStringLiteral("betaUpdates")));
         seen.push_back(settings.value(QStringLiteral("preferClaudeApp")));
