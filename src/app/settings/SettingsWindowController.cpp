@@ -120,8 +120,29 @@ void SettingsWindowController::show(std::optional<SettingsPage> page)
     if (m_window->isMinimized())
         m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
     m_window->show();
+    // The keyboard starts on the page, unless it was left on something still shown (a tab).
+    const QWidget* focus = m_window->focusWidget();
+    if (!focus || !focus->isVisibleTo(m_window.get()))
+        focusFirstControl();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void SettingsWindowController::focusFirstControl()
+{
+    QWidget* shown = m_current ? page(*m_current) : nullptr;
+    if (!shown)
+        return;
+    // The page's Tab order, from its start.
+    for (QWidget* each = shown->nextInFocusChain(); each != shown;
+         each = each->nextInFocusChain()) {
+        if (!shown->isAncestorOf(each))
+            continue;
+        if ((each->focusPolicy() & Qt::TabFocus) && each->isEnabled() && each->isVisibleTo(shown)) {
+            each->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void SettingsWindowController::trayHostChanged()
@@ -177,8 +198,10 @@ void SettingsWindowController::build()
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
 
-    // The pages scroll only where the screen's work area is shorter than the page.
+    // The pages scroll only where the screen's work area is shorter than the page. The scroll
+    // area is no stop of the Tab order: it shows nothing when it has the keyboard.
     m_scroll = new QScrollArea;
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -209,6 +232,9 @@ void SettingsWindowController::select(SettingsPage page)
     const int index = SettingsPages::index(page);
     if (index < 0 || !m_window)
         return;
+    // The keyboard on the page left goes to the page chosen; on a tab it stays there.
+    const QWidget* focus = m_window->focusWidget();
+    const bool onPage = focus && m_scroll->isAncestorOf(focus);
     m_current = page;
     for (std::size_t i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setVisible(int(i) == index);
@@ -217,6 +243,8 @@ void SettingsWindowController::select(SettingsPage page)
     fitPage(m_pages[std::size_t(index)]);
     m_window->layout()->activate();
     nameTheWindow();
+    if (onPage)
+        focusFirstControl();
 }
 
 bool SettingsWindowController::eventFilter(QObject* watched, QEvent* event)

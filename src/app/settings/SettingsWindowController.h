@@ -77,6 +77,8 @@ protected:
 private:
     void build();
     void select(SettingsPage page);
+    // The keyboard on the shown page's first control, in its Tab order.
+    void focusFirstControl();
     // Sizes the page's view to the page, or to the screen's work area with a scroll bar where
     // the page is taller.
     void fitPage(QWidget* page);

@@ -164,6 +164,35 @@ TEST(SettingsWindow, APageThatGrowsOrShrinksWhileShownTakesTheWindowAlong)
     EXPECT_EQ(scroll->height(), content) << "the page is not as tall as its content";
 }
 
+// The keyboard starts on the page's first control, never on the scroll area around the pages,
+// which shows nothing when it has it; a page chosen with the keyboard on the page left takes it.
+TEST(SettingsWindow, OpensWithTheKeyboardOnThePagesFirstControl)
+{
+    Window w;
+    w.controller.show();
+    QWidget* window = w.controller.window();
+    auto* general = static_cast<GeneralSettings*>(w.controller.page(SettingsPage::general));
+    EXPECT_EQ(window->focusWidget(), general->presencePicker());
+    auto* scroll = window->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
+
+    // Reopened on another page: the Updates section is hidden, so "Prefer the Claude app".
+    window->close();
+    w.controller.show(SettingsPage::advanced);
+    QWidget* advanced = w.controller.page(SettingsPage::advanced);
+    EXPECT_EQ(window->focusWidget(), advanced->findChild<QCheckBox*>("preferClaudeApp"));
+
+    // A tab clicked while a page has the keyboard.
+    w.controller.tab(SettingsPage::general)->click();
+    EXPECT_EQ(window->focusWidget(), general->presencePicker());
+    // Left on a tab, the keyboard stays there when the window comes back.
+    w.controller.tab(SettingsPage::general)->setFocus();
+    window->close();
+    w.controller.show();
+    EXPECT_EQ(window->focusWidget(), w.controller.tab(SettingsPage::general));
+}
+
 TEST(SettingsWindow, ClosingHidesAndTheNextShowComesBackAsItWas)
 {
     Window w;
