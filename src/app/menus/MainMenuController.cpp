@@ -3,6 +3,7 @@
 #include "app/board/PurrlotWindowController.h"
 #include "app/menus/BoardMenu.h"
 #include "app/menus/HiddenMenu.h"
+#include "app/shell/DialogsInFront.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/base/KeyNames.h"
 #include "core/board/BoardMenuRules.h"
@@ -356,6 +357,9 @@ void MainMenuController::showAbout()
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    // Shown first, which gives the box its size, then placed as the other dialogs are.
+    box.show();
+    DialogsInFront::centreOnPointersScreen(box);
     box.exec();
 }
 

@@ -3,6 +3,7 @@
 #include "core/system/OwnWindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -162,6 +163,18 @@ QPoint DialogsInFront::insideMove(const QRect& frame, const QRect& area)
                   along(frame.y(), frame.height(), area.y(), area.height()));
 }
 
+void DialogsInFront::centreOnPointersScreen(QWidget& window)
+{
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(window.pos() + (frame.topLeft() - window.frameGeometry().topLeft()));
+}
+
 void DialogsInFront::keepInside(QWidget& window)
 {
     QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
@@ -172,9 +185,8 @@ void DialogsInFront::keepInside(QWidget& window)
     // past its bottom; the frame is the window manager's, the rest is ours to give up.
     const QRect frame = window.frameGeometry();
     const QSize extra = frame.size() - window.size();
-    const QSize fitting = (area.size() - extra)
-                              .boundedTo(window.size())
-                              .expandedTo(window.minimumSize());
+    const QSize fitting =
+        (area.size() - extra).boundedTo(window.size()).expandedTo(window.minimumSize());
     if (fitting != window.size())
         window.resize(fitting);
     const QPoint by = insideMove(QRect(frame.topLeft(), fitting + extra), area);

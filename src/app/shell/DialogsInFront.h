@@ -44,6 +44,10 @@ public:
     // past its top or left edge.
     static QPoint insideMove(const QRect& frame, const QRect& area);
     static void keepInside(QWidget& window);
+    // Centres the window on the work area of the screen the pointer is on (the main screen's
+    // when the pointer is on none): where the user looks when a menu item opens it. Qt would
+    // centre a dialog on its owner, the board, which may stand in a corner.
+    static void centreOnPointersScreen(QWidget& window);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "app/menus/MainMenuController.h"
 
 #include "app/board/PurrlotWindowController.h"
+#include "app/shell/DialogsInFront.h"
 #include "app/shell/SettingsWatch.h"
 #include "core/board/BoardSettings.h"
 #include "support/ModelHarness.h"
@@ -9,10 +10,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -303,6 +309,40 @@ TEST(MainMenuController, EditItemsActOnTheFocusedTextFieldElseAreGreyed)
     button->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(enabled(), 0);
+}
+
+// About Purrlot opens in the middle of the screen under the pointer, not over the board (the
+// shell makes every dialog the board's), which may stand in the screen's corner.
+TEST(MainMenuController, AboutOpensInTheMiddleOfThePointersScreen)
+{
+    Shell shell;
+    QWidget board(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    board.setGeometry(0, 0, 200, 80);
+    board.show();
+    DialogsInFront inFront(board);
+    qApp->installEventFilter(&inFront);
+    const auto remove = qScopeGuard([&] { qApp->removeEventFilter(&inFront); });
+    QCursor::setPos(QPoint(500, 400));
+    QRect opened;
+    QRect area;
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        look.stop();
+        EXPECT_EQ(box->objectName(), QStringLiteral("aboutBox"));
+        opened = box->frameGeometry();
+        area = box->screen()->availableGeometry();
+        box->done(0);
+    });
+    look.start();
+    shell.menus->action(Action::about)->trigger();
+    ASSERT_FALSE(opened.isEmpty()) << "no About box";
+    EXPECT_LE((opened.center() - area.center()).manhattanLength(), 2)
+        << "opened at " << opened.x() << "," << opened.y() << " " << opened.width() << "x"
+        << opened.height() << " on a screen of " << area.width() << "x" << area.height();
 }
 
 TEST(MainMenuController, HideOthersAsksTheWindowManager)
