@@ -11,8 +11,9 @@
 
 namespace purrlot::Launcher {
 
-// The signals that end the program through its Quit.
-inline constexpr int quitSignals[] = {SIGTERM, SIGINT};
+// The signals that end the program through its Quit: SIGHUP too, the terminal it was started
+// from closing, unless it was started to ignore that (nohup).
+inline constexpr int quitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The program, from the launcher's folder: bin/ once installed, the build folder's src/app/
 // before (src/app/CMakeLists.txt puts both there).

@@ -36,10 +36,35 @@ extern "C" void noteSignal(int signal)
 // The pipe's read end while the handlers are set and no watcher has taken it yet.
 int earlyReadEnd = -1;
 
+// A signal the program was started to ignore (SIGHUP under nohup) stays ignored: it is no quit.
+bool startedIgnoring(int signal)
+{
+    struct sigaction now {};
+    return ::sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+// The quit signals found ignored when the handlers were set, which keep that.
+sigset_t keptIgnored;
+
 void restoreDefaults()
 {
-    for (const int signal : quitSignals)
-        ::signal(signal, SIG_DFL);
+    for (const int signal : quitSignals) {
+        if (!sigismember(&keptIgnored, signal))
+            ::signal(signal, SIG_DFL);
+    }
+}
+
+const char* nameOf(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    default:
+        return "a signal";
+    }
 }
 
 // The launcher holds the signals back until the handlers are set; one that came meanwhile
@@ -71,7 +96,7 @@ bool QuitSignals::catchEarly()
         return true;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-        PurrlotLog::note(QStringLiteral("signals: no pipe, SIGTERM and SIGINT end at once"));
+        PurrlotLog::note(QStringLiteral("signals: no pipe, the quit signals end at once"));
         letThrough();
         return false;
     }
@@ -83,11 +108,16 @@ bool QuitSignals::catchEarly()
     sigemptyset(&action.sa_mask);
     // Calls interrupted elsewhere go on as if nothing had happened.
     action.sa_flags = SA_RESTART;
+    sigemptyset(&keptIgnored);
+    if (startedIgnoring(SIGHUP))
+        sigaddset(&keptIgnored, SIGHUP);
     for (const int signal : quitSignals) {
+        if (sigismember(&keptIgnored, signal))
+            continue;
         if (::sigaction(signal, &action, nullptr) != 0) {
             restoreDefaults();
             closePipe();
-            PurrlotLog::note(QStringLiteral("signals: no handler, SIGTERM and SIGINT end at once"));
+            PurrlotLog::note(QStringLiteral("signals: no handler, the quit signals end at once"));
             letThrough();
             return false;
         }
@@ -126,9 +156,7 @@ void QuitSignals::received()
         last = bytes[got - 1];
     if (last == 0)
         return;
-    PurrlotLog::note(
-        QStringLiteral("signals: %1, quitting")
-            .arg(last == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT")));
+    PurrlotLog::note(QStringLiteral("signals: %1, quitting").arg(QLatin1String(nameOf(last))));
     m_quitAsked = true;
     QCoreApplication::quit();
 }

@@ -5,12 +5,13 @@
 
 namespace purrlot {
 
-// SIGTERM (the session ending, `kill`) and SIGINT (Ctrl+C in a terminal) end the program as its
+// SIGTERM (the session ending, `kill`), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal
+// closed; not when the program was started to ignore it, as nohup does) end the program as its
 // Quit does: QCoreApplication::quit() on the main thread, so that what is pending is written
 // and every owner tears down in order. A signal handler may do almost nothing, so it only
 // writes one byte to a pipe whose other end the event loop watches. One at a time: the
-// handlers are process-wide; while it lives the program owns SIGTERM and SIGINT, and its
-// going gives them back their default action.
+// handlers are process-wide; while it lives the program owns these signals, and its going
+// gives them back their default action.
 //
 // The handlers can be set before anything else starts (catchEarly, first thing in main()): a
 // signal that comes while the program is still starting waits in the pipe, and the watcher made

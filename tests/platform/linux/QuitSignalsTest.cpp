@@ -10,9 +10,9 @@ using namespace purrlot;
 
 // Each signal ends the event loop as a quit does, and the process goes on to tear down; once
 // the watcher is gone the signal's default action is back.
-TEST(QuitSignals, TermAndIntQuitTheEventLoop)
+TEST(QuitSignals, TermIntAndHupQuitTheEventLoop)
 {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         QuitSignals watcher;
         ASSERT_TRUE(watcher.isWatching());
@@ -35,4 +35,24 @@ TEST(QuitSignals, TermAndIntQuitTheEventLoop)
     struct sigaction now {};
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// Started under nohup, the program keeps running when its terminal closes: an ignored SIGHUP
+// stays ignored while the watcher lives and after it is gone.
+TEST(QuitSignals, AHangUpIgnoredAtStartStaysIgnored)
+{
+    ::signal(SIGHUP, SIG_IGN);
+    {
+        QuitSignals watcher;
+        ASSERT_TRUE(watcher.isWatching());
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+        ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
+        EXPECT_NE(now.sa_handler, SIG_DFL) << "the other quit signals are still handled";
+    }
+    struct sigaction now {};
+    ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::signal(SIGHUP, SIG_DFL);
 }
