@@ -17,6 +17,7 @@
 #include "app/shell/AnimationClock.h"
 #include "app/shell/DialogsInFront.h"
 #include "app/shell/ProgramServices.h"
+#include "app/shell/QuitQuestion.h"
 #include "app/shell/SettingsWatch.h"
 #include "app/tray/DockIcon.h"
 #include "app/tray/MenuBarItem.h"
@@ -169,6 +170,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     BoardMenu::Hooks boardHooks;
     boardHooks.findSession = [this] { search().show(); };
     boardHooks.showSettings = [this] { showSettings(); };
+    boardHooks.quit = [this] { quitFromMenus(); };
     m_boardMenu = std::make_unique<BoardMenu>(*m_model, *m_controller, *m_settingsWatch,
                                               m_services->clock, boardHooks);
 
@@ -192,6 +194,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     menuHooks.updatesConfigured = m_updates->isConfigured();
     menuHooks.links = MainMenuLayout::buildLinks();
     menuHooks.checkForUpdates = [this] { m_updates->controller().checkForUpdates(); };
+    menuHooks.quit = [this] { quitFromMenus(); };
     m_mainMenu =
         std::make_unique<MainMenuController>(*m_model, *m_controller, *m_settingsWatch,
                                              m_services->clock, *m_services->ownWindow, menuHooks);
@@ -208,6 +211,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         };
     if (m_updates->isConfigured())
         trayHooks.checkForUpdates = menuHooks.checkForUpdates;
+    trayHooks.quit = [this] { quitFromMenus(); };
     m_tray =
         std::make_unique<MenuBarItem>(*m_model, *m_settingsWatch, m_services->clock, trayHooks);
     m_herd->attach(*m_tray);
@@ -442,6 +446,18 @@ QList<QWidget*> AppDelegate::windows() const
     if (m_diagnosticWindow && m_diagnosticWindow->window())
         windows.append(m_diagnosticWindow->window());
     return windows;
+}
+
+void AppDelegate::quitFromMenus()
+{
+    // One question at a time: a second Quit while it is open changes nothing.
+    if (m_askingToQuit)
+        return;
+    m_askingToQuit = true;
+    const bool quit = QuitQuestion::mayQuit(m_paths);
+    m_askingToQuit = false;
+    if (quit)
+        QApplication::quit();
 }
 
 } // namespace purrlot

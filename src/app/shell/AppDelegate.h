@@ -75,6 +75,8 @@ private:
     // Our windows shown now that stand above the cats.
     std::vector<QWindow*> windowsAboveCats() const;
     void showSettings();
+    // Quit Purrlot and its key: asks first while changes are still waiting to be written.
+    void quitFromMenus();
     // Follows the desktop's tray host from start to end: tray only without one shows the
     // board (after a short wait at start, for a tray that starts after us), and a tray that
     // appears later hides it again.
@@ -119,6 +121,7 @@ private:
     QTimer m_trayWatch;
     bool m_trayHost = false;      // a tray host was there at the last look
     bool m_waitingForTray = true; // the first seconds, while a tray host may still start
+    bool m_askingToQuit = false;
 };
 
 } // namespace purrlot

@@ -4,8 +4,8 @@
 #include "core/base/BackgroundQueue.h"
 #include "core/base/HeapPolicy.h"
 #include "core/base/PurrlotLog.h"
-#include "core/base/StoreFile.h"
 #include "core/shell/BoardDetails.h"
+#include "core/shell/UnsavedAtQuit.h"
 #include "platform/linux/QuitSignals.h"
 #include "platform/x11/X11DisplayCheck.h"
 #include "platform/x11/X11ImagesBySocket.h"
@@ -61,7 +61,9 @@ int main(int argc, char** argv)
     }
     // Anything the teardown handed the pool ends while the pool and the program are still here.
     BackgroundQueue::stopUtility();
-    // What the disk refused while the program ran gets one more try, after the last save.
-    StoreFile::writeRefusedNow();
+    // What the disk refused while the program ran gets one more try, after the last save. What
+    // is still not written is lost: said where a quit by a signal or the session's end is seen.
+    if (const std::optional<QString> lost = UnsavedAtQuit::lastTry(AppPaths::system()))
+        std::fprintf(stderr, "%s\n", qPrintable(*lost));
     return status;
 }

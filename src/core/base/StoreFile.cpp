@@ -21,8 +21,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <tuple>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -290,10 +290,10 @@ struct Refusals {
     int count = 0;
     double nextTry = 0;
     QString logged;
-    QByteArray pending; // the newest bytes asked for and not yet written
-    quint64 asked = 0;  // counts the bytes asked for, so a write knows whether newer came
+    QByteArray pending;   // the newest bytes asked for and not yet written
+    quint64 asked = 0;    // counts the bytes asked for, so a write knows whether newer came
     bool writing = false; // a write of this path is under way
-    QString diskError;  // the disk's refusal of the last try, if it was the disk's
+    QString diskError;    // the disk's refusal of the last try, if it was the disk's
 };
 
 struct Pacing {
@@ -431,6 +431,20 @@ std::optional<QString> unsavedBecause()
             return refusals.diskError;
     }
     return std::nullopt;
+}
+
+QList<Waiting> waiting()
+{
+    Pacing& shared = pacing();
+    QList<Waiting> all;
+    {
+        const std::lock_guard guard(shared.lock);
+        for (auto it = shared.byPath.cbegin(); it != shared.byPath.cend(); ++it)
+            all.append({it.key(), it->diskError});
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Waiting& a, const Waiting& b) { return a.path < b.path; });
+    return all;
 }
 
 bool writeRefusedNow()

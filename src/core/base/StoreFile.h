@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <functional>
@@ -76,6 +77,17 @@ void writeRefusedWhenDue();
 // again (a full disk, say); nothing while every such write went through or was refused for
 // another reason. Any thread.
 std::optional<QString> unsavedBecause();
+
+// A refused writeWhenDue that is not written yet: its file, and the system's words when the
+// disk refused it (empty when it was refused for another reason).
+struct Waiting {
+    QString path;
+    QString diskError;
+
+    bool operator==(const Waiting&) const = default;
+};
+// Every refused writeWhenDue not written yet, sorted by path. Any thread.
+QList<Waiting> waiting();
 
 // Tries every refused writeWhenDue once more at once, with the newest bytes asked for, whatever
 // its pause: the program quits, and there is no later try. True when each was written.
