@@ -1,5 +1,7 @@
 #include "app/shell/QuitQuestion.h"
 
+#include "app/shell/DialogsInFront.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,8 +30,9 @@ bool askWithAlert(const UnsavedAtQuit::Question& question)
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);
     // The board never takes the keyboard on its own: the alert is brought to the user (the
-    // shell makes it the board's, so it stands above the board).
+    // shell makes it the board's, so it stands above the board), where About comes up too.
     alert.show();
+    DialogsInFront::centreOnPointersScreen(alert);
     alert.raise();
     alert.activateWindow();
     alert.exec();
