@@ -106,15 +106,18 @@ std::optional<TableContents> tableContents(QByteArrayView file)
 
 } // namespace
 
+QList<QByteArray> ClaudeAppCache::markers()
+{
+    return {ClaudeConversations::marker.toUtf8(), ClaudeConversations::transcriptMarker.toUtf8(),
+            ClaudeCodeSessions::marker.toUtf8(), CoworkCatalogue::markers[0].toByteArray(),
+            CoworkCatalogue::markers[1].toByteArray()};
+}
+
 ClaudeAppCache::Decompressed& ClaudeAppCache::decompressed()
 {
     // Each file read is looked at for everything the readers look for, so that a file read for
     // one reader is not read again for the next.
-    static Decompressed shared(
-        cacheBudget,
-        {ClaudeConversations::marker.toUtf8(), ClaudeConversations::transcriptMarker.toUtf8(),
-         ClaudeCodeSessions::marker.toUtf8(), CoworkCatalogue::markers[0].toByteArray(),
-         CoworkCatalogue::markers[1].toByteArray()});
+    static Decompressed shared(cacheBudget, markers());
     return shared;
 }
 
@@ -309,9 +312,9 @@ ClaudeAppCache::Decompressed::versionOf(const QString& file)
     }
     const qint64 size = info.size();
     const qint64 millis = modified.toMSecsSinceEpoch();
-    return Version{size, millis,
-                   ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(
-                       info.filePath())};
+    return Version{
+        size, millis,
+        ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(info.filePath())};
 }
 
 std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)

@@ -174,7 +174,7 @@ public:
         struct Folder {
             FolderEntries::FolderStamp stamp;
             bool remembered = false; // the files and folders below stand while the stamp does
-            std::vector<File> files;         // the app's own first, then the others
+            std::vector<File> files; // the app's own first, then the others
             std::vector<QByteArray> folders; // the same
             std::size_t ownFiles = 0;
             std::size_t ownFolders = 0;
@@ -193,6 +193,8 @@ public:
     static constexpr quint64 tableMagic = 0xdb4775248b80fb57ull;
 
     static Decompressed& decompressed();
+    // What the program's cache looks for in every file it reads: each reader's markers.
+    static QList<QByteArray> markers();
 
     // The host of the Claude web origin, which names the IndexedDB folders.
     static QString webHost();
