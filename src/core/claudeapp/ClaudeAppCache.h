@@ -188,8 +188,11 @@ public:
     // Walks of the app's IndexedDB folders for their newest files. Links are never followed
     // out of the app's folder (the one that holds IndexedDB), nothing deeper than the app
     // writes is read, and a walk looks at a bounded number of entries; what is passed over is
-    // noted in the debug log once. The app writes each file below a folder's top once, so a
-    // subfolder whose stamp has not changed since the last walk is not listed again.
+    // noted in the debug log once. A folder whose stamp has not changed since the last walk is
+    // not listed again, however many entries it holds, and one the cap cut short stays as the
+    // cut left it until it changes: a crowd that nobody touches costs nothing after the first
+    // walk. The app writes each file below a folder's top once; the top's own files (a
+    // database's, which grow in place) are looked at again by name.
     class Walker {
     public:
         explicit Walker(std::size_t maxEntries = maxWalkEntries) : m_maxEntries(maxEntries) {}
@@ -212,6 +215,7 @@ public:
         struct Folder {
             FolderEntries::FolderStamp stamp;
             bool remembered = false; // the files and folders below stand while the stamp does
+            bool capped = false;     // the walk's cap left some of its entries out
             std::vector<File> files; // the app's own first, then the others
             std::vector<QByteArray> folders; // the same
             std::size_t ownFiles = 0;

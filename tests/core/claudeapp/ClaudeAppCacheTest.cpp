@@ -590,8 +590,8 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     EXPECT_GE(walked.looked, std::uint64_t(files));
 
     EXPECT_EQ(walker.candidates(blobs), first);
-    EXPECT_EQ(walker.counts().listed - walked.listed, 1u) << "only the blob folder's top";
-    EXPECT_EQ(walker.counts().looked - walked.looked, 1u) << "its one database folder";
+    EXPECT_EQ(walker.counts().listed, walked.listed) << "not even the blob folder's top";
+    EXPECT_EQ(walker.counts().looked, walked.looked);
 
     // A new blob: only its folder is listed again, and it comes first.
     const QString added = home.write(
@@ -601,8 +601,47 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     const QStringList after = walker.candidates(blobs);
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after[0], added);
-    EXPECT_EQ(walker.counts().listed - before.listed, 2u);
+    EXPECT_EQ(walker.counts().listed - before.listed, 1u) << "only its folder";
     EXPECT_LT(walker.counts().looked - before.looked, 1000u);
+}
+
+// A crowd at the top of the blob folder and in one of its folders, far more than a walk looks
+// at: once they have settled, walks list no folder again while none changes, and find what
+// the first walk found; the cut they met stands as it was. A folder that changes is listed
+// again.
+TEST(ClaudeAppCache, AnUnchangedCrowdedFolderIsNotWalkedAgain)
+{
+    const test::TempHome home;
+    const QString blobs =
+        ClaudeAppCache::searchDirectories(ClaudeAppCache::indexedDBRoot(home.paths()))[0];
+    const QString relative = QDir(home.path()).relativeFilePath(blobs);
+    for (int i = 2; i <= 4; ++i)
+        setModified(home.write(relative + "/1/00/" + QString::number(i), "blob"),
+                    1'700'000'000 + i);
+    for (int i = 0; i < 40; ++i) {
+        setModified(home.write(relative + "/junk" + QString::number(i), ""), 1'600'000'000);
+        setModified(home.write(relative + "/1/01/" + QString::number(0x100 + i, 16), ""),
+                    1'650'000'000);
+    }
+    // Files and folders changed a moment ago may still change unseen; these settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    ClaudeAppCache::Walker walker(20);
+    const QStringList first = walker.candidates(blobs);
+    ASSERT_EQ(first.size(), ClaudeAppCache::maxCandidates);
+    EXPECT_TRUE(first[0].endsWith("/1/00/4"));
+    const ClaudeAppCache::Walker::Counts walked = walker.counts();
+    EXPECT_LE(walked.looked, 20u);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(walker.candidates(blobs), first) << round;
+        EXPECT_EQ(walker.counts().listed, walked.listed) << round;
+        EXPECT_EQ(walker.counts().looked, walked.looked) << round;
+    }
+
+    // A new entry at the top: the top is listed again, and nothing below it.
+    home.write(relative + "/junk-new", "");
+    EXPECT_EQ(walker.candidates(blobs), first);
+    EXPECT_EQ(walker.counts().listed, walked.listed + 1);
 }
 
 TEST(ClaudeAppCache, ADatabasesOwnFilesAreNeverCutByTheWalksCap)
