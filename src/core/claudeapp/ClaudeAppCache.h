@@ -216,10 +216,15 @@ public:
             FolderEntries::FolderStamp stamp;
             bool remembered = false; // the files and folders below stand while the stamp does
             bool capped = false;     // the walk's cap left some of its entries out
-            std::vector<File> files; // the app's own first, then the others
+            // The app's own first, then the others; of each folder only the files that can be
+            // among a walk's newest are remembered.
+            std::vector<File> files;
             std::vector<QByteArray> folders; // the same
             std::size_t ownFiles = 0;
             std::size_t ownFolders = 0;
+            // The entries its listing took of the walk's cap: the app's own, then the others.
+            std::size_t ownEntries = 0;
+            std::size_t otherEntries = 0;
         };
         void noteOnce(const QString& folder, const QString& what);
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <numeric>
 #include <span>
 
 namespace purrlot {
@@ -36,6 +38,41 @@ bool isAppsOwn(QByteArrayView name, int depth)
     default:
         return isDigits(name, 16, true);
     }
+}
+
+// Of a folder's files, those that can be among a walk's newest: no more than a walk gives, each
+// ahead of the rest of its folder by its date, or by its place where dates are equal, which it
+// stays in the walk's order too. The others are not kept, as a crowd of them would hold memory
+// for nothing. `keepOwn` keeps the app's own files whatever their dates.
+template <typename Folder> void keepNewest(Folder& folder, bool keepOwn)
+{
+    const std::size_t from = keepOwn ? folder.ownFiles : 0;
+    const std::size_t most = ClaudeAppCache::maxCandidates;
+    if (folder.files.size() - from <= most) {
+        return;
+    }
+    std::vector<std::size_t> order(folder.files.size() - from);
+    std::iota(order.begin(), order.end(), from);
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(most), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const auto& x = folder.files[a];
+                          const auto& y = folder.files[b];
+                          return x.modifiedMillis != y.modifiedMillis
+                                     ? x.modifiedMillis > y.modifiedMillis
+                                     : a < b;
+                      });
+    order.resize(most);
+    std::sort(order.begin(), order.end());
+    auto files = std::move(folder.files);
+    folder.files.assign(std::make_move_iterator(files.begin()),
+                        std::make_move_iterator(files.begin() + std::ptrdiff_t(from)));
+    std::size_t own = from;
+    for (const std::size_t i : order) {
+        own += i < folder.ownFiles && i >= from ? 1 : 0;
+        folder.files.push_back(std::move(files[i]));
+    }
+    folder.files.shrink_to_fit();
+    folder.ownFiles = own;
 }
 
 } // namespace
@@ -104,19 +141,17 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
     // A remembered folder, in the order a fresh walk of it takes.
     const auto takeInOrder = [&](const QString& path, int depth, const Folder& folder) {
         const std::span<const File> files(folder.files);
-        const std::size_t others =
-            files.size() - folder.ownFiles + folder.folders.size() - folder.ownFolders;
-        charge(folder.ownFiles + folder.ownFolders);
+        charge(folder.ownEntries);
         take(path, files.first(folder.ownFiles));
         for (std::size_t i = 0; i < folder.folders.size(); ++i) {
             if (i == folder.ownFolders) {
-                charge(others);
+                charge(folder.otherEntries);
                 take(path, files.subspan(folder.ownFiles));
             }
             walk(path + u'/' + QFile::decodeName(folder.folders[i]), depth + 1);
         }
         if (folder.ownFolders == folder.folders.size()) {
-            charge(others);
+            charge(folder.otherEntries);
             take(path, files.subspan(folder.ownFiles));
         }
     };
@@ -150,7 +185,7 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
         if (const auto old = m_folders.constFind(path);
             old != m_folders.constEnd() && old->remembered && old->stamp == *stamp) {
             Folder folder = *old;
-            if (depth == 0) {
+            if (depth == 0 && folder.ownFiles > 0) {
                 lookAgain(path, folder);
             }
             cut = cut || folder.capped;
@@ -159,6 +194,7 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
             return;
         }
         Folder fresh;
+        std::size_t entriesLeft = budget;
         bool settled = stamp->settled;
         bool whole = true;
         // The entries the app writes are walked first, their folders included, and the rest
@@ -215,15 +251,19 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
         ++m_counts.listed;
         fresh.ownFiles = fresh.files.size();
         fresh.ownFolders = fresh.folders.size();
+        fresh.ownEntries = entriesLeft - budget;
         take(path, {fresh.files.begin(), fresh.files.end()});
         for (const QByteArray& name : fresh.folders) {
             walk(path + u'/' + QFile::decodeName(name), depth + 1);
         }
+        entriesLeft = budget;
         if (!pass(false)) {
             return;
         }
         cut = cut || !whole;
+        fresh.otherEntries = entriesLeft - budget;
         take(path, {fresh.files.begin() + std::ptrdiff_t(fresh.ownFiles), fresh.files.end()});
+        keepNewest(fresh, depth == 0);
         fresh.stamp = *stamp;
         // A folder changed a moment ago, or a file still being written, may change again
         // without the stamp showing it: such a folder is listed again next time. One the cap
