@@ -49,7 +49,10 @@ std::optional<Hit> firstPlain(QByteArrayView bytes, qsizetype from, std::span<co
     for (qsizetype at = from; at < bytes.size(); ++at) {
         for (unsigned mask = starting[std::uint8_t(data[at])]; mask != 0; mask &= mask - 1) {
             const auto k = std::size_t(std::countr_zero(mask));
-            if (at + group[k].size <= bytes.size() && holdsAt(data, at, group[k]))
+            const Wanted& wanted = group[k];
+            if (at + wanted.size <= bytes.size() && data[at + 1] == wanted.bytes[1] &&
+                data[at + wanted.size - 1] == wanted.bytes[wanted.size - 1] &&
+                holdsAt(data, at, wanted))
                 return Hit{at, k};
         }
     }
@@ -66,9 +69,9 @@ qsizetype reachOf(std::span<const Wanted> group)
     return longest - 1;
 }
 
-// Of the places in `mask` (bit i for `at + i`) where a marker's first and last bytes stand,
-// the first where the whole marker does.
-std::optional<qsizetype> firstWhole(const char* data, qsizetype at, std::uint32_t mask,
+// Of the places in `mask` (bit i for `at + i`) where a marker's first two and last bytes
+// stand, the first where the whole marker does.
+std::optional<qsizetype> firstWhole(const char* data, qsizetype at, std::uint64_t mask,
                                     const Wanted& wanted)
 {
     for (; mask != 0; mask &= mask - 1) {
@@ -79,43 +82,55 @@ std::optional<qsizetype> firstWhole(const char* data, qsizetype at, std::uint32_
     return std::nullopt;
 }
 
+// The first whole marker among the places each one's `maskOf(k)` gives for the block at `at`.
+template <typename MaskOf>
+std::optional<Hit> firstInBlock(const char* data, qsizetype at, std::span<const Wanted> group,
+                                MaskOf maskOf)
+{
+    std::optional<Hit> first;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        if (const auto place = firstWhole(data, at, maskOf(k), group[k]);
+            place && (!first || *place < first->at))
+            first = Hit{*place, k};
+    }
+    return first;
+}
+
 #if defined(__x86_64__)
-// A block of places at a time: only where a marker's first and last bytes both stand is the
-// rest compared. The markers are names in the app's values, whose two ends seldom meet at
+// A block of places at a time: only where a marker's first two bytes and its last all stand
+// is the rest compared. The markers are names in the app's values, whose ends seldom meet at
 // their distance in prose, so the pass seldom stops.
 std::optional<Hit> firstNarrow(QByteArrayView bytes, qsizetype from, std::span<const Wanted> group)
 {
     constexpr qsizetype width = 16;
     const char* data = bytes.data();
     const qsizetype reach = reachOf(group);
-    __m128i firsts[groupSize], lasts[groupSize];
+    __m128i firsts[groupSize], seconds[groupSize], lasts[groupSize];
     for (std::size_t k = 0; k < group.size(); ++k) {
         firsts[k] = _mm_set1_epi8(group[k].bytes[0]);
+        seconds[k] = _mm_set1_epi8(group[k].bytes[1]);
         lasts[k] = _mm_set1_epi8(group[k].bytes[group[k].size - 1]);
     }
     const auto load = [data](qsizetype at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
     };
-    const auto ends = [&](qsizetype at, __m128i here, std::size_t k) {
-        return _mm_and_si128(_mm_cmpeq_epi8(here, firsts[k]),
-                             _mm_cmpeq_epi8(load(at + group[k].size - 1), lasts[k]));
+    const auto starts = [&](qsizetype at, __m128i here, __m128i next, std::size_t k) {
+        return _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(here, firsts[k]), _mm_cmpeq_epi8(next, seconds[k])),
+            _mm_cmpeq_epi8(load(at + group[k].size - 1), lasts[k]));
     };
     qsizetype at = from;
     for (; at + width + reach <= bytes.size(); at += width) {
         const __m128i here = load(at);
+        const __m128i next = load(at + 1);
         __m128i any = _mm_setzero_si128();
         for (std::size_t k = 0; k < group.size(); ++k)
-            any = _mm_or_si128(any, ends(at, here, k));
+            any = _mm_or_si128(any, starts(at, here, next, k));
         if (_mm_movemask_epi8(any) == 0)
             continue;
-        std::optional<Hit> first;
-        for (std::size_t k = 0; k < group.size(); ++k) {
-            const auto mask = std::uint32_t(_mm_movemask_epi8(ends(at, here, k)));
-            if (const auto place = firstWhole(data, at, mask, group[k]);
-                place && (!first || *place < first->at))
-                first = Hit{*place, k};
-        }
-        if (first)
+        if (const std::optional<Hit> first = firstInBlock(data, at, group, [&](std::size_t k) {
+                return std::uint64_t(unsigned(_mm_movemask_epi8(starts(at, here, next, k))));
+            }))
             return first;
     }
     return firstPlain(bytes, at, group);
@@ -126,6 +141,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256i wideLoad(const cha
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
+__attribute__((target("avx2"), always_inline)) inline __m256i
+wideStarts(const char* at, __m256i here, __m256i next, qsizetype lastAt, __m256i first,
+           __m256i second, __m256i last)
+{
+    return _mm256_and_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(here, first), _mm256_cmpeq_epi8(next, second)),
+        _mm256_cmpeq_epi8(wideLoad(at + lastAt), last));
+}
+
 // firstNarrow, twice as many places at a time.
 __attribute__((target("avx2"))) std::optional<Hit> firstWide(QByteArrayView bytes, qsizetype from,
                                                              std::span<const Wanted> group)
@@ -133,34 +157,68 @@ __attribute__((target("avx2"))) std::optional<Hit> firstWide(QByteArrayView byte
     constexpr qsizetype width = 32;
     const char* data = bytes.data();
     const qsizetype reach = reachOf(group);
-    __m256i firsts[groupSize], lasts[groupSize];
-    std::array<qsizetype, groupSize> lastAt;
+    __m256i firsts[groupSize], seconds[groupSize], lasts[groupSize];
+    qsizetype lastAt[groupSize];
     for (std::size_t k = 0; k < group.size(); ++k) {
         firsts[k] = _mm256_set1_epi8(group[k].bytes[0]);
+        seconds[k] = _mm256_set1_epi8(group[k].bytes[1]);
         lasts[k] = _mm256_set1_epi8(group[k].bytes[group[k].size - 1]);
         lastAt[k] = group[k].size - 1;
     }
     qsizetype at = from;
     for (; at + width + reach <= bytes.size(); at += width) {
         const __m256i here = wideLoad(data + at);
+        const __m256i next = wideLoad(data + at + 1);
         __m256i any = _mm256_setzero_si256();
         for (std::size_t k = 0; k < group.size(); ++k)
             any = _mm256_or_si256(
-                any,
-                _mm256_and_si256(_mm256_cmpeq_epi8(here, firsts[k]),
-                                 _mm256_cmpeq_epi8(wideLoad(data + at + lastAt[k]), lasts[k])));
+                any, wideStarts(data + at, here, next, lastAt[k], firsts[k], seconds[k], lasts[k]));
         if (_mm256_testz_si256(any, any))
             continue;
-        std::optional<Hit> first;
+        std::uint64_t masks[groupSize];
+        for (std::size_t k = 0; k < group.size(); ++k)
+            masks[k] = std::uint32_t(_mm256_movemask_epi8(
+                wideStarts(data + at, here, next, lastAt[k], firsts[k], seconds[k], lasts[k])));
+        if (const std::optional<Hit> first =
+                firstInBlock(data, at, group, [&](std::size_t k) { return masks[k]; }))
+            return first;
+    }
+    return firstPlain(bytes, at, group);
+}
+
+// firstWide, twice as many places again, each test's answer a mask of its own that the next
+// test narrows.
+__attribute__((target("avx512f,avx512bw"))) std::optional<Hit>
+firstWidest(QByteArrayView bytes, qsizetype from, std::span<const Wanted> group)
+{
+    constexpr qsizetype width = 64;
+    const char* data = bytes.data();
+    const qsizetype reach = reachOf(group);
+    __m512i firsts[groupSize], seconds[groupSize], lasts[groupSize];
+    qsizetype lastAt[groupSize];
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        firsts[k] = _mm512_set1_epi8(group[k].bytes[0]);
+        seconds[k] = _mm512_set1_epi8(group[k].bytes[1]);
+        lasts[k] = _mm512_set1_epi8(group[k].bytes[group[k].size - 1]);
+        lastAt[k] = group[k].size - 1;
+    }
+    std::uint64_t masks[groupSize];
+    qsizetype at = from;
+    for (; at + width + reach <= bytes.size(); at += width) {
+        const __m512i here = _mm512_loadu_si512(data + at);
+        const __m512i next = _mm512_loadu_si512(data + at + 1);
+        std::uint64_t any = 0;
         for (std::size_t k = 0; k < group.size(); ++k) {
-            const auto mask = std::uint32_t(_mm256_movemask_epi8(
-                _mm256_and_si256(_mm256_cmpeq_epi8(here, firsts[k]),
-                                 _mm256_cmpeq_epi8(wideLoad(data + at + lastAt[k]), lasts[k]))));
-            if (const auto place = firstWhole(data, at, mask, group[k]);
-                place && (!first || *place < first->at))
-                first = Hit{*place, k};
+            const __mmask64 starts = _mm512_mask_cmpeq_epi8_mask(
+                _mm512_cmpeq_epi8_mask(here, firsts[k]), next, seconds[k]);
+            masks[k] = _mm512_mask_cmpeq_epi8_mask(
+                starts, _mm512_loadu_si512(data + at + lastAt[k]), lasts[k]);
+            any |= masks[k];
         }
-        if (first)
+        if (any == 0)
+            continue;
+        if (const std::optional<Hit> first =
+                firstInBlock(data, at, group, [&](std::size_t k) { return masks[k]; }))
             return first;
     }
     return firstPlain(bytes, at, group);
@@ -174,6 +232,7 @@ std::optional<Hit> first(QByteArrayView bytes, qsizetype from, std::span<const W
 #if defined(__x86_64__)
     switch (VectorWidths::current()) {
     case VectorWidth::avx512:
+        return firstWidest(bytes, from, group);
     case VectorWidth::avx2:
         return firstWide(bytes, from, group);
     case VectorWidth::sse2:
