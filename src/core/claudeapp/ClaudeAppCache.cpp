@@ -414,6 +414,23 @@ ClaudeAppCache::Decompressed::load(const QString& file, const Version& version,
         (*running)->modifiedMillis == version.modifiedMillis) {
         return awaitRead(lock, file, *running, asked);
     }
+    // Nor is one needed when a read of this version ended since the caller looked.
+    if (const auto found = m_entries.find(file); found != m_entries.end() &&
+                                                 found->size == version.size &&
+                                                 found->modifiedMillis == version.modifiedMillis) {
+        const auto lacks = [&](QByteArrayView marker) { return found->lacks.contains(marker); };
+        const auto known = [&](QByteArrayView marker) {
+            return found->holds.contains(marker) || lacks(marker);
+        };
+        if (found->kept && std::all_of(asked.begin(), asked.end(), known)) {
+            found->lastUse = ++m_clock;
+            return Loaded{Unpacked{found->data, version.stamp, found->format, found->values},
+                          found->holds, found->lacks};
+        }
+        if (!asked.empty() && std::all_of(asked.begin(), asked.end(), lacks)) {
+            return Loaded{{}, found->holds, found->lacks};
+        }
+    }
     const auto loading = std::make_shared<Loading>();
     loading->size = version.size;
     loading->modifiedMillis = version.modifiedMillis;
