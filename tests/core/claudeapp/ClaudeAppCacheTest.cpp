@@ -605,10 +605,10 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     EXPECT_LT(walker.counts().looked - before.looked, 1000u);
 }
 
-// A crowd at the top of the blob folder and in one of its folders, far more than a walk looks
-// at: once they have settled, walks list no folder again while none changes, and find what
-// the first walk found; the cut they met stands as it was. A folder that changes is listed
-// again.
+// A crowd at the top of the blob folder and beside the blobs of a database's folder, far more
+// than a walk looks at: once they have settled, walks list no folder again while none changes,
+// and find what the first walk found; the cut they met stands as it was. A folder that changes
+// is listed again.
 TEST(ClaudeAppCache, AnUnchangedCrowdedFolderIsNotWalkedAgain)
 {
     const test::TempHome home;
@@ -620,8 +620,7 @@ TEST(ClaudeAppCache, AnUnchangedCrowdedFolderIsNotWalkedAgain)
                     1'700'000'000 + i);
     for (int i = 0; i < 40; ++i) {
         setModified(home.write(relative + "/junk" + QString::number(i), ""), 1'600'000'000);
-        setModified(home.write(relative + "/1/01/" + QString::number(0x100 + i, 16), ""),
-                    1'650'000'000);
+        setModified(home.write(relative + "/1/00/junk" + QString::number(i), ""), 1'650'000'000);
     }
     // Files and folders changed a moment ago may still change unseen; these settle.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
