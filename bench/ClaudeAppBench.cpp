@@ -3,8 +3,9 @@
 // content), compressed by libsnappy to about 2.4 MB. Our Snappy decoder runs against
 // libsnappy on the same block, both under the program's own heap policy (BenchMain.h): bare,
 // as the file cache uses it (the reader still holding the last value while the next one is
-// decoded), and through the cache itself on a blob file that changes between reads, each
-// against libsnappy decoding into one string it reuses. Then the V8 reader and the string
+// decoded), and through the cache itself on a blob file that changes between reads (looking
+// for the program's markers, as its cache does), each against libsnappy decoding into one
+// string it reuses. Then the V8 reader and the string
 // scanner on the unpacked value.
 #include "BenchMain.h"
 #include "core/base/HeapPolicy.h"
@@ -312,10 +313,11 @@ template <typename Read> void readerPath(benchmark::State& state, Read read)
 }
 
 // The reader's own path: the shared cache's read, while the cache holds the last value until
-// the new one replaces it.
+// the new one replaces it. The cache looks for the program's markers in every file it reads,
+// as the program's own cache does.
 void BM_ReaderPathChangedBlob(benchmark::State& state)
 {
-    ClaudeAppCache::Decompressed cache;
+    ClaudeAppCache::Decompressed cache(ClaudeAppCache::cacheBudget, ClaudeAppCache::markers());
     readerPath(state, [&cache](const QString& file) {
         const auto unpacked = cache.stamped(file);
         if (!unpacked || unpacked->data.size() != data().plain.size())

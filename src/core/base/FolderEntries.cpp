@@ -190,6 +190,22 @@ bool FolderEntries::forEach(const QString& path,
     return true;
 }
 
+bool FolderEntries::lookAgain(const QString& path, const std::vector<QByteArray>& names,
+                              const std::function<void(const Item& item)>& visit)
+{
+    const int descriptor = openFolder(path);
+    if (descriptor < 0)
+        return false;
+    for (const QByteArray& name : names) {
+        Item item;
+        item.name = QByteArrayView(name);
+        if (lookAt(descriptor, name.constData(), DT_UNKNOWN, item))
+            visit(item);
+    }
+    ::close(descriptor);
+    return true;
+}
+
 std::optional<FolderEntries::FolderStamp> FolderEntries::folderStamp(const QString& path,
                                                                      bool followLink)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
@@ -61,6 +62,11 @@ public:
         // where the caller keeps them (`KeptNames`).
         QByteArray names;
     };
+
+    // The named entries of a folder looked at afresh, each handed to `visit` as `forEach`
+    // hands it; a name no longer there is left out. False when the folder cannot be opened.
+    static bool lookAgain(const QString& path, const std::vector<QByteArray>& names,
+                          const std::function<void(const Item& item)>& visit);
 
     // A folder's own stamp, which adding, removing or renaming an entry changes; `settled`
     // when it is old enough that no later change can leave it as it is. Nothing when `path`

@@ -7,6 +7,7 @@
 #include "core/claudeapp/CoworkCatalogue.h"
 #include "core/claudeapp/LevelDBLog.h"
 #include "core/claudeapp/LevelDBView.h"
+#include "core/claudeapp/MarkerSearch.h"
 #include "core/claudeapp/Snappy.h"
 
 #include <QDir>
@@ -106,15 +107,18 @@ std::optional<TableContents> tableContents(QByteArrayView file)
 
 } // namespace
 
+QList<QByteArray> ClaudeAppCache::markers()
+{
+    return {ClaudeConversations::marker.toUtf8(), ClaudeConversations::transcriptMarker.toUtf8(),
+            ClaudeCodeSessions::marker.toUtf8(), CoworkCatalogue::markers[0].toByteArray(),
+            CoworkCatalogue::markers[1].toByteArray()};
+}
+
 ClaudeAppCache::Decompressed& ClaudeAppCache::decompressed()
 {
     // Each file read is looked at for everything the readers look for, so that a file read for
     // one reader is not read again for the next.
-    static Decompressed shared(
-        cacheBudget,
-        {ClaudeConversations::marker.toUtf8(), ClaudeConversations::transcriptMarker.toUtf8(),
-         ClaudeCodeSessions::marker.toUtf8(), CoworkCatalogue::markers[0].toByteArray(),
-         CoworkCatalogue::markers[1].toByteArray()});
+    static Decompressed shared(cacheBudget, markers());
     return shared;
 }
 
@@ -291,8 +295,9 @@ std::optional<QByteArray> ClaudeAppCache::readFile(const QString& file)
     return StoreFile::read(file, maxFileSize);
 }
 
-ClaudeAppCache::Decompressed::Decompressed(qint64 budget, QList<QByteArray> markers)
-    : m_markers(std::move(markers)), m_budget(budget)
+ClaudeAppCache::Decompressed::Decompressed(qint64 budget, QList<QByteArray> markers, Read read)
+    : m_read(read ? std::move(read) : Read(&ClaudeAppCache::readFile)),
+      m_markers(std::move(markers)), m_budget(budget)
 {
 }
 
@@ -309,9 +314,9 @@ ClaudeAppCache::Decompressed::versionOf(const QString& file)
     }
     const qint64 size = info.size();
     const qint64 millis = modified.toMSecsSinceEpoch();
-    return Version{size, millis,
-                   ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(
-                       info.filePath())};
+    return Version{
+        size, millis,
+        ForeignFile::Stamp{std::uint64_t(size), double(millis) / 1000.0}.text(info.filePath())};
 }
 
 std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(const QString& file)
@@ -329,7 +334,9 @@ std::optional<ClaudeAppCache::Unpacked> ClaudeAppCache::Decompressed::stamped(co
             return Unpacked{found->data, version->stamp, found->format, found->values};
         }
     }
-    return load(file, *version, {});
+    if (std::optional<Loaded> loaded = load(file, *version, {}))
+        return std::move(loaded->unpacked);
+    return std::nullopt;
 }
 
 std::optional<ClaudeAppCache::Unpacked>
@@ -340,10 +347,6 @@ ClaudeAppCache::Decompressed::holding(const QString& file,
     if (!version) {
         return std::nullopt;
     }
-    const auto holdsOne = [&](const Unpacked& unpacked) {
-        return std::any_of(markers.begin(), markers.end(),
-                           [&](QByteArrayView marker) { return unpacked.contains(marker); });
-    };
     {
         std::lock_guard lock(m_lock);
         // Every marker asked for is looked for in the files read from now on.
@@ -372,13 +375,15 @@ ClaudeAppCache::Decompressed::holding(const QString& file,
             }
         }
     }
-    std::optional<Unpacked> unpacked = load(file, *version, markers);
-    if (!unpacked || !holdsOne(*unpacked)) {
+    std::optional<Loaded> loaded = load(file, *version, markers);
+    if (!loaded || std::none_of(markers.begin(), markers.end(), [&](QByteArrayView marker) {
+            return loaded->holds.contains(marker);
+        })) {
         return std::nullopt;
     }
     std::lock_guard lock(m_lock);
     m_useful.insert(file);
-    return unpacked;
+    return std::move(loaded->unpacked);
 }
 
 std::optional<bool> ClaudeAppCache::Decompressed::knownHolds(Entry& entry, QByteArrayView marker)
@@ -397,36 +402,82 @@ std::optional<bool> ClaudeAppCache::Decompressed::knownHolds(Entry& entry, QByte
     return holds;
 }
 
-std::optional<ClaudeAppCache::Unpacked>
+std::optional<ClaudeAppCache::Decompressed::Loaded>
 ClaudeAppCache::Decompressed::load(const QString& file, const Version& version,
                                    const std::vector<QByteArrayView>& asked)
 {
-    const auto bytes = readFile(file);
-    if (!bytes) {
-        return std::nullopt;
+    std::unique_lock lock(m_lock);
+    // Readers woken by the same change come at once: a large file read by each would cost its
+    // size again for every one of them, in time and in memory held at the same moment.
+    if (const auto running = m_loading.constFind(file);
+        running != m_loading.constEnd() && (*running)->size == version.size &&
+        (*running)->modifiedMillis == version.modifiedMillis) {
+        return awaitRead(lock, file, *running, asked);
     }
-    ++m_reads;
-    Unpacked unpacked = unpack(file, *bytes);
-    unpacked.stamp = version.stamp;
-    QList<QByteArray> markers;
-    {
-        std::lock_guard lock(m_lock);
-        markers = m_markers;
+    // Nor is one needed when a read of this version ended since the caller looked.
+    if (const auto found = m_entries.find(file); found != m_entries.end() &&
+                                                 found->size == version.size &&
+                                                 found->modifiedMillis == version.modifiedMillis) {
+        const auto lacks = [&](QByteArrayView marker) { return found->lacks.contains(marker); };
+        const auto known = [&](QByteArrayView marker) {
+            return found->holds.contains(marker) || lacks(marker);
+        };
+        if (found->kept && std::all_of(asked.begin(), asked.end(), known)) {
+            found->lastUse = ++m_clock;
+            return Loaded{Unpacked{found->data, version.stamp, found->format, found->values},
+                          found->holds, found->lacks};
+        }
+        if (!asked.empty() && std::all_of(asked.begin(), asked.end(), lacks)) {
+            return Loaded{{}, found->holds, found->lacks};
+        }
     }
+    const auto loading = std::make_shared<Loading>();
+    loading->size = version.size;
+    loading->modifiedMillis = version.modifiedMillis;
+    m_loading.insert(file, loading);
+    QList<QByteArray> markers = m_markers;
     for (const QByteArrayView marker : asked) {
         if (!markers.contains(marker)) {
             markers.append(marker.toByteArray());
         }
     }
+    lock.unlock();
+
+    // Whatever befalls the read, those waiting for it are let go.
+    struct Finish {
+        Decompressed& cache;
+        const QString& file;
+        const std::shared_ptr<Loading>& loading;
+        ~Finish()
+        {
+            {
+                std::lock_guard lock(cache.m_lock);
+                loading->done = true;
+                if (cache.m_loading.value(file) == loading) {
+                    cache.m_loading.remove(file);
+                }
+            }
+            cache.m_readDone.notify_all();
+        }
+    } finish{*this, file, loading};
+    std::optional<Loaded> loaded = readAndUnpack(file, version, markers);
+    if (!loaded) {
+        return std::nullopt;
+    }
+
     Entry entry;
     entry.size = version.size;
     entry.modifiedMillis = version.modifiedMillis;
-    entry.format = unpacked.format;
-    for (const QByteArray& marker : std::as_const(markers)) {
-        (unpacked.contains(marker) ? entry.holds : entry.lacks).append(marker);
+    entry.format = loaded->unpacked.format;
+    entry.holds = loaded->holds;
+    entry.lacks = loaded->lacks;
+    const qint64 held = loaded->unpacked.heldBytes();
+    std::lock_guard guard(m_lock);
+    loading->loaded = loaded;
+    // A read of a newer version begun since then has the last word.
+    if (m_loading.value(file) != loading) {
+        return loaded;
     }
-    const qint64 held = unpacked.heldBytes();
-    std::lock_guard lock(m_lock);
     if (const auto old = m_entries.find(file); old != m_entries.end()) {
         drop(*old);
         m_entries.erase(old);
@@ -434,13 +485,82 @@ ClaudeAppCache::Decompressed::load(const QString& file, const Version& version,
     entry.lastUse = ++m_clock;
     if (makeRoom(file, held, isUseful(entry))) {
         entry.kept = true;
-        entry.data = unpacked.data;
-        entry.values = unpacked.values;
+        entry.data = loaded->unpacked.data;
+        entry.values = loaded->unpacked.values;
         entry.held = held;
         m_held += held;
     }
     m_entries.insert(file, std::move(entry));
-    return unpacked;
+    return loaded;
+}
+
+std::optional<ClaudeAppCache::Decompressed::Loaded>
+ClaudeAppCache::Decompressed::readAndUnpack(const QString& file, const Version& version,
+                                            const QList<QByteArray>& markers)
+{
+    const auto bytes = m_read(file);
+    if (!bytes) {
+        return std::nullopt;
+    }
+    ++m_reads;
+    Loaded loaded{unpack(file, *bytes), {}, {}};
+    loaded.unpacked.stamp = version.stamp;
+    MarkerSearch search(markers);
+    const Unpacked& unpacked = loaded.unpacked;
+    search.lookThrough(unpacked.data);
+    // A log's data are its values one after another: what no value holds, they do not hold.
+    if (unpacked.format != Format::log) {
+        for (auto value = unpacked.values.begin();
+             value != unpacked.values.end() && !search.allFound(); ++value) {
+            search.lookThrough(*value);
+        }
+    }
+    for (qsizetype i = 0; i < markers.size(); ++i) {
+        (search.found(i) ? loaded.holds : loaded.lacks).append(markers[i]);
+    }
+    return loaded;
+}
+
+std::optional<ClaudeAppCache::Decompressed::Loaded>
+ClaudeAppCache::Decompressed::awaitRead(std::unique_lock<std::mutex>& lock, const QString& file,
+                                        std::shared_ptr<Loading> loading,
+                                        const std::vector<QByteArrayView>& asked)
+{
+    ++m_waits;
+    m_readDone.wait(lock, [&] { return loading->done; });
+    if (!loading->loaded) {
+        return std::nullopt;
+    }
+    Loaded loaded = *loading->loaded;
+    // Markers asked for after that read began were not looked for by it.
+    QList<QByteArray> unknown;
+    for (const QByteArrayView marker : asked) {
+        if (!loaded.holds.contains(marker) && !loaded.lacks.contains(marker) &&
+            !unknown.contains(marker)) {
+            unknown.append(marker.toByteArray());
+        }
+    }
+    if (unknown.isEmpty()) {
+        return loaded;
+    }
+    lock.unlock();
+    MarkerSearch search(unknown);
+    search.lookThrough(loaded.unpacked.data);
+    for (auto value = loaded.unpacked.values.begin();
+         value != loaded.unpacked.values.end() && !search.allFound(); ++value) {
+        search.lookThrough(*value);
+    }
+    lock.lock();
+    const auto entry = m_entries.find(file);
+    const bool same = entry != m_entries.end() && entry->size == loading->size &&
+                      entry->modifiedMillis == loading->modifiedMillis;
+    for (qsizetype i = 0; i < unknown.size(); ++i) {
+        (search.found(i) ? loaded.holds : loaded.lacks).append(unknown[i]);
+        if (same && !entry->holds.contains(unknown[i]) && !entry->lacks.contains(unknown[i])) {
+            (search.found(i) ? entry->holds : entry->lacks).append(unknown[i]);
+        }
+    }
+    return loaded;
 }
 
 void ClaudeAppCache::Decompressed::drop(Entry& entry)

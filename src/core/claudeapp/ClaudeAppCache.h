@@ -17,7 +17,10 @@
 #include <QStringList>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -76,10 +79,17 @@ public:
     // Apart from the bytes, the cache remembers for each version of a file (its size and
     // modification time) which of the markers it knows the file held, so that a file that has
     // not changed is never read again to tell, however large it is and whatever it unpacked to.
+    //
+    // A file that changed is read once, however many callers want its bytes at the same time:
+    // those that come while it is being read wait for that read and share its bytes.
     class Decompressed {
     public:
+        // How a file's bytes are read: `readFile` unless told otherwise.
+        using Read = std::function<std::optional<QByteArray>(const QString& file)>;
+
         // `markers`: looked for in every file read, besides those asked for.
-        explicit Decompressed(qint64 budget = cacheBudget, QList<QByteArray> markers = {});
+        explicit Decompressed(qint64 budget = cacheBudget, QList<QByteArray> markers = {},
+                              Read read = {});
 
         std::optional<Unpacked> stamped(const QString& file);
         // The file's bytes when they contain one of `markers` (none empty), which makes the
@@ -93,6 +103,8 @@ public:
         QStringList useful(const QString& folder);
         // How many times a file's bytes were read (not served from the cache).
         int reads() const { return m_reads.load(); }
+        // How many times a caller waited for a read of the same file that another had begun.
+        int waits() const { return m_waits.load(); }
         // The unpacked bytes held now.
         qint64 heldBytes();
 
@@ -114,11 +126,33 @@ public:
             QList<QByteArray> holds; // markers the file's bytes contain
             QList<QByteArray> lacks; // markers they do not
         };
+        // A file's bytes as one read gave them, with the markers they were found to hold.
+        struct Loaded {
+            Unpacked unpacked;
+            QList<QByteArray> holds;
+            QList<QByteArray> lacks;
+        };
+        // A read under way, which callers wanting the same version of the file wait for.
+        struct Loading {
+            qint64 size = 0;
+            qint64 modifiedMillis = 0;
+            bool done = false;
+            std::optional<Loaded> loaded; // nothing when the file could not be read
+        };
         static std::optional<Version> versionOf(const QString& file);
         // Reads and unpacks the file, notes what it holds of the known markers and `asked`, and
-        // keeps its bytes where the budget allows.
-        std::optional<Unpacked> load(const QString& file, const Version& version,
-                                     const std::vector<QByteArrayView>& asked);
+        // keeps its bytes where the budget allows; or waits for the read of the same version
+        // another caller has begun, and takes its bytes.
+        std::optional<Loaded> load(const QString& file, const Version& version,
+                                   const std::vector<QByteArrayView>& asked);
+        // The read itself, by the caller that began it.
+        std::optional<Loaded> readAndUnpack(const QString& file, const Version& version,
+                                            const QList<QByteArray>& markers);
+        // Another caller's read of the same version, once it is done, with `asked` looked for
+        // in its bytes where that read did not look for them.
+        std::optional<Loaded> awaitRead(std::unique_lock<std::mutex>& lock, const QString& file,
+                                        std::shared_ptr<Loading> loading,
+                                        const std::vector<QByteArrayView>& asked);
         // Whether the entry's file holds `marker`: true, false, or nothing when that is not
         // known. Called with the lock held.
         static std::optional<bool> knownHolds(Entry& entry, QByteArrayView marker);
@@ -131,7 +165,10 @@ public:
         static bool isUseful(const Entry& entry) { return !entry.holds.isEmpty(); }
 
         std::mutex m_lock;
+        std::condition_variable m_readDone; // a read under way ended
         QHash<QString, Entry> m_entries;
+        QHash<QString, std::shared_ptr<Loading>> m_loading; // reads under way, by file
+        Read m_read;
         QSet<QString> m_useful;
         QList<QByteArray> m_markers; // looked for in every file read
         qint64 m_budget;
@@ -139,6 +176,7 @@ public:
         qint64 m_heldOthers = 0; // of it, the bytes of files that are not useful
         quint64 m_clock = 0;
         std::atomic<int> m_reads{0};
+        std::atomic<int> m_waits{0};
     };
 
     // The deepest the app writes below one of its IndexedDB folders: a blob folder's files
@@ -150,8 +188,11 @@ public:
     // Walks of the app's IndexedDB folders for their newest files. Links are never followed
     // out of the app's folder (the one that holds IndexedDB), nothing deeper than the app
     // writes is read, and a walk looks at a bounded number of entries; what is passed over is
-    // noted in the debug log once. The app writes each file below a folder's top once, so a
-    // subfolder whose stamp has not changed since the last walk is not listed again.
+    // noted in the debug log once. A folder whose stamp has not changed since the last walk is
+    // not listed again, however many entries it holds, and one the cap cut short stays as the
+    // cut left it until it changes: a crowd that nobody touches costs nothing after the first
+    // walk. The app writes each file below a folder's top once; the top's own files (a
+    // database's, which grow in place) are looked at again by name.
     class Walker {
     public:
         explicit Walker(std::size_t maxEntries = maxWalkEntries) : m_maxEntries(maxEntries) {}
@@ -174,10 +215,16 @@ public:
         struct Folder {
             FolderEntries::FolderStamp stamp;
             bool remembered = false; // the files and folders below stand while the stamp does
-            std::vector<File> files;         // the app's own first, then the others
+            bool capped = false;     // the walk's cap left some of its entries out
+            // The app's own first, then the others; of each folder only the files that can be
+            // among a walk's newest are remembered.
+            std::vector<File> files;
             std::vector<QByteArray> folders; // the same
             std::size_t ownFiles = 0;
             std::size_t ownFolders = 0;
+            // The entries its listing took of the walk's cap: the app's own, then the others.
+            std::size_t ownEntries = 0;
+            std::size_t otherEntries = 0;
         };
         void noteOnce(const QString& folder, const QString& what);
 
@@ -193,6 +240,8 @@ public:
     static constexpr quint64 tableMagic = 0xdb4775248b80fb57ull;
 
     static Decompressed& decompressed();
+    // What the program's cache looks for in every file it reads: each reader's markers.
+    static QList<QByteArray> markers();
 
     // The host of the Claude web origin, which names the IndexedDB folders.
     static QString webHost();

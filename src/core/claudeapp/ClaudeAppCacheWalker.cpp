@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <numeric>
 #include <span>
 
 namespace purrlot {
@@ -36,6 +38,41 @@ bool isAppsOwn(QByteArrayView name, int depth)
     default:
         return isDigits(name, 16, true);
     }
+}
+
+// Of a folder's files, those that can be among a walk's newest: no more than a walk gives, each
+// ahead of the rest of its folder by its date, or by its place where dates are equal, which it
+// stays in the walk's order too. The others are not kept, as a crowd of them would hold memory
+// for nothing. `keepOwn` keeps the app's own files whatever their dates.
+template <typename Folder> void keepNewest(Folder& folder, bool keepOwn)
+{
+    const std::size_t from = keepOwn ? folder.ownFiles : 0;
+    const std::size_t most = ClaudeAppCache::maxCandidates;
+    if (folder.files.size() - from <= most) {
+        return;
+    }
+    std::vector<std::size_t> order(folder.files.size() - from);
+    std::iota(order.begin(), order.end(), from);
+    std::partial_sort(order.begin(), order.begin() + std::ptrdiff_t(most), order.end(),
+                      [&](std::size_t a, std::size_t b) {
+                          const auto& x = folder.files[a];
+                          const auto& y = folder.files[b];
+                          return x.modifiedMillis != y.modifiedMillis
+                                     ? x.modifiedMillis > y.modifiedMillis
+                                     : a < b;
+                      });
+    order.resize(most);
+    std::sort(order.begin(), order.end());
+    auto files = std::move(folder.files);
+    folder.files.assign(std::make_move_iterator(files.begin()),
+                        std::make_move_iterator(files.begin() + std::ptrdiff_t(from)));
+    std::size_t own = from;
+    for (const std::size_t i : order) {
+        own += i < folder.ownFiles && i >= from ? 1 : 0;
+        folder.files.push_back(std::move(files[i]));
+    }
+    folder.files.shrink_to_fit();
+    folder.ownFiles = own;
 }
 
 } // namespace
@@ -98,37 +135,67 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
         }
     };
     std::function<void(const QString&, int)> walk;
+    // A remembered folder's entries count against the cap as they did when it was listed, so
+    // that what the walks remember stays within it.
+    const auto charge = [&](std::size_t entries) { budget -= std::min(budget, entries); };
     // A remembered folder, in the order a fresh walk of it takes.
     const auto takeInOrder = [&](const QString& path, int depth, const Folder& folder) {
         const std::span<const File> files(folder.files);
+        charge(folder.ownEntries);
         take(path, files.first(folder.ownFiles));
         for (std::size_t i = 0; i < folder.folders.size(); ++i) {
             if (i == folder.ownFolders) {
+                charge(folder.otherEntries);
                 take(path, files.subspan(folder.ownFiles));
             }
             walk(path + u'/' + QFile::decodeName(folder.folders[i]), depth + 1);
         }
         if (folder.ownFolders == folder.folders.size()) {
+            charge(folder.otherEntries);
             take(path, files.subspan(folder.ownFiles));
         }
     };
+    // The top's own files as they are now: a database's files grow in place, which leaves
+    // the folder's stamp as it was.
+    const auto lookAgain = [&](const QString& path, Folder& folder) {
+        std::vector<QByteArray> names;
+        for (std::size_t i = 0; i < folder.ownFiles; ++i) {
+            names.push_back(folder.files[i].name);
+        }
+        std::vector<File> own;
+        FolderEntries::lookAgain(path, names, [&](const FolderEntries::Item& item) {
+            ++m_counts.looked;
+            if (item.kind == FolderEntries::Kind::file) {
+                own.push_back({item.name.toByteArray(), item.modifiedMillis});
+            }
+        });
+        folder.files.erase(folder.files.begin(),
+                           folder.files.begin() + std::ptrdiff_t(folder.ownFiles));
+        folder.files.insert(folder.files.begin(), own.begin(), own.end());
+        folder.ownFiles = own.size();
+    };
     walk = [&](const QString& path, int depth) {
-        std::optional<FolderEntries::FolderStamp> stamp;
-        if (depth > 0) {
-            stamp = FolderEntries::folderStamp(path, false);
-            if (!stamp) {
-                return; // gone since its folder was read, or no longer a folder
+        // The top was found inside the app's folder, through any link; below it, links are
+        // not followed.
+        const std::optional<FolderEntries::FolderStamp> stamp =
+            FolderEntries::folderStamp(path, depth == 0);
+        if (!stamp) {
+            return; // gone since its folder was read, or no longer a folder
+        }
+        if (const auto old = m_folders.constFind(path);
+            old != m_folders.constEnd() && old->remembered && old->stamp == *stamp) {
+            Folder folder = *old;
+            if (depth == 0 && folder.ownFiles > 0) {
+                lookAgain(path, folder);
             }
-            const auto old = m_folders.constFind(path);
-            if (old != m_folders.constEnd() && old->remembered && old->stamp == *stamp) {
-                const Folder folder = *old;
-                walked.insert(path, folder);
-                takeInOrder(path, depth, folder);
-                return;
-            }
+            cut = cut || folder.capped;
+            walked.insert(path, folder);
+            takeInOrder(path, depth, folder);
+            return;
         }
         Folder fresh;
-        bool settled = stamp && stamp->settled;
+        std::size_t entriesLeft = budget;
+        bool settled = stamp->settled;
         bool whole = true;
         // The entries the app writes are walked first, their folders included, and the rest
         // with what the cap leaves: a crowd of other entries beside them never costs their
@@ -159,7 +226,10 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
                     switch (item.kind) {
                     case FolderEntries::Kind::file:
                         fresh.files.push_back({item.name.toByteArray(), item.modifiedMillis});
-                        settled = settled && FolderEntries::isSettled(item.modifiedMillis);
+                        // The top's own files are looked at again each walk; the others' dates
+                        // are taken as they stand now.
+                        settled = settled && ((depth == 0 && own) ||
+                                              FolderEntries::isSettled(item.modifiedMillis));
                         break;
                     case FolderEntries::Kind::folder:
                         if (depth < maxFolderDepth) {
@@ -181,22 +251,26 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
         ++m_counts.listed;
         fresh.ownFiles = fresh.files.size();
         fresh.ownFolders = fresh.folders.size();
+        fresh.ownEntries = entriesLeft - budget;
         take(path, {fresh.files.begin(), fresh.files.end()});
         for (const QByteArray& name : fresh.folders) {
             walk(path + u'/' + QFile::decodeName(name), depth + 1);
         }
+        entriesLeft = budget;
         if (!pass(false)) {
             return;
         }
         cut = cut || !whole;
+        fresh.otherEntries = entriesLeft - budget;
         take(path, {fresh.files.begin() + std::ptrdiff_t(fresh.ownFiles), fresh.files.end()});
-        if (depth > 0) {
-            fresh.stamp = *stamp;
-            // A folder changed a moment ago, or a file still being written, may change again
-            // without the stamp showing it: such a folder is listed again next time.
-            fresh.remembered = settled && whole;
-            walked.insert(path, fresh);
-        }
+        keepNewest(fresh, depth == 0);
+        fresh.stamp = *stamp;
+        // A folder changed a moment ago, or a file still being written, may change again
+        // without the stamp showing it: such a folder is listed again next time. One the cap
+        // cut short is not: listing it again would only meet the cap again.
+        fresh.remembered = settled;
+        fresh.capped = !whole;
+        walked.insert(path, fresh);
         for (std::size_t i = fresh.ownFolders; i < fresh.folders.size(); ++i) {
             walk(path + u'/' + QFile::decodeName(fresh.folders[i]), depth + 1);
         }
@@ -206,7 +280,8 @@ QStringList ClaudeAppCache::Walker::candidates(const QString& folder)
     // Only the folders of this walk are remembered for this folder.
     const QString prefix = folder + u'/';
     for (auto it = m_folders.begin(); it != m_folders.end();) {
-        it = it.key().startsWith(prefix) ? m_folders.erase(it) : std::next(it);
+        it =
+            it.key() == folder || it.key().startsWith(prefix) ? m_folders.erase(it) : std::next(it);
     }
     m_folders.insert(walked);
     if (others > 0) {

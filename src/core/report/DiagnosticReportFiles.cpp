@@ -276,6 +276,11 @@ void caches(const QString& root, Writer& writer)
                 QString::number(unpacked->size()) + QStringLiteral(" unpacked  ") +
                 writer.age(file) + QStringLiteral("  markers: ") +
                 (markers.isEmpty() ? QStringLiteral("none") : markers.join(u' '));
+        // A file without bytes holds nothing to parse, wherever it stands.
+        if (size == 0 && unpacked->isEmpty()) {
+            writer.lines << line + QStringLiteral("  parse: empty");
+            continue;
+        }
         // A database's file is described by what the readers take of it: the values of it
         // that stand, not those written over since.
         std::vector<QByteArray> values{*unpacked};
@@ -301,7 +306,8 @@ void caches(const QString& root, Writer& writer)
             const std::vector<const V8Value::Object*> more = value.allObjects();
             objects.insert(objects.end(), more.begin(), more.end());
         }
-        line += QStringLiteral("  parse: ") + counted(qint64(objects.size()), u"object", u"objects");
+        line +=
+            QStringLiteral("  parse: ") + counted(qint64(objects.size()), u"object", u"objects");
         if (values.size() > 1)
             line += QStringLiteral(" in ") + counted(qint64(values.size()), u"value", u"values");
         writer.lines << line;

@@ -9,8 +9,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <snappy.h>
 #include <sys/stat.h>
@@ -332,9 +334,8 @@ TEST(ClaudeAppCache, AnUnchangedFileIsReadOnceHoweverLargeAndWhateverItHeld)
     }
 
     // One that knows them reads each file once from the start.
-    ClaudeAppCache::Decompressed told(
-        budget, {"hub_transcript", "conversations_v", "cowork-local-sessions",
-                 "cowork-remote-sessions"});
+    ClaudeAppCache::Decompressed told(budget, {"hub_transcript", "conversations_v",
+                                               "cowork-local-sessions", "cowork-remote-sessions"});
     for (int round = 0; round < 3; ++round) {
         searchAll(told);
         EXPECT_EQ(told.reads(), 4) << round;
@@ -345,6 +346,45 @@ TEST(ClaudeAppCache, AnUnchangedFileIsReadOnceHoweverLargeAndWhateverItHeld)
     searchAll(told);
     searchAll(told);
     EXPECT_EQ(told.reads(), 5);
+}
+
+// Readers woken by the same change ask for the same file at once: it is read once, and its
+// bytes are held once, shared by both, whatever marker each looks for.
+TEST(ClaudeAppCache, AChangedFileIsReadOnceForReadersAskingAtOnce)
+{
+    const test::TempHome home;
+    const QByteArray value = "hub_transcript conversations_v " + QByteArray(2'000, 'v');
+    const QString file = home.write("blobs/2", QByteArray("\xff\x11\x02", 3) + packed(value));
+    std::atomic<int> calls{0};
+    std::function<bool()> secondCame = [] { return true; };
+    // The first read holds on until the second reader either waits for it or reads the file
+    // itself.
+    ClaudeAppCache::Decompressed cache(ClaudeAppCache::cacheBudget, {}, [&](const QString& path) {
+        ++calls;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!secondCame() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ClaudeAppCache::readFile(path);
+    });
+    secondCame = [&] { return calls > 1 || cache.waits() > 0; };
+
+    std::optional<ClaudeAppCache::Unpacked> first, second;
+    std::thread one([&] { first = cache.holding(file, {"hub_transcript"}); });
+    while (calls == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread other([&] { second = cache.holding(file, {"conversations_v"}); });
+    one.join();
+    other.join();
+    EXPECT_EQ(cache.reads(), 1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->data, value);
+    EXPECT_EQ(second->data.constData(), first->data.constData()) << "the bytes are held once";
+
+    // Each marker is now known for this version of the file: neither reader reads it again.
+    secondCame = [] { return true; };
+    EXPECT_TRUE(cache.holding(file, {"conversations_v"}));
+    EXPECT_TRUE(cache.holding(file, {"hub_transcript"}));
+    EXPECT_EQ(cache.reads(), 1);
 }
 
 TEST(ClaudeAppCache, LogValues)
@@ -550,8 +590,8 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     EXPECT_GE(walked.looked, std::uint64_t(files));
 
     EXPECT_EQ(walker.candidates(blobs), first);
-    EXPECT_EQ(walker.counts().listed - walked.listed, 1u) << "only the blob folder's top";
-    EXPECT_EQ(walker.counts().looked - walked.looked, 1u) << "its one database folder";
+    EXPECT_EQ(walker.counts().listed, walked.listed) << "not even the blob folder's top";
+    EXPECT_EQ(walker.counts().looked, walked.looked);
 
     // A new blob: only its folder is listed again, and it comes first.
     const QString added = home.write(
@@ -561,8 +601,46 @@ TEST(ClaudeAppCache, UnchangedBlobFoldersAreNotWalkedAgain)
     const QStringList after = walker.candidates(blobs);
     ASSERT_FALSE(after.isEmpty());
     EXPECT_EQ(after[0], added);
-    EXPECT_EQ(walker.counts().listed - before.listed, 2u);
+    EXPECT_EQ(walker.counts().listed - before.listed, 1u) << "only its folder";
     EXPECT_LT(walker.counts().looked - before.looked, 1000u);
+}
+
+// A crowd at the top of the blob folder and beside the blobs of a database's folder, far more
+// than a walk looks at: once they have settled, walks list no folder again while none changes,
+// and find what the first walk found; the cut they met stands as it was. A folder that changes
+// is listed again.
+TEST(ClaudeAppCache, AnUnchangedCrowdedFolderIsNotWalkedAgain)
+{
+    const test::TempHome home;
+    const QString blobs =
+        ClaudeAppCache::searchDirectories(ClaudeAppCache::indexedDBRoot(home.paths()))[0];
+    const QString relative = QDir(home.path()).relativeFilePath(blobs);
+    for (int i = 2; i <= 4; ++i)
+        setModified(home.write(relative + "/1/00/" + QString::number(i), "blob"),
+                    1'700'000'000 + i);
+    for (int i = 0; i < 40; ++i) {
+        setModified(home.write(relative + "/junk" + QString::number(i), ""), 1'600'000'000);
+        setModified(home.write(relative + "/1/00/junk" + QString::number(i), ""), 1'650'000'000);
+    }
+    // Files and folders changed a moment ago may still change unseen; these settle.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    ClaudeAppCache::Walker walker(20);
+    const QStringList first = walker.candidates(blobs);
+    ASSERT_EQ(first.size(), ClaudeAppCache::maxCandidates);
+    EXPECT_TRUE(first[0].endsWith("/1/00/4"));
+    const ClaudeAppCache::Walker::Counts walked = walker.counts();
+    EXPECT_LE(walked.looked, 20u);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(walker.candidates(blobs), first) << round;
+        EXPECT_EQ(walker.counts().listed, walked.listed) << round;
+        EXPECT_EQ(walker.counts().looked, walked.looked) << round;
+    }
+
+    // A new entry at the top: the top is listed again, and nothing below it.
+    home.write(relative + "/junk-new", "");
+    EXPECT_EQ(walker.candidates(blobs), first);
+    EXPECT_EQ(walker.counts().listed, walked.listed + 1);
 }
 
 TEST(ClaudeAppCache, ADatabasesOwnFilesAreNeverCutByTheWalksCap)
@@ -605,8 +683,7 @@ TEST(ClaudeAppCache, ACrowdBesideTheDatabaseFoldersNeverCostsTheirFiles)
     }
     for (int i = 0; i < 50; ++i) {
         setModified(home.write(relative + "/1/junk" + QString::number(i), ""), 1'600'000'000);
-        setModified(home.write(relative + "/1/00/junk" + QString::number(i), ""),
-                    1'600'000'000);
+        setModified(home.write(relative + "/1/00/junk" + QString::number(i), ""), 1'600'000'000);
     }
     ClaudeAppCache::Walker walker(100);
     const QStringList found = walker.candidates(blobs);

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <snappy.h>
 #include <sys/stat.h>
@@ -163,6 +164,23 @@ TEST(DiagnosticReportFiles, CacheFilesNumberedAcrossBothFolders)
                                        "  markers: conversations_v hub_transcript  parse: failed"));
     EXPECT_TRUE(lines[13].startsWith(QStringLiteral("F14  leveldb .ldb  ")));
     EXPECT_TRUE(lines[13].contains(QStringLiteral("  8h  ")));
+}
+
+// A file with no bytes reads as empty wherever it stands, a blob as much as a log: it holds
+// nothing to parse, which is no failure.
+TEST(DiagnosticReportFiles, AnEmptyFileReadsAsEmpty)
+{
+    TempHome home;
+    const QString folder = QFileInfo(test::writeClaudeBlob(home, "2", "plain")).path();
+    const QString blob = home.write(QDir(home.path()).relativeFilePath(folder + "/3"), "");
+    touch(blob, 1'700'000'000 - 600);
+    Writer writer = writerAtNow();
+    caches(test::claudeAppRoot(home), writer);
+    EXPECT_EQ(writer.lines.mid(2), (QStringList{"F1  blob file  format:indexeddb-v17-snappy  10 "
+                                                "bytes → 5 unpacked  0s  markers: none  parse: "
+                                                "failed",
+                                                "F2  blob file  format:empty  0 bytes → 0 "
+                                                "unpacked  10m  markers: none  parse: empty"}));
 }
 
 TEST(DiagnosticReportFiles, AParsedFileShowsItsShapeAndOthersAWord)
