@@ -2,7 +2,10 @@
 # Starts the program from a build folder.
 set -euo pipefail
 build=${1:-build}
-if [[ -x "$build/src/app/purrlot" ]]; then
-  exec "$build/src/app/purrlot"
+program="$build/src/app/purrlot"
+if [[ -x "$program" ]]; then
+  exec "$program"
 fi
-echo "Purrlot has no window yet: the core library and its tests build (make test runs them)."
+echo "Purrlot did not start: there is no program at $program, so the build in $build did not" \
+  "make it. 'make run' builds it; its output says what stopped it." >&2
+exit 1

@@ -1,6 +1,5 @@
 #include "core/claudecode/ClaudeCodeProvider.h"
 
-#include "core/session/SessionIDs.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/PurrlotLog.h"
@@ -13,6 +12,7 @@
 #include "core/claudecode/TranscriptActivity.h"
 #include "core/claudecode/TranscriptTitles.h"
 #include "core/marks/HostIDStore.h"
+#include "core/session/SessionIDs.h"
 #include "core/session/SourceWindow.h"
 #include "core/system/ProcessTable.h"
 
@@ -492,14 +492,23 @@ void ClaudeCodeProvider::tidy(T3ThreadStore& store, const QSet<QString>& candida
 
 RegistryCheck ClaudeCodeProvider::registryCheck(const QString& sessionID, double retryAfter)
 {
+    // A file that did not decode may be the session's own record, caught while its process
+    // rewrites it. A file whose process is gone is rewritten by no one: a crash left it torn,
+    // and it stays so, so it is never the record of a running session.
+    const auto tornByTheLiving = [this](const ClaudeCodeRecord::Loaded& loaded) {
+        return std::any_of(loaded.tornPids.begin(), loaded.tornPids.end(),
+                           [this](std::int32_t pid) {
+                               return !m_functions.processExists || m_functions.processExists(pid);
+                           });
+    };
     ClaudeCodeRecord::Loaded loaded = ClaudeCodeRecord::loadRecordsNoting(m_paths.home);
     bool torn = false;
     // Claude Code rewrites its files in place; one that did not decode is read again.
-    if (loaded.torn) {
+    if (tornByTheLiving(loaded)) {
         if (m_functions.pause)
             m_functions.pause(retryAfter);
         loaded = ClaudeCodeRecord::loadRecordsNoting(m_paths.home);
-        torn = loaded.torn;
+        torn = tornByTheLiving(loaded);
     }
 
     std::vector<ClaudeCodeRecord> candidates;

@@ -140,6 +140,15 @@ bool ClaudeCodeRecord::isRegistryFileName(QStringView name)
     return negative || value <= std::numeric_limits<std::int32_t>::max();
 }
 
+std::optional<std::int32_t> ClaudeCodeRecord::pidOfFileName(QStringView name)
+{
+    if (!isRegistryFileName(name))
+        return std::nullopt;
+    bool ok = false;
+    const int pid = name.chopped(5).toInt(&ok);
+    return ok ? std::optional<std::int32_t>(pid) : std::nullopt;
+}
+
 QString ClaudeCodeRecord::registryFolder(const QString& home)
 {
     return home + QStringLiteral("/.claude/sessions");
@@ -156,7 +165,8 @@ ClaudeCodeRecord::Loaded ClaudeCodeRecord::loadRecordsNoting(const QString& home
     const QStringList names = folder.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
-        if (!isRegistryFileName(name))
+        const std::optional<std::int32_t> pid = pidOfFileName(name);
+        if (!pid)
             continue;
         ForeignFile file(folder.filePath(name));
         if (!file.isOpen() || file.size() > maxFileSize)
@@ -168,7 +178,7 @@ ClaudeCodeRecord::Loaded ClaudeCodeRecord::loadRecordsNoting(const QString& home
         if (record)
             loaded.records.push_back(std::move(record).value());
         else
-            loaded.torn = true;
+            loaded.tornPids.push_back(*pid);
     }
     return loaded;
 }

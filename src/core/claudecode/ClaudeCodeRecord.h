@@ -48,12 +48,17 @@ struct ClaudeCodeRecord {
 
     // "<pid>.json" with a signed 32-bit decimal stem; the number is only a filter.
     static bool isRegistryFileName(QStringView name);
+    // The process id a registry file name carries; none for any other name.
+    static std::optional<std::int32_t> pidOfFileName(QStringView name);
 
     static QString registryFolder(const QString& home);
 
     struct Loaded {
         std::vector<ClaudeCodeRecord> records;
-        bool torn = false; // a validly named file was read but did not decode
+        // The process ids in the names of the validly named files that were read but did not
+        // decode: the processes that may be rewriting them.
+        std::vector<std::int32_t> tornPids;
+        bool torn() const { return !tornPids.empty(); }
     };
     // Every record of the registry folder under `home`, in the order the folder lists them.
     // Read afresh on every call; nothing is cached.

@@ -125,7 +125,7 @@ QString make(const Facts& facts, const AppPaths& paths, Date now, const ProcessT
     if (app.version)
         app.version = Scrub::version(*app.version);
     writer.lines << QStringLiteral("Claude app ") + ClaudeAppCache::describe(app);
-    writer.lines << KeyNames::forDesktop(u"macOS ") + Scrub::release(facts.system);
+    writer.lines << BoardDetails::systemLine(Scrub::release(facts.system));
     writer.lines << QStringLiteral("window ") + Scrub::word(facts.window);
     QStringList sources;
     for (const QString& source : facts.enabledSources)

@@ -2,7 +2,6 @@
 
 #include "core/base/DisplayText.h"
 #include "core/base/ForeignFile.h"
-#include "core/base/KeyNames.h"
 #include "core/base/Settings.h"
 #include "core/claudeapp/ClaudeAppCache.h"
 #include "core/model/PurrlotModel.h"
@@ -254,6 +253,11 @@ QString systemText()
     return systemText(systemRelease(), systemPlatform());
 }
 
+QString systemLine(const QString& system)
+{
+    return QStringLiteral("system: ") + system;
+}
+
 Facts programFacts()
 {
     Facts facts;
@@ -278,7 +282,7 @@ QString text(const PurrlotModel& model, const Settings& settings, const Facts& f
     lines << program;
     lines << QStringLiteral("Claude app ") +
                  ClaudeAppCache::describe({facts.claudeAppPresent, facts.claudeAppVersion});
-    lines << KeyNames::forDesktop(u"macOS ") + facts.system;
+    lines << systemLine(facts.system);
     lines << QStringLiteral("window ") + SourceWindows::caseName(SourceWindows::current(settings));
     lines << watchingLine(model, facts.now);
     lines << QString();

@@ -53,6 +53,9 @@ bool isPlainRelease(QStringView text);
 // "linux". One text for all three, so that they never disagree.
 QString systemText(const QString& release, const QString& platform);
 QString systemText();
+// The line that names the system in the board details and the diagnostic report, as Linux
+// programs' reports name it ("system: Debian GNU/Linux 12 (bookworm)").
+QString systemLine(const QString& system);
 
 // The program's own version and build number, as this build knows them.
 std::optional<QString> programVersion();

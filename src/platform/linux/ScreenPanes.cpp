@@ -62,7 +62,10 @@ std::optional<std::int32_t> clientOn(const QString& terminal, std::int32_t serve
 
 // When the user last typed at the terminal: the server reads each display's terminal, and the
 // reads mark its access time. Its output goes to every display alike, so the time of the last
-// write tells them apart by nothing.
+// write tells them apart by nothing. The kernel moves a terminal's times only every 8 seconds,
+// so two displays used within seconds of each other may read alike; screen cannot do better, as
+// it keeps no time of a display's last input, and no command or query of it names the display
+// used last.
 long long lastUse(const QString& terminal)
 {
     struct stat info {};
@@ -96,7 +99,8 @@ std::optional<TerminalPanes::Pane> ScreenPanes::paneOf(std::int32_t pid) const
     if (!sty || !window || !isWindowNumber(*window))
         return std::nullopt;
     const std::optional<std::int32_t> server = serverOf(*sty);
-    if (!server || !ProcProcessTable::descendsFrom(pid, *server) || commandName(*server) != "screen")
+    if (!server || !ProcProcessTable::descendsFrom(pid, *server) ||
+        commandName(*server) != "screen")
         return std::nullopt;
     // A session in a folder of the user's own choosing is found there again.
     QString reached = QString::fromLocal8Bit(*sty);

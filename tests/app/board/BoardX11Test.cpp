@@ -84,8 +84,8 @@ protected:
     // The program's windows on screen other than the board: its menus, while they show.
     int menusShown() const
     {
-        QStringList shown = test::visibleWindows(
-            {QStringLiteral("--pid"), QString::number(m_board.processId())});
+        QStringList shown =
+            test::visibleWindows({QStringLiteral("--pid"), QString::number(m_board.processId())});
         shown.removeAll(m_window);
         return int(shown.size());
     }
@@ -558,7 +558,7 @@ TEST_F(BoardOnX, CopyBoardDetailsWhileAltIsHeld)
     EXPECT_TRUE(waitUntil([&] { return clipboard().contains(QStringLiteral("\n\n12 tiles\n\n")); }))
         << clipboard().toStdString();
     const QString demo = clipboard();
-    EXPECT_TRUE(demo.startsWith(QStringLiteral("Purrlot 0.1\nClaude app not found\nThe system ")))
+    EXPECT_TRUE(demo.startsWith(QStringLiteral("Purrlot 0.1\nClaude app not found\nsystem: ")))
         << demo.toStdString();
     EXPECT_TRUE(demo.contains(QStringLiteral("\nwindow day\nwatching: ")));
     EXPECT_EQ(demo.count(QStringLiteral("\n    status: ")), 12);

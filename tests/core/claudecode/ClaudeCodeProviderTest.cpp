@@ -653,7 +653,9 @@ TEST_F(ClaudeCodeProviderTest, RegistryCheck)
     const QString id = uuid(1);
     const QString torn = home.path() + QStringLiteral("/.claude/sessions/999.json");
     const QByteArray half = R"({"pid":999,"sessionId":")";
-    enum class Torn { no, once, twice };
+    // A torn file that stays torn is left by a crash when its process is gone, and may be the
+    // session's own record caught mid-rewrite when its process runs.
+    enum class Torn { no, once, twice, twiceProcessGone };
     using K = RegistryCheck::Kind;
     const struct Row {
         const char* name;
@@ -669,6 +671,13 @@ TEST_F(ClaudeCodeProviderTest, RegistryCheck)
         {"torn then fixed", {}, Torn::once, K::notRunning, std::nullopt, 1},
         {"torn then fixed, running", {{100, true}}, Torn::once, K::running, 100, 1},
         {"torn twice", {}, Torn::twice, K::uncertain, std::nullopt, 1},
+        {"torn, its process gone", {}, Torn::twiceProcessGone, K::notRunning, std::nullopt, 0},
+        {"torn, its process gone, running",
+         {{100, true}},
+         Torn::twiceProcessGone,
+         K::running,
+         100,
+         0},
         {"one live, one reused", {{100, false}, {101, true}}, Torn::no, K::running, 101, 0},
     };
     for (const Row& row : rows) {
@@ -685,6 +694,8 @@ TEST_F(ClaudeCodeProviderTest, RegistryCheck)
         }
         if (row.tornFile != Torn::no)
             home.write(QStringLiteral(".claude/sessions/999.json"), half);
+        if (row.tornFile == Torn::once || row.tornFile == Torn::twice)
+            exists.insert(999);
         onPause = [&] {
             if (row.tornFile == Torn::once)
                 QFile::remove(torn);

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -60,7 +61,7 @@ TEST(ClaudeCodeRecord, LoadsTheFolderThroughTheNameFilter)
 {
     const ClaudeCodeRecord::Loaded loaded =
         ClaudeCodeRecord::loadRecordsNoting(fixtures + QStringLiteral("/registry/home"));
-    EXPECT_FALSE(loaded.torn);
+    EXPECT_FALSE(loaded.torn());
     EXPECT_EQ(sessionIds(loaded.records),
               (QSet<QString>{QStringLiteral("s-123"), QStringLiteral("s-minus"),
                              QStringLiteral("s-plus")}));
@@ -96,16 +97,25 @@ TEST(ClaudeCodeRecord, ATornFileIsFlaggedWhileItsSiblingsLoad)
 {
     const ClaudeCodeRecord::Loaded loaded =
         ClaudeCodeRecord::loadRecordsNoting(fixtures + QStringLiteral("/torn/home"));
-    EXPECT_TRUE(loaded.torn);
+    EXPECT_TRUE(loaded.torn());
+    EXPECT_EQ(loaded.tornPids, std::vector<std::int32_t>{11});
     EXPECT_EQ(sessionIds(loaded.records),
               (QSet<QString>{QStringLiteral("s-10"), QStringLiteral("s-12")}));
+
+    // The process a torn file names comes from its name, signs and all.
+    test::TempHome home;
+    home.write(QStringLiteral(".claude/sessions/-5.json"), R"({"pid":4,"sessionId":)");
+    home.write(QStringLiteral(".claude/sessions/+7.json"), R"({"pid":)");
+    std::vector<std::int32_t> pids = ClaudeCodeRecord::loadRecordsNoting(home.path()).tornPids;
+    std::sort(pids.begin(), pids.end());
+    EXPECT_EQ(pids, (std::vector<std::int32_t>{-5, 7}));
 }
 
 TEST(ClaudeCodeRecord, MissingFolderAndUnreadableEntriesAreNotTorn)
 {
     test::TempHome home;
     EXPECT_TRUE(ClaudeCodeRecord::loadRecordsNoting(home.path()).records.empty());
-    EXPECT_FALSE(ClaudeCodeRecord::loadRecordsNoting(home.path()).torn);
+    EXPECT_FALSE(ClaudeCodeRecord::loadRecordsNoting(home.path()).torn());
 
     // A FIFO and a folder named like registry files are skipped without blocking.
     const QString folder = ClaudeCodeRecord::registryFolder(home.path());
@@ -115,7 +125,7 @@ TEST(ClaudeCodeRecord, MissingFolderAndUnreadableEntriesAreNotTorn)
     home.write(QStringLiteral(".claude/sessions/79.json"),
                R"({"pid":79,"sessionId":"s-79","startedAt":1})");
     const ClaudeCodeRecord::Loaded loaded = ClaudeCodeRecord::loadRecordsNoting(home.path());
-    EXPECT_FALSE(loaded.torn);
+    EXPECT_FALSE(loaded.torn());
     ASSERT_EQ(loaded.records.size(), 1u);
     EXPECT_EQ(loaded.records[0].sessionId, u"s-79");
 }

@@ -165,7 +165,7 @@ TEST(DiagnosticReportCanary, NothingPlantedShowsInTheReport)
 
     const QString report = make(facts, home.paths(), now, noProcesses);
     ASSERT_TRUE(report.contains(QStringLiteral("== Cache files")));
-    ASSERT_TRUE(report.contains(QStringLiteral("The system debian 12\n")));
+    ASSERT_TRUE(report.contains(QStringLiteral("system: debian 12\n")));
     ASSERT_TRUE(report.contains(QStringLiteral("== Claude Code registry: 1 file\n")));
     ASSERT_TRUE(report.contains(QStringLiteral("  ai-title:yes  ")));
 

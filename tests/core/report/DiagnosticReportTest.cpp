@@ -70,7 +70,7 @@ TEST(DiagnosticReport, PreambleHeaderAndEnding)
     EXPECT_EQ(
         lines.mid(at, 8),
         (QStringList{"Purrlot diagnostic report", "", "Purrlot 1.4 (212)", "Claude app not found",
-                     "The system Debian GNU/Linux 12 (bookworm)", "window day",
+                     "system: Debian GNU/Linux 12 (bookworm)", "window day",
                      "sources on: claude-code, claude-chat", plainFacts().watching}));
 }
 
@@ -99,7 +99,7 @@ TEST(DiagnosticReport, HeaderScrubsWhatItShows)
     facts.enabledSources = {};
     const QStringList lines = linesOf(make(facts, home.paths(), now, noProcesses));
     EXPECT_TRUE(lines.contains(QStringLiteral("window <text>")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("The system <version>")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("system: <version>")));
     EXPECT_TRUE(lines.contains(QStringLiteral("sources on: ")));
     // The case name is hidden, yet the cutoff still follows it.
     EXPECT_EQ(cutoff(facts, now), now - 259200);
@@ -272,19 +272,19 @@ TEST(DiagnosticReport, SystemAndVersionLinesSayWhatIsKnown)
     TempHome home;
     const std::pair<QByteArray, QString> rows[] = {
         {"PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\nVERSION_ID=\"12\"\n",
-         "The system Debian GNU/Linux 12 (bookworm)"},
-        {"NAME=Fedora Linux\nVERSION_ID=40\nID=fedora\n", "The system Fedora Linux 40"},
-        {"ID=arch\n", "The system arch"},
+         "system: Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=Fedora Linux\nVERSION_ID=40\nID=fedora\n", "system: Fedora Linux 40"},
+        {"ID=arch\n", "system: arch"},
         // The system's own name, whatever its signs or length, so long as it says no more.
         {"PRETTY_NAME=\"Pop!_OS 22.04 LTS\"\nID=pop\nVERSION_ID=\"22.04\"\n",
-         "The system Pop!_OS 22.04 LTS"},
+         "system: Pop!_OS 22.04 LTS"},
         {"PRETTY_NAME=\"Fedora Linux 39 (Workstation Edition Prerelease)\"\nID=fedora\n",
-         "The system Fedora Linux 39 (Workstation Edition Prerelease)"},
+         "system: Fedora Linux 39 (Workstation Edition Prerelease)"},
         // A release that may say more than the system's name gives way to the platform's.
-        {"PRETTY_NAME=\"Ann's laptop\"\nID=debian\n", "The system debian"},
+        {"PRETTY_NAME=\"Ann's laptop\"\nID=debian\n", "system: debian"},
         {"PRETTY_NAME=\"Debian GNU/Linux 12 on ann-laptop\"\nID=debian\nVERSION_ID=12\n",
-         "The system debian 12"},
-        {"PRETTY_NAME=\"ann@example.org\"\nID=\"ann's\"\n", "The system linux"},
+         "system: debian 12"},
+        {"PRETTY_NAME=\"ann@example.org\"\nID=\"ann's\"\n", "system: linux"},
     };
     for (const auto& [bytes, line] : rows) {
         Facts facts = plainFacts();

@@ -35,7 +35,7 @@ BoardDetails::Facts facts(Date now)
 
 const QString header = QStringLiteral("Purrlot 1.4 (build 212)\n"
                                       "Claude app 0.9.3\n"
-                                      "The system Debian GNU/Linux 12 (bookworm)\n");
+                                      "system: Debian GNU/Linux 12 (bookworm)\n");
 
 // The text from the first tile block on.
 QString blocks(const QString& text)
@@ -256,6 +256,6 @@ TEST(BoardDetails, SaysTheProgramAndTheSystemAsTheDiagnosticReportDoes)
                                 QStringLiteral(" (build ") + *build + u')');
     else
         EXPECT_EQ(lines[0], QStringLiteral("Purrlot ") + report.purrlotVersion);
-    EXPECT_EQ(lines[2], QStringLiteral("The system ") + report.system);
+    EXPECT_EQ(lines[2], QStringLiteral("system: ") + report.system);
     EXPECT_FALSE(report.system.isEmpty());
 }
