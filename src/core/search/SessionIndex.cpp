@@ -216,9 +216,15 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
     ++m_merges;
-    m_published =
-        mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : asked, std::nullopt,
-                  m_entryCache, std::move(m_published), SearchEntries::LaidOut::yes);
+    // A list published while the first read is under way is searched only until the next
+    // one, a moment later, which holds many more summaries: laid out too, each would be laid
+    // out beside the one before it, which the panel still holds, again and again over the whole
+    // history. The list a read ends with is laid out, and so are those of a later read, which
+    // mostly hands out the one before again.
+    const bool layOut = !isReading || m_lastScan.has_value();
+    m_published = mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : asked,
+                            std::nullopt, m_entryCache, std::move(m_published),
+                            layOut ? SearchEntries::LaidOut::yes : SearchEntries::LaidOut::no);
     m_publishedFrom = m_transcriptsChanged;
     m_publishedAt = m_snapshot.takenAt;
     m_publishedUntil = Date{std::numeric_limits<double>::infinity()};
