@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The whole program's resident memory over a long Claude Code history shaped like a real one
 # (bench/RealisticHistory.h), as a user meets it: the program on an X server of its own (Xvfb)
-# with openbox, the search key pressed, the panel left open until the index has settled, then
-# closed. For each history size, each build in turns (so that both see the same machine), RUNS
-# times, it prints the program's VmRSS in MB:
+# with openbox, the search key pressed, the panel left open until the index has settled, a query
+# typed, then closed. For each history size, each build in turns (so that both see the same
+# machine), RUNS times, it prints the program's VmRSS in MB:
 #   alone   before the search key, the board up and idle
-#   open    the panel open and the program idle again (the read ended and published)
-#   peak    the most the program held so far (VmHWM)
+#   open    the panel open and the program idle again (the read ended and published, then
+#           "par" typed and searched)
+#   peak    the most the program held up to then, the read included (VmHWM)
 #   closedN N seconds after the panel closed (10, 30 and 60)
+#   peakAll the most the program held from its start to the last of those (VmHWM)
 # and the seconds from the key to the settled panel, and the processor seconds it took.
 #
 #   bash bench/program-memory.sh BUILD_DIR [OTHER_BUILD_DIR] [RUNS] [COUNTS]
@@ -74,6 +76,8 @@ for count in $counts; do
       settle "$pid" 600 || echo "(not settled)"
       t1=$(date +%s.%N)
       c1=$(ticks "$pid")
+      xdotool type --delay 120 par
+      settle "$pid" 60 || true
       open=$(rss "$pid")
       peak=$(hwm "$pid")
       panel=$(xdotool search --onlyvisible --name "Find Session" 2>/dev/null | head -1 || true)
@@ -84,11 +88,12 @@ for count in $counts; do
       closed30=$(rss "$pid")
       sleep 30
       closed60=$(rss "$pid")
+      peakAll=$(hwm "$pid")
       kill "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
-      printf '%s, %s, run %d: alone %s, open %s, peak %s, closed10 %s, closed30 %s, closed60 %s MB; settled after %.1f s, %.1f s CPU%s\n' \
+      printf '%s, %s, run %d: alone %s, open %s, peak %s, closed10 %s, closed30 %s, closed60 %s, peakAll %s MB; settled after %.1f s, %.1f s CPU%s\n' \
         "$build" "$count" "$run" "$alone" "$open" "$peak" "$closed10" "$closed30" \
-        "$closed60" "$(echo "$t1 - $t0" | bc)" "$(echo "($c1 - $c0) / $hz" | bc -l)" \
+        "$closed60" "$peakAll" "$(echo "$t1 - $t0" | bc)" "$(echo "($c1 - $c0) / $hz" | bc -l)" \
         "$([[ -n $panel ]] || echo ' (no panel seen)')"
     done
   done

@@ -655,6 +655,9 @@ MaybePath ClaudeCodeHistory::pathOf(const File& file) const
         if (listed != m_remembered.cend())
             frame = listed->frame;
     }
+    // A listed file whose path was let go is in its folder's frame, as every listed file is.
+    if (frame && file.url.isEmpty())
+        return MaybePath(std::move(frame), file.sessionID);
     const QStringView url(file.url);
     if (frame && url.size() == frame->head.size() + file.sessionID.size() + frame->tail.size() &&
         url.startsWith(frame->head) && url.endsWith(frame->tail) &&

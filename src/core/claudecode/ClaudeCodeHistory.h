@@ -85,6 +85,10 @@ public:
     void forget();
     // Keeps only the summaries and title states of these files.
     void forget(const std::vector<File>& except);
+    // Lets go of the path of a file of the last listing, once it was read: a long history's
+    // paths are most of what a listing holds, for the length of a read that needs each once.
+    // Such a file is still told apart by `forget`, and by nothing else.
+    static void letGoOfPath(File& file) { file.url = QString(); }
 
     // Newest first; files with equal dates keep their order.
     static void sortNewestFirst(std::vector<File>& files);

@@ -98,7 +98,7 @@ private:
 
 // Lays the prefixes out as places in a table of the distinct ones, that of the list before
 // where it holds them all; false, with nothing laid out, where the table would outgrow
-// sixteen-bit places.
+// sixteen-bit places. `fresh` holds the distinct keys of the prefixes worked out afresh.
 template <typename AddRows>
 bool layTable(SearchEntries::Layout& layout, const SearchEntries::Layout* old,
               const std::vector<std::uint32_t>& sources, const std::vector<std::uint32_t>& fresh,
@@ -121,12 +121,11 @@ bool layTable(SearchEntries::Layout& layout, const SearchEntries::Layout* old,
         });
         return true;
     }
-    KeyPlaces known(oldTable.size() + fresh.size() / 8);
+    KeyPlaces known(oldTable.size() + fresh.size());
     for (std::size_t j = 0; j < oldTable.size(); ++j)
         known.add(oldTable[j], static_cast<std::uint32_t>(j));
     std::vector<std::uint32_t> missing; // keys of prefixes the table before does not hold
-    for (const std::uint32_t prefix : fresh) {
-        const std::uint32_t key = keyOf(prefix);
+    for (const std::uint32_t key : fresh) {
         if (known.add(key, 0))
             missing.push_back(key);
     }
@@ -266,15 +265,20 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
         return std::nullopt;
     };
     // Where each entry's prefixes come from: its place in the list before, or `none` and the
-    // prefixes worked out of its texts, kept in `fresh`. They are counted first, so that the
-    // list holds them in a block of their exact size: a block grown or cut to size leaves the
-    // room it moved from among the summaries a read makes meanwhile.
+    // prefixes worked out of its texts. They are counted first, so that the list holds them in
+    // a block of their exact size: a block grown or cut to size leaves the room it moved from
+    // among the summaries a read makes meanwhile. Prefixes worked out are not kept from the
+    // count to the layout but worked out again there, one entry at a time: of a list made
+    // mostly afresh, as the one a long history's read ends with, they would be held twice,
+    // four bytes each beside the two of the list.
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> sources;
     std::vector<std::uint32_t> counts;
     sources.reserve(m_entries->size());
     counts.reserve(m_entries->size());
-    std::vector<std::uint32_t> fresh;
+    std::vector<std::uint32_t> worked; // one entry's prefixes at a time
+    KeyPlaces distinct(0);
+    std::vector<std::uint32_t> fresh; // the distinct keys of the prefixes worked out
     std::size_t total = 0;
     for (const Shared& entry : *m_entries) {
         std::optional<std::size_t> found;
@@ -291,27 +295,32 @@ SearchEntries::SearchEntries(std::vector<Shared> entries, LaidOut laidOut,
             count = old->prefixCount(*found);
             next = *found + 1;
         } else {
-            const std::size_t at = fresh.size();
-            entry->haystack.appendWordPrefixes(fresh);
-            count = fresh.size() - at;
+            worked.clear();
+            entry->haystack.appendWordPrefixes(worked);
+            count = worked.size();
+            for (const std::uint32_t prefix : worked) {
+                if (distinct.add(keyOf(prefix), 0))
+                    fresh.push_back(keyOf(prefix));
+            }
         }
         total += count;
         sources.push_back(found ? static_cast<std::uint32_t>(*found) : none);
         counts.push_back(static_cast<std::uint32_t>(count));
     }
+    distinct = KeyPlaces(0);
     // Offsets are 32-bit; a list too large for them is searched entry by entry instead.
     if (total > std::numeric_limits<std::uint32_t>::max())
         return;
     const auto addRows = [&](const auto& put) {
         std::size_t at = 0;
-        const std::uint32_t* freshAt = fresh.data();
         for (std::size_t i = 0; i < m_entries->size(); ++i) {
             const SearchEntry& entry = *(*m_entries)[i];
             if (sources[i] != none) {
                 put(&old->rows[sources[i]], nullptr, counts[i]);
             } else {
-                put(nullptr, freshAt, counts[i]);
-                freshAt += counts[i];
+                worked.clear();
+                entry.haystack.appendWordPrefixes(worked);
+                put(nullptr, worked.data(), counts[i]);
             }
             layout->rows.push_back(Row{
                 .lastActive = entry.lastActive,

@@ -216,9 +216,15 @@ SearchIndexUpdate SessionIndex::update(bool isReading)
     static const FolderTest none = [](const QString&) { return false; };
     SearchIndexUpdate out;
     ++m_merges;
-    m_published =
-        mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : asked, std::nullopt,
-                  m_entryCache, std::move(m_published), SearchEntries::LaidOut::yes);
+    // A list published while the first read is under way is searched only until the next
+    // one, a moment later, which holds many more summaries: laid out too, each would be laid
+    // out beside the one before it, which the panel still holds, again and again over the whole
+    // history. The list a read ends with is laid out, and so are those of a later read, which
+    // mostly hands out the one before again.
+    const bool layOut = !isReading || m_lastScan.has_value();
+    m_published = mergeHeld(m_snapshot, transcripts, owners, m_snapshot.demo ? none : asked,
+                            std::nullopt, m_entryCache, std::move(m_published),
+                            layOut ? SearchEntries::LaidOut::yes : SearchEntries::LaidOut::no);
     m_publishedFrom = m_transcriptsChanged;
     m_publishedAt = m_snapshot.takenAt;
     m_publishedUntil = Date{std::numeric_limits<double>::infinity()};
@@ -238,9 +244,9 @@ bool SessionIndex::publishedStillHolds(const SearchSnapshot& snapshot)
     if (snapshot.takenAt < m_publishedAt || snapshot.takenAt > m_publishedUntil)
         return false;
     if (!SearchTiles::sameBoard(snapshot.board, m_snapshot.board) ||
-        snapshot.histories != m_snapshot.histories ||
-        snapshot.hidden != m_snapshot.hidden || snapshot.nicknames != m_snapshot.nicknames ||
-        snapshot.enabled != m_snapshot.enabled || snapshot.demo != m_snapshot.demo)
+        snapshot.histories != m_snapshot.histories || snapshot.hidden != m_snapshot.hidden ||
+        snapshot.nicknames != m_snapshot.nicknames || snapshot.enabled != m_snapshot.enabled ||
+        snapshot.demo != m_snapshot.demo)
         return false;
     for (auto it = m_publishedFolders.cbegin(); it != m_publishedFolders.cend(); ++it) {
         if (m_folderExists(it.key()) != it.value())
@@ -254,8 +260,8 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
     const Date start = m_clock->now();
     const qint64 bytesBefore = m_history->stats().bytesRead;
     std::optional<std::vector<ClaudeCodeHistory::File>> listing = m_history->listing();
-    const std::vector<ClaudeCodeHistory::File> none;
-    const std::vector<ClaudeCodeHistory::File>& work = listing ? *listing : none;
+    std::vector<ClaudeCodeHistory::File> none;
+    std::vector<ClaudeCodeHistory::File>& work = listing ? *listing : none;
 
     // Transcripts listed that gave no summary this time: their marks are kept all the same.
     QSet<QString> unreadable;
@@ -297,8 +303,11 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
                 publish(update(false));
             return;
         }
-        const ClaudeCodeHistory::File& file = work[done];
+        ClaudeCodeHistory::File& file = work[done];
         Owner summary = m_history->sharedSession(file, hostID, appID, threadID, m_folderExists);
+        // Its path is the listing's own, made for this read; the rest of the read has no use
+        // for it, and the summaries read after it take its room.
+        ClaudeCodeHistory::letGoOfPath(file);
         ++m_transcriptsChanged;
         const Held at = m_transcripts.find(QStringView(file.sessionID));
         if (!summary) {
@@ -331,20 +340,26 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
         m_orderLost = true;
         ++m_transcriptsChanged;
     }
+    const bool listed = listing.has_value();
+    const bool listedAny = !work.empty();
     if (listing)
         m_history->forget(*listing);
-    if (!work.empty()) {
+    // The listing was made for this read alone: it goes before the list the read ends with is
+    // laid out.
+    listing.reset();
+    if (listedAny) {
         // Every transcript listed, and every live session, keeps its marks.
         const QSet<QString> live = liveClaudeCodeIDs();
         const auto keeps = [&](const QString& id) {
-            return m_transcripts.contains(QStringView(id)) || unreadable.contains(id) || live.contains(id);
+            return m_transcripts.contains(QStringView(id)) || unreadable.contains(id) ||
+                   live.contains(id);
         };
         m_hostIDs->keepOnly(keeps);
         m_hostIDs->saveIfChanged();
         m_t3Threads->store().keepOnly(keeps);
         m_t3Threads->store().saveIfChanged();
     }
-    m_lastScan = listing ? std::optional<Date>(start) : std::nullopt;
+    m_lastScan = listed ? std::optional<Date>(start) : std::nullopt;
 
     const double megabytes =
         static_cast<double>(m_history->stats().bytesRead - bytesBefore) / 1048576.0;
@@ -357,8 +372,6 @@ void SessionIndex::read(std::int64_t token, const SearchIndexPublish& publish)
     // What waited to be ordered grew with the whole read; it is empty now, and until the next
     // read holds only the few summaries a rescan finds new.
     m_unordered.shrink_to_fit();
-    // The listing was made for this read alone: it goes back with the rest.
-    listing.reset();
     // A read lays out many lists on its way to the last one, and the heap keeps what they
     // freed for the next run (HeapPolicy): what the read no longer holds goes back once.
     HeapPolicy::giveBackFreedMemory();

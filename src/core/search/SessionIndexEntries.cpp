@@ -228,8 +228,7 @@ auto SessionIndex::withParts(const HistoricSession& row, const Owner* rowOwner,
             .isRunning = row.isRunning || tile != nullptr,
             .isArchived = row.isArchived,
             .isScheduled = row.isScheduled,
-            .session =
-                shares ? SharedSession(*p.rowOwner) : SharedSession(session),
+            .session = shares ? SharedSession(*p.rowOwner) : SharedSession(session),
             .ownName = p.ownName ? std::optional<QString>(joined(*p.ownName)) : std::nullopt,
             .projectName =
                 p.projectName ? std::optional<QString>(joined(*p.projectName)) : std::nullopt,
@@ -443,8 +442,9 @@ std::shared_ptr<const SearchEntries> SessionIndex::mergeHeld(
     }
     cache.end();
     // Nothing changed: the list already handed out is handed out again, so that a holder of
-    // it can tell by its address alone.
-    if (previous && previous->sharesAll(out))
+    // it can tell by its address alone; but for a list to be laid out that is not.
+    if (previous && previous->sharesAll(out) &&
+        (laidOut == SearchEntries::LaidOut::no || previous->layout()))
         return previous;
     return std::make_shared<const SearchEntries>(std::move(out), laidOut, previous.get());
 }

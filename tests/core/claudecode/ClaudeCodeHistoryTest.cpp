@@ -671,6 +671,17 @@ TEST(ClaudeCodeHistory, EachTranscriptKeepsItsOwnRecordByPath)
     }
     EXPECT_EQ(reads(), cold + 36);
 
+    // A listing whose paths were let go as its files were read keeps the same records.
+    std::vector<ClaudeCodeHistory::File> readOnce = files;
+    for (ClaudeCodeHistory::File& file : readOnce) {
+        ClaudeCodeHistory::letGoOfPath(file);
+        EXPECT_TRUE(file.url.isEmpty());
+    }
+    catalogue.history.forget(readOnce);
+    for (std::size_t k = 0; k < files.size(); ++k)
+        EXPECT_EQ(shared(files[k]), first[k]) << files[k].url.toStdString();
+    EXPECT_EQ(reads(), cold + 36);
+
     // One of the session ids held twice, rewritten shorter in one of its folders (a longer one
     // would be read as grown): that record alone
     // is made again.

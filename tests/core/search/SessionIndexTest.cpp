@@ -287,6 +287,40 @@ TEST_F(SessionIndexTest, UpdatesDuringAReadComeAtMostEvery50Milliseconds)
     EXPECT_EQ(previous, 40u);
 }
 
+// The lists a first read publishes on its way are searched only until the next: none is laid
+// out for searching beside the one before it, which the panel still holds. The list it ends
+// with is, and so are those of a later read, which mostly hand the one before out again.
+TEST_F(SessionIndexTest, OnlyTheListAFirstReadEndsWithIsLaidOut)
+{
+    writeTranscripts(40);
+    makeIndex();
+    clock.set(start, 0.01);
+    Updates first;
+    index->open(snapshot(), start, first.publish());
+    const std::vector<SearchIndexUpdate> read = first.waitForDone();
+    ASSERT_GT(read.size(), 3u);
+    for (std::size_t i = 0; i + 1 < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(read[i].isReading);
+        EXPECT_EQ(read[i].entries->layout(), nullptr);
+    }
+    const SearchEntries& last = *read.back().entries;
+    ASSERT_EQ(last.size(), 40u);
+    ASSERT_NE(last.layout(), nullptr);
+    EXPECT_EQ(last.layout()->rows.size(), 40u);
+    index->close();
+
+    writeTranscripts(1, 40);
+    clock.set(start + 20, 0.01);
+    Updates again;
+    index->open(snapshot(), start + 20, again.publish());
+    const std::vector<SearchIndexUpdate> reread = again.waitForDone();
+    ASSERT_GE(reread.size(), 2u);
+    for (const SearchIndexUpdate& u : reread)
+        EXPECT_NE(u.entries->layout(), nullptr);
+    EXPECT_EQ(reread.back().entries->size(), 41u);
+}
+
 TEST_F(SessionIndexTest, UpdatesComeRarerAsTheMergeGrowsCostly)
 {
     // Every transcript in a folder of its own; each folder test takes a millisecond, so a
