@@ -222,6 +222,14 @@ protected:
 
     QRect board() const { return windowGeometry(m_window); }
 
+    // The server goes away under its clients at once, as at a logout that ends the display
+    // before the programs on it are asked to quit. The rest of the suite has no display.
+    static void endDisplay()
+    {
+        s_server->kill();
+        s_server->waitForFinished();
+    }
+
     TempHome m_home;
     QString m_settingsFile;
     std::vector<std::unique_ptr<SleepChild>> m_sessions;

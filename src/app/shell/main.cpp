@@ -11,7 +11,40 @@
 #include "platform/x11/X11ImagesBySocket.h"
 
 #include <QApplication>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Made before main(), so they outlive every handler exit() runs.
+std::optional<purrlot::AppPaths> s_paths;
+std::thread::id s_mainThread;
+std::atomic_flag s_lastTryTaken = ATOMIC_FLAG_INIT;
+
+// What the disk refused while the program ran gets one more try, after the last save. What is
+// still not written is lost: said where a quit by a signal or the session's end is seen. Once,
+// whichever way the program ends.
+void lastTry()
+{
+    if (s_lastTryTaken.test_and_set())
+        return;
+    if (const std::optional<QString> lost = purrlot::UnsavedAtQuit::lastTry(*s_paths))
+        std::fprintf(stderr, "%s\n", qPrintable(*lost));
+}
+
+// A display that ends under the program, as at a logout, ends it with exit() from inside the
+// event loop: nothing after exec() runs. Only from the main thread, where the loop ran, so the
+// try never runs beside the program's own work on it.
+void lastTryAtExit()
+{
+    if (std::this_thread::get_id() == s_mainThread)
+        lastTry();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,6 +85,11 @@ int main(int argc, char** argv)
                        stderr);
             return 1;
         }
+        // Registered as late as it can be, so that what was made while the program started
+        // is still there when it runs.
+        s_paths = AppPaths::system();
+        s_mainThread = std::this_thread::get_id();
+        std::atexit(lastTryAtExit);
         // A quit that came while the program started has been handled, and no loop ends it.
         if (!quitSignals.quitAsked())
             status = QApplication::exec();
@@ -61,9 +99,6 @@ int main(int argc, char** argv)
     }
     // Anything the teardown handed the pool ends while the pool and the program are still here.
     BackgroundQueue::stopUtility();
-    // What the disk refused while the program ran gets one more try, after the last save. What
-    // is still not written is lost: said where a quit by a signal or the session's end is seen.
-    if (const std::optional<QString> lost = UnsavedAtQuit::lastTry(AppPaths::system()))
-        std::fprintf(stderr, "%s\n", qPrintable(*lost));
+    lastTry();
     return status;
 }

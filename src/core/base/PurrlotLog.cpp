@@ -25,7 +25,9 @@ struct Paths {
 QReadWriteLock pathsLock;
 Paths& currentPaths()
 {
-    static Paths paths;
+    // Never destroyed: a note may come from an exit() handler, after statics made later than it
+    // are gone.
+    static Paths& paths = *new Paths;
     return paths;
 }
 
@@ -48,11 +50,12 @@ bool markerIsOurs(const QByteArray& marker)
 // The locale's time style with seconds and without a time zone.
 QString timeOfDay()
 {
-    static const QString format = [] {
+    // Never destroyed, as currentPaths().
+    static const QString& format = *new QString([] {
         QString f = QLocale::system().timeFormat(QLocale::LongFormat);
         f.remove(QRegularExpression(QStringLiteral("\\s*t+\\s*")));
         return f.trimmed();
-    }();
+    }());
     return QLocale::system().toString(QTime::currentTime(), format);
 }
 
@@ -92,9 +95,8 @@ QString escaped(const QString& message)
 // checks on the open file refuse someone else's file or a hard link to another file.
 int openLog(const QByteArray& log, struct stat& st)
 {
-    const int fd = ::open(log.constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                          0600);
+    const int fd = ::open(
+        log.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&

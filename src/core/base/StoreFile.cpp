@@ -86,7 +86,9 @@ struct Unreadable {
 
 Unreadable& unreadable()
 {
-    static Unreadable files;
+    // Never destroyed: the last try at a quit may come from exit(), after statics made later
+    // than its handler are gone.
+    static Unreadable& files = *new Unreadable;
     return files;
 }
 
@@ -304,7 +306,8 @@ struct Pacing {
 
 Pacing& pacing()
 {
-    static Pacing shared;
+    // Never destroyed, as unreadable().
+    static Pacing& shared = *new Pacing;
     return shared;
 }
 
