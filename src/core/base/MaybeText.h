@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <QUtf8StringView>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -78,6 +79,15 @@ public:
     QLatin1StringView packedBytes() const
     {
         return isPacked() && !packedText()->utf8 ? latin1() : QLatin1StringView();
+    }
+
+    // The bytes the characters take as held: two a character in a string's block, one a byte
+    // packed.
+    std::size_t heldBytes() const
+    {
+        if (!holdsBlock())
+            return 0;
+        return isPacked() ? std::size_t(packedText()->size) : 2 * std::size_t(size());
     }
 
     explicit operator bool() const { return m_held != none; }

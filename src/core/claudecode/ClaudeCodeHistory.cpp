@@ -722,7 +722,9 @@ HistoricSession ClaudeCodeHistory::summaryOf(const File& file, const MaybePath& 
     Session session;
     session.providerID = QStringLiteral("claude-code");
     session.id = file.sessionID;
-    session.title = title;
+    // Kept for every transcript and read only for the few rows shown: packed, at a byte a
+    // character, as the prompts are.
+    session.title = MaybeText::packed(title);
     session.workingDirectory = chosenFolder;
     session.host = hostOf(entrypoint);
     session.status = SessionStatus::idle;

@@ -130,6 +130,8 @@ public:
                            const SearchEntries* before = nullptr);
 
     std::size_t size() const { return shared().size(); }
+    // How many entries' pointers the list has room for: all of it is kept as long as the list.
+    std::size_t room() const { return m_entries ? m_entries->capacity() : 0; }
     bool empty() const { return shared().empty(); }
     const SearchEntry& operator[](std::size_t i) const { return *shared()[i]; }
     const SearchEntry& at(std::size_t i) const

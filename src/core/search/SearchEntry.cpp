@@ -50,16 +50,6 @@ std::optional<FoldedText> folded(const MaybeText& text)
     return FoldedText(*text);
 }
 
-// The text in a block it fills, which a MaybeText holds alone rather than through a record of
-// where in the block it lies.
-QString whole(const QString& text)
-{
-    if (text.isEmpty() || (text.data_ptr().freeSpaceAtBegin() == 0 &&
-                           text.data_ptr().constAllocatedCapacity() == text.size()))
-        return text;
-    return QString(text.constData(), text.size());
-}
-
 // Whether the record holds the texts given as they are, so that the entry can read them there.
 bool holdsAsGiven(const HistoricSession& record, const SearchEntry::Given& e)
 {
@@ -141,10 +131,12 @@ SearchEntry SearchEntry::make(Given e)
         out.title = out.projectName();
     else if (openingIsPrompt && !opening.isEmpty())
         out.title = firstPrompt;
+    // A title made here is held by the entry alone, one for each past session of a long
+    // history, and read only for the few rows shown: packed, at a byte a character.
     else if (!opening.isEmpty()) // a prompt whose first line is only spaces gives no title
-        out.title = whole(opening);
+        out.title = MaybeText::packed(opening);
     else if (folderName)
-        out.title = whole(*folderName);
+        out.title = MaybeText::packed(*folderName);
     else if (session.title && !isBlank(*session.title))
         out.title = session.title;
     else

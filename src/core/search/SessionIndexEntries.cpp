@@ -421,7 +421,13 @@ std::shared_ptr<const SearchEntries> SessionIndex::mergeHeld(
                              const auto& make) { return cache.shared(id, parts, make); });
     };
     std::vector<SearchEntries::Shared> out;
-    out.reserve(previous ? previous->size() : 0);
+    // Room for a row of each record given: the list is kept as long as it is searched, and a
+    // read's lists each hold more than the one before, which one reserved at that one's size
+    // would outgrow into twice the room.
+    std::size_t given = transcripts.size() + snapshot.board.size();
+    for (const auto& history : snapshot.histories)
+        given += history.size();
+    out.reserve(std::max(previous ? previous->size() : 0, given));
     cache.begin();
     if (snapshot.demo) {
         for (const TrackedSession& tile : snapshot.board) {

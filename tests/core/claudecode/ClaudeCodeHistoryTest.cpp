@@ -727,6 +727,8 @@ TEST(ClaudeCodeHistory, ACustomTitleInTheTailSparesTheTitleReader)
     Catalogue catalogue(home);
     EXPECT_EQ(catalogue.session(path)->session.title, u"Named"_qs);
     EXPECT_EQ(catalogue.history.titles().bytesRead(), 0u);
+    // Kept for every transcript of a long history, a title takes a byte a character.
+    EXPECT_EQ(catalogue.session(path)->session.title.heldBytes(), 5u);
 
     // The custom title scrolls out of the tail window: it is remembered, a newer AI title is
     // taken from the tail, and the title reader is still not asked.
@@ -750,6 +752,7 @@ TEST(ClaudeCodeHistory, ACustomTitleInTheTailSparesTheTitleReader)
     writeFile(path, rewritten);
     setModified(path, 1760000200);
     EXPECT_EQ(catalogue.session(path)->session.title, u"Newer guess"_qs);
+    EXPECT_EQ(catalogue.session(path)->session.title.heldBytes(), 11u);
     EXPECT_EQ(catalogue.history.titles().bytesRead(), std::uint64_t(rewritten.size()));
 }
 

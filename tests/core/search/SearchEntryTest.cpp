@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace purrlot;
+using namespace Qt::StringLiterals;
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -76,6 +77,32 @@ TEST(SearchEntry, TitleTakesTheFirstTextThatApplies)
     };
     for (const Row& row : rows)
         EXPECT_EQ(SearchEntry::make(row.init).title, QString::fromUtf8(row.title)) << row.name;
+}
+
+TEST(SearchEntry, ATitleMadeOfAPromptOrAFolderTakesAByteACharacter)
+{
+    // Every past session of a long history holds such a title of its own.
+    const QString longLine = QString(70, u'w') + u" and more"_s;
+    const struct {
+        const char* name;
+        SearchEntry::Given init;
+        QString title;
+    } rows[] = {
+        {"a long prompt's opening, cut",
+         {.session = session("s1"), .firstPrompt = longLine},
+         QString(59, u'w') + QChar(0x2026)},
+        {"the first line of a prompt",
+         {.session = session("s1"), .firstPrompt = u"Fix the café\nthen the rest"_s},
+         u"Fix the café"_s},
+        {"a folder's name",
+         {.session = session("s1"), .folder = u"/home/u/src/purrlot-web"_s},
+         u"purrlot-web"_s},
+    };
+    for (const auto& row : rows) {
+        const SearchEntry e = SearchEntry::make(row.init);
+        EXPECT_EQ(e.title, row.title) << row.name;
+        EXPECT_LT(e.title.heldBytes(), 2 * std::size_t(row.title.size())) << row.name;
+    }
 }
 
 TEST(SearchEntry, BlankTextsBranchesAndIdsBecomeAbsent)

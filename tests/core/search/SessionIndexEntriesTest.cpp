@@ -591,6 +591,24 @@ TEST(SessionIndexEntries, SharedMergeReusesEntriesAndAnUnchangedList)
     EXPECT_EQ(*shorter, SessionIndex::merge(snapshot({{chat, records}}), {}, noFolders));
 }
 
+TEST(SessionIndexEntries, AListOfMoreRecordsThanTheOneBeforeHoldsRoomForThemAlone)
+{
+    // As a read's lists do, each of more summaries than the one before.
+    SearchEntryCache cache;
+    std::vector<HistoricSession> records;
+    std::shared_ptr<const SearchEntries> list;
+    for (const std::size_t count : {3, 40, 100}) {
+        while (records.size() < count) {
+            const std::string id = "s" + std::to_string(records.size());
+            records.push_back(record(chat, id.c_str(), now - double(records.size()), S("Title")));
+        }
+        list = SessionIndex::mergeShared(snapshot({{chat, records}}), {}, noFolders, cache,
+                                         std::move(list));
+        ASSERT_EQ(list->size(), count);
+        EXPECT_EQ(list->room(), count);
+    }
+}
+
 TEST(SessionIndexEntries, CacheFollowsListsThatMoveGrowAndShrink)
 {
     // Each round's list, by id and title; the cache is looked up in the order of the round
